@@ -1,0 +1,630 @@
+#include "platform/runtime/picture.h"
+
+#include <cctype>
+#include <ctime>
+
+#include "platform/runtime/dates.h"
+
+namespace kel::rt {
+namespace {
+
+const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string twoDigits(int v) {
+    return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+}
+
+// Date forms, one token per character: m month 01-12, n month 1-12, d day 01-31, e day 1-31,
+// y two-digit year, Y four-digit year, M "MAR", L "March", / the separator, others literal.
+const char* const kDateForms[19] = {nullptr,  "m/d/y",  "m/d/Y",  "M d, Y", "L d, Y", "d/m/y", "d/m/Y",
+                                    "d M y",  "d M Y",  "y/m/d",  "Y/m/d",  "ymd",    "Ymd",   "m/y",
+                                    "m/Y",    "y/m",    "Y/m",    "n/e/Y",  "L e, Y"};
+const int kDateWidths[19] = {0, 8, 10, 12, 18, 8, 10, 9, 11, 8, 10, 6, 8, 5, 7, 5, 7, 10, 18};
+
+// Time forms: H hour 00-23, h hour 1-12, M minutes, S seconds, : the separator, X AM/PM.
+const char* const kTimeForms[9] = {nullptr, "H:M", "HM", "h:MX", "H:M:S", "HMS", "h:M:SX", "h:M X", "h:M:S X"};
+const int kTimeWidths[9] = {0, 5, 4, 7, 8, 6, 10, 8, 11};
+
+char separatorChar(char s) {
+    switch (s) {
+        case '_': return ' ';
+        case '\'': return ',';
+        default: return s;
+    }
+}
+
+std::string trimmed(std::string_view t, std::size_t& begin) {
+    std::size_t b = 0, e = t.size();
+    while (b < e && t[b] == ' ') ++b;
+    while (e > b && t[e - 1] == ' ') --e;
+    begin = b;
+    return std::string(t.substr(b, e - b));
+}
+
+int currentYear() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+}  // namespace
+
+std::string PictureValue::toString() const {
+    switch (kind) {
+        case PictureKind::Number: return number.toString();
+        case PictureKind::Date:
+        case PictureKind::Time: return std::to_string(dayOrClock);
+        default: return text;
+    }
+}
+
+void Picture::fail(std::string_view what, std::size_t pos) const {
+    throw PictureError("picture \"" + text_ + "\": " + std::string(what) + " at position " + std::to_string(pos + 1));
+}
+
+void Picture::unreadable(std::string_view text, std::size_t pos, std::string_view why) const {
+    throw PictureError("cannot read \"" + std::string(text) + "\" with picture \"" + text_ + "\": " +
+                       std::string(why) + " at position " + std::to_string(pos + 1));
+}
+
+Picture Picture::parse(std::string_view source) {
+    Picture p;
+    p.text_ = std::string(source);
+    const std::string& s = p.text_;
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '@') ++i;
+    if (i >= s.size()) p.fail("no picture type", i);
+    auto at = [&](std::size_t k) { return k < s.size() ? lower(s[k]) : '\0'; };
+    auto readInt = [&](std::size_t maxDigits) {
+        int v = 0;
+        std::size_t n = 0;
+        while (n < maxDigits && isDigit(at(i))) {
+            v = v * 10 + (s[i] - '0');
+            ++i;
+            ++n;
+        }
+        return n == 0 ? -1 : v;
+    };
+    char type = at(i++);
+    switch (type) {
+        case 'n': {
+            p.kind_ = PictureKind::Number;
+            bool currency = false;
+            for (;;) {
+                char c = at(i);
+                if (c == '$' && !currency) {
+                    currency = true;
+                    p.prefix_ += '$';
+                } else if ((c == '-' || c == '(') && p.signForm_ == 0) {
+                    p.signForm_ = c;
+                    p.prefix_ += c;
+                } else {
+                    break;
+                }
+                ++i;
+            }
+            char c = at(i);
+            if (c == '_' || c == '*' || (c == '0' && isDigit(at(i + 1)))) {
+                p.fill_ = c;
+                ++i;
+            }
+            std::size_t sizeAt = i;
+            p.size_ = readInt(3);
+            if (p.size_ < 1) p.fail("a number picture needs its size", sizeAt);
+            bool explicitGrouping = false;
+            std::size_t groupingAt = i;
+            c = at(i);
+            if ((c == '.' && !isDigit(at(i + 1))) || c == '_' ||
+                (c == '-' && (at(i + 1) == '.' || at(i + 1) == '`' || at(i + 1) == 'v'))) {
+                p.grouping_ = c == '_' ? ' ' : c;
+                explicitGrouping = true;
+                ++i;
+            }
+            c = at(i);
+            bool placesGiven = false;
+            if (c == '.' || c == '`' || c == 'v') {
+                placesGiven = true;
+                p.decimalMark_ = c == '.' ? '.' : c == '`' ? ',' : '\0';
+                ++i;
+                std::size_t placesAt = i;
+                p.places_ = readInt(2);
+                if (p.places_ < 0) p.fail("decimal places expected", placesAt);
+                if (p.places_ > Decimal::kMaxPlaces) p.fail("more than 18 decimal places", placesAt);
+            }
+            if (!explicitGrouping && p.fill_ == 0) p.grouping_ = p.decimalMark_ == ',' ? '.' : ',';
+            if (placesGiven && p.grouping_ != 0 && p.grouping_ == p.decimalMark_)
+                p.fail("grouping and decimal mark are the same character", groupingAt);
+            bool closed = false;
+            for (;;) {
+                c = at(i);
+                if (c == ')' && p.signForm_ == '(' && !closed) {
+                    closed = true;
+                    p.suffix_ += ')';
+                } else if (c == '-' && p.signForm_ == 0) {
+                    p.signForm_ = 't';
+                    p.suffix_ += '-';
+                } else if (c == '$' && !currency) {
+                    currency = true;
+                    p.suffix_ += '$';
+                } else {
+                    break;
+                }
+                ++i;
+            }
+            if (p.signForm_ == '(' && !closed) p.fail("')' expected", i);
+            if (at(i) == 'b') {
+                p.blankZero_ = true;
+                ++i;
+            }
+            break;
+        }
+        case 'd': {
+            p.kind_ = PictureKind::Date;
+            if (at(i) == '0' && isDigit(at(i + 1))) ++i;
+            std::size_t formAt = i;
+            p.form_ = readInt(2);
+            if (p.form_ < 1 || p.form_ > 18) p.fail("date form 1 to 18 expected", formAt);
+            char c = at(i);
+            if (c == '-' || c == '.' || c == '_' || c == '\'') {
+                if (std::string_view(kDateForms[p.form_]).find('/') == std::string_view::npos)
+                    p.fail("this date form takes no separator", i);
+                p.separator_ = separatorChar(c);
+                ++i;
+            }
+            if (at(i) == 'b') {
+                p.blankZero_ = true;
+                ++i;
+            }
+            break;
+        }
+        case 't': {
+            p.kind_ = PictureKind::Time;
+            std::size_t formAt = i;
+            p.form_ = readInt(1);
+            if (p.form_ < 1 || p.form_ > 8) p.fail("time form 1 to 8 expected", formAt);
+            char c = at(i);
+            if (c == '-' || c == '.' || c == '_' || c == '\'') {
+                if (std::string_view(kTimeForms[p.form_]).find(':') == std::string_view::npos)
+                    p.fail("this time form takes no separator", i);
+                p.separator_ = separatorChar(c);
+                ++i;
+            }
+            if (at(i) == 'b') {
+                p.blankZero_ = true;
+                ++i;
+            }
+            break;
+        }
+        case 's': {
+            p.kind_ = PictureKind::String;
+            std::size_t sizeAt = i;
+            p.size_ = readInt(5);
+            if (p.size_ < 1) p.fail("a text picture needs its size", sizeAt);
+            break;
+        }
+        case 'p': {
+            p.kind_ = PictureKind::Pattern;
+            if (s.size() < i + 1 || lower(s.back()) != 'p') p.fail("a pattern ends with P", s.size());
+            p.pattern_ = s.substr(i, s.size() - 1 - i);
+            if (p.pattern_.find_first_of("#<") == std::string::npos) p.fail("a pattern needs '#' or '<'", i);
+            return p;
+        }
+        default: p.fail("unknown picture type", i - 1);
+    }
+    if (i != s.size()) p.fail("unexpected character", i);
+    return p;
+}
+
+int Picture::width() const {
+    switch (kind_) {
+        case PictureKind::Date: return kDateWidths[form_];
+        case PictureKind::Time: return kTimeWidths[form_];
+        case PictureKind::Pattern: return static_cast<int>(pattern_.size());
+        default: return size_;
+    }
+}
+
+std::string Picture::format(const Decimal& value) const {
+    switch (kind_) {
+        case PictureKind::Number: return formatNumber(value);
+        case PictureKind::Pattern: return formatPattern(value);
+        case PictureKind::String: return format(std::string_view(value.toString()));
+        default: {
+            int64_t n = 0;
+            try {
+                n = value.toInt64();
+            } catch (const DecimalOverflow&) {
+                return std::string(static_cast<std::size_t>(width()), '#');
+            }
+            return format(n);
+        }
+    }
+}
+
+std::string Picture::format(int64_t value) const {
+    switch (kind_) {
+        case PictureKind::Date: return formatDate(value);
+        case PictureKind::Time: return formatTime(value);
+        case PictureKind::String: return format(std::string_view(std::to_string(value)));
+        default: return format(Decimal(value));
+    }
+}
+
+std::string Picture::format(std::string_view value) const {
+    if (kind_ == PictureKind::String) {
+        std::string out(value.substr(0, static_cast<std::size_t>(size_)));
+        out.resize(static_cast<std::size_t>(size_), ' ');
+        return out;
+    }
+    std::size_t b = 0;
+    std::string t = trimmed(value, b);
+    if (t.empty()) return kind_ == PictureKind::Pattern ? std::string(pattern_.size(), ' ') : format(Decimal(0));
+    if (kind_ == PictureKind::Pattern && t.find_first_not_of("0123456789") != std::string::npos) {
+        // A text already in the pattern's form (a TIN typed with its hyphens) formats as its digits.
+        return format(Decimal::parse(readPattern(value)));
+    }
+    Decimal d;
+    try {
+        d = Decimal::parse(t);
+    } catch (const DecimalError&) {
+        throw PictureError("picture \"" + text_ + "\": \"" + std::string(value) + "\" is not a number");
+    }
+    if ((kind_ == PictureKind::Date || kind_ == PictureKind::Time) && d.places() != 0 && d != d.round(0))
+        throw PictureError("picture \"" + text_ + "\": \"" + std::string(value) + "\" is not a whole number");
+    return format(d);
+}
+
+std::string Picture::formatNumber(const Decimal& value) const {
+    const std::string hashes(static_cast<std::size_t>(size_), '#');
+    Decimal v;
+    try {
+        v = value.round(places_);
+    } catch (const DecimalOverflow&) {
+        return hashes;
+    }
+    if (blankZero_ && v.isZero()) return std::string(static_cast<std::size_t>(size_), ' ');
+    bool negative = v.isNegative();
+    std::string all = v.abs().toString();  // "1234.50" at places_
+    std::string whole = places_ > 0 ? all.substr(0, all.size() - static_cast<std::size_t>(places_) - 1) : all;
+    std::string frac = places_ > 0 ? all.substr(all.size() - static_cast<std::size_t>(places_)) : "";
+
+    std::string before, after;
+    if (signForm_ == 0 && negative) before += '-';
+    for (char c : prefix_)
+        if (c == '$' || negative) before += c;
+    for (char c : suffix_)
+        if (c == '$' || negative) after += c;
+
+    auto compose = [&](char grouping) {
+        std::string body;
+        if (decimalMark_ == '\0') {
+            body = whole == "0" && places_ > 0 ? "" : whole;
+            body += frac;
+            if (body.empty() || body.find_first_not_of('0') == std::string::npos) body = "0";
+            else body.erase(0, body.find_first_not_of('0'));
+        } else {
+            for (std::size_t k = 0; k < whole.size(); ++k) {
+                if (grouping != 0 && k > 0 && (whole.size() - k) % 3 == 0) body += grouping;
+                body += whole[k];
+            }
+            if (places_ > 0) body += decimalMark_ + frac;
+        }
+        std::size_t used = before.size() + body.size() + after.size();
+        if (used > static_cast<std::size_t>(size_)) return std::string();
+        std::size_t pad = static_cast<std::size_t>(size_) - used;
+        if (fill_ == '0' || fill_ == '*') return before + std::string(pad, fill_) + body + after;
+        return std::string(pad, ' ') + before + body + after;
+    };
+    std::string out = compose(grouping_);
+    if (out.empty() && grouping_ != 0) out = compose(0);
+    return out.empty() ? hashes : out;
+}
+
+std::string Picture::formatDate(int64_t day) const {
+    const auto w = static_cast<std::size_t>(kDateWidths[form_]);
+    if (day == 0) return std::string(w, ' ');
+    if (day < kFirstDay || day > kLastDay) return std::string(w, '#');
+    CivilDate date = civilDate(static_cast<LONG>(day));
+    const char sep = separator_ ? separator_ : '/';
+    std::string out;
+    for (const char* f = kDateForms[form_]; *f; ++f) {
+        switch (*f) {
+            case 'm': out += twoDigits(date.month); break;
+            case 'n': out += std::to_string(date.month); break;
+            case 'd': out += twoDigits(date.day); break;
+            case 'e': out += std::to_string(date.day); break;
+            case 'y': out += twoDigits(date.year % 100); break;
+            case 'Y': out += std::to_string(date.year); break;
+            case 'L': out += kMonths[date.month - 1]; break;
+            case 'M':
+                for (int k = 0; k < 3; ++k)
+                    out += static_cast<char>(std::toupper(static_cast<unsigned char>(kMonths[date.month - 1][k])));
+                break;
+            case '/': out += sep; break;
+            default: out += *f;
+        }
+    }
+    return out;
+}
+
+std::string Picture::formatTime(int64_t clock) const {
+    const auto w = static_cast<std::size_t>(kTimeWidths[form_]);
+    if (clock == 0) return std::string(w, ' ');
+    if (clock < 1 || clock > kLastClock) return std::string(w, '#');
+    ClockTime t = clockTime(static_cast<LONG>(clock));
+    const char sep = separator_ ? separator_ : ':';
+    std::string out;
+    for (const char* f = kTimeForms[form_]; *f; ++f) {
+        switch (*f) {
+            case 'H': out += twoDigits(t.hour); break;
+            case 'h': out += std::to_string(t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+            case 'M': out += twoDigits(t.minute); break;
+            case 'S': out += twoDigits(t.second); break;
+            case 'X': out += t.hour < 12 ? "AM" : "PM"; break;
+            case ':': out += sep; break;
+            default: out += *f;
+        }
+    }
+    return out;
+}
+
+std::string Picture::formatPattern(const Decimal& value) const {
+    const std::string hashes(pattern_.size(), '#');
+    Decimal v;
+    try {
+        v = value.round(0);
+    } catch (const DecimalOverflow&) {
+        return hashes;
+    }
+    if (v.isNegative()) return hashes;
+    std::size_t positions = 0;
+    for (char c : pattern_)
+        if (c == '#' || c == '<') ++positions;
+    std::string digits = v.toString();
+    if (digits.size() > positions) return hashes;
+    digits.insert(0, positions - digits.size(), '0');
+    std::string out;
+    std::size_t k = 0;
+    bool leading = true;
+    for (char c : pattern_) {
+        if (c != '#' && c != '<') {
+            out += c;
+            continue;
+        }
+        char d = digits[k++];
+        if (d != '0') leading = false;
+        out += (c == '<' && leading && d == '0') ? ' ' : d;
+    }
+    return out;
+}
+
+PictureValue Picture::deformat(std::string_view text) const {
+    PictureValue v;
+    v.kind = kind_;
+    switch (kind_) {
+        case PictureKind::Number: v.number = readNumber(text); break;
+        case PictureKind::Date: v.dayOrClock = readDate(text); break;
+        case PictureKind::Time: v.dayOrClock = readTime(text); break;
+        case PictureKind::String:
+            v.text = std::string(clipText(text.substr(0, static_cast<std::size_t>(size_))));
+            break;
+        case PictureKind::Pattern: v.text = readPattern(text); break;
+    }
+    return v;
+}
+
+Decimal Picture::readNumber(std::string_view text) const {
+    std::size_t i = 0, e = text.size();
+    while (i < e && text[i] == ' ') ++i;
+    while (e > i && text[e - 1] == ' ') --e;
+    if (i == e) return Decimal::fromScaled(0, places_);
+    bool minus = false, paren = false, closed = false, currency = false;
+    for (; i < e; ++i) {
+        char c = text[i];
+        if (c == '$' && !currency) currency = true;
+        else if (c == '-' && !minus && !paren) minus = true;
+        else if (c == '(' && !minus && !paren) paren = true;
+        else if (c == ' ' || (c == '*' && fill_ == '*')) continue;
+        else break;
+    }
+    // The picture's own group separator, or a comma when its fill turned grouping off.
+    char grouping = grouping_ ? grouping_ : (decimalMark_ == ',' ? '.' : ',');
+    std::string whole, frac;
+    bool inFrac = false;
+    std::size_t bodyAt = i;
+    for (; i < e; ++i) {
+        char c = text[i];
+        if (isDigit(c)) {
+            (inFrac ? frac : whole) += c;
+        } else if (decimalMark_ != '\0' && c == decimalMark_ && !inFrac && !(places_ == 0 && c == grouping)) {
+            inFrac = true;
+        } else if (!inFrac && c == grouping && !whole.empty() && isDigit(text[i - 1]) && i + 1 < e &&
+                   isDigit(text[i + 1])) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (whole.empty() && frac.empty()) unreadable(text, bodyAt, "digits expected");
+    for (; i < e; ++i) {
+        char c = text[i];
+        if (c == ')' && paren && !closed) closed = true;
+        else if (c == '-' && !minus && !paren) minus = true;
+        else if (c == '$' && !currency) currency = true;
+        else if (c == ' ') continue;
+        else unreadable(text, i, "unexpected character");
+    }
+    if (paren && !closed) unreadable(text, e, "')' expected");
+    std::string digits = whole.empty() ? "0" : whole;
+    if (decimalMark_ == '\0') {
+        // An implied point: the last places_ digits are the decimals.
+        digits.insert(0, static_cast<std::size_t>(places_) + 1 > digits.size()
+                             ? static_cast<std::size_t>(places_) + 1 - digits.size() : 0, '0');
+        if (places_ > 0) digits.insert(digits.size() - static_cast<std::size_t>(places_), 1, '.');
+    } else if (!frac.empty()) {
+        digits += "." + frac;
+    }
+    try {
+        Decimal d = Decimal::parse(digits).round(places_);
+        return minus || paren ? -d : d;
+    } catch (const DecimalError& err) {
+        unreadable(text, bodyAt, err.what());
+    }
+}
+
+LONG Picture::readDate(std::string_view text) const {
+    std::size_t b = 0;
+    std::string t = trimmed(text, b);
+    if (t.empty()) return 0;
+    const char sep = separator_ ? separator_ : '/';
+    int year = -1, month = -1, day = 1;
+    bool shortYear = false;
+    std::size_t i = 0;
+    auto number = [&](std::size_t maxDigits, std::size_t minDigits) {
+        std::size_t n = 0;
+        int v = 0;
+        while (n < maxDigits && i < t.size() && isDigit(t[i])) {
+            v = v * 10 + (t[i++] - '0');
+            ++n;
+        }
+        if (n < minDigits) unreadable(text, b + i, "digits expected");
+        return v;
+    };
+    // Without separators (yymmdd, yyyymmdd) every field has its full two digits.
+    const std::size_t least = form_ == 11 || form_ == 12 ? 2 : 1;
+    for (const char* f = kDateForms[form_]; *f; ++f) {
+        switch (*f) {
+            case 'm':
+            case 'n': month = number(2, least); break;
+            case 'd':
+            case 'e': day = number(2, least); break;
+            case 'y':
+                year = number(2, 2);
+                shortYear = true;
+                break;
+            case 'Y': year = number(4, 4); break;
+            case 'M':
+            case 'L': {
+                std::size_t start = i;
+                while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;
+                std::string word;
+                for (std::size_t k = start; k < i; ++k) word += lower(t[k]);
+                month = -1;
+                for (int m = 0; m < 12 && month < 0; ++m) {
+                    std::string name;
+                    for (const char* c = kMonths[m]; *c; ++c) name += lower(*c);
+                    if (word == name || (word.size() == 3 && name.compare(0, 3, word) == 0)) month = m + 1;
+                }
+                if (month < 0) unreadable(text, b + start, "month name expected");
+                break;
+            }
+            case ' ':
+                if (i >= t.size() || t[i] != ' ') unreadable(text, b + i, "blank expected");
+                while (i < t.size() && t[i] == ' ') ++i;
+                break;
+            default: {
+                char want = *f == '/' ? sep : *f;
+                if (i >= t.size() || t[i] != want) unreadable(text, b + i, std::string("'") + want + "' expected");
+                ++i;
+            }
+        }
+    }
+    if (i != t.size()) unreadable(text, b + i, "unexpected character");
+    if (shortYear) {
+        int now = currentYear();
+        year += now / 100 * 100;
+        if (year > now + 20) year -= 100;
+        else if (year <= now - 80) year += 100;
+    }
+    if (!isValidDate(year, month, day)) unreadable(text, b, "no such date");
+    return dayNumber(year, month, day);
+}
+
+LONG Picture::readTime(std::string_view text) const {
+    std::size_t b = 0;
+    std::string t = trimmed(text, b);
+    if (t.empty()) return 0;
+    const char sep = separator_ ? separator_ : ':';
+    int hour = 0, minute = 0, second = 0;
+    bool twelve = false, pm = false;
+    std::size_t i = 0;
+    auto number = [&](std::size_t minDigits) {
+        std::size_t n = 0;
+        int v = 0;
+        while (n < 2 && i < t.size() && isDigit(t[i])) {
+            v = v * 10 + (t[i++] - '0');
+            ++n;
+        }
+        if (n < minDigits) unreadable(text, b + i, "digits expected");
+        return v;
+    };
+    for (const char* f = kTimeForms[form_]; *f; ++f) {
+        switch (*f) {
+            case 'H': hour = number(2); break;
+            case 'h':
+                hour = number(1);
+                twelve = true;
+                break;
+            case 'M': minute = number(2); break;
+            case 'S': second = number(2); break;
+            case 'X': {
+                while (i < t.size() && t[i] == ' ') ++i;
+                std::string xm;
+                while (i < t.size() && xm.size() < 2) xm += lower(t[i++]);
+                if (xm != "am" && xm != "pm") unreadable(text, b + i - xm.size(), "AM or PM expected");
+                pm = xm == "pm";
+                break;
+            }
+            case ' ':
+                while (i < t.size() && t[i] == ' ') ++i;
+                break;
+            default:
+                if (i >= t.size() || t[i] != sep) unreadable(text, b + i, std::string("'") + sep + "' expected");
+                ++i;
+        }
+    }
+    if (i != t.size()) unreadable(text, b + i, "unexpected character");
+    if (twelve) {
+        if (hour < 1 || hour > 12) unreadable(text, b, "hour 1 to 12 expected");
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    if (!isValidTime(hour, minute, second)) unreadable(text, b, "no such time");
+    return clockNumber(hour, minute, second);
+}
+
+std::string Picture::readPattern(std::string_view text) const {
+    std::string_view t = clipText(text);
+    if (t.find_first_not_of(' ') == std::string_view::npos) return "";
+    std::size_t positions = 0;
+    for (char c : pattern_)
+        if (c == '#' || c == '<') ++positions;
+    // The bare digits, as typed or stored before formatting, read as themselves.
+    if (!t.empty() && t.size() <= positions && t.find_first_not_of("0123456789") == std::string_view::npos)
+        return std::string(positions - t.size(), '0') + std::string(t);
+    if (t.size() > pattern_.size()) unreadable(text, pattern_.size(), "longer than the pattern");
+    std::string digits;
+    for (std::size_t k = 0; k < pattern_.size(); ++k) {
+        char c = k < t.size() ? t[k] : ' ';
+        char want = pattern_[k];
+        if (want == '#' || want == '<') {
+            if (isDigit(c)) digits += c;
+            else if (want == '<' && c == ' ') digits += '0';
+            else unreadable(text, k, "digit expected");
+        } else if (c != want) {
+            unreadable(text, k, std::string("'") + want + "' expected");
+        }
+    }
+    return digits;
+}
+
+std::string formatPicture(std::string_view picture, const Decimal& value) { return Picture::parse(picture).format(value); }
+std::string formatPicture(std::string_view picture, int64_t value) { return Picture::parse(picture).format(value); }
+std::string formatPicture(std::string_view picture, std::string_view value) { return Picture::parse(picture).format(value); }
+PictureValue deformatPicture(std::string_view picture, std::string_view text) { return Picture::parse(picture).deformat(text); }
+
+}  // namespace kel::rt
