@@ -1,0 +1,50 @@
+// Any bytes given to the page reader must end in a page or a WmfError: never a crash, a read
+// out of bounds or undefined behaviour. Whatever it accepts, the accessors the player relies on
+// must answer without throwing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/reportengine/wmf_reader.h"
+
+using namespace kel::re;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    WmfPage page;
+    try {
+        page = readWmf(std::span<const std::uint8_t>(data, size), "fuzz");
+    } catch (const WmfError&) {
+        return 0;
+    }
+    if (page.records.empty() || page.records.back().function != wmf::META_EOF || page.inch == 0) std::abort();
+    std::uint32_t sink = 0;
+    for (const WmfRecord& r : page.records) {
+        for (std::size_t i = 0; i < r.words(); ++i) sink += r.u16(i);
+        switch (r.function) {
+            case wmf::META_EXTTEXTOUT:
+            case wmf::META_TEXTOUT: {
+                const std::string text = recordText(r);
+                const auto [x, y] = recordTextPoint(r);
+                sink += static_cast<std::uint32_t>(text.size() + x + y);
+                break;
+            }
+            case wmf::META_STRETCHDIB:
+            case wmf::META_DIBSTRETCHBLT:
+            case wmf::META_DIBBITBLT: {
+                bool present = false;
+                const WmfDib dib = recordDib(r, &present);
+                if (present && dib.supported) {
+                    if (dib.bits.size() != dib.stride * static_cast<std::size_t>(dib.height)) std::abort();
+                    for (std::uint8_t b : dib.bits) sink += b;
+                    for (std::uint8_t b : dib.palette) sink += b;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    volatile std::uint32_t keep = sink;
+    (void)keep;
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Draws a page image (a placeable metafile, see wmf_reader.h) onto a cairo context: the records
+// the engine's writer emits and the common ones a page from another program holds (window and
+// viewport origin and extent, saved states, TEXTOUT and EXTTEXTOUT with or without a spacing
+// array, polylines, polygons, ellipses, rectangles, round rectangles, pixel-block fills and DIB
+// images). A record it doesn't know is skipped; a page the reader refuses is a WmfError and
+// nothing is drawn.
+// Texts are drawn as real text (cairo_show_text), so a PDF surface holds selectable text. Font
+// faces go to fontconfig, with the Liberation families named for Arial, Arial Narrow, Courier
+// New and Times New Roman.
+#include <string>
+
+#include <cairo.h>
+
+#include "platform/reportengine/wmf_reader.h"
+
+namespace kel::re {
+
+// Plays `page` onto `cr` so that its bounding box fills the rectangle (0, 0)-(width, height) of
+// cr's current user space (for a PDF page in points: the page's widthPoints() x heightPoints();
+// for a bitmap at d dots per inch: widthPoints() * d / 72 ...). cr's state is saved and restored
+// around the page; the page draws nothing outside that rectangle.
+void playPage(const WmfPage& page, cairo_t* cr, double width, double height);
+
+// Reads `wmfPath` (readWmfFile) and plays it as above.
+void playPageFile(const std::string& wmfPath, cairo_t* cr, double width, double height);
+
+// Renders the page image `wmfPath` to a PNG of its own size at `dpi` dots per inch on a white
+// background, written atomically to `pngPath`. Errors: WmfError (bad page), kel::Error (the PNG
+// can't be written; no file of that name is left behind).
+void renderPng(const std::string& wmfPath, const std::string& pngPath, double dpi);
+
+}  // namespace kel::re

@@ -1,0 +1,400 @@
+#include "platform/reportengine/wmf_reader.h"
+
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace kel::re {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::uint16_t le16(Bytes b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t le32(Bytes b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+[[noreturn]] void fail(const std::string& name, std::size_t offset, const std::string& what) {
+    throw WmfError("page image " + name + ": " + what + " (at byte " + std::to_string(offset) + ")",
+                   offset);
+}
+
+std::string hex(unsigned v) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s = "0x0000";
+    for (int i = 5; i >= 2; --i, v >>= 4) s[i] = digits[v & 0xF];
+    return s;
+}
+
+bool hasNoBitmap(const WmfRecord& r) {
+    // The format's rule: a blit record carries no bitmap when its size in words is exactly
+    // (function >> 8) + 3.
+    return r.words() + 3 == static_cast<std::size_t>((r.function >> 8) + 3);
+}
+
+// Parses the DIB that starts at byte `start` of the record's parameters. colourUsage is the
+// record's DIB colour usage (0 RGB colours, 1 palette indexes). `name` and the record's offset
+// name the fault.
+WmfDib parseDib(const WmfRecord& r, std::size_t start, std::uint16_t colourUsage,
+                const std::string& name) {
+    const Bytes p(r.params);
+    const std::size_t at = r.offset + 6 + start;
+    auto need = [&](std::size_t from, std::size_t n, const char* what) {
+        if (from > p.size() || n > p.size() - from) fail(name, at, std::string(what) + " past the end of its record");
+    };
+    need(start, 4, "bitmap header runs");
+    const std::uint32_t headerSize = le32(p, start);
+    WmfDib dib;
+    std::int64_t width = 0, height = 0;
+    std::uint32_t compression = 0, coloursUsed = 0;
+    std::size_t entrySize = 4;
+    if (headerSize == 12) {
+        need(start, 12, "bitmap header runs");
+        width = le16(p, start + 4);
+        height = le16(p, start + 6);
+        dib.bitsPerPixel = le16(p, start + 10);
+        entrySize = 3;
+    } else if (headerSize >= 40) {
+        need(start, headerSize, "bitmap header runs");
+        width = static_cast<std::int32_t>(le32(p, start + 4));
+        height = static_cast<std::int32_t>(le32(p, start + 8));
+        dib.bitsPerPixel = le16(p, start + 14);
+        compression = le32(p, start + 16);
+        coloursUsed = le32(p, start + 32);
+    } else {
+        fail(name, at, "bitmap header of unknown size " + std::to_string(headerSize));
+    }
+    if (height < 0) {
+        dib.topDown = true;
+        height = -height;
+    }
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+        fail(name, at, "bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels");
+    }
+    dib.width = static_cast<int>(width);
+    dib.height = static_cast<int>(height);
+    const int bpp = dib.bitsPerPixel;
+    const bool knownDepth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    dib.supported = knownDepth && compression == 0 && colourUsage == 0;
+    if (!dib.supported) return dib;  // drawn by nobody here, but not a fault of the file
+
+    std::size_t entries = coloursUsed;
+    if (entries == 0 && bpp <= 8) entries = std::size_t{1} << bpp;
+    if (entries > 256 && bpp <= 8) fail(name, at, "bitmap colour table of " + std::to_string(entries) + " entries");
+    const std::size_t paletteStart = start + headerSize;
+    if (entries > (p.size() - std::min(p.size(), paletteStart)) / entrySize) {
+        fail(name, at, "bitmap colour table runs past the end of its record");
+    }
+    const std::size_t paletteBytes = entries * entrySize;
+    if (bpp <= 8) dib.palette = p.subspan(paletteStart, paletteBytes);
+    dib.paletteEntrySize = entrySize;
+    dib.stride = ((static_cast<std::size_t>(dib.width) * bpp + 31) / 32) * 4;
+    const std::size_t bitsStart = paletteStart + paletteBytes;
+    const std::size_t bitsSize = dib.stride * static_cast<std::size_t>(dib.height);
+    need(bitsStart, bitsSize, "bitmap bits run");
+    dib.bits = p.subspan(bitsStart, bitsSize);
+    return dib;
+}
+
+// The first parameter word of the bitmap in a record that may carry one, or npos.
+std::size_t dibStart(const WmfRecord& r, std::uint16_t* colourUsage) {
+    *colourUsage = 0;
+    switch (r.function) {
+        case wmf::META_STRETCHDIB:
+            *colourUsage = r.words() > 2 ? r.u16(2) : 0;
+            return 11;
+        case wmf::META_DIBSTRETCHBLT:
+            return hasNoBitmap(r) ? std::string::npos : 10;
+        case wmf::META_DIBBITBLT:
+            return hasNoBitmap(r) ? std::string::npos : 8;
+        default:
+            return std::string::npos;
+    }
+}
+
+// Minimum parameter words of the fixed-layout records; -1 for records checked elsewhere or
+// not at all (unknown functions are skipped by players and need no check).
+int fixedWords(std::uint16_t function) {
+    switch (function) {
+        case wmf::META_EOF:
+        case wmf::META_SAVEDC:
+        case wmf::META_REALIZEPALETTE:
+            return 0;
+        case wmf::META_SETBKMODE:
+        case wmf::META_SETMAPMODE:
+        case wmf::META_SETROP2:
+        case wmf::META_SETRELABS:
+        case wmf::META_SETPOLYFILLMODE:
+        case wmf::META_SETSTRETCHBLTMODE:
+        case wmf::META_SETTEXTCHAREXTRA:
+        case wmf::META_RESTOREDC:
+        case wmf::META_SETTEXTALIGN:
+        case wmf::META_SELECTOBJECT:
+        case wmf::META_DELETEOBJECT:
+        case wmf::META_SELECTPALETTE:
+        case wmf::META_SELECTCLIPREGION:
+            return 1;
+        case wmf::META_SETBKCOLOR:
+        case wmf::META_SETTEXTCOLOR:
+        case wmf::META_SETTEXTJUSTIFICATION:
+        case wmf::META_SETWINDOWORG:
+        case wmf::META_SETWINDOWEXT:
+        case wmf::META_SETVIEWPORTORG:
+        case wmf::META_SETVIEWPORTEXT:
+        case wmf::META_OFFSETWINDOWORG:
+        case wmf::META_OFFSETVIEWPORTORG:
+        case wmf::META_LINETO:
+        case wmf::META_MOVETO:
+        case wmf::META_OFFSETCLIPRGN:
+        case wmf::META_SETMAPPERFLAGS:
+        case wmf::META_SETPALENTRIES:
+        case wmf::META_DIBCREATEPATTERNBRUSH:
+        case wmf::META_ESCAPE:
+            return 2;
+        case wmf::META_CREATEBRUSHINDIRECT:
+        case wmf::META_SCALEWINDOWEXT:
+        case wmf::META_SCALEVIEWPORTEXT:
+        case wmf::META_EXCLUDECLIPRECT:
+        case wmf::META_INTERSECTCLIPRECT:
+        case wmf::META_ELLIPSE:
+        case wmf::META_RECTANGLE:
+        case wmf::META_SETPIXEL:
+            return 4;
+        case wmf::META_CREATEPENINDIRECT:
+            return 5;
+        case wmf::META_ROUNDRECT:
+        case wmf::META_PATBLT:
+            return 6;
+        case wmf::META_ARC:
+        case wmf::META_PIE:
+        case wmf::META_CHORD:
+            return 8;
+        case wmf::META_BITBLT:
+        case wmf::META_DIBBITBLT:
+            return 8;
+        case wmf::META_CREATEFONTINDIRECT:
+            return 9;
+        case wmf::META_STRETCHBLT:
+        case wmf::META_DIBSTRETCHBLT:
+            return 10;
+        case wmf::META_STRETCHDIB:
+            return 11;
+        case wmf::META_POLYGON:
+        case wmf::META_POLYLINE:
+        case wmf::META_POLYPOLYGON:
+        case wmf::META_TEXTOUT:
+            return 1;
+        case wmf::META_EXTTEXTOUT:
+            return 4;
+        default:
+            return -1;
+    }
+}
+
+bool createsObject(std::uint16_t function) {
+    switch (function) {
+        case wmf::META_CREATEPENINDIRECT:
+        case wmf::META_CREATEFONTINDIRECT:
+        case wmf::META_CREATEBRUSHINDIRECT:
+        case wmf::META_CREATEPALETTE:
+        case wmf::META_CREATEPATTERNBRUSH:
+        case wmf::META_DIBCREATEPATTERNBRUSH:
+        case wmf::META_CREATEREGION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Byte offset within the parameters, and length, of the string of a text record.
+std::pair<std::size_t, std::size_t> textSpan(const WmfRecord& r) {
+    if (r.function == wmf::META_TEXTOUT) return {2, r.u16(0)};
+    const std::uint16_t options = r.u16(3);
+    const std::size_t start = (options & (wmf::ETO_OPAQUE | wmf::ETO_CLIPPED)) ? 16 : 8;
+    return {start, r.u16(2)};
+}
+
+void checkRecord(WmfRecord& r, std::vector<bool>& slots, const std::string& name) {
+    const int minimum = fixedWords(r.function);
+    if (minimum < 0) return;
+    auto shortRecord = [&]() {
+        fail(name, r.offset, "record " + hex(r.function) + " of " + std::to_string(r.words() + 3) +
+                                 " words is too short for its fields");
+    };
+    if (r.words() < static_cast<std::size_t>(minimum)) shortRecord();
+
+    switch (r.function) {
+        case wmf::META_EXTTEXTOUT:
+        case wmf::META_TEXTOUT: {
+            if (r.function == wmf::META_EXTTEXTOUT && (r.u16(3) & (wmf::ETO_OPAQUE | wmf::ETO_CLIPPED)) &&
+                r.words() < 8) {
+                shortRecord();
+            }
+            const auto [start, count] = textSpan(r);
+            std::size_t need = start + count;
+            if (r.function == wmf::META_TEXTOUT) need = start + ((count + 1) & ~std::size_t{1}) + 4;
+            if (need > r.params.size()) shortRecord();
+            break;
+        }
+        case wmf::META_POLYGON:
+        case wmf::META_POLYLINE:
+            if (r.words() < 1 + 2 * static_cast<std::size_t>(r.u16(0))) shortRecord();
+            break;
+        case wmf::META_POLYPOLYGON: {
+            const std::size_t polygons = r.u16(0);
+            if (r.words() < 1 + polygons) shortRecord();
+            std::size_t points = 0;
+            for (std::size_t i = 0; i < polygons; ++i) points += r.u16(1 + i);
+            if (r.words() < 1 + polygons + 2 * points) shortRecord();
+            break;
+        }
+        case wmf::META_ESCAPE:
+            if (r.params.size() < 4 + static_cast<std::size_t>(r.u16(1))) shortRecord();
+            break;
+        case wmf::META_STRETCHDIB:
+        case wmf::META_DIBSTRETCHBLT:
+        case wmf::META_DIBBITBLT: {
+            std::uint16_t usage = 0;
+            const std::size_t start = dibStart(r, &usage);
+            if (start != std::string::npos) parseDib(r, start * 2, usage, name);
+            break;
+        }
+        case wmf::META_SELECTOBJECT:
+        case wmf::META_DELETEOBJECT:
+        case wmf::META_SELECTPALETTE:
+        case wmf::META_SELECTCLIPREGION: {
+            const std::uint16_t index = r.u16(0);
+            if (index >= slots.size() || !slots[index]) {
+                fail(name, r.offset, "record " + hex(r.function) + " names object " + std::to_string(index) +
+                                         ", which the object table (" + std::to_string(slots.size()) +
+                                         " entries) does not hold");
+            }
+            if (r.function == wmf::META_DELETEOBJECT) slots[index] = false;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+std::uint16_t WmfRecord::u16(std::size_t i) const {
+    if (i >= words()) {
+        throw WmfError("record " + hex(function) + ": parameter " + std::to_string(i) +
+                           " past the end of the record",
+                       offset);
+    }
+    return le16(Bytes(params), 2 * i);
+}
+
+std::int16_t WmfRecord::s16(std::size_t i) const { return static_cast<std::int16_t>(u16(i)); }
+
+std::uint32_t WmfRecord::u32(std::size_t i) const {
+    return static_cast<std::uint32_t>(u16(i)) | (static_cast<std::uint32_t>(u16(i + 1)) << 16);
+}
+
+WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
+    WmfPage page;
+    page.name = name;
+    if (b.size() < wmf::kPlaceableSize) fail(name, b.size(), "placeable header cut short");
+    if (le32(b, 0) != wmf::kPlaceableKey) fail(name, 0, "not a placeable metafile (wrong key)");
+    page.left = static_cast<std::int16_t>(le16(b, 6));
+    page.top = static_cast<std::int16_t>(le16(b, 8));
+    page.right = static_cast<std::int16_t>(le16(b, 10));
+    page.bottom = static_cast<std::int16_t>(le16(b, 12));
+    page.inch = le16(b, 14);
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 10; ++i) sum ^= le16(b, 2 * i);
+    page.checksumOk = sum == le16(b, 20);
+    if (page.inch == 0) fail(name, 14, "placeable header gives 0 units per inch");
+    if (page.right <= page.left || page.bottom <= page.top) fail(name, 6, "empty bounding box");
+
+    constexpr std::size_t h = wmf::kPlaceableSize;
+    if (b.size() < h + wmf::kHeaderSize) fail(name, b.size(), "metafile header cut short");
+    const std::uint16_t type = le16(b, h);
+    const std::uint16_t headerWords = le16(b, h + 2);
+    const std::uint16_t version = le16(b, h + 4);
+    const std::uint32_t sizeWords = le32(b, h + 6);
+    page.objectCount = le16(b, h + 10);
+    if (type != 1 && type != 2) fail(name, h, "metafile header of unknown type " + std::to_string(type));
+    if (headerWords != 9) fail(name, h + 2, "metafile header size " + std::to_string(headerWords) + " words, not 9");
+    if (version != 0x0300 && version != 0x0100) fail(name, h + 4, "metafile version " + hex(version));
+
+    std::vector<bool> slots(page.objectCount, false);
+    std::size_t at = h + wmf::kHeaderSize;
+    for (;;) {
+        if (b.size() - at < 6) fail(name, at, "file ends before the end-of-file record");
+        const std::uint32_t words = le32(b, at);
+        if (words < 3) fail(name, at, "record of " + std::to_string(words) + " words (at least 3)");
+        if (static_cast<std::uint64_t>(words) * 2 > b.size() - at) {
+            fail(name, at, "record of " + std::to_string(words) + " words runs past the end of the file");
+        }
+        WmfRecord r;
+        r.offset = at;
+        r.function = le16(b, at + 4);
+        r.params.assign(b.begin() + static_cast<std::ptrdiff_t>(at + 6),
+                        b.begin() + static_cast<std::ptrdiff_t>(at + std::size_t{words} * 2));
+        checkRecord(r, slots, name);
+        if (createsObject(r.function)) {
+            std::size_t slot = 0;
+            while (slot < slots.size() && slots[slot]) ++slot;
+            if (slot == slots.size()) {
+                fail(name, at, "object table of " + std::to_string(slots.size()) + " entries is full");
+            }
+            slots[slot] = true;
+            r.object = static_cast<int>(slot);
+        }
+        at += std::size_t{words} * 2;
+        const bool end = r.function == wmf::META_EOF;
+        page.records.push_back(std::move(r));
+        if (end) break;
+    }
+    if ((at - h) / 2 != sizeWords) {
+        fail(name, h + 6, "metafile header gives " + std::to_string(sizeWords) + " words, the records hold " +
+                              std::to_string((at - h) / 2));
+    }
+    return page;
+}
+
+WmfPage readWmfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw WmfError("page image " + path + ": can't be opened", 0);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw WmfError("page image " + path + ": can't be read", 0);
+    return readWmf(bytes, path);
+}
+
+std::string recordText(const WmfRecord& r) {
+    if (r.function != wmf::META_EXTTEXTOUT && r.function != wmf::META_TEXTOUT) {
+        throw WmfError("record " + hex(r.function) + " holds no text", r.offset);
+    }
+    const auto [start, count] = textSpan(r);
+    if (start + count > r.params.size()) throw WmfError("text runs past the end of its record", r.offset);
+    return std::string(reinterpret_cast<const char*>(r.params.data()) + start, count);
+}
+
+std::pair<int, int> recordTextPoint(const WmfRecord& r) {
+    if (r.function == wmf::META_TEXTOUT) {
+        const std::size_t after = 1 + (r.u16(0) + 1) / 2;
+        return {r.s16(after + 1), r.s16(after)};
+    }
+    if (r.function != wmf::META_EXTTEXTOUT) throw WmfError("record " + hex(r.function) + " holds no text", r.offset);
+    return {r.s16(1), r.s16(0)};
+}
+
+WmfDib recordDib(const WmfRecord& r, bool* present) {
+    std::uint16_t usage = 0;
+    const std::size_t start = dibStart(r, &usage);
+    if (present) *present = start != std::string::npos;
+    if (start == std::string::npos) return {};
+    return parseDib(r, start * 2, usage, "record");
+}
+
+}  // namespace kel::re

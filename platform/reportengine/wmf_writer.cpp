@@ -1,0 +1,395 @@
+#include "platform/reportengine/wmf_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/reportengine/cp1252.h"
+
+namespace kel::re {
+namespace {
+
+constexpr std::uint16_t kUnitsPerInch = 1000;
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+constexpr std::uint16_t kTransparent = 1;
+constexpr std::uint16_t kAnisotropic = 8;
+constexpr std::uint16_t kPsSolid = 0, kPsNull = 5;
+constexpr std::uint16_t kBsSolid = 0, kBsNull = 1;
+
+// Little-endian parameter bytes of one record.
+class Params {
+public:
+    Params& u16(std::uint32_t v) {
+        b_.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        b_.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+        return *this;
+    }
+    Params& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    Params& colour(Rgb c) {
+        b_.insert(b_.end(), {c.r, c.g, c.b, 0});
+        return *this;
+    }
+    Params& bytes(std::string_view s) {
+        b_.insert(b_.end(), s.begin(), s.end());
+        return *this;
+    }
+    Params& pad() {
+        if (b_.size() % 2) b_.push_back(0);
+        return *this;
+    }
+    std::vector<std::uint8_t>& out() { return pad().b_; }
+
+private:
+    std::vector<std::uint8_t> b_;
+};
+
+// A coordinate or size checked to fit the format's signed 16-bit fields.
+std::uint16_t s16(int v, const char* what) {
+    if (v < -32768 || v > 32767) {
+        throw WmfError(std::string("page image: ") + what + " " + std::to_string(v) +
+                           " does not fit the metafile's 16-bit coordinates",
+                       0);
+    }
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+}
+
+void appendRecord(std::vector<std::uint8_t>& body, std::uint16_t function,
+                  const std::vector<std::uint8_t>& params, std::uint32_t* maxRecord) {
+    const std::uint32_t words = static_cast<std::uint32_t>(3 + (params.size() + 1) / 2);
+    Params head;
+    head.u32(words).u16(function);
+    const auto& h = head.out();
+    body.insert(body.end(), h.begin(), h.end());
+    body.insert(body.end(), params.begin(), params.end());
+    if (params.size() % 2) body.push_back(0);
+    if (words > *maxRecord) *maxRecord = words;
+}
+
+std::vector<std::uint8_t> placeableHeader(int width, int height) {
+    Params p;
+    p.u32(wmf::kPlaceableKey).u16(0).u16(0).u16(0).u16(s16(width, "page width")).u16(s16(height, "page height"));
+    p.u16(kUnitsPerInch).u32(0);
+    auto& b = p.out();
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(b[i] | (b[i + 1] << 8));
+    b.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(sum >> 8));
+    return b;
+}
+
+std::vector<std::uint8_t> metafileHeader(std::size_t recordBytes, std::uint16_t objects, std::uint32_t maxRecord) {
+    Params p;
+    p.u16(1).u16(9).u16(0x0300).u32(static_cast<std::uint32_t>((wmf::kHeaderSize + recordBytes) / 2));
+    p.u16(objects).u32(maxRecord).u16(0);
+    return p.out();
+}
+
+}  // namespace
+
+WmfFont WmfFont::fromPoints(std::string face, double points, int weight, bool italic, bool underline) {
+    WmfFont f;
+    f.face = std::move(face);
+    f.height = static_cast<int>(std::lround(points * 1000.0 / 72.0));
+    f.weight = weight;
+    f.italic = italic;
+    f.underline = underline;
+    return f;
+}
+
+WmfWriter::WmfWriter(int width, int height) : width_(width), height_(height) {
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+        throw WmfError("page image: page size " + std::to_string(width) + " x " + std::to_string(height) +
+                           " units is outside 1..32767",
+                       0);
+    }
+    // A placeable file is played in MM_ANISOTROPIC with the window set to its box; saying so
+    // in the records too lets players that read only the records place the page alike.
+    record(wmf::META_SETMAPMODE, Params().u16(kAnisotropic).out());
+    record(wmf::META_SETWINDOWORG, Params().u16(0).u16(0).out());
+    record(wmf::META_SETWINDOWEXT, Params().u16(s16(height, "page height")).u16(s16(width, "page width")).out());
+    record(wmf::META_SETBKMODE, Params().u16(kTransparent).out());
+}
+
+void WmfWriter::record(std::uint16_t function, const std::vector<std::uint8_t>& params) {
+    appendRecord(body_, function, params, &maxRecord_);
+}
+
+int WmfWriter::createObject(std::uint16_t function, const std::vector<std::uint8_t>& params) {
+    std::size_t slot = 0;
+    while (slot < slots_.size() && slots_[slot].used) ++slot;
+    if (slot == slots_.size()) slots_.emplace_back();
+    slots_[slot].used = true;
+    if (slots_.size() > maxObjects_) maxObjects_ = slots_.size();
+    record(function, params);
+    record(wmf::META_SELECTOBJECT, Params().u16(static_cast<std::uint32_t>(slot)).out());
+    return static_cast<int>(slot);
+}
+
+void WmfWriter::deleteObject(int index) {
+    if (index < 0) return;
+    record(wmf::META_DELETEOBJECT, Params().u16(static_cast<std::uint32_t>(index)).out());
+    slots_[static_cast<std::size_t>(index)].used = false;
+}
+
+void WmfWriter::selectFont(const WmfFont& font) {
+    if (font_ >= 0 && font == fontValue_) return;
+    const std::string face = utf8ToCp1252(font.face);
+    if (face.empty() || face.size() > 31) {
+        throw WmfError("page image: font face \"" + font.face + "\" must have 1 to 31 characters", 0);
+    }
+    if (font.height <= 0) throw WmfError("page image: font height " + std::to_string(font.height), 0);
+    if (font.weight < 0 || font.weight > 1000) throw WmfError("page image: font weight " + std::to_string(font.weight), 0);
+    Params p;
+    // A negative height asks for the character (em) height rather than the cell height.
+    p.u16(s16(-font.height, "font height")).u16(0).u16(0).u16(0).u16(static_cast<std::uint32_t>(font.weight));
+    p.bytes(std::string{static_cast<char>(font.italic ? 1 : 0), static_cast<char>(font.underline ? 1 : 0),
+                        0 /*strike out*/, 0 /*ANSI_CHARSET*/, 0, 0, 0, 0});
+    p.bytes(face).bytes(std::string_view("\0", 1));
+    const int old = font_;
+    font_ = createObject(wmf::META_CREATEFONTINDIRECT, p.out());
+    fontValue_ = font;
+    deleteObject(old);
+}
+
+void WmfWriter::selectPen(int width, Rgb colour, bool none) {
+    if (pen_ >= 0 && none == penNone_ && (none || (width == penWidth_ && colour == penColour_))) return;
+    Params p;
+    p.u16(none ? kPsNull : kPsSolid).u16(s16(none ? 0 : width, "pen width")).u16(0).colour(colour);
+    const int old = pen_;
+    pen_ = createObject(wmf::META_CREATEPENINDIRECT, p.out());
+    penNone_ = none;
+    penWidth_ = width;
+    penColour_ = colour;
+    deleteObject(old);
+}
+
+void WmfWriter::selectBrush(bool solid, Rgb colour) {
+    if (brush_ >= 0 && solid == brushSolid_ && (!solid || colour == brushColour_)) return;
+    Params p;
+    p.u16(solid ? kBsSolid : kBsNull).colour(colour).u16(0);
+    const int old = brush_;
+    brush_ = createObject(wmf::META_CREATEBRUSHINDIRECT, p.out());
+    brushSolid_ = solid;
+    brushColour_ = colour;
+    deleteObject(old);
+}
+
+void WmfWriter::setTextColour(Rgb colour) {
+    if (textColourSet_ && colour == textColour_) return;
+    record(wmf::META_SETTEXTCOLOR, Params().colour(colour).out());
+    textColourSet_ = true;
+    textColour_ = colour;
+}
+
+void WmfWriter::setTextAlign(std::uint16_t align) {
+    if (textAlign_ == align) return;
+    record(wmf::META_SETTEXTALIGN, Params().u16(align).out());
+    textAlign_ = align;
+}
+
+void WmfWriter::text(int x, int y, std::string_view utf8, const WmfFont& font, Rgb colour) {
+    text(WmfBox{x, y, x, y}, utf8, font, TextAlign::Left, colour);
+}
+
+void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& font, TextAlign align, Rgb colour) {
+    const std::string bytes = utf8ToCp1252(utf8);
+    if (bytes.empty()) return;
+    // Readers of page markers take a text record into a 4096-byte buffer whose text area holds
+    // 2048 bytes; a longer text would not be seen whole.
+    if (bytes.size() > 2048) {
+        throw WmfError("page image: text of " + std::to_string(bytes.size()) + " characters (at most 2048)", 0);
+    }
+    int x = box.left;
+    std::uint16_t flags = 0;  // TA_TOP | TA_LEFT
+    if (align == TextAlign::Centre) {
+        x = box.left + (box.right - box.left) / 2;
+        flags = wmf::TA_CENTER;
+    } else if (align == TextAlign::Right) {
+        x = box.right;
+        flags = wmf::TA_RIGHT;
+    }
+    const std::uint16_t px = s16(x, "text x"), py = s16(box.top, "text y");
+    selectFont(font);
+    setTextColour(colour);
+    setTextAlign(flags);
+    Params p;
+    p.u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(0).bytes(bytes);
+    record(wmf::META_EXTTEXTOUT, p.out());
+}
+
+void WmfWriter::line(int x1, int y1, int x2, int y2, int penWidth, Rgb colour) {
+    const std::uint16_t a = s16(x1, "line x"), b = s16(y1, "line y"), c = s16(x2, "line x"), d = s16(y2, "line y");
+    if (penWidth < 0) throw WmfError("page image: pen width " + std::to_string(penWidth), 0);
+    selectPen(penWidth, colour, false);
+    record(wmf::META_MOVETO, Params().u16(b).u16(a).out());
+    record(wmf::META_LINETO, Params().u16(d).u16(c).out());
+}
+
+void WmfWriter::rectangle(const WmfBox& box, int penWidth, Rgb pen, bool filled, Rgb fill) {
+    const std::uint16_t l = s16(box.left, "box left"), t = s16(box.top, "box top"),
+                        r = s16(box.right, "box right"), bt = s16(box.bottom, "box bottom");
+    selectPen(penWidth < 0 ? 0 : penWidth, pen, penWidth < 0);
+    selectBrush(filled, fill);
+    record(wmf::META_RECTANGLE, Params().u16(bt).u16(r).u16(t).u16(l).out());
+}
+
+void WmfWriter::image(const WmfBox& box, const WmfBitmap& bm) {
+    if (bm.bitsPerPixel != 24 && bm.bitsPerPixel != 1) {
+        throw WmfError("page image: bitmap of " + std::to_string(bm.bitsPerPixel) + " bits per pixel (24 or 1)", 0);
+    }
+    if (bm.width <= 0 || bm.height <= 0 || bm.width > 32767 || bm.height > 32767) {
+        throw WmfError("page image: bitmap of " + std::to_string(bm.width) + " x " + std::to_string(bm.height) + " pixels", 0);
+    }
+    const std::size_t w = static_cast<std::size_t>(bm.width), h = static_cast<std::size_t>(bm.height);
+    const std::size_t rowIn = bm.bitsPerPixel == 24 ? w * 3 : (w + 7) / 8;
+    if (bm.pixels.size() != rowIn * h) {
+        throw WmfError("page image: bitmap of " + std::to_string(bm.width) + " x " + std::to_string(bm.height) +
+                           " pixels needs " + std::to_string(rowIn * h) + " bytes, has " + std::to_string(bm.pixels.size()),
+                       0);
+    }
+    const std::uint16_t l = s16(box.left, "image left"), t = s16(box.top, "image top");
+    const std::uint16_t dw = s16(box.right - box.left, "image width"), dh = s16(box.bottom - box.top, "image height");
+    const std::size_t stride = ((w * static_cast<std::size_t>(bm.bitsPerPixel) + 31) / 32) * 4;
+
+    Params p;
+    p.u32(kSrcCopy).u16(0 /*DIB_RGB_COLORS*/);
+    p.u16(static_cast<std::uint32_t>(h)).u16(static_cast<std::uint32_t>(w)).u16(0).u16(0);
+    p.u16(dh).u16(dw).u16(t).u16(l);
+    // BITMAPINFOHEADER, bottom-up rows
+    p.u32(40).u32(static_cast<std::uint32_t>(w)).u32(static_cast<std::uint32_t>(h)).u16(1);
+    p.u16(static_cast<std::uint32_t>(bm.bitsPerPixel)).u32(0).u32(static_cast<std::uint32_t>(stride * h));
+    p.u32(0).u32(0).u32(bm.bitsPerPixel == 1 ? 2 : 0).u32(0);
+    if (bm.bitsPerPixel == 1) {
+        p.colour({255, 255, 255}).colour({0, 0, 0});  // a clear bit is white, a set bit black
+    }
+    std::string rows(stride * h, '\0');
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint8_t* in = bm.pixels.data() + (h - 1 - y) * rowIn;
+        char* out = rows.data() + y * stride;
+        if (bm.bitsPerPixel == 1) {
+            std::memcpy(out, in, rowIn);
+        } else {
+            for (std::size_t x = 0; x < w; ++x) {
+                out[3 * x] = static_cast<char>(in[3 * x + 2]);
+                out[3 * x + 1] = static_cast<char>(in[3 * x + 1]);
+                out[3 * x + 2] = static_cast<char>(in[3 * x]);
+            }
+        }
+    }
+    p.bytes(rows);
+    record(wmf::META_STRETCHDIB, p.out());
+}
+
+std::vector<std::uint8_t> WmfWriter::bytes() const {
+    std::vector<std::uint8_t> eof;
+    std::vector<std::uint8_t> body = body_;
+    std::uint32_t maxRecord = maxRecord_;
+    appendRecord(body, wmf::META_EOF, eof, &maxRecord);
+    std::vector<std::uint8_t> out = placeableHeader(width_, height_);
+    const auto header = metafileHeader(body.size(), static_cast<std::uint16_t>(maxObjects_), maxRecord);
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+void WmfWriter::write(const std::string& path) const {
+    const auto b = bytes();
+    writeFileAtomically(path, b);
+}
+
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw kel::Error(path + ": can't create a temporary file beside it: " + std::strerror(errno));
+    auto failed = [&](const char* what) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw kel::Error(path + ": " + what + ": " + std::strerror(e));
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed("can't be written");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, 0644) != 0) failed("can't set its permissions");
+    if (::fdatasync(fd) != 0) failed("can't be flushed to disk");
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        throw kel::Error(path + ": can't be written: " + std::strerror(e));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        throw kel::Error(path + ": can't be renamed into place: " + std::strerror(e));
+    }
+}
+
+int replacePageCountMark(const std::string& path, int total) {
+    if (total < 0) throw WmfError(path + ": page count " + std::to_string(total), 0);
+    std::vector<std::uint8_t> file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw WmfError("page image " + path + ": can't be opened", 0);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw WmfError("page image " + path + ": can't be read", 0);
+    }
+    const WmfPage page = readWmf(file, path);
+    const std::string count = std::to_string(total);
+
+    int changed = 0;
+    std::vector<std::uint8_t> body;
+    std::uint32_t maxRecord = 0;
+    for (const WmfRecord& r : page.records) {
+        const bool isText = r.function == wmf::META_EXTTEXTOUT || r.function == wmf::META_TEXTOUT;
+        std::string text = isText ? recordText(r) : std::string();
+        bool replaced = false;
+        for (std::size_t at = text.find(kPageCountMark); at != std::string::npos;
+             at = text.find(kPageCountMark, at + count.size())) {
+            text.replace(at, kPageCountMark.size(), count);
+            replaced = true;
+        }
+        if (!replaced) {
+            appendRecord(body, r.function, r.params, &maxRecord);
+            continue;
+        }
+        ++changed;
+        Params p;
+        if (r.function == wmf::META_TEXTOUT) {
+            const auto [x, y] = recordTextPoint(r);
+            p.u16(static_cast<std::uint32_t>(text.size())).bytes(text).pad();
+            p.u16(static_cast<std::uint16_t>(y)).u16(static_cast<std::uint16_t>(x));
+        } else {
+            const std::uint16_t options = r.u16(3);
+            p.u16(r.u16(0)).u16(r.u16(1)).u16(static_cast<std::uint32_t>(text.size())).u16(options);
+            if (options & (wmf::ETO_OPAQUE | wmf::ETO_CLIPPED)) p.u16(r.u16(4)).u16(r.u16(5)).u16(r.u16(6)).u16(r.u16(7));
+            p.bytes(text);
+        }
+        appendRecord(body, r.function, p.out(), &maxRecord);
+    }
+    if (changed == 0) return 0;
+
+    // Both headers stay as they were but for the metafile's size and largest record.
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + wmf::kPlaceableSize + wmf::kHeaderSize);
+    const auto patch = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[wmf::kPlaceableSize + at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    patch(6, static_cast<std::uint32_t>((wmf::kHeaderSize + body.size()) / 2));
+    patch(12, maxRecord);
+    out.insert(out.end(), body.begin(), body.end());
+    writeFileAtomically(path, out);
+    return changed;
+}
+
+}  // namespace kel::re

@@ -1,0 +1,146 @@
+#pragma once
+// Writes one page image: a Windows placeable metafile in thousandths of an inch (1000 units per
+// inch, so an 8500 x 11000 box is a letter page of 612 x 792 points). Texts go out as single-byte
+// CP1252 in META_EXTTEXTOUT records, so the page-count mark and any page marker can be found and
+// rewritten in the finished file.
+//
+// Coordinates are page units (thousandths of an inch) from the top-left corner of the page, y
+// growing downward. Every value must fit the format's signed 16-bit fields; a value that does not
+// is refused with WmfError rather than wrapped.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/reportengine/wmf_reader.h"
+
+namespace kel::re {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct WmfFont {
+    std::string face = "Arial";
+    int height = 139;     // character (em) height in page units; 10 points = 139
+    int weight = 400;     // 400 normal, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const WmfFont&) const = default;
+
+    // A font of `points` points: height = points * 1000 / 72, rounded.
+    static WmfFont fromPoints(std::string face, double points, int weight = 400,
+                              bool italic = false, bool underline = false);
+};
+
+enum class TextAlign { Left, Centre, Right };
+
+// A box in page units; right and bottom are exclusive edges as in the format.
+struct WmfBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// An image to place with STRETCHDIB. Rows run top to bottom.
+//  - bitsPerPixel 24: 3 bytes per pixel, R G B, rows packed without padding (width * 3 bytes).
+//  - bitsPerPixel 1: one bit per pixel, most significant bit first, each row padded to a whole
+//    byte ((width + 7) / 8 bytes); a set bit is black ink, a clear bit is white.
+struct WmfBitmap {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 24;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The text the previewer's "Page n of m" texts carry until the page count is known.
+inline constexpr std::string_view kPageCountMark = "?PP?";
+
+class WmfWriter {
+public:
+    // Begins a page of width x height page units (8500 x 11000 letter; landscape: 11000 x 8500).
+    // REQUIRES: 0 < width, height <= 32767, else WmfError.
+    WmfWriter(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Text with its top-left corner at (x, y) (the top of the character cell, as TA_TOP).
+    // `utf8` is converted to CP1252 (characters CP1252 lacks become '?'; invalid UTF-8 is a
+    // kel::Error). An empty text writes nothing; one of more than 2048 bytes is a WmfError.
+    void text(int x, int y, std::string_view utf8, const WmfFont& font, Rgb colour = {});
+
+    // Text at the top of `box`, aligned left, centred or right within the box's width. The
+    // alignment is the record's own (TA_LEFT / TA_CENTER / TA_RIGHT on the box's left edge,
+    // centre or right edge), so a reader with other font metrics still aligns it, and a text
+    // whose length changes later (the page-count mark) stays aligned.
+    void text(const WmfBox& box, std::string_view utf8, const WmfFont& font, TextAlign align,
+              Rgb colour = {});
+
+    // A straight line; penWidth in page units (0 = the thinnest line the device draws).
+    void line(int x1, int y1, int x2, int y2, int penWidth = 0, Rgb colour = {});
+
+    // A rectangle outlined with a pen of penWidth and colour `pen` (penWidth < 0: no outline),
+    // filled with `fill` when `filled`, else hollow.
+    void rectangle(const WmfBox& box, int penWidth = 0, Rgb pen = {}, bool filled = false,
+                   Rgb fill = {255, 255, 255});
+
+    // An image stretched into `box`. REQUIRES: bitsPerPixel 24 or 1, width and height > 0 and
+    // pixels.size() the exact size described at WmfBitmap, else WmfError.
+    void image(const WmfBox& box, const WmfBitmap& bitmap);
+
+    // The finished page: placeable header, metafile header, records, META_EOF. May be called at
+    // any time; drawing may continue after it.
+    std::vector<std::uint8_t> bytes() const;
+
+    // Writes bytes() to `path` atomically (a temporary file in the same folder, then renamed).
+    // A failure throws WmfError and leaves no file of that name behind (nor the temporary).
+    void write(const std::string& path) const;
+
+private:
+    struct Slot {
+        bool used = false;
+    };
+    void record(std::uint16_t function, const std::vector<std::uint8_t>& params);
+    int createObject(std::uint16_t function, const std::vector<std::uint8_t>& params);
+    void deleteObject(int index);
+    void selectFont(const WmfFont& font);
+    void selectPen(int width, Rgb colour, bool none);
+    void selectBrush(bool solid, Rgb colour);
+    void setTextColour(Rgb colour);
+    void setTextAlign(std::uint16_t align);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> body_;  // the records written so far
+    std::uint32_t maxRecord_ = 0;
+    std::vector<Slot> slots_;
+    std::size_t maxObjects_ = 0;
+
+    // What is selected now, so that repeated draws reuse the same objects.
+    int font_ = -1, pen_ = -1, brush_ = -1;
+    WmfFont fontValue_;
+    int penWidth_ = 0;
+    Rgb penColour_;
+    bool penNone_ = false;
+    bool brushSolid_ = false;
+    Rgb brushColour_;
+    bool textColourSet_ = false;
+    Rgb textColour_;
+    int textAlign_ = -1;
+};
+
+// Replaces every kPageCountMark inside the texts (META_EXTTEXTOUT and META_TEXTOUT) of the
+// finished page file `path` with the decimal `total`. Records whose text changes length are
+// rebuilt (a character-spacing array, which no longer fits the text, is dropped) and the
+// metafile header's size fields are recomputed; the file is rewritten atomically, and not at all
+// when it holds no mark. Answers the number of texts changed. A file that is not a valid page
+// image is refused with WmfError and left as it was.
+int replacePageCountMark(const std::string& path, int total);
+
+// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed to disk, then
+// renamed over `path`. On failure throws kel::Error and leaves neither `path` changed nor the
+// temporary behind.
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace kel::re
