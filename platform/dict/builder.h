@@ -1,0 +1,83 @@
+#pragma once
+// DataBuilder: writes rows into the open database (Database::current()) through the same record
+// and file code the reports read with. The demo database and every test fixture are built with
+// it, so fixtures are small, readable and exactly what the library itself would store.
+//
+//   DataBuilder b;
+//   auto filer = b.addFiler("Acme Lending", "123456789");
+//   auto form  = b.addForm("Form1098E", filer, {{"RcpTIN", "987654321"}, {"Box1Amt", "1234.56"}});
+//
+// Field values are texts or integers: a text for an amount field is read as a decimal ("12.50"),
+// an integer for an amount field is whole units. Unknown fields throw DictError.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/dict/dict.h"
+
+namespace kel::dict {
+
+using FieldValue = std::variant<std::int64_t, std::string>;
+using Fields = std::vector<std::pair<std::string, FieldValue>>;
+
+// The form types: code and table name, in code order (1 Form1098 ... 47 Form1098F).
+struct FormTypeInfo {
+    int code;
+    const char* table;
+    const char* name;  // "1098-E"
+    const char* agTable;  // transaction table or nullptr
+};
+const std::vector<FormTypeInfo>& formTypes();
+const FormTypeInfo* formType(int code);
+const FormTypeInfo* formTypeOfTable(std::string_view table);
+
+class DataBuilder {
+public:
+    // Writes into the current connection's database; all rows of one builder go in one
+    // transaction when begin()/commit() are used.
+    DataBuilder() = default;
+    void begin();
+    void commit();
+
+    // Any row of any table; answers the new row's primary column (0 when it has none).
+    std::int64_t add(std::string_view table, const Fields& fields);
+    std::int64_t addFiler(std::string_view name, std::string_view ein, const Fields& more = {});
+    std::int64_t addForm(std::string_view table, std::int64_t filerId, const Fields& fields);
+    std::int64_t addTransaction(std::string_view agTable, std::int64_t parentTaxRecId, std::int64_t seqId,
+                                const Fields& fields);
+    // Sets fields of an existing row (by its primary column).
+    void update(std::string_view table, std::int64_t id, const Fields& fields);
+    // The 50 states and DC; a few countries; the system record (ProgID 4 unless given).
+    void addStandardStates();
+    void addStandardCountries();
+    void addSystemRecord(int progId = 4);
+};
+
+// The demo database: `kelrpt db demo`. Deterministic for one seed: the same options always give
+// the same rows. Creates the file (initDatabase) and makes it the process's connection.
+struct DemoOptions {
+    int filers = 4;
+    int formsPerType = 6;
+    std::uint64_t seed = 1;
+};
+void writeDemoDatabase(const std::string& path, const DemoOptions& options);
+
+// The seeded generator the demo uses (SplitMix64): the same numbers on every platform.
+class DemoRandom {
+public:
+    explicit DemoRandom(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next();
+    // Uniform in [lo, hi].
+    std::int64_t range(std::int64_t lo, std::int64_t hi);
+    template <class T>
+    const T& pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(range(0, static_cast<std::int64_t>(v.size()) - 1))]; }
+
+private:
+    std::uint64_t state_;
+};
+
+}  // namespace kel::dict

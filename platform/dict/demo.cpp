@@ -1,0 +1,228 @@
+// The demo database: a few filers with departments and state IDs, forms of every form type with
+// plausible boxes, findings, corrections, voids and held forms, transaction rows, e-file, upload,
+// import and zero-drop sessions that reference the forms, tag sets, form descriptions and rights.
+#include <cstdio>
+
+#include "platform/dict/builder.h"
+#include "platform/dict/dict_internal.h"
+#include "platform/runtime/dates.h"
+
+namespace kel::dict {
+
+namespace {
+
+const std::vector<std::string> kFilerNames = {"Acme Lending Corp", "Birchwood Credit Union", "Cedar Ridge Insurance",
+                                              "Delta Payroll Services", "Evergreen Trust Co", "Foxglove Brokerage",
+                                              "Granite State Bank", "Harbor Light Casino"};
+const std::vector<std::string> kLast = {"Anderson", "Baker", "Chen", "Dominguez", "Evans", "Fischer", "Garcia",
+                                        "Hughes", "Ibrahim", "Jensen", "Kowalski", "Lopez", "Miller", "Nguyen",
+                                        "O'Brien", "Patel", "Quinn", "Rossi", "Smith", "Turner"};
+const std::vector<std::string> kFirst = {"Alice", "Brian", "Carmen", "David", "Elena", "Frank", "Grace", "Hector",
+                                         "Irene", "James", "Keiko", "Luis", "Maria", "Noah", "Olivia", "Peter"};
+const std::vector<std::string> kStreets = {"Main St", "Oak Ave", "Maple Dr", "Cedar Ln", "Elm St", "Park Blvd",
+                                           "Lake Rd", "Hill St"};
+const std::vector<std::pair<std::string, std::string>> kCities = {
+    {"Springfield", "IL"}, {"Portland", "OR"}, {"Austin", "TX"}, {"Albany", "NY"}, {"Denver", "CO"},
+    {"Columbus", "OH"}, {"Richmond", "VA"}, {"Madison", "WI"}, {"Boise", "ID"}, {"Tampa", "FL"}};
+
+std::string digits(DemoRandom& r, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + r.range(i == 0 ? 1 : 0, 9));
+    return s;
+}
+
+std::string money(DemoRandom& r, std::int64_t loDollars, std::int64_t hiDollars) {
+    std::int64_t cents = r.range(loDollars * 100, hiDollars * 100);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
+    return buf;
+}
+
+}  // namespace
+
+void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
+    if (o.filers < 1 || o.filers > 1000) throw DictError("demo: --filers must be 1..1000");
+    if (o.formsPerType < 1 || o.formsPerType > 10000) throw DictError("demo: --forms-per-type must be 1..10000");
+    initDatabase(path);
+    setConnectString("sqlite:" + path);
+    DemoRandom r(o.seed);
+    DataBuilder b;
+    b.begin();
+    b.addSystemRecord(4);
+    b.addStandardStates();
+    b.addStandardCountries();
+    const rt::LONG yearStart = rt::dayNumber(2024, 1, 2);
+    const rt::LONG sessionDay = rt::dayNumber(2024, 2, 20);
+
+    // Filers, departments, state IDs.
+    std::vector<std::int64_t> filers;
+    for (int i = 0; i < o.filers; ++i) {
+        auto& city = kCities[static_cast<std::size_t>(i) % kCities.size()];
+        std::string name = kFilerNames[static_cast<std::size_t>(i) % kFilerNames.size()];
+        if (i >= static_cast<int>(kFilerNames.size())) name += " " + std::to_string(i / kFilerNames.size() + 1);
+        std::int64_t id = b.addFiler(name, digits(r, 9),
+                                     {{"PCode", "P" + std::to_string(100 + i)},
+                                      {"Name2", i % 2 ? std::string("Attn: Tax Department") : std::string()},
+                                      {"Add1", std::to_string(r.range(10, 9999)) + " " + r.pick(kStreets)},
+                                      {"City", city.first}, {"State", city.second}, {"Zip", digits(r, 5)},
+                                      {"Phone", "555-01" + digits(r, 2)}, {"CountryCode", std::string("US")},
+                                      {"TinSubKey", i % 3 == 0 ? std::string("LOC") + std::to_string(i) : std::string()},
+                                      {"DateCreated", std::int64_t{yearStart - 400}}});
+        filers.push_back(id);
+        for (int d = 0; d < 3; ++d)
+            b.add("FilerDpt", {{"FilerID", id}, {"Dept", std::int64_t{d}},
+                               {"DeptFull", d == 0 ? std::string("Main Office") : "Branch " + std::to_string(d)},
+                               {"Contact", r.pick(kFirst) + " " + r.pick(kLast)}, {"Phone", "555-02" + digits(r, 2)},
+                               {"IsDefault", std::int64_t{d == 0}}, {"RegionCode", "R" + std::to_string(d + 1)}});
+        b.add("StFlrTbl", {{"FilerID", id}, {"StateAbbr", city.second}, {"StateID", digits(r, 8)},
+                           {"PercentSUTA", std::string("2.7000")}, {"PercentWH", std::string("4.2500")}});
+        b.add("StFlrTbl", {{"FilerID", id}, {"StateAbbr", std::string("CA")}, {"StateID", digits(r, 7) + "-1"}});
+    }
+
+    // Sessions the forms will refer to.
+    std::int64_t impSession = b.add("ImpMast", {{"SessionDate", std::int64_t{yearStart + 10}}, {"FileName", std::string("import2023.csv")},
+                                                {"UserName", std::string("demo")}, {"Description", std::string("Year-end import")}});
+    std::int64_t upSession = b.add("UpSession", {{"SessionDate", std::int64_t{sessionDay}}, {"SessionTime", std::int64_t{rt::clockNumber(10, 30, 0)}},
+                                                 {"Task", std::string("P")}, {"Class", std::string("A")}, {"CFSFP", std::int64_t{1}},
+                                                 {"ZipName", std::string("UP000001.ZIP")}, {"UserName", std::string("Demo User")},
+                                                 {"UserEmail", std::string("demo@example.com")}, {"UserPhone", std::string("555-0100")},
+                                                 {"SignerName", std::string("Demo Signer")}, {"SignDate", std::int64_t{sessionDay}}});
+    b.add("UpDetail", {{"SessionID", upSession}, {"Password", "demo-" + digits(r, 6)}});
+    std::int64_t xmitSession = 5001;
+    std::int64_t form4804 = b.add("Form4804", {{"DOSName4804", std::string("IRSTAX.TXT")}, {"SessionDate", std::int64_t{sessionDay}},
+                                               {"LogCount", std::int64_t{0}}, {"TransmitterName", std::string("Quorvel Demo Transmitter")}});
+    (void)form4804;
+    std::int64_t zdSession = b.add("ZDropMast", {{"ImpSessionID", impSession}, {"DateFrom", std::int64_t{yearStart}},
+                                                 {"DateThru", std::int64_t{yearStart + 30}}});
+
+    std::int64_t tagSet = 0;
+    int upLogCount = 0;
+    for (auto& ft : formTypes()) {
+        const TableDef& def = file(ft.table).def();
+        b.add("SysForms", {{"FormID", std::int64_t{ft.code}}, {"FormName", std::string(ft.name)}, {"TableName", std::string(ft.table)},
+                           {"Description", "Form " + std::string(ft.name)}, {"FormClass", std::int64_t{1}}, {"InQuorvel", std::int64_t{1}}});
+        std::vector<const ColumnDef*> amounts;
+        for (auto& c : def.columns)
+            if (c.kind == ColumnDef::Kind::Amount && c.name.rfind("Box", 0) == 0 && c.name.find("Amt") != std::string::npos) amounts.push_back(&c);
+        for (auto* c : amounts)
+            b.add("SysFormFields", {{"FormID", std::int64_t{ft.code}}, {"FieldName", c->name}, {"ShortDesc", c->name},
+                                    {"Description", "Amount of " + c->name}, {"FormAmtField", std::int64_t{1}},
+                                    {"YearFrom", std::int64_t{2010}}, {"YearThru", std::int64_t{9999}}});
+        // One e-file log, one import log and one upload log per filer and form type.
+        std::vector<std::int64_t> magLog, impLog, upLog;
+        for (std::size_t f = 0; f < filers.size(); ++f) {
+            magLog.push_back(b.add("MagLog", {{"SessionID", xmitSession}, {"FilerID", filers[f]}, {"FormType", std::int64_t{ft.code}},
+                                              {"Status", std::string("O")}, {"SessionDate", std::int64_t{sessionDay}},
+                                              {"SessionTime", std::int64_t{rt::clockNumber(9, 15, 0)}}, {"XmitFormID", xmitSession},
+                                              {"TaxYear", std::int64_t{2023}}, {"UserName", std::string("demo")}}));
+            impLog.push_back(b.add("ImpLog", {{"SessionID", impSession}, {"FilerID", filers[f]}, {"FormType", std::int64_t{ft.code}},
+                                              {"SessionDate", std::int64_t{yearStart + 10}}, {"FileName", std::string("import2023.csv")}}));
+            upLog.push_back(b.add("UpLog", {{"SessionID", upSession}, {"FilerID", filers[f]}, {"FormType", std::int64_t{ft.code}},
+                                            {"CFSFP", std::int64_t{1}}, {"ZipName", std::string("UP000001.ZIP")}}));
+            ++upLogCount;
+        }
+        std::vector<std::int64_t> ids;
+        std::vector<std::size_t> filerOf;
+        for (int k = 0; k < o.formsPerType; ++k) {
+            std::size_t fi = static_cast<std::size_t>(k) % filers.size();
+            auto& city = r.pick(kCities);
+            Fields fl = {{"FilerDept", r.range(0, 2)},
+                         {"RcpTIN", digits(r, 9)},
+                         {"RcpTinType", std::int64_t{2}},
+                         {"RcpLName", r.pick(kLast)},
+                         {"RcpFName", r.pick(kFirst)},
+                         {"RcpAccount", "AC-" + digits(r, 6)},
+                         {"RcpAdd1", std::to_string(r.range(1, 999)) + " " + r.pick(kStreets)},
+                         {"RcpCity", city.first},
+                         {"RcpState", city.second},
+                         {"RcpZip", digits(r, 5)},
+                         {"RcpCountryCode", std::string("US")},
+                         {"TaxYear", std::int64_t{2023}},
+                         {"DateCreated", std::int64_t{yearStart + r.range(0, 40)}},
+                         {"DateLastEdit", std::int64_t{yearStart + r.range(40, 60)}},
+                         {"TimeLastEdit", std::int64_t{rt::clockNumber(static_cast<int>(r.range(8, 17)), static_cast<int>(r.range(0, 59)), 0)}},
+                         {"ImpSessionID", impLog[fi]},
+                         {"FormStatus", std::int64_t{k % 3 == 0 ? 0 : 20}}};
+            std::size_t boxes = 0;
+            for (auto* c : amounts) {
+                if (boxes < 2 || r.range(0, 2) == 0) fl.push_back({c->name, money(r, 50, boxes == 0 ? 25000 : 3000)});
+                ++boxes;
+            }
+            if (fl.back().first.find("Amt") == std::string::npos && amounts.empty()) {
+            }
+            // Findings: a blank TIN, a missing address, an unknown state.
+            if (k == 0) fl.push_back({"RcpTIN", std::string()});
+            if (k == 1) fl.push_back({"RcpAdd1", std::string()});
+            if (k == 2 && o.formsPerType > 6) fl.push_back({"RcpState", std::string("QQ")});
+            // Held and void forms.
+            if (k == 4) fl.push_back({"Void", std::int64_t{1}});
+            if (k == 5) fl.push_back({"FormStatus", std::int64_t{100 + r.range(0, 4)}});
+            std::int64_t status = 0;
+            for (auto& [n, v] : fl)
+                if (n == "FormStatus") status = std::get<std::int64_t>(v);
+            if (status == 20) {
+                fl.push_back({"MagMediaLogID", magLog[fi]});
+                fl.push_back({"XmitFormID", xmitSession});
+                fl.push_back({"DateMagMedia", std::int64_t{sessionDay}});
+                fl.push_back({"UpLogID", upLog[fi]});
+                fl.push_back({"PrintUpLogID", upLog[fi]});
+                fl.push_back({"DateUploaded", std::int64_t{sessionDay}});
+            }
+            if (ft.agTable) fl.push_back({"AgMaster", std::int64_t{k % 2}});
+            ids.push_back(b.addForm(ft.table, filers[fi], fl));
+            filerOf.push_back(fi);
+        }
+        // A correction of the first filed form.
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (k % 3 == 0 || k == 4 || k == 5) continue;
+            std::int64_t orig = ids[k];
+            b.update(ft.table, orig, {{"DateCorrected", std::int64_t{sessionDay + 20}}});
+            Fields cf = {{"RcpTIN", digits(r, 9)}, {"RcpTinType", std::int64_t{2}}, {"RcpLName", r.pick(kLast)},
+                         {"RcpFName", r.pick(kFirst)}, {"RcpAdd1", std::string("1 Correction Way")},
+                         {"RcpCity", std::string("Austin")}, {"RcpState", std::string("TX")}, {"RcpZip", std::string("73301")},
+                         {"FormStatus", std::int64_t{10}}, {"Corrected", std::int64_t{1}}, {"TypeOfCorrection", std::int64_t{1}},
+                         {"CorrCode1", std::string("G")}, {"CorrectionParentID", orig}, {"CorrectionOrigID", orig},
+                         {"TaxYear", std::int64_t{2023}}, {"DateCreated", std::int64_t{sessionDay + 20}}};
+            if (!amounts.empty()) cf.push_back({amounts[0]->name, money(r, 50, 9000)});
+            ids.push_back(b.addForm(ft.table, filers[filerOf[k]], cf));
+            break;
+        }
+        // Transaction rows and state log entries.
+        if (ft.agTable) {
+            const TableDef& ag = file(ft.agTable).def();
+            std::vector<const ColumnDef*> agAmounts;
+            for (auto& c : ag.columns)
+                if (c.kind == ColumnDef::Kind::Amount && c.name.rfind("Box", 0) == 0 && c.name.find("Amt") != std::string::npos) agAmounts.push_back(&c);
+            for (std::size_t k = 0; k < ids.size() && k < static_cast<std::size_t>(o.formsPerType); ++k) {
+                int rows = static_cast<int>(r.range(1, 3));
+                for (int s = 1; s <= rows; ++s) {
+                    Fields tf = {{"AcctgDate", std::int64_t{s == 3 ? 0 : yearStart + 90 * (s - 1) + r.range(0, 80)}},
+                                 {"ImpSessionID", impLog[filerOf[k]]}, {"FilerID", filers[filerOf[k]]},
+                                 {"AuxStr3", "R" + std::to_string(r.range(1, 3))},
+                                 {"Status", std::int64_t{(k == 3 && s == 2) ? 3 : 0}}};
+                    for (std::size_t a = 0; a < agAmounts.size() && a < 3; ++a) tf.push_back({agAmounts[a]->name, money(r, 10, 2000)});
+                    b.addTransaction(ft.agTable, ids[k], s, tf);
+                    b.add("MagLogSt", {{"MagLogID", magLog[filerOf[k]]}, {"SessionID", xmitSession}, {"TaxRecID", ids[k]},
+                                       {"AgRecSeq", std::int64_t{s}}, {"FormType", std::int64_t{ft.code}},
+                                       {"StateAbbr", std::string("CA")}, {"AcctgPeriod", std::int64_t{0}}});
+                }
+            }
+        }
+        // Tag set of this form type: every other form.
+        tagSet = b.add("TagSet_", {{"SetNo", std::int64_t{ft.code}}, {"Name", std::string("Demo selection")},
+                                   {"UserName", std::string("demo")}, {"DateSaved", std::int64_t{sessionDay}}});
+        for (std::size_t k = 0; k < ids.size(); k += 2) b.add("TagFile_", {{"TagSetID", tagSet}, {"RecID", ids[k]}});
+        b.add("ZDropLog", {{"ExportLogID", magLog[0]}, {"SessionID", zdSession}, {"FilerID", filers[0]},
+                           {"FormType", std::int64_t{ft.code}}, {"FormCount", std::int64_t{1}}});
+        b.add("CForm" + std::string(ft.table).substr(4), {{"FilerID", filers[0]}, {"RcpTIN", digits(r, 9)},
+                                                          {"RcpLName", r.pick(kLast)}, {"FormStatus", std::int64_t{10}}});
+    }
+    b.update("UpSession", upSession, {{"LogCount", std::int64_t{upLogCount}}});
+    b.add("UserRights", {{"UserName", std::string("demo")}, {"FormType", std::int64_t{0}}, {"FilerID", std::int64_t{0}},
+                         {"FilerDept", std::int64_t{0}}, {"Allowed", std::int64_t{1}}});
+    b.add("UserRights", {{"UserName", std::string("clerk")}, {"FormType", std::int64_t{20}}, {"FilerID", filers[0]},
+                         {"FilerDept", std::int64_t{0}}, {"Allowed", std::int64_t{1}}});
+    b.commit();
+}
+
+}  // namespace kel::dict

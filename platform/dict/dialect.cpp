@@ -1,0 +1,131 @@
+// Token-level rewrite of the server dialect into SQLite's (see dialect.h).
+#include "platform/dict/dialect.h"
+
+#include <cctype>
+#include <vector>
+
+#include "platform/dict/dict.h"
+#include "platform/dict/dict_internal.h"
+#include "platform/runtime/dates.h"
+
+namespace kel::dict {
+namespace {
+
+struct Tok {
+    enum Kind { Word, Number, Quoted, Punct, Space } kind;
+    std::string text;
+};
+
+std::vector<Tok> lex(std::string_view s) {
+    std::vector<Tok> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        std::size_t j = i + 1;
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+            out.push_back({Tok::Space, std::string(s.substr(i, j - i))});
+        } else if (c == '\'' || c == '"' || c == '[') {
+            char close = c == '[' ? ']' : c;
+            while (j < s.size()) {
+                if (s[j] == close) {
+                    if (close != ']' && j + 1 < s.size() && s[j + 1] == close) { j += 2; continue; }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            out.push_back({Tok::Quoted, std::string(s.substr(i, j - i))});
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+            out.push_back({Tok::Word, std::string(s.substr(i, j - i))});
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+            out.push_back({Tok::Number, std::string(s.substr(i, j - i))});
+        } else {
+            out.push_back({Tok::Punct, std::string(1, c)});
+        }
+        i = j;
+    }
+    return out;
+}
+
+bool isWord(const Tok& t, std::string_view w) {
+    return t.kind == Tok::Word && internal::upper(t.text) == internal::upper(w);
+}
+
+std::size_t nextNonSpace(const std::vector<Tok>& t, std::size_t i) {
+    while (i < t.size() && t[i].kind == Tok::Space) ++i;
+    return i;
+}
+
+// Rewrites t[from, to) and answers the text.
+std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to);
+
+// The end (exclusive) of the select that starts at `i` at the depth of `i`: the closing
+// parenthesis of its level or the end; `unionAfter` tells whether a UNION follows at that depth.
+std::size_t selectEnd(const std::vector<Tok>& t, std::size_t i, std::size_t to, bool& unionAfter) {
+    int depth = 0;
+    unionAfter = false;
+    for (std::size_t k = i; k < to; ++k) {
+        if (t[k].kind != Tok::Punct && t[k].kind != Tok::Word) continue;
+        if (t[k].text == "(") ++depth;
+        else if (t[k].text == ")") {
+            if (depth == 0) return k;
+            --depth;
+        } else if (depth == 0 && (isWord(t[k], "UNION") || isWord(t[k], "EXCEPT") || isWord(t[k], "INTERSECT"))) {
+            unionAfter = true;
+            return k;
+        } else if (depth == 0 && t[k].text == ";") return k;
+    }
+    return to;
+}
+
+std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        const Tok& k = t[i];
+        if (k.kind == Tok::Word) {
+            std::size_t n = nextNonSpace(t, i + 1);
+            bool call = n < to && t[n].kind == Tok::Punct && t[n].text == "(";
+            if (call && isWord(k, "IsNull")) { out += "COALESCE"; continue; }
+            if (call && isWord(k, "Len")) { out += "LENGTH"; continue; }
+            if (call && isWord(k, "GetDate")) {
+                std::size_t close = nextNonSpace(t, n + 1);
+                if (close < to && t[close].text == ")") {
+                    out += std::to_string(rt::today());
+                    i = close;
+                    continue;
+                }
+            }
+            if (isWord(k, "SELECT")) {
+                std::size_t a = nextNonSpace(t, i + 1);
+                std::size_t b = a < to ? nextNonSpace(t, a + 1) : to;
+                if (a < to && isWord(t[a], "TOP") && b < to && t[b].kind == Tok::Number) {
+                    bool unionAfter = false;
+                    std::size_t end = selectEnd(t, b + 1, to, unionAfter);
+                    std::string body = k.text + rewrite(t, b + 1, end);
+                    // Trailing blanks stay outside the LIMIT.
+                    std::size_t keep = body.find_last_not_of(" \t\r\n");
+                    std::string tail = body.substr(keep + 1);
+                    body.erase(keep + 1);
+                    if (unionAfter) out += "SELECT * FROM (" + body + " LIMIT " + t[b].text + ")" + tail;
+                    else out += body + " LIMIT " + t[b].text + tail;
+                    i = end - 1;
+                    continue;
+                }
+            }
+        }
+        out += k.text;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string toSqlite(std::string_view serverSql) {
+    auto toks = lex(serverSql);
+    return rewrite(toks, 0, toks.size());
+}
+
+}  // namespace kel::dict

@@ -1,0 +1,371 @@
+#pragma once
+// kel::dict: the dictionary library. The application's database (one SQLite file attached under
+// the schema name `Quorvel`), its tables as files with per-thread instances and record buffers,
+// keys, file managers, views with filters and orders in the runtime's expression language, and
+// statement files for the system's own SQL.
+//
+// Storage decisions a caller may rely on (README.md has the reasons):
+// - Amounts (DECIMAL(n,2) columns) are stored as INTEGER numbers of cents: sums and comparisons
+//   in SQL are exact integer arithmetic and never pass through binary floating point. Read them
+//   with Record::getDecimal (a Decimal at 2 places); never with getReal.
+// - Dates are the runtime's day numbers (INTEGER, 0 or NULL = no date), times its clock numbers.
+// - Texts are stored without their trailing blanks; STRING(n) sizes are the declared VARCHAR(n).
+// - The schema carries a version record (table DctSchema); a database of another version, or a
+//   file that is not one of ours, is refused when it is opened.
+//
+// Threads: the connection text is process-wide; every thread opens its own SQLite connection on
+// first use and has its own instances of every file, record and view (thread_local). Nothing here
+// is shared between threads except the connection text, so nothing is locked.
+//
+// Errors: a fault of the caller or of the database (bad connection text, foreign schema, a
+// filter naming an unknown field, an SQL statement that fails) throws kel::dict::DictError.
+// The file-manager style calls answer the runtime's error codes as documented per operation and
+// leave the details in lastError() for the numbered warnings.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/error.h"
+
+struct sqlite3;
+
+namespace kel::rt {
+class BindScopes;
+}
+
+namespace kel::dict {
+
+class DictError : public kel::Error {
+public:
+    using kel::Error::Error;
+};
+
+// ---- error codes of the runtime's file layer, as the callers test them ----------------------
+inline constexpr int kNoError = 0;
+inline constexpr int kFileNotFound = 2;        // the table does not exist in the database
+inline constexpr int kFileLocked = 32;         // the database is busy or locked
+inline constexpr int kRecordNotAvailable = 33; // end of data (next/previous past the last row)
+inline constexpr int kRecordNotFound = 35;     // fetch by key found no row
+inline constexpr int kKeyInvalid = 46;         // a key (index) of the table is missing or damaged
+inline constexpr int kRecordMismatch = 47;     // the table's columns do not match the dictionary
+inline constexpr int kFileAlreadyOpen = 52;    // open() of a file this thread has open already
+inline constexpr int kDriverError = 90;        // any other SQLite failure; text in lastError()
+
+// Answers of the file managers' read calls (the runtime's Level:Benign/Notify/Fatal).
+inline constexpr int kLevelBenign = 0;  // a row was read
+inline constexpr int kLevelNotify = 5;  // no (further) row: end of data, or not found
+inline constexpr int kLevelFatal = 3;   // the read failed; lastError() says why
+
+// The last file-layer error of this thread: ERRORCODE(), ERROR(), FILEERRORCODE(), FILEERROR().
+// code 90 means driverCode/driverMessage hold SQLite's own code and message.
+struct FileErrorInfo {
+    int code = 0;
+    std::string message;
+    std::string driverCode;
+    std::string driverMessage;
+};
+const FileErrorInfo& lastError();
+void clearError();
+
+// ---- the database ---------------------------------------------------------------------------
+inline constexpr int kSchemaVersion = 1;
+
+// The schema text (schema.sql, embedded at build time).
+std::string_view schemaSql();
+
+// Creates a new database file at `path` holding the complete schema and its version record.
+// Refuses (DictError) a path whose file exists already and is not empty; writes to a temporary
+// name in the same folder and renames it, so a failure leaves nothing behind.
+void initDatabase(const std::string& path);
+
+// FilePath:SQLConnectString. "sqlite:/path/to/data.db" (the only form accepted). Setting it opens
+// the database once to check it and throws DictError when the text names no usable database
+// (wrong form, missing file, not an SQLite file, not our schema, another schema version).
+// Connections that threads opened for an earlier text are dropped at their next use.
+void setConnectString(std::string_view connectText);
+std::string connectString();
+// Answers the database path of a connection text, or throws DictError for a bad text.
+std::string parseConnectString(std::string_view connectText);
+
+struct ColumnDef {
+    std::string name;      // as the schema spells it ("RcpTIN")
+    std::string declType;  // "INTEGER", "DECIMAL(13,2)", "DATE", "TIME", "VARCHAR(40)", ...
+    enum class Kind { Integer, Amount, Date, Time, Text, Real } kind = Kind::Text;
+    int size = 0;          // STRING size or decimal digits; 0 when not declared
+    int places = 0;        // 2 for amounts
+};
+
+struct KeyDef {
+    std::string name;                  // "BY_FILERRCPTIN" (the index is <Table>_BY_FILERRCPTIN)
+    std::vector<std::string> columns;  // in key order
+    bool unique = false;
+};
+
+struct TableDef {
+    std::string name;    // "Form1098E", "Filers"
+    std::string prefix;  // the record prefix: "Form1098E", "FLR", "STA", "AG1099LTC"
+    std::vector<ColumnDef> columns;
+    std::vector<KeyDef> keys;
+    std::string primaryColumn;  // the INTEGER PRIMARY KEY column (TaxRecID ...), or empty
+    const ColumnDef* column(std::string_view name) const;  // case-insensitive, nullptr if none
+    const KeyDef* key(std::string_view name) const;        // "BY_X", "FLR:BY_X" or full name
+};
+
+// This thread's connection (opened on first use from connectString()).
+class Database {
+public:
+    // Throws DictError when no connection text is set or the database cannot be used.
+    static Database& current();
+
+    sqlite3* raw() const { return db_; }
+    const std::string& path() const { return path_; }
+    // The table's definition from the attached database, or nullptr when there is none.
+    // Accepts the table name or its record prefix, case-insensitive.
+    const TableDef* table(std::string_view nameOrPrefix) const;
+    const std::vector<TableDef>& tables() const { return tables_; }
+    // Runs SQL that answers no rows (the schema, fixtures); throws DictError on failure.
+    void exec(std::string_view sql);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+private:
+    Database(std::string path);
+    friend struct DatabaseAccess;
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    std::vector<TableDef> tables_;
+};
+
+// ---- values and records ---------------------------------------------------------------------
+// A field's value: NULL, an integer (also amounts in cents, dates, times), a text, or a REAL.
+using Value = std::variant<std::monostate, std::int64_t, std::string, double>;
+
+// A record buffer: the fields of a table or of a statement's result, by position and by name.
+// Names are found without regard to letter case, with or without the record prefix
+// ("Form1098E:RcpTIN", "RCPTIN"). A name that is not a field throws DictError from every getter
+// and setter; find() answers -1.
+class Record {
+public:
+    Record() = default;
+    explicit Record(std::vector<ColumnDef> fields, std::string prefix = {});
+
+    const std::vector<ColumnDef>& fields() const { return fields_; }
+    const std::string& prefix() const { return prefix_; }
+    int find(std::string_view name) const;
+    bool has(std::string_view name) const { return find(name) >= 0; }
+    std::size_t size() const { return fields_.size(); }
+
+    const Value& value(std::size_t index) const { return values_.at(index); }
+    const Value& value(std::string_view name) const;
+    bool isNull(std::string_view name) const;
+
+    // LONG: integers as they are; a text that reads as a whole number; NULL/blank 0. An amount
+    // field answers its whole units (cents / 100, towards zero) - use getDecimal for money.
+    std::int64_t getLong(std::string_view name) const;
+    // Exact: an amount field answers cents/100 at 2 places; another integer field its value at 0
+    // places; a statement column without a declared type (SUM(), IsNull(), ...) is taken as
+    // cents, because the only amounts the database holds are cents; a text is parsed; NULL is 0.
+    // A REAL value throws DictError (money never comes from binary floating point).
+    rt::Decimal getDecimal(std::string_view name) const;
+    // Texts as stored; numbers in their plain decimal form (amounts as "12.50"); NULL "".
+    std::string getText(std::string_view name) const;
+
+    void setNull(std::string_view name);
+    void setLong(std::string_view name, std::int64_t v);
+    // Rounded half away from zero to the field's places (2); throws DictError when the field is
+    // not numeric.
+    void setDecimal(std::string_view name, const rt::Decimal& v);
+    // Trailing blanks removed; an amount field parses the text as a decimal, an integer field as
+    // a whole number (DictError when it is neither).
+    void setText(std::string_view name, std::string_view v);
+    void setValue(std::size_t index, Value v);
+    // CLEAR(record): every field NULL.
+    void clear();
+
+private:
+    std::vector<ColumnDef> fields_;
+    std::vector<Value> values_;
+    std::string prefix_;
+};
+
+// ---- files (tables) -------------------------------------------------------------------------
+// One table as this thread sees it: its record buffer, its open state and use count, and a
+// position for key-ordered reading. Get it with file("Form1098E") (or by prefix, "FLR").
+class File {
+public:
+    const TableDef& def() const { return *def_; }
+    const std::string& name() const { return def_->name; }
+    Record& record() { return record_; }
+
+    // OPEN: 0, or 52 when this thread has the file open already (the file stays open and the
+    // use count rises all the same, so every open is matched by one close); 2 when the table
+    // does not exist in the database.
+    int open();
+    // The file manager's UseFile: opens the file when it is not open (0 or an open's error code).
+    int use();
+    // CLOSE: lowers the use count; the file is closed when it reaches 0. Closing a closed file
+    // does nothing.
+    void close();
+    bool isOpen() const { return useCount_ > 0; }
+    int useCount() const { return useCount_; }
+
+    // RECORDS(file): the number of rows of the whole table.
+    std::int64_t records();
+
+    // Driver options ("QUICKSCAN=on", "Recover=10", ...): accepted and recorded; they have no
+    // effect on SQLite (the recovery they ask for is SQLite's own busy handling).
+    void sendDriver(std::string_view option);
+    const std::vector<std::string>& driverOptions() const { return driverOptions_; }
+
+    // Key-ordered reading. set(key): position before the first row whose key columns are >= the
+    // record's values of them (a NULL value of a key column counts as lowest). next(): reads the
+    // following row in key order into the record: 0, 33 at the end, or an error code.
+    // setStart(key) positions before the first row of the key.
+    int set(std::string_view key);
+    int setStart(std::string_view key);
+    int next();
+    // GET(file, key): the row whose key columns equal the record's values: 0 or 35.
+    int fetch(std::string_view key);
+
+    // ADD / PUT / DELETE of the record buffer. add() fills an empty primary column with the next
+    // number. put() and erase() address the row by the primary column. Answer 0 or an error code.
+    int add();
+    int put();
+    int erase();
+
+    // PROP:SQL of a pass-through table (DummyTable): runs the statement (rewritten for SQLite by
+    // dialect.h, `params` bound to its ? marks), and the record takes the result's layout; next()
+    // then reads its rows. Answer 0 or the error code (90 with the driver's text).
+    int sql(std::string_view statement, std::vector<Value> params = {});
+
+    ~File();
+
+private:
+    explicit File(const TableDef* def);
+    friend File& file(std::string_view);
+    friend class FileRegistry;
+    const TableDef* def_;
+    Record record_;
+    int useCount_ = 0;
+    std::vector<std::string> driverOptions_;
+    struct Cursor;
+    std::unique_ptr<Cursor> cursor_;
+};
+
+// This thread's instance of a table (by name or record prefix). Throws DictError when the table
+// is not in the dictionary.
+File& file(std::string_view nameOrPrefix);
+// Forgets this thread's files (closes them); for tests and thread end.
+void resetThreadFiles();
+
+// The file manager of a table (Access:Form1098E): the same calls answering the manager's levels.
+class FileManager {
+public:
+    explicit FileManager(File& f) : file_(&f) {}
+    virtual ~FileManager() = default;
+    File& file() { return *file_; }
+    // Open / UseFile(2) / Close as the Parts call them; answers 0 or the error code.
+    int open() { return file_->open(); }
+    int useFile(int /*mode*/ = 2) { return file_->use(); }
+    void close() { file_->close(); }
+    // Next(): 0 a row, 5 end of data, 3 failure (lastError() says why).
+    int next();
+    // Fetch(key): 0 found, 5 not found, 3 failure.
+    int fetch(std::string_view key);
+    // SetErrors(error object): the managers report through the caller's error object; here the
+    // object is only remembered for the caller to read back.
+    void setErrors(void* errorObject) { errors_ = errorObject; }
+    void* errors() const { return errors_; }
+
+private:
+    File* file_;
+    void* errors_ = nullptr;
+};
+
+// ---- views ----------------------------------------------------------------------------------
+// A view: one table (alias A), optionally joined with a second (alias B):
+// - Join::Transactions: the table's transaction rows, LEFT JOIN on B.ParentTaxRecID = A.TaxRecID
+//   (every form once per row, forms without rows once with B's fields NULL);
+// - Join::Lookup: INNER JOIN on B.<lookupColumn> = A.<lookupColumn> (MagLog with Filers on FilerID).
+// next() reads each row into the records of the two files (file(A).record(), file(B).record()).
+class View {
+public:
+    enum class Join { None, Transactions, Lookup };
+    explicit View(std::string_view mainTable, std::string_view key = {});
+    View(std::string_view mainTable, std::string_view joinedTable, Join join,
+         std::string_view lookupColumn = {}, std::string_view key = {});
+    ~View();
+
+    // The filter in the runtime's expression language (blank: none). Names of fields of A or B
+    // ("Form1099Q:FormStatus", "FLR:FilerID", with the table name or the record prefix) become
+    // columns; every other name must be bound in rt::threadBindings() and becomes a parameter
+    // whose value is read at open(); every literal becomes a parameter. SQL(...) passes through
+    // with A and B as the aliases. INRANGE -> BETWEEN, INLIST -> IN, UPPER/LOWER/CLIP/LEFT/SUB/
+    // LEN/INSTRING/ABS/INT have SQL forms. Throws DictError (at the offending place) for a text
+    // that does not parse, an unknown name or field, or a function without an SQL form. On a
+    // throw the view keeps its former filter.
+    void setFilter(std::string_view filter);
+    // "Prefix:Field, -Prefix:Field, ...": blank means the key order given at construction (or the
+    // primary column). Throws DictError for an unknown field or a term that is not a field.
+    void setOrder(std::string_view order);
+    // Values for ? marks inside SQL(...) clauses of the filter, in order of appearance: the way a
+    // clause carries a text from outside without splicing it into the SQL.
+    void setSqlParams(std::vector<Value> params);
+
+    // The translated statement and its parameter values as open() would run them (for traces and
+    // tests). Bound names are read now.
+    std::string sqlText() const;
+    std::vector<Value> sqlParams() const;
+
+    // OPEN(view)/SET(view): runs the statement. 0, or 90 with lastError() when SQLite refuses it.
+    int open();
+    // NEXT(view): 0 a row (in the files' records), 33 end of data, 90 failure.
+    int next();
+    void close();
+    bool isOpen() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---- statement files ------------------------------------------------------------------------
+// A file created at run time whose SQL statement, driver and owner are set: the result's columns
+// become its record (names as the statement gives them, found case-insensitively), and next()
+// reads the rows in order. The statement is passed through dialect.h's rewrite; `params` are
+// bound to its ? marks (texts from outside never enter the SQL text).
+class StatementFile {
+public:
+    StatementFile();
+    ~StatementFile();
+    StatementFile(const StatementFile&) = delete;
+    StatementFile& operator=(const StatementFile&) = delete;
+    void setDriver(std::string_view driver) { driver_ = driver; }
+    // The connection text; empty means the process-wide one.
+    void setOwner(std::string_view owner) { owner_ = owner; }
+    // Runs the statement: 0, or 90 with lastError() (and the SQL text in it) when it fails.
+    int run(std::string_view statement, std::vector<Value> params = {});
+    // Like run() but throws DictError naming the statement when it fails.
+    void runOrThrow(std::string_view statement, std::vector<Value> params = {});
+    Record& record() { return record_; }
+    // 0 a row, 33 end of the result, 90 failure.
+    int next();
+    void close();
+
+private:
+    std::string driver_;
+    std::string owner_;
+    Record record_;
+    struct Stmt;
+    std::unique_ptr<Stmt> stmt_;
+};
+
+}  // namespace kel::dict

@@ -1,0 +1,211 @@
+// Record buffers: fields by name and position, typed getters and setters over stored values.
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/dict/dict.h"
+#include "platform/dict/dict_internal.h"
+
+namespace kel::dict {
+
+using internal::upper;
+
+Record::Record(std::vector<ColumnDef> fields, std::string prefix)
+    : fields_(std::move(fields)), values_(fields_.size()), prefix_(std::move(prefix)) {}
+
+int Record::find(std::string_view name) const {
+    std::string u = upper(name);
+    auto colon = u.rfind(':');
+    if (colon != std::string::npos) {
+        std::string pre = u.substr(0, colon);
+        if (!prefix_.empty() && pre != upper(prefix_)) return -1;
+        u = u.substr(colon + 1);
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (upper(fields_[i].name) == u) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+[[noreturn]] void noField(const Record& r, std::string_view name) {
+    throw DictError("record " + (r.prefix().empty() ? std::string("of the statement") : r.prefix()) +
+                    ": no field \"" + std::string(name) + "\"");
+}
+std::size_t at(const Record& r, std::string_view name) {
+    int i = r.find(name);
+    if (i < 0) noField(r, name);
+    return static_cast<std::size_t>(i);
+}
+__int128 pow10(int n) {
+    __int128 r = 1;
+    while (n-- > 0) r *= 10;
+    return r;
+}
+}  // namespace
+
+const Value& Record::value(std::string_view name) const { return values_[at(*this, name)]; }
+
+bool Record::isNull(std::string_view name) const {
+    return std::holds_alternative<std::monostate>(value(name));
+}
+
+rt::Decimal Record::getDecimal(std::string_view name) const {
+    std::size_t i = at(*this, name);
+    const ColumnDef& c = fields_[i];
+    const Value& v = values_[i];
+    if (std::holds_alternative<std::monostate>(v)) return rt::Decimal::fromScaled(0, c.kind == ColumnDef::Kind::Amount ? c.places : 0);
+    if (auto p = std::get_if<std::int64_t>(&v)) {
+        if (c.kind == ColumnDef::Kind::Amount) return rt::Decimal::fromScaled(*p, c.places);
+        if (c.declType.empty()) return rt::Decimal::fromScaled(*p, 2);  // computed: cents
+        return rt::Decimal(*p);
+    }
+    if (auto s = std::get_if<std::string>(&v)) {
+        if (s->empty()) return rt::Decimal();
+        return rt::Decimal::parse(*s);
+    }
+    throw DictError("field \"" + c.name + "\": holds a binary floating-point value, which is never read as money");
+}
+
+std::int64_t Record::getLong(std::string_view name) const {
+    std::size_t i = at(*this, name);
+    const ColumnDef& c = fields_[i];
+    const Value& v = values_[i];
+    if (auto p = std::get_if<std::int64_t>(&v)) {
+        if (c.kind == ColumnDef::Kind::Amount) return static_cast<std::int64_t>(*p / pow10(c.places));
+        return *p;
+    }
+    if (auto s = std::get_if<std::string>(&v)) {
+        if (s->empty()) return 0;
+        try {
+            return rt::Decimal::parse(*s).round(0).toInt64();
+        } catch (const kel::Error&) {
+            throw DictError("field \"" + c.name + "\": \"" + *s + "\" is not a number");
+        }
+    }
+    if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+    return 0;
+}
+
+std::string Record::getText(std::string_view name) const {
+    std::size_t i = at(*this, name);
+    const ColumnDef& c = fields_[i];
+    const Value& v = values_[i];
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto p = std::get_if<std::int64_t>(&v)) {
+        if (c.kind == ColumnDef::Kind::Amount) return rt::Decimal::fromScaled(*p, c.places).toString();
+        return std::to_string(*p);
+    }
+    if (auto d = std::get_if<double>(&v)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", *d);
+        return buf;
+    }
+    return {};
+}
+
+void Record::setNull(std::string_view name) { values_[at(*this, name)] = std::monostate{}; }
+
+void Record::setLong(std::string_view name, std::int64_t v) {
+    std::size_t i = at(*this, name);
+    const ColumnDef& c = fields_[i];
+    if (c.kind == ColumnDef::Kind::Amount) {
+        values_[i] = static_cast<std::int64_t>(v * pow10(c.places));
+    } else if (c.kind == ColumnDef::Kind::Text && !c.declType.empty()) {
+        values_[i] = std::to_string(v);
+    } else {
+        values_[i] = v;
+    }
+}
+
+void Record::setDecimal(std::string_view name, const rt::Decimal& v) {
+    std::size_t i = at(*this, name);
+    const ColumnDef& c = fields_[i];
+    switch (c.kind) {
+    case ColumnDef::Kind::Amount: {
+        rt::Decimal r = c.size > 0 ? v.fit(c.size, c.places) : v.round(c.places);
+        values_[i] = static_cast<std::int64_t>(r.round(c.places).scaled());
+        break;
+    }
+    case ColumnDef::Kind::Integer:
+    case ColumnDef::Kind::Date:
+    case ColumnDef::Kind::Time: values_[i] = v.round(0).toInt64(); break;
+    case ColumnDef::Kind::Text: values_[i] = v.toString(); break;
+    case ColumnDef::Kind::Real: values_[i] = v.toReal(); break;
+    }
+}
+
+void Record::setText(std::string_view name, std::string_view text) {
+    std::size_t i = at(*this, name);
+    const ColumnDef& c = fields_[i];
+    std::string_view t = text;
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (c.kind == ColumnDef::Kind::Text) {
+        values_[i] = std::string(t);
+        return;
+    }
+    if (t.empty() || t.find_first_not_of(' ') == std::string_view::npos) {
+        values_[i] = std::monostate{};
+        return;
+    }
+    rt::Decimal d;
+    try {
+        d = rt::Decimal::parse(t);
+    } catch (const kel::Error&) {
+        throw DictError("field \"" + c.name + "\": \"" + std::string(t) + "\" is not a number");
+    }
+    if (c.kind != ColumnDef::Kind::Amount && d.round(0) != d)
+        throw DictError("field \"" + c.name + "\": \"" + std::string(t) + "\" is not a whole number");
+    setDecimal(name, d);
+}
+
+void Record::setValue(std::size_t index, Value v) { values_.at(index) = std::move(v); }
+
+void Record::clear() {
+    for (auto& v : values_) v = std::monostate{};
+}
+
+// ---- SQLite value plumbing ------------------------------------------------------------------
+
+void internal::bindValues(sqlite3_stmt* st, const std::vector<Value>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        int k = static_cast<int>(i + 1);
+        const Value& v = values[i];
+        if (auto p = std::get_if<std::int64_t>(&v)) sqlite3_bind_int64(st, k, *p);
+        else if (auto s = std::get_if<std::string>(&v))
+            sqlite3_bind_text(st, k, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        else if (auto d = std::get_if<double>(&v)) sqlite3_bind_double(st, k, *d);
+        else sqlite3_bind_null(st, k);
+    }
+}
+
+Value internal::columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    }
+    default: return std::monostate{};
+    }
+}
+
+Value internal::storedValue(const ColumnDef&, const Value& v) { return v; }
+
+void internal::readRow(sqlite3_stmt* st, int first, Record& rec) {
+    for (std::size_t i = 0; i < rec.size(); ++i)
+        rec.setValue(i, columnValue(st, first + static_cast<int>(i)));
+}
+
+std::string internal::quoteId(std::string_view name) {
+    std::string r = "\"";
+    for (char ch : name) {
+        if (ch == '"') r += '"';
+        r += ch;
+    }
+    return r + "\"";
+}
+
+}  // namespace kel::dict

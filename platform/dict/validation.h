@@ -1,0 +1,58 @@
+#pragma once
+// ProfileManager: the file manager of a form table that also validates the form in its record
+// buffer. The rules are few and real; each finding names its field:
+//   RcpTIN    blank                                   2 error   "Recipient TIN is blank"
+//   RcpTIN    not 9 digits (dashes allowed)           2 error   "Recipient TIN must have 9 digits"
+//   RcpTIN    all one digit, 000/666 area, 00 group,  4 reject  "Recipient TIN is not a possible TIN"
+//             0000 serial (SSN), 00 prefix (EIN)
+//   RcpLName  no recipient name (RcpLName, RcpFName   2 error   "Recipient name is missing"
+//             and RcpName2 all blank)
+//   RcpAdd1   blank                                   2 error   "Recipient address is missing"
+//   RcpCity   blank (for a US address)                1 warning "Recipient city is missing"
+//   RcpState  not blank and not in States             2 error   "Unknown state code"
+//   <amount>  below zero                              2 error   "Amount is negative"
+//   <box>     the form's required box zero or blank   1 warning "Required box is empty"
+// Severities: 0 none, 1 warning, 2 error, 4 reject.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dict/dict.h"
+
+namespace kel::dict {
+
+struct ValidationFinding {
+    std::string field;    // "RcpTIN" (the column name, without prefix)
+    std::string message;  // the rule's text
+    std::string detail;   // the offending value or context, may be empty
+    int severity = 0;     // 1, 2 or 4
+};
+
+class ProfileManager : public FileManager {
+public:
+    explicit ProfileManager(File& f) : FileManager(f) {}
+
+    // Forgets the findings of the last ValidateBuffer.
+    void ClearErrors() { findings_.clear(); }
+    // Kept for the callers (3 = collect every finding); every mode collects all findings.
+    void SetErrorMode(int mode) { mode_ = mode; }
+    int errorMode() const { return mode_; }
+    // Validates the form in the file's record buffer; answers the highest severity (0 none).
+    // `fieldList` is accepted for the callers' sake (empty = all fields); the rules always run.
+    // Throws DictError when the States table cannot be read.
+    int ValidateBuffer(std::string_view fieldList = {});
+    // The findings of the last ValidateBuffer, in rule order.
+    const std::vector<ValidationFinding>& ReturnErrorQueue() const { return findings_; }
+
+private:
+    std::vector<ValidationFinding> findings_;
+    int mode_ = 0;
+};
+
+// Access:<form table>: this thread's ProfileManager of a form table (by name or prefix).
+ProfileManager& access(std::string_view table);
+
+// The box the form of `table` requires (for example "Box1Amt" of Form1098E), or "" for none.
+std::string_view requiredBox(std::string_view table);
+
+}  // namespace kel::dict

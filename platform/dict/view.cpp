@@ -1,0 +1,420 @@
+// Views: a table (A), optionally joined (B), with a filter in the runtime's expression language
+// translated to parameterised SQL, and an order text.
+#include <sqlite3.h>
+
+#include "platform/dict/dict.h"
+#include "platform/dict/dict_internal.h"
+#include "platform/runtime/bind.h"
+#include "platform/runtime/expr.h"
+
+namespace kel::dict {
+
+using internal::quoteId;
+using internal::upper;
+
+namespace {
+
+// One ? mark of the translated statement.
+struct Param {
+    enum Kind { Literal, Bound, SqlClause } kind = Literal;
+    Value literal;          // Literal
+    std::string text;       // Literal number text / Bound name
+    bool number = false;    // Literal: a number (scaled by `scale`)
+    int scale = 0;          // places of the amount column it is compared with
+    std::size_t sqlIndex = 0;  // SqlClause: index into the view's SQL parameters
+};
+
+struct Side {
+    const TableDef* def = nullptr;
+    std::string alias;
+};
+
+struct Translator {
+    Side a, b;
+    std::string source;
+    std::vector<Param>* params;
+    std::size_t sqlCount = 0;
+
+    [[noreturn]] void fail(std::size_t pos, const std::string& what) const {
+        throw rt::ExprError(source, pos, what, "view filter");
+    }
+
+    // The column a name stands for, or nullptr when it is no field of A or B.
+    const ColumnDef* column(const rt::ExprNode& n, std::string& sql) const {
+        std::string pre = upper(n.prefix());
+        for (const Side* s : {&a, &b}) {
+            if (!s->def) continue;
+            bool mine = !pre.empty() && (pre == upper(s->def->prefix) || pre == upper(s->def->name));
+            if (!mine && !pre.empty()) continue;
+            if (pre.empty() && s == &b) continue;  // plain names address the main table only
+            const ColumnDef* c = s->def->column(n.field());
+            if (!c) {
+                if (mine) fail(n.position, "no field " + std::string(n.field()) + " in table " + s->def->name);
+                return nullptr;
+            }
+            sql = s->alias + "." + quoteId(c->name);
+            return c;
+        }
+        return nullptr;
+    }
+
+    int scaleOf(const rt::ExprNode& n) const {
+        if (n.kind != rt::NodeKind::Name) return 0;
+        std::string ignored;
+        const ColumnDef* c = column(n, ignored);
+        return c && c->kind == ColumnDef::Kind::Amount ? c->places : 0;
+    }
+
+    std::string mark(Param p) {
+        params->push_back(std::move(p));
+        return "?";
+    }
+
+    std::string tr(const rt::ExprNode& n, int scale = 0) {
+        using K = rt::NodeKind;
+        switch (n.kind) {
+        case K::Number: {
+            Param p;
+            p.number = true;
+            p.text = n.text;
+            p.scale = scale;
+            return mark(p);
+        }
+        case K::Text: {
+            Param p;
+            std::string t = n.text;
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            p.literal = t;
+            return mark(p);
+        }
+        case K::Name: {
+            bool prefixed = !n.prefix().empty();
+            std::string sql;
+            if (prefixed) {
+                if (column(n, sql)) return sql;
+            } else if (!rt::threadBindings().isBound(n.text)) {
+                if (column(n, sql)) return sql;
+            }
+            if (!rt::threadBindings().isBound(n.text))
+                fail(n.position, "unknown name " + n.text + " (neither a field of the view nor a bound name)");
+            Param p;
+            p.kind = Param::Bound;
+            p.text = n.text;
+            p.scale = scale;
+            return mark(p);
+        }
+        case K::Unary:
+            if (n.unaryOp == rt::UnaryOp::Not) return "(NOT " + tr(n.children[0]) + ")";
+            if (n.unaryOp == rt::UnaryOp::Minus) return "(-" + tr(n.children[0], scale) + ")";
+            return tr(n.children[0], scale);
+        case K::Binary: {
+            using B = rt::BinaryOp;
+            const auto& l = n.children[0];
+            const auto& r = n.children[1];
+            // Every ? is pushed in the order it appears in the text: operands are translated one
+            // statement at a time, never inside one expression whose order C++ leaves open.
+            if (n.binaryOp == B::And || n.binaryOp == B::Or) {
+                std::string ls = tr(l);
+                std::string rs = tr(r);
+                return "(" + ls + (n.binaryOp == B::And ? " AND " : " OR ") + rs + ")";
+            }
+            if (n.binaryOp == B::Concat) {
+                std::string ls = tr(l);
+                std::string rs = tr(r);
+                return "(" + ls + " || " + rs + ")";
+            }
+            int s = std::max(scaleOf(l), scaleOf(r));
+            if (n.binaryOp == B::Mul || n.binaryOp == B::Div || n.binaryOp == B::Mod) {
+                if (s) fail(n.position, "multiplying or dividing an amount has no exact SQL form");
+            }
+            std::string op;
+            switch (n.binaryOp) {
+            case B::Eq: op = " = "; break;
+            case B::Ne: op = " <> "; break;
+            case B::Lt: op = " < "; break;
+            case B::Gt: op = " > "; break;
+            case B::Le: op = " <= "; break;
+            case B::Ge: op = " >= "; break;
+            case B::Add: op = " + "; break;
+            case B::Sub: op = " - "; break;
+            case B::Mul: op = " * "; break;
+            case B::Div: op = " / "; break;
+            case B::Mod: op = " % "; break;
+            default: fail(n.position, "operator without an SQL form");
+            }
+            std::string ls = tr(l, s);
+            std::string rs = tr(r, s);
+            return "(" + ls + op + rs + ")";
+        }
+        case K::Call: {
+            const auto& c = n.children;
+            const std::string& f = n.text;
+            if (f == "INRANGE") {
+                int s = scaleOf(c[0]);
+                std::string v = tr(c[0]);
+                std::string lo = tr(c[1], s);
+                std::string hi = tr(c[2], s);
+                return "(" + v + " BETWEEN " + lo + " AND " + hi + ")";
+            }
+            if (f == "INLIST") {
+                int s = scaleOf(c[0]);
+                std::string out = "(";
+                out += tr(c[0]);
+                out += " IN (";
+                for (std::size_t i = 1; i < c.size(); ++i) {
+                    if (i > 1) out += ", ";
+                    out += tr(c[i], s);
+                }
+                return out + "))";
+            }
+            if (f == "UPPER") return "upper(" + tr(c[0]) + ")";
+            if (f == "LOWER") return "lower(" + tr(c[0]) + ")";
+            if (f == "CLIP") return "rtrim(" + tr(c[0]) + ", ' ')";
+            if (f == "LEFT") return "ltrim(" + tr(c[0]) + ", ' ')";
+            if (f == "LEN") return "length(" + tr(c[0]) + ")";
+            if (f == "SUB") {
+                std::string t = tr(c[0]);
+                std::string from = tr(c[1]);
+                std::string len = tr(c[2]);
+                return "substr(" + t + ", " + from + ", " + len + ")";
+            }
+            if (f == "INSTRING" && c.size() == 2) {
+                std::string part = tr(c[0]);
+                std::string text = tr(c[1]);
+                return "(instr(" + text + ", " + part + "))";
+            }
+            if (f == "ABS") return "abs(" + tr(c[0], scale) + ")";
+            if (f == "INT" && scaleOf(c[0]) == 0) return "CAST(" + tr(c[0]) + " AS INTEGER)";
+            fail(n.position, "function " + f + " has no SQL form in a view filter");
+        }
+        case K::Sql: {
+            // Passed through; its ? marks take the view's SQL parameters in order.
+            std::string raw = n.text;
+            char quote = 0;
+            for (char ch : raw) {
+                if (quote) {
+                    if (ch == quote) quote = 0;
+                } else if (ch == '\'' || ch == '"') {
+                    quote = ch;
+                } else if (ch == '?') {
+                    Param p;
+                    p.kind = Param::SqlClause;
+                    p.sqlIndex = sqlCount++;
+                    params->push_back(p);
+                }
+            }
+            return "(" + raw + ")";
+        }
+        }
+        fail(n.position, "expression without an SQL form");
+    }
+};
+
+Value numberValue(const rt::Decimal& d, int scale, const std::string& what) {
+    rt::Decimal scaled = d * rt::Decimal::fromScaled(1, 0);
+    for (int i = 0; i < scale; ++i) scaled = scaled * 10;
+    if (scaled.round(0) == scaled) return scaled.round(0).toInt64();
+    if (scale) throw DictError(what + ": " + d.toString() + " has more places than the amount it is compared with");
+    return scaled.toReal();
+}
+
+}  // namespace
+
+struct View::Impl {
+    Side a, b;
+    Join join = Join::None;
+    std::string lookupColumn;
+    std::string keyOrder;    // ORDER BY text of the key
+    std::string filterSql;   // "" = none
+    std::string filterText;
+    std::vector<Param> params;
+    std::string orderSql;
+    std::vector<Value> sqlParams;
+    sqlite3_stmt* st = nullptr;
+    ~Impl() {
+        if (st) sqlite3_finalize(st);
+    }
+
+    std::string statement() const {
+        std::string s = "SELECT " + a.alias + ".rowid";
+        for (auto& c : a.def->columns) s += ", A." + quoteId(c.name);
+        if (b.def)
+            for (auto& c : b.def->columns) s += ", B." + quoteId(c.name);
+        s += " FROM Quorvel." + quoteId(a.def->name) + " AS A";
+        if (join == Join::Transactions)
+            s += " LEFT JOIN Quorvel." + quoteId(b.def->name) + " AS B ON B.\"ParentTaxRecID\" = A." + quoteId(a.def->primaryColumn);
+        else if (join == Join::Lookup)
+            s += " INNER JOIN Quorvel." + quoteId(b.def->name) + " AS B ON B." + quoteId(lookupColumn) + " = A." + quoteId(lookupColumn);
+        if (!filterSql.empty()) s += " WHERE " + filterSql;
+        s += " ORDER BY " + (orderSql.empty() ? keyOrder : orderSql);
+        return s;
+    }
+
+    std::vector<Value> values() const {
+        std::vector<Value> out;
+        for (auto& p : params) {
+            switch (p.kind) {
+            case Param::Literal:
+                if (p.number) out.push_back(numberValue(rt::Decimal::parse(p.text), p.scale, "view filter \"" + filterText + "\""));
+                else out.push_back(p.literal);
+                break;
+            case Param::Bound: {
+                auto v = rt::threadBindings().resolve(p.text);
+                if (!v) throw DictError("view filter \"" + filterText + "\": the name " + p.text + " is no longer bound");
+                if (v->isNumber()) out.push_back(numberValue(v->number(), p.scale, "view filter \"" + filterText + "\""));
+                else {
+                    std::string t = v->text();
+                    while (!t.empty() && t.back() == ' ') t.pop_back();
+                    out.push_back(t);
+                }
+                break;
+            }
+            case Param::SqlClause:
+                if (p.sqlIndex >= sqlParams.size())
+                    throw DictError("view filter \"" + filterText + "\": the SQL clause has more ? marks than values were given");
+                out.push_back(sqlParams[p.sqlIndex]);
+                break;
+            }
+        }
+        return out;
+    }
+};
+
+namespace {
+const TableDef& tableOrThrow(std::string_view name) {
+    const TableDef* t = Database::current().table(name);
+    if (!t) throw DictError("view: no table \"" + std::string(name) + "\" in the dictionary");
+    return *t;
+}
+}  // namespace
+
+View::View(std::string_view mainTable, std::string_view key) : View(mainTable, {}, Join::None, {}, key) {}
+
+View::View(std::string_view mainTable, std::string_view joinedTable, Join join, std::string_view lookupColumn,
+           std::string_view key)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->a = {&tableOrThrow(mainTable), "A"};
+    impl_->join = join;
+    if (join != Join::None) {
+        impl_->b = {&tableOrThrow(joinedTable), "B"};
+        if (join == Join::Transactions && (!impl_->b.def->column("ParentTaxRecID") || impl_->a.def->primaryColumn.empty()))
+            throw DictError("view: " + impl_->b.def->name + " is not a transaction table of " + impl_->a.def->name);
+        if (join == Join::Lookup) {
+            if (!impl_->a.def->column(lookupColumn) || !impl_->b.def->column(lookupColumn))
+                throw DictError("view: no column \"" + std::string(lookupColumn) + "\" in both " + impl_->a.def->name +
+                                " and " + impl_->b.def->name);
+            impl_->lookupColumn = impl_->a.def->column(lookupColumn)->name;
+        }
+    }
+    std::string order;
+    if (!key.empty()) {
+        const KeyDef* k = impl_->a.def->key(key);
+        if (!k) throw DictError("view: table " + impl_->a.def->name + " has no key \"" + std::string(key) + "\"");
+        for (auto& c : k->columns) order += "A." + quoteId(c) + ", ";
+    }
+    order += "A.rowid";
+    if (impl_->b.def) order += ", B.rowid";
+    impl_->keyOrder = order;
+}
+
+View::~View() = default;
+
+void View::setFilter(std::string_view filter) {
+    std::string_view t = filter;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
+    if (t.find_first_not_of(' ') == std::string_view::npos) {
+        impl_->filterSql.clear();
+        impl_->params.clear();
+        impl_->filterText.clear();
+        return;
+    }
+    std::vector<Param> params;
+    Translator tr{impl_->a, impl_->b, std::string(t), &params};
+    std::string sql;
+    try {
+        rt::ExprNode tree = rt::parseExpression(t, "view filter");
+        sql = tr.tr(tree);
+    } catch (const rt::ExprError& e) {
+        throw DictError(e.what());
+    }
+    impl_->filterSql = sql;
+    impl_->params = std::move(params);
+    impl_->filterText = std::string(t);
+}
+
+void View::setOrder(std::string_view order) {
+    std::vector<rt::OrderTerm> terms;
+    try {
+        terms = rt::parseOrder(order, "view order");
+    } catch (const rt::ExprError& e) {
+        throw DictError(e.what());
+    }
+    std::string out;
+    std::vector<Param> dummy;
+    Translator tr{impl_->a, impl_->b, std::string(order), &dummy};
+    for (auto& term : terms) {
+        std::string col;
+        try {
+            if (term.key.kind != rt::NodeKind::Name || !tr.column(term.key, col))
+                throw rt::ExprError(std::string(order), term.position, "not a field of the view", "view order");
+        } catch (const rt::ExprError& e) {
+            throw DictError(e.what());
+        }
+        out += col + (term.descending ? " DESC, " : ", ");
+    }
+    impl_->orderSql = out.empty() ? std::string() : out + "A.rowid" + (impl_->b.def ? ", B.rowid" : "");
+}
+
+void View::setSqlParams(std::vector<Value> params) { impl_->sqlParams = std::move(params); }
+
+std::string View::sqlText() const { return impl_->statement(); }
+std::vector<Value> View::sqlParams() const { return impl_->values(); }
+
+int View::open() {
+    clearError();
+    close();
+    sqlite3* db = Database::current().raw();
+    std::string q = impl_->statement();
+    std::vector<Value> values = impl_->values();
+    if (sqlite3_prepare_v2(db, q.c_str(), -1, &impl_->st, nullptr) != SQLITE_OK) {
+        int code = internal::setSqliteError(db, sqlite3_errcode(db), "view \"" + q + "\"");
+        impl_->st = nullptr;
+        return code;
+    }
+    internal::bindValues(impl_->st, values);
+    return kNoError;
+}
+
+int View::next() {
+    clearError();
+    if (!impl_->st) {
+        internal::setError(kRecordNotAvailable, "Record Not Available");
+        return kRecordNotAvailable;
+    }
+    int rc = sqlite3_step(impl_->st);
+    if (rc == SQLITE_ROW) {
+        Record& ra = file(impl_->a.def->name).record();
+        internal::readRow(impl_->st, 1, ra);
+        if (impl_->b.def) {
+            Record& rb = file(impl_->b.def->name).record();
+            internal::readRow(impl_->st, 1 + static_cast<int>(impl_->a.def->columns.size()), rb);
+        }
+        return kNoError;
+    }
+    if (rc == SQLITE_DONE) {
+        internal::setError(kRecordNotAvailable, "Record Not Available");
+        return kRecordNotAvailable;
+    }
+    int code = internal::setSqliteError(Database::current().raw(), rc, "view");
+    close();
+    return code;
+}
+
+void View::close() {
+    if (impl_->st) sqlite3_finalize(impl_->st);
+    impl_->st = nullptr;
+}
+
+bool View::isOpen() const { return impl_->st != nullptr; }
+
+}  // namespace kel::dict

@@ -1,0 +1,213 @@
+// The database: opening, refusing foreign files, files and keys, statements and the dialect.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/dict/builder.h"
+#include "platform/dict/dialect.h"
+#include "platform/dict/dict.h"
+#include "platform/dict/validation.h"
+#include "tests/fixtures/fixtures.h"
+
+using namespace kel::dict;
+
+namespace {
+
+std::string shell(const std::string& db, const std::string& sql) {
+    std::string cmd = "sqlite3 '" + db + "' \"" + sql + "\" 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+TEST(Database, RefusesWhatIsNotOurDatabase) {
+    std::string good = kel::fixtures::freshDbPath("good");
+    initDatabase(good);
+    EXPECT_THROW(initDatabase(good), DictError) << "never overwrites";
+    for (const char* text : {"", "odbc:DSN=x", "sqlite:", "sqlite:/no/such/folder/x.db", "/plain/path.db"})
+        EXPECT_THROW(setConnectString(text), DictError) << text;
+
+    std::string notDb = kel::fixtures::freshDbPath("text");
+    std::ofstream(notDb) << "this is not a database\n";
+    EXPECT_THROW(setConnectString("sqlite:" + notDb), DictError);
+
+    std::string foreign = kel::fixtures::freshDbPath("foreign");
+    shell(foreign, "CREATE TABLE Customers(Id INTEGER);");
+    EXPECT_THROW(setConnectString("sqlite:" + foreign), DictError);
+
+    std::string old = kel::fixtures::freshDbPath("old");
+    initDatabase(old);
+    shell(old, "UPDATE DctSchema SET Version = 99;");
+    try {
+        setConnectString("sqlite:" + old);
+        FAIL() << "another schema version was accepted";
+    } catch (const DictError& e) {
+        EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
+    }
+    setConnectString("sqlite:" + good);
+    EXPECT_EQ(Database::current().path(), good);
+}
+
+TEST(Database, FilesKeysAndUseCounts) {
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("files"));
+    File& f = file("Form1099Q");
+    EXPECT_EQ(&f, &file("FORM1099Q"));
+    EXPECT_EQ(f.open(), 0);
+    EXPECT_EQ(f.open(), kFileAlreadyOpen);
+    EXPECT_EQ(f.useCount(), 2);
+    f.close();
+    EXPECT_TRUE(f.isOpen());
+    f.close();
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.records(), 6);
+    f.sendDriver("QUICKSCAN=on");
+
+    FileManager ag(file("Ag1099Misc"));
+    file("Ag1099Misc").record().clear();
+    file("Ag1099Misc").record().setLong("ParentTaxRecID", 1);
+    ASSERT_EQ(file("Ag1099Misc").set("AG1099MISC:BY_PARENTTAXRECID"), 0);
+    EXPECT_EQ(ag.next(), kLevelBenign);
+    EXPECT_EQ(file("Ag1099Misc").record().getDecimal("Box1Amt"), kel::rt::Decimal::parse("400"));
+    EXPECT_EQ(ag.next(), kLevelBenign);
+    EXPECT_EQ(ag.next(), kLevelNotify);
+
+    File& flr = file("FLR");
+    flr.record().clear();
+    flr.record().setLong("FilerID", 2);
+    EXPECT_EQ(FileManager(flr).fetch("FLR:BY_FILERID"), kLevelBenign);
+    EXPECT_EQ(flr.record().getText("FLR:Name"), "Birchwood Credit Union");
+    flr.record().setLong("FilerID", 99);
+    EXPECT_EQ(FileManager(flr).fetch("FLR:BY_FILERID"), kLevelNotify);
+    EXPECT_THROW(flr.fetch("BY_NOTHING"), DictError);
+    File& sta = file("States");
+    sta.record().clear();
+    sta.record().setText("StateAbbr", "NY");
+    EXPECT_EQ(sta.fetch("STA:BY_STATEABBR"), 0);
+    EXPECT_EQ(sta.record().getText("StateName"), "New York");
+    sta.record().setText("StateAbbr", "QQ");
+    EXPECT_EQ(sta.fetch("BY_STATEABBR"), kRecordNotFound);
+    EXPECT_THROW(file("NoSuchTable"), DictError);
+}
+
+TEST(Database, AmountsAreExactCents) {
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("cents"));
+    StatementFile s;
+    s.runOrThrow("SELECT Box1Amt, typeof(Box1Amt) AS T FROM Quorvel.Form1099Q WHERE TaxRecID = 2");
+    ASSERT_EQ(s.next(), 0);
+    EXPECT_EQ(s.record().getText("T"), "integer");
+    EXPECT_EQ(s.record().getDecimal("BOX1AMT").toString(), "250.50");
+    Record& r = file("Form1099Q").record();
+    EXPECT_THROW(r.setText("Box1Amt", "12.3.4"), DictError);
+    EXPECT_THROW(r.getText("NoField"), DictError);
+}
+
+TEST(Statement, ServerDialectRunsThroughTheRewrite) {
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("dialect"));
+    const char* sql =
+        "SELECT Level1,Sum(C1) as C1 FROM (SELECT Quorvel.Filers.Tin as Level1,IsNull(Quorvel.Form1099Q.Box1Amt,0) as C1 "
+        "From Quorvel.Form1099Q Inner Join Quorvel.Filers on Quorvel.Filers.FilerID =  Quorvel.Form1099Q.FilerID "
+        "Where IsNull(Quorvel.Form1099Q.Void,0) = 0 Union All SELECT Quorvel.Filers.Tin as Level1,"
+        "IsNull(Quorvel.Form1099Misc.Box1Amt,0) as C1 From Quorvel.Form1099Misc Inner Join Quorvel.Filers on "
+        "Quorvel.Filers.FilerID = Quorvel.Form1099Misc.FilerID) AS T1 GROUP BY Level1 ORDER BY Level1";
+    StatementFile s;
+    ASSERT_EQ(s.run(sql), 0) << lastError().driverMessage;
+    ASSERT_EQ(s.next(), 0);
+    EXPECT_EQ(s.record().getText("level1"), "123456789");
+    EXPECT_EQ(s.record().getDecimal("c1").toString(), "1950.50");  // 100 + 250.50 + 600 + 0 + 1000
+    ASSERT_EQ(s.next(), 0);
+    EXPECT_EQ(s.record().getDecimal("C1").toString(), "95.25");
+    EXPECT_EQ(s.next(), kRecordNotAvailable);
+
+    File& dummy = file("DummyTable");
+    ASSERT_EQ(dummy.sql("Select Top 1 FilerID, Name From Quorvel.Filers Where Tin = ?", {Value(std::string("987654321"))}), 0);
+    ASSERT_EQ(dummy.next(), 0);
+    EXPECT_EQ(dummy.record().getLong("FilerID"), 2);
+    EXPECT_EQ(dummy.next(), kRecordNotAvailable);
+
+    EXPECT_EQ(s.run("SELECT Nothing FROM Quorvel.Filers"), kDriverError);
+    EXPECT_NE(lastError().driverMessage.find("Nothing"), std::string::npos);
+    EXPECT_THROW(s.runOrThrow("SELECT * FROM Quorvel.Filers WHERE Tin = ?"), DictError) << "a ? without its value";
+}
+
+TEST(Statement, RewriteTouchesOnlyTokens) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"SELECT IsNull(a,0) FROM t", "SELECT COALESCE(a,0) FROM t"},
+        {"Select Top 1 FilerID From Quorvel.Filers Where Tin = ?", "Select FilerID From Quorvel.Filers Where Tin = ? LIMIT 1"},
+        {"SELECT x FROM (Select Top 2 y FROM t ORDER BY y) AS d", "SELECT x FROM (Select y FROM t ORDER BY y LIMIT 2) AS d"},
+        {"Select Top 1 a FROM t Union All SELECT b FROM u", "SELECT * FROM (Select a FROM t LIMIT 1) Union All SELECT b FROM u"},
+        {"SELECT 'IsNull(' AS t, TopCount, isnullx(1) FROM s", "SELECT 'IsNull(' AS t, TopCount, isnullx(1) FROM s"},
+        {"SELECT Len(Name) FROM f", "SELECT LENGTH(Name) FROM f"},
+        {"A.TaxRecID IN(7,12,30)", "A.TaxRecID IN(7,12,30)"},
+    };
+    for (auto& c : cases) EXPECT_EQ(toSqlite(c.in), c.out) << c.in;
+}
+
+TEST(Validation, FindsTheFixturesBadForms) {
+    kel::fixtures::buildValidationFixture(kel::fixtures::freshDbPath("validation"));
+    struct Case {
+        std::int64_t id;
+        int severity;
+        const char* field;
+    } cases[] = {{1, 0, ""},         {2, 2, "RcpTIN"},   {3, 2, "RcpTIN"},   {4, 4, "RcpTIN"}, {5, 2, "RcpLName"},
+                 {6, 2, "RcpAdd1"},  {7, 2, "RcpState"}, {8, 2, "Box1Amt"},  {9, 1, "Box1Amt"}};
+    ProfileManager& pm = access("Form1098E");
+    File& f = file("Form1098E");
+    for (auto& c : cases) {
+        bool found = false;
+        ASSERT_EQ(f.setStart("BY_FILERRCPTIN"), 0);
+        while (!found && f.next() == 0) found = f.record().getLong("TaxRecID") == c.id;
+        ASSERT_TRUE(found);
+        pm.ClearErrors();
+        pm.SetErrorMode(3);
+        EXPECT_EQ(pm.ValidateBuffer(""), c.severity) << "form " << c.id;
+        if (c.severity == 0) {
+            EXPECT_TRUE(pm.ReturnErrorQueue().empty());
+        } else {
+            ASSERT_EQ(pm.ReturnErrorQueue().size(), 1u) << "form " << c.id << ": " << pm.ReturnErrorQueue()[0].message;
+            EXPECT_EQ(pm.ReturnErrorQueue()[0].field, c.field);
+            EXPECT_EQ(pm.ReturnErrorQueue()[0].severity, c.severity);
+        }
+    }
+}
+
+TEST(Demo, CreatesAReproducibleDatabaseWithEveryFormType) {
+    std::string a = kel::fixtures::freshDbPath("demo-a");
+    std::string b = kel::fixtures::freshDbPath("demo-b");
+    writeDemoDatabase(a, {2, 6, 7});
+    writeDemoDatabase(b, {2, 6, 7});
+    EXPECT_EQ(shell(a, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(shell(a, ".dump"), shell(b, ".dump")) << "same seed, same database";
+    setConnectString("sqlite:" + a);
+    for (auto& ft : formTypes()) {
+        StatementFile s;
+        std::string t = std::string("Quorvel.") + ft.table;
+        s.runOrThrow("SELECT count(*) AS N, "
+                     "sum(MagMediaLogID IN (SELECT MagLogID FROM Quorvel.MagLog WHERE FormType = ?)) AS Mag, "
+                     "sum(UpLogID IN (SELECT UpLogID FROM Quorvel.UpLog)) AS Up, "
+                     "sum(ImpSessionID IN (SELECT ImpLogID FROM Quorvel.ImpLog)) AS Imp, "
+                     "sum(CorrectionOrigID > 0) AS Corr, sum(Void) AS Voids, sum(FormStatus BETWEEN 100 AND 104) AS Held, "
+                     "sum(IsNull(RcpTIN,'') = '') AS BlankTin FROM " + t,
+                     {Value(std::int64_t{ft.code})});
+        ASSERT_EQ(s.next(), 0);
+        Record& r = s.record();
+        EXPECT_GE(r.getLong("N"), 6) << ft.table;
+        EXPECT_GT(r.getLong("Mag"), 0) << ft.table;
+        EXPECT_GT(r.getLong("Up"), 0) << ft.table;
+        EXPECT_GT(r.getLong("Imp"), 0) << ft.table;
+        EXPECT_EQ(r.getLong("Corr"), 1) << ft.table;
+        EXPECT_EQ(r.getLong("Voids"), 1) << ft.table;
+        EXPECT_EQ(r.getLong("Held"), 1) << ft.table;
+        EXPECT_EQ(r.getLong("BlankTin"), 1) << ft.table;
+    }
+    EXPECT_NE(shell(a, "SELECT count(*) FROM AgW2 WHERE ParentTaxRecID IN (SELECT TaxRecID FROM FormW2);"), "0\n");
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Filters of the report selections, translated to SQL and run on a small fixture.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/dict/dict.h"
+#include "platform/runtime/bind.h"
+#include "tests/fixtures/fixtures.h"
+
+using namespace kel::dict;
+
+namespace {
+
+class ViewFilter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("selection"));
+        kel::rt::threadBindings().push();
+        kel::rt::threadBindings().bindRef("GLO:FilterFilerID", filerId);
+        kel::rt::threadBindings().bindRef("FilterSessionID", sessionId);
+    }
+    void TearDown() override { kel::rt::threadBindings().pop(); }
+
+    std::vector<std::int64_t> ids(View& v, const char* table = "Form1099Q") {
+        std::vector<std::int64_t> out;
+        EXPECT_EQ(v.open(), 0) << lastError().driverMessage;
+        while (v.next() == 0) out.push_back(file(table).record().getLong("TaxRecID"));
+        EXPECT_EQ(lastError().code, kRecordNotAvailable);
+        return out;
+    }
+    std::int64_t filerId = 1;
+    std::int64_t sessionId = 46;
+};
+
+TEST_F(ViewFilter, SelectionFiltersReadTheExpectedForms) {
+    struct Case {
+        const char* filter;
+        std::vector<std::int64_t> expected;  // in key order (FilerID, RcpTIN)
+    } cases[] = {
+        {"Form1099Q:FilerID = GLO:FilterFilerID", {1, 2, 3, 4, 6}},
+        {"Form1099Q:FilerID = GLO:FilterFilerID AND ((Form1099Q:FormStatus < 10 AND Form1099Q:FormStatus <> 2))", {1, 2}},
+        {"Form1099Q:FilerID = GLO:FilterFilerID AND ((Form1099Q:FormStatus = 0))", {1}},
+        {"Form1099Q:FormStatus => 10 AND Form1099Q:FormStatus < 100", {3, 6}},
+        {"Form1099Q:FormStatus = 20 OR Form1099Q:FormStatus = 10", {3, 6}},
+        {"Form1099Q:PrintLogID = 7", {2, 3}},
+        {"Form1099Q:XmitFormID = FilterSessionID", {3, 5}},
+        {"inrange(Form1099Q:FormStatus,100,104)", {4}},
+        {"SQL(A.TaxRecID IN(1,3,5))", {1, 3, 5}},
+        {"Form1099Q:Box1Amt >= 250.50", {2, 3}},
+        {"Form1099Q:Box1Amt > 250.5 OR Form1099Q:Box1Amt = 75.25", {3, 5}},
+        {"UPPER(Form1099Q:RcpLName) = 'CHEN'", {3}},
+        {"Form1099Q:RcpLName = 'O''Brien   '", {6}},
+        {"INLIST(Form1099Q:FormStatus, 5, 102)", {2, 4}},
+        {"NOT Form1099Q:Void AND Form1099Q:FilerID = 1 AND SQL(A.FormStatus < 100)", {1, 2, 3}},
+    };
+    for (auto& c : cases) {
+        View v("Form1099Q", "BY_FILERRCPTIN");
+        v.setFilter(c.filter);
+        EXPECT_EQ(ids(v), c.expected) << c.filter << "\n" << v.sqlText();
+    }
+}
+
+TEST_F(ViewFilter, BoundValuesAreReadWhenTheViewOpens) {
+    View v("Form1099Q", "BY_FILERRCPTIN");
+    v.setFilter("Form1099Q:FilerID = GLO:FilterFilerID");
+    filerId = 2;
+    EXPECT_EQ(ids(v), (std::vector<std::int64_t>{5}));
+    EXPECT_NE(v.sqlText().find("WHERE (A.\"FilerID\" = ?)"), std::string::npos) << "the value is a parameter, not SQL text";
+    EXPECT_EQ(v.sqlParams(), (std::vector<Value>{Value(std::int64_t{2})}));
+}
+
+TEST_F(ViewFilter, OrderTextSortsByFieldsAndDirection) {
+    View v("Form1099Q", "BY_FILERRCPTIN");
+    v.setFilter("Form1099Q:FilerID = 1");
+    v.setOrder("Form1099Q:FilerID, -Form1099Q:RcpLName");
+    EXPECT_EQ(ids(v), (std::vector<std::int64_t>{6, 4, 3, 1, 2}));  // O'Brien Dunn Chen Baker Adams
+    v.setOrder("Form1099Q:RcpLName");
+    EXPECT_EQ(ids(v), (std::vector<std::int64_t>{2, 1, 3, 4, 6}));
+}
+
+TEST_F(ViewFilter, JoinedViewsReadBothRecords) {
+    View tx("Form1099Misc", "Ag1099Misc", View::Join::Transactions, {}, "BY_FILERRCPTIN");
+    tx.setFilter("Form1099Misc:FilerID = GLO:FilterFilerID");
+    tx.setOrder("Form1099Misc:FilerID, AG1099MISC:SeqID");
+    ASSERT_EQ(tx.open(), 0);
+    std::vector<std::string> seen;
+    while (tx.next() == 0)
+        seen.push_back(file("Ag1099Misc").record().getText("SeqID") + ":" +
+                       file("Ag1099Misc").record().getDecimal("Box1Amt").toString());
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:400.00", "2:600.00"}));
+
+    View log("MagLog", "Filers", View::Join::Lookup, "FilerID");
+    log.setFilter("(MagLog:FormType = 1 or MagLog:FormType = 23)and (FLR:FilerID = 1) and MagLog:Status = 'O'");
+    ASSERT_EQ(log.open(), 0);
+    ASSERT_EQ(log.next(), 0);
+    EXPECT_EQ(file("MagLog").record().getLong("MagLogID"), 1);
+    EXPECT_EQ(file("Filers").record().getText("Name"), "Acme Lending");
+    EXPECT_EQ(log.next(), kRecordNotAvailable);
+}
+
+TEST_F(ViewFilter, UntranslatableFiltersAndOrdersAreErrors) {
+    View v("Form1099Q", "BY_FILERRCPTIN");
+    v.setFilter("Form1099Q:FormStatus = 0");
+    for (const char* bad : {"Form1099Q:NoSuchBox = 1", "FOO:Bar = 1", "INSTRING('a', Form1099Q:RcpLName, 1, 1)",
+                            "Form1099Q:FormStatus = ", "Form1099Q:Box1Amt * 2 > 10"})
+        EXPECT_THROW(v.setFilter(bad), DictError) << bad;
+    EXPECT_EQ(ids(v), (std::vector<std::int64_t>{1, 5})) << "a refused filter leaves the former one";
+    EXPECT_THROW(v.setOrder("Form1099Q:Nothing"), DictError);
+    EXPECT_THROW(v.setOrder("UPPER(Form1099Q:RcpLName)"), DictError);
+    EXPECT_THROW(View("NoTable"), DictError);
+}
+
+TEST_F(ViewFilter, InjectionInBoundValuesAndTextsIsHarmless) {
+    std::string evil = "1 OR 1=1; DROP TABLE Filers";
+    kel::rt::threadBindings().bindRef("GLO:Evil", evil);
+    View v("Form1099Q", "BY_FILERRCPTIN");
+    v.setFilter("Form1099Q:FilerID = GLO:Evil");
+    EXPECT_TRUE(ids(v).empty());
+    v.setFilter("Form1099Q:RcpLName = 'x'' OR ''1''=''1'");
+    EXPECT_TRUE(ids(v).empty());
+    v.setFilter("Form1099Q:RcpLName = GLO:Evil OR Form1099Q:RcpLName = 'Chen'");
+    EXPECT_EQ(ids(v), (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(file("Filers").records(), 2);
+    // A clause that must carry an outside text takes it as a parameter of the SQL(...) clause.
+    v.setFilter("SQL(A.RcpLName = ?)");
+    v.setSqlParams({Value(std::string("Chen' OR '1'='1"))});
+    EXPECT_TRUE(ids(v).empty());
+    v.setSqlParams({Value(std::string("Chen"))});
+    EXPECT_EQ(ids(v), (std::vector<std::int64_t>{3}));
+}
+
+}  // namespace
