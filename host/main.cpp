@@ -1,0 +1,171 @@
+// kelrpt: the host program. It parses the global options, sets up the process-wide UI, the
+// headless flag and the debug log's file, and runs one registered command.
+//
+//   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] COMMAND [ARGS...]
+//   kelrpt --help | --version
+//
+// Exit status: 0 done, 1 failed or refused, 2 bad usage. Every error is one line on stderr,
+// "kelrpt: ...".
+#include <unistd.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/command.h"
+#include "platform/os/debuger.h"
+#include "platform/os/os.h"
+#include "platform/runtime/ini.h"
+#include "platform/ui/ui.h"
+#include "platform/runtime/halt.h"
+
+#ifndef KEL_VERSION
+#error "KEL_VERSION comes from the CMake project version"
+#endif
+
+namespace kel::host {
+namespace {
+
+Context gContext;
+
+void printHelp(std::ostream& out) {
+    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] COMMAND [ARGS...]\n"
+           "       kelrpt --help | --version\n"
+           "\n"
+           "options:\n"
+           "  --ini FILE         the settings file (GLO:SystemINI); [Debug] LogFile= names the debug log\n"
+           "  --answers FILE     answer prompts from this JSON answers file (unanswered ones take their default)\n"
+           "  --transcript FILE  write every prompt and its answer to FILE, one JSON object per line\n"
+           "  --headless         never prompt on a terminal and never start a viewer\n"
+           "  --help, --version\n"
+           "\n"
+           "commands:\n";
+    for (const Command* c : commands()) {
+        size_t start = 0;
+        while (start <= c->usage.size()) {
+            size_t nl = c->usage.find('\n', start);
+            out << "  " << c->usage.substr(start, nl == std::string::npos ? std::string::npos : nl - start) << "\n";
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+    }
+    out << "\nexit status: 0 done, 1 failed or refused, 2 bad usage\n";
+}
+
+// The prompts of this run: scripted when answers are given or nobody can be asked on a terminal,
+// else the terminal.
+void setUpUi(const Context& ctx) {
+    using kel::ui::Scripted;
+    if (!ctx.answersPath.empty()) {
+        kel::ui::setCurrent(Scripted::fromFile(ctx.answersPath, Scripted::Mode::Defaults, ctx.transcript));
+    } else if (ctx.headless || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
+        kel::ui::setCurrent(Scripted::empty(Scripted::Mode::Defaults, ctx.transcript));
+    } else {
+        kel::ui::setCurrent(kel::ui::Terminal::onStdio(ctx.transcript));
+    }
+}
+
+// The settings file names the debug log; a settings file that cannot be read stops the run here
+// rather than running on defaults.
+void applySettings(const Context& ctx) {
+    if (ctx.iniPath.empty()) return;
+    auto ini = kel::rt::IniFile::load(ctx.iniPath);
+    if (auto log = ini.get("Debug", "LogFile"); log && !log->empty()) kel::os::Debuger::setLogFile(*log);
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Context& ctx = gContext;
+    ctx.out = &std::cout;
+    ctx.err = &std::cerr;
+
+    size_t i = 0;
+    auto valueOf = [&](const std::string& opt) -> std::string {
+        if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError(opt + " needs a file name");
+        return args[++i];
+    };
+    for (; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::optional<std::string> inlineValue;
+        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+            inlineValue = a.substr(a.find('=') + 1);
+            a = a.substr(0, a.find('='));
+            if (inlineValue->empty()) throw UsageError(a + " needs a file name");
+        }
+        auto take = [&](const std::string& opt) { return inlineValue ? *inlineValue : valueOf(opt); };
+        if (a == "--help" || a == "-h") {
+            printHelp(std::cout);
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "kelrpt " << KEL_VERSION << "\n";
+            return 0;
+        } else if (a == "--ini") {
+            ctx.iniPath = take(a);
+        } else if (a == "--answers") {
+            ctx.answersPath = take(a);
+        } else if (a == "--transcript") {
+            ctx.transcriptPath = take(a);
+        } else if (a == "--headless") {
+            if (inlineValue) throw UsageError("--headless takes no value");
+            ctx.headless = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError("unknown option " + a + " (see kelrpt --help)");
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) throw UsageError("no command given (see kelrpt --help)");
+    const Command* command = findCommand(args[i]);
+    if (command == nullptr) throw UsageError("unknown command \"" + args[i] + "\" (see kelrpt --help)");
+    std::vector<std::string> commandArgs(args.begin() + static_cast<long>(i) + 1, args.end());
+
+    kel::os::setHeadless(ctx.headless);
+    if (!ctx.transcriptPath.empty()) ctx.transcript = kel::ui::Transcript::toFile(ctx.transcriptPath);
+    applySettings(ctx);
+    setUpUi(ctx);
+    int status = command->run(ctx, commandArgs);
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace
+
+const Context& context() { return gContext; }
+
+}  // namespace kel::host
+
+namespace {
+// Errors are one line on stderr, whatever the message holds.
+std::string oneLine(const char* what) {
+    std::string s = what;
+    for (char& c : s) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return s;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        int status = kel::host::run(argc, argv);
+        if (!std::cout) {
+            std::cerr << "kelrpt: cannot write the output\n";
+            return 1;
+        }
+        return status;
+    } catch (const kel::host::UsageError& e) {
+        std::cerr << "kelrpt: " << oneLine(e.what()) << "\n";
+        return 2;
+    } catch (const kel::rt::Halted& e) {
+        // A halt is a failure whatever level it asked for: the host's statuses are 0, 1 and 2.
+        std::cerr << "kelrpt: " << oneLine(e.message().c_str()) << "\n";
+        return 1;
+    } catch (const kel::Error& e) {
+        std::cerr << "kelrpt: " << oneLine(e.what()) << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "kelrpt: internal error: " << oneLine(e.what()) << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,178 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <streambuf>
+#include <vector>
+
+#include "platform/os/os.h"
+#include "platform/runtime/error.h"
+
+namespace kel::os {
+namespace {
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t modeForNewFile(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    mode_t mask = ::umask(0);  // umask can only be read by setting it
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A stream buffer over a file descriptor that remembers the first write error, so that commit()
+// can refuse to publish a file whose content did not all reach the disk.
+class FdBuf : public std::streambuf {
+public:
+    explicit FdBuf(int fd) : fd_(fd), buf_(1 << 16) { setp(buf_.data(), buf_.data() + buf_.size()); }
+    int error() const { return error_; }
+    bool flushAll() { return drain() && error_ == 0; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n > epptr() - pptr()) {
+            if (!drain()) return 0;
+            if (n > static_cast<std::streamsize>(buf_.size())) return writeAll(s, static_cast<size_t>(n)) ? n : 0;
+        }
+        std::memcpy(pptr(), s, static_cast<size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
+    }
+
+private:
+    bool drain() {
+        size_t n = static_cast<size_t>(pptr() - pbase());
+        bool ok = writeAll(pbase(), n);
+        setp(buf_.data(), buf_.data() + buf_.size());
+        return ok;
+    }
+    bool writeAll(const char* p, size_t left) {
+        if (error_ != 0) return false;
+        while (left > 0) {
+            ssize_t w = ::write(fd_, p, left);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                error_ = errno;
+                return false;
+            }
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+    int fd_;
+    std::vector<char> buf_;
+    int error_ = 0;
+};
+
+}  // namespace
+
+struct AtomicFile::Impl {
+    int fd = -1;
+    FdBuf buf;
+    std::ostream stream;
+    bool finished = false;
+    mode_t mode = 0644;
+    explicit Impl(int f) : fd(f), buf(f), stream(&buf) {}
+};
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+    if (path_.empty()) throw kel::Error("atomic write: empty file name");
+    std::string folder = folderOf(path_);
+    // A hidden name beside the target: the rename stays inside one file system.
+    std::string pattern = folder + "/." + nameOf(path_) + ".XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        throw kel::Error("cannot write " + path_ + ": cannot create a temporary file in " + folder +
+                         ": " + std::strerror(err));
+    }
+    tempPath_ = buf.data();
+    impl_ = std::make_unique<Impl>(fd);
+    impl_->mode = modeForNewFile(path_);
+}
+
+AtomicFile::~AtomicFile() {
+    if (impl_ && !impl_->finished) {
+        if (impl_->fd >= 0) ::close(impl_->fd);
+        ::unlink(tempPath_.c_str());
+    }
+}
+
+std::ostream& AtomicFile::stream() { return impl_->stream; }
+
+void AtomicFile::commit() {
+    if (impl_->finished) throw kel::Error("cannot write " + path_ + ": already committed or abandoned");
+    impl_->finished = true;
+    auto fail = [&](const std::string& what, int err) {
+        if (impl_->fd >= 0) ::close(impl_->fd);
+        impl_->fd = -1;
+        ::unlink(tempPath_.c_str());
+        throw kel::Error("cannot write " + path_ + ": " + what + ": " + std::strerror(err));
+    };
+    impl_->stream.flush();
+    if (!impl_->buf.flushAll() || !impl_->stream) {
+        fail("write failed", impl_->buf.error() != 0 ? impl_->buf.error() : EIO);
+    }
+    if (::fchmod(impl_->fd, impl_->mode) != 0) fail("cannot set the file mode", errno);
+    if (::fsync(impl_->fd) != 0) fail("cannot flush to disk", errno);
+    int fd = impl_->fd;
+    impl_->fd = -1;
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tempPath_.c_str());
+        throw kel::Error("cannot write " + path_ + ": close failed: " + std::strerror(err));
+    }
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tempPath_.c_str());
+        throw kel::Error("cannot write " + path_ + ": rename failed: " + std::strerror(err));
+    }
+    // The rename is durable only once the folder itself is synced; a failure here loses nothing
+    // that a reader could see, so it is not reported.
+    int dfd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFile file(path);
+    file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.commit();
+}
+
+void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& fill) {
+    AtomicFile file(path);
+    fill(file.stream());
+    file.commit();
+}
+
+}  // namespace kel::os

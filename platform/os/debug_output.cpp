@@ -1,0 +1,70 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/os/os.h"
+
+namespace kel::os {
+namespace {
+
+std::mutex gMutex;
+std::string gFile;          // set by setDebugOutputFile
+bool gFileSet = false;
+std::string gReportedPath;  // a failing file is reported once, not on every line
+
+bool writeAll(int fd, const std::string& s) {
+    const char* p = s.data();
+    size_t left = s.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void setDebugOutputFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gFile = path;
+    gFileSet = !path.empty();
+}
+
+void debugOutput(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    line += '\n';
+
+    std::lock_guard<std::mutex> lock(gMutex);
+    std::string path = gFile;
+    if (!gFileSet) {
+        const char* env = std::getenv("KEL_DEBUG_OUTPUT");
+        path = (env != nullptr) ? env : "";
+    }
+    if (!path.empty()) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        bool ok = fd >= 0 && writeAll(fd, line);
+        int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (ok) return;
+        if (gReportedPath != path) {
+            gReportedPath = path;
+            writeAll(2, "debug output: cannot write " + path + ": " + std::strerror(err) +
+                            "; writing to stderr\n");
+        }
+    }
+    writeAll(2, line);
+}
+
+}  // namespace kel::os

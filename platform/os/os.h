@@ -1,0 +1,109 @@
+#pragma once
+// kel::os: the few things the system asks of the operating system.
+//
+//  - temporary files: the temp folder and a fresh, created temporary file name in it;
+//  - opening a file with the user's default program (never through a shell; off when headless);
+//  - debug output, the one-line channel that developers watch (stderr unless redirected);
+//  - atomic writes: a file is either its old self or completely the new one, never half-written;
+//  - the process-wide headless flag.
+//
+// Every failure is thrown as kel::Error with a message naming the path and the reason (errno text),
+// except where an operation states that it answers an outcome instead.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/error.h"
+
+namespace kel::os {
+
+// ---- headless -------------------------------------------------------------------------------
+// True when the process must not start anything on the user's desktop (no viewer, no dialog
+// window). The host sets it once at start-up (--headless); false until then. Thread-safe.
+void setHeadless(bool on);
+bool headless();
+
+// ---- temporary files ----------------------------------------------------------------------------
+// The folder for temporary files: $TMPDIR when it is set and names an existing directory, else
+// "/tmp". Answers the path without a trailing '/'. Never creates anything.
+std::string tempFolder();
+
+// Creates a new, empty temporary file and answers its full path. The file name is
+// prefix + six random characters + suffix (mkstemps), so a caller's suffix such as ".wmf" or
+// ".pdf" and its prefix are kept exactly. The file is created with mode 0600 and closed; the
+// caller owns it and removes it. `folder` empty means tempFolder().
+// Throws kel::Error when the prefix or suffix contains '/' (they are name parts, not paths) or
+// when the file cannot be created (the folder and errno text are named).
+std::string makeTempFile(std::string_view prefix, std::string_view suffix = "",
+                         const std::string& folder = "");
+
+// ---- open with the default program --------------------------------------------------------------
+enum class OpenOutcome {
+    Opened,    // the opener started and did not report a failure within a short wait
+    Headless,  // not done: the process is headless, nothing was started
+    Failed,    // not done: the file is missing, the opener is missing or it reported failure
+};
+struct OpenResult {
+    OpenOutcome outcome = OpenOutcome::Failed;
+    std::string message;  // why it was not done; empty when Opened
+    bool done() const { return outcome == OpenOutcome::Opened; }
+};
+
+// Opens `path` with the desktop's default program for its type: runs `xdg-open PATH` through
+// posix_spawnp with an argument vector (no shell, so no character of the path is interpreted).
+// A relative path starting with '-' is passed as "./-..." so it cannot be taken for an option.
+// The opener's standard output goes to stderr, so a command's results on stdout stay clean.
+// Waits up to about two seconds for the opener: an exit status other than 0 in that time is a
+// failure; an opener still running afterwards is taken as started and reaped in the background.
+// Never throws for the outcomes above; answers Headless without starting anything when headless().
+OpenResult openWithDefaultProgram(const std::string& path);
+
+// ---- debug output -------------------------------------------------------------------------------
+// Writes `text` as one line to the debug output: the file named by setDebugOutputFile(), else the
+// file named by the environment variable KEL_DEBUG_OUTPUT when it is set and not empty, else
+// stderr. Line breaks inside the text become blanks, so one call is always one line. Appends;
+// lines from several threads never interleave. A file that cannot be opened or written is
+// reported once on stderr and the line goes to stderr; debug output itself never throws.
+void debugOutput(std::string_view text);
+// Redirects debug output to `path` (appended); empty goes back to the default above. Thread-safe.
+void setDebugOutputFile(const std::string& path);
+
+// ---- atomic writes ------------------------------------------------------------------------------
+// Writes `bytes` to `path` atomically: to a new temporary file in the same folder, flushed to disk
+// (fsync), then renamed over `path`. A reader sees the old file or the complete new one. On any
+// failure the temporary file is removed, `path` is left as it was, and kel::Error names the path.
+// The new file gets the mode of the file it replaces, or 0666 less the umask for a new file.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// Streaming form: `fill` writes the content to the stream. If `fill` throws or the stream fails,
+// nothing replaces `path` and the temporary file is removed; the exception goes on to the caller.
+void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& fill);
+
+// The same as an object, for content produced over a longer run (a PDF written page by page):
+// write to stream(), then commit(). Destroying it without commit() removes the temporary file and
+// leaves `path` untouched. REQUIRES: one thread at a time uses an AtomicFile.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::string path);  // creates the temporary file; throws kel::Error
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    std::ostream& stream();
+    // Flushes, syncs and renames over the target. Throws kel::Error (after removing the temporary
+    // file) when any write failed or the rename fails. A second commit() is an error.
+    void commit();
+    const std::string& path() const { return path_; }
+    const std::string& tempPath() const { return tempPath_; }
+
+private:
+    struct Impl;
+    std::string path_;
+    std::string tempPath_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kel::os

@@ -1,0 +1,47 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/os/os.h"
+#include "platform/runtime/error.h"
+
+namespace kel::os {
+
+std::string tempFolder() {
+    const char* env = std::getenv("TMPDIR");
+    if (env != nullptr && *env != '\0') {
+        struct stat st{};
+        if (::stat(env, &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::string dir = env;
+            while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+            return dir;
+        }
+    }
+    return "/tmp";
+}
+
+std::string makeTempFile(std::string_view prefix, std::string_view suffix, const std::string& folder) {
+    if (prefix.find('/') != std::string_view::npos || suffix.find('/') != std::string_view::npos) {
+        throw kel::Error("temporary file: prefix \"" + std::string(prefix) + "\" and suffix \"" +
+                         std::string(suffix) + "\" must not contain '/'");
+    }
+    std::string dir = folder.empty() ? tempFolder() : folder;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::string pattern = dir + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix);
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) {
+        int err = errno;
+        throw kel::Error("temporary file: cannot create " + pattern + " in " + dir + ": " +
+                         std::strerror(err));
+    }
+    ::close(fd);
+    return std::string(buf.data());
+}
+
+}  // namespace kel::os

@@ -1,0 +1,333 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "platform/ui/prompt_json.h"
+#include "platform/ui/ui.h"
+
+using nlohmann::json;
+
+namespace kel::ui {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string trim(std::string s) {
+    auto notBlank = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notBlank));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notBlank).base(), s.end());
+    return s;
+}
+
+void heading(std::ostream& out, const std::string& caption, const std::string& text) {
+    out << "\n";
+    if (!caption.empty()) out << "== " << caption << " ==\n";
+    for (const auto& line : linesOf(text)) out << line << "\n";
+}
+
+// A bar of fixed width redrawn in place with '\r'; redrawn only when what it shows changes.
+class TerminalProgress : public Progress {
+public:
+    TerminalProgress(ProgressPrompt p, std::ostream& bar, std::istream& in, int pollFd, std::shared_ptr<Transcript> t)
+        : prompt_(std::move(p)), bar_(bar), in_(in), pollFd_(pollFd), transcript_(std::move(t)) {
+        text_ = prompt_.text;
+        if (pollFd_ >= 0) bar_ << "(type c and Enter to cancel)\n";
+        draw();
+    }
+    ~TerminalProgress() override { close(); }
+
+    void update(int percent, std::string_view text) override {
+        int p = std::clamp(percent, 0, 100);
+        std::string t = text.empty() ? text_ : std::string(text);
+        ++updates_;
+        if (p == percent_ && t == text_) return;
+        percent_ = p;
+        text_ = std::move(t);
+        draw();
+    }
+
+    bool cancelRequested() override {
+        if (cancel_ || pollFd_ < 0) return cancel_;
+        pollfd pfd{pollFd_, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+            std::string line;
+            if (std::getline(in_, line) && (lower(trim(line)) == "c" || lower(trim(line)) == "cancel")) {
+                cancel_ = true;
+                detail::record(transcript_.get(), "progress.cancel",
+                               json{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_}});
+            }
+        }
+        return cancel_;
+    }
+
+    void close() override {
+        if (closed_) return;
+        closed_ = true;
+        bar_ << "\n" << std::flush;
+        detail::record(transcript_.get(), "progress.close",
+                       json{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_},
+                            {"cancelled", cancel_}});
+    }
+
+private:
+    void draw() {
+        constexpr int kWidth = 30;
+        int filled = percent_ * kWidth / 100;
+        std::string line = "\r" + prompt_.caption + " [" + std::string(static_cast<size_t>(filled), '#') +
+                           std::string(static_cast<size_t>(kWidth - filled), '.') + "] ";
+        std::string pct = std::to_string(percent_) + "%";
+        line += std::string(4 - std::min<size_t>(4, pct.size()), ' ') + pct + " " + text_;
+        // Blank out what a longer previous line left behind.
+        size_t shown = line.size();
+        if (shown < lastWidth_) line += std::string(lastWidth_ - shown, ' ');
+        lastWidth_ = shown;
+        bar_ << line << std::flush;
+    }
+
+    ProgressPrompt prompt_;
+    std::ostream& bar_;
+    std::istream& in_;
+    int pollFd_;
+    std::shared_ptr<Transcript> transcript_;
+    int percent_ = 0;
+    std::string text_;
+    std::uint64_t updates_ = 0;
+    size_t lastWidth_ = 0;
+    bool cancel_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+Terminal::Terminal(std::istream& in, std::ostream& out, std::ostream& bar, int pollFd, std::shared_ptr<Transcript> transcript)
+    : in_(in), out_(out), bar_(bar), pollFd_(pollFd), transcript_(std::move(transcript)) {}
+
+Terminal::~Terminal() = default;
+
+std::unique_ptr<Terminal> Terminal::onStdio(std::shared_ptr<Transcript> transcript) {
+    return std::make_unique<Terminal>(std::cin, std::cerr, std::cerr, STDIN_FILENO, std::move(transcript));
+}
+
+std::optional<std::string> Terminal::readLine() {
+    out_ << std::flush;
+    std::string line;
+    if (!std::getline(in_, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+unsigned Terminal::message(const Message& m) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json rec = detail::describe(m);
+    auto buttons = buttonsOf(m);
+    unsigned def = defaultButtonOf(m);
+    heading(out_, m.caption, m.text);
+    while (true) {
+        for (const auto& b : buttons) out_ << "[" << b.value << "] " << plainLabel(b.label) << (b.value == def ? " (default)" : "") << "  ";
+        out_ << "> ";
+        auto line = readLine();
+        unsigned answer = 0;
+        if (!line) {
+            bool hasCancel = m.buttonTexts.empty() && (m.buttons & Cancel);
+            answer = hasCancel ? Cancel : def;
+        } else {
+            std::string want = lower(trim(*line));
+            if (want.empty()) answer = def;
+            for (const auto& b : buttons) {
+                if (want == std::to_string(b.value) || want == lower(plainLabel(b.label))) answer = b.value;
+            }
+        }
+        if (answer != 0) {
+            rec["answer"] = answer;
+            rec["by"] = "terminal";
+            detail::record(transcript_.get(), "message", rec);
+            return answer;
+        }
+        out_ << "Please answer with a button's number or text.\n";
+    }
+}
+
+std::optional<std::string> Terminal::enterText(const TextPrompt& p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json rec = detail::describe(p);
+    heading(out_, p.caption, p.text);
+    out_ << "[" << p.initial << "] (Enter keeps it, end of input cancels) > ";
+    auto line = readLine();
+    std::optional<std::string> answer;
+    if (line) {
+        answer = line->empty() ? p.initial : *line;
+        if (p.maxLength != 0 && answer->size() > p.maxLength) answer->resize(p.maxLength);
+    }
+    rec["answer"] = answer ? json(*answer) : json(nullptr);
+    rec["by"] = "terminal";
+    detail::record(transcript_.get(), "text", rec);
+    return answer;
+}
+
+std::optional<std::int64_t> Terminal::enterNumber(const NumberPrompt& p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json rec = detail::describe(p);
+    heading(out_, p.caption, p.text);
+    std::optional<std::int64_t> answer;
+    while (true) {
+        out_ << "[" << p.initial << "] > ";
+        auto line = readLine();
+        if (!line) break;
+        std::string s = trim(*line);
+        if (s.empty()) {
+            answer = p.initial;
+            break;
+        }
+        try {
+            std::size_t used = 0;
+            std::int64_t n = std::stoll(s, &used);
+            if (used == s.size() && n >= p.min && n <= p.max) {
+                answer = n;
+                break;
+            }
+        } catch (const std::exception&) {
+        }
+        out_ << "Please enter a whole number from " << p.min << " to " << p.max << ".\n";
+    }
+    rec["answer"] = answer ? json(*answer) : json(nullptr);
+    rec["by"] = "terminal";
+    detail::record(transcript_.get(), "number", rec);
+    return answer;
+}
+
+std::optional<std::size_t> Terminal::choose(const ChoicePrompt& p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json rec = detail::describe(p);
+    heading(out_, p.caption, p.text);
+    std::optional<std::size_t> answer;
+    for (std::size_t i = 0; i < p.options.size(); ++i) {
+        out_ << "  " << (i + 1) << ". " << p.options[i] << (i == p.initial ? " (default)" : "") << "\n";
+    }
+    while (!p.options.empty()) {
+        out_ << "> ";
+        auto line = readLine();
+        if (!line) break;
+        std::string s = trim(*line);
+        if (s.empty()) {
+            answer = p.initial < p.options.size() ? p.initial : 0;
+            break;
+        }
+        try {
+            std::size_t used = 0;
+            long n = std::stol(s, &used);
+            if (used == s.size() && n >= 1 && static_cast<std::size_t>(n) <= p.options.size()) {
+                answer = static_cast<std::size_t>(n - 1);
+                break;
+            }
+        } catch (const std::exception&) {
+        }
+        out_ << "Please answer with an option's number.\n";
+    }
+    rec["answer"] = answer ? json(*answer) : json(nullptr);
+    rec["by"] = "terminal";
+    detail::record(transcript_.get(), "choice", rec);
+    return answer;
+}
+
+std::optional<std::string> Terminal::chooseFile(const FilePrompt& p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json rec = detail::describe(p);
+    heading(out_, p.caption, p.text);
+    out_ << (p.mode == FilePrompt::Mode::Save ? "Save as" : "Open") << " [" << p.initial << "] > ";
+    auto line = readLine();
+    std::optional<std::string> answer;
+    if (line) {
+        std::string s = trim(*line);
+        if (s.empty()) s = p.initial;
+        if (!s.empty()) answer = s;
+    }
+    rec["answer"] = answer ? json(*answer) : json(nullptr);
+    rec["by"] = "terminal";
+    detail::record(transcript_.get(), "file", rec);
+    return answer;
+}
+
+std::optional<DialogAnswer> Terminal::dialog(const Dialog& d) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json rec = detail::describe(d);
+    heading(out_, d.caption, d.text);
+    DialogAnswer out;
+    out.fields = detail::initialFields(d);
+    bool ended = false;
+    for (const auto& f : d.fields) {
+        if (ended) break;
+        while (true) {
+            out_ << "  " << (f.label.empty() ? f.name : f.label);
+            if (!f.options.empty()) {
+                out_ << " (";
+                for (std::size_t i = 0; i < f.options.size(); ++i) out_ << (i ? "/" : "") << f.options[i];
+                out_ << ")";
+            }
+            if (f.kind == Field::Kind::Check) out_ << " (1/0)";
+            out_ << " [" << f.value << "] > ";
+            auto line = readLine();
+            if (!line) {
+                ended = true;
+                break;
+            }
+            std::string s = trim(*line);
+            if (s.empty()) break;
+            bool ok = true;
+            if (f.kind == Field::Kind::Check) ok = (s == "0" || s == "1");
+            if (f.kind == Field::Kind::Choice && !f.options.empty())
+                ok = std::find(f.options.begin(), f.options.end(), s) != f.options.end();
+            if (ok) {
+                out.fields[f.name] = s;
+                break;
+            }
+            out_ << "  That value does not fit this field.\n";
+        }
+    }
+    Message asMessage = detail::buttonsAsMessage(d);
+    auto buttons = buttonsOf(asMessage);
+    unsigned def = defaultButtonOf(asMessage);
+    bool hasCancel = d.buttonTexts.empty() && (d.buttons & Cancel);
+    while (!ended) {
+        for (const auto& b : buttons) out_ << "[" << b.value << "] " << plainLabel(b.label) << (b.value == def ? " (default)" : "") << "  ";
+        out_ << "> ";
+        auto line = readLine();
+        if (!line) {
+            ended = true;
+            break;
+        }
+        std::string want = lower(trim(*line));
+        unsigned answer = want.empty() ? def : 0;
+        for (const auto& b : buttons) {
+            if (want == std::to_string(b.value) || want == lower(plainLabel(b.label))) answer = b.value;
+        }
+        if (answer != 0) {
+            out.button = answer;
+            break;
+        }
+        out_ << "Please answer with a button's number or text.\n";
+    }
+    if (ended) out.button = hasCancel ? Cancel : def;
+    rec["by"] = "terminal";
+    bool cancelled = hasCancel && out.button == Cancel;
+    rec["answer"] = cancelled ? json{{"button", out.button}} : json{{"button", out.button}, {"fields", out.fields}};
+    detail::record(transcript_.get(), "dialog", rec);
+    if (cancelled) return std::nullopt;
+    return out;
+}
+
+std::unique_ptr<Progress> Terminal::openProgress(const ProgressPrompt& p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    json rec = detail::describe(p);
+    rec["by"] = "terminal";
+    detail::record(transcript_.get(), "progress.open", rec);
+    return std::make_unique<TerminalProgress>(p, bar_, in_, pollFd_, transcript_);
+}
+
+}  // namespace kel::ui

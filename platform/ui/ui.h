@@ -1,0 +1,305 @@
+#pragma once
+// kel::ui: every message box, dialog, wizard page and progress window of the system goes through
+// the one interface Ui. No code outside platform/ui reads a terminal or a script.
+//
+// Implementations:
+//   Scripted  answers from a JSON answers file (format below) and records every prompt and its
+//             answer in a transcript. Mode::Strict (tests): a prompt with no answer throws
+//             Unanswered. Mode::Defaults (the CLI, headless): it takes the default and says so
+//             on stderr, one line per prompt.
+//   Terminal  asks on a terminal: the text, the buttons by number; a progress bar with its
+//             percentage on stderr.
+//
+// Every prompt carries a stable prompt id chosen by the caller ("warning.35",
+// "report.printoptions", "report.pdfname"), a caption and a text. Answers files key on these.
+//
+// ---- Answers file ------------------------------------------------------------------------------
+// A JSON object {"answers": [ ... ]} (or just the array). Each answer is an object; it matches a
+// prompt when every key it gives matches:
+//   "id"            the prompt id, exactly               "idRegex"       ECMAScript regex, searched
+//   "caption"       a substring of the caption           "captionRegex"  regex, searched
+//   "text"          a substring of the text              "textRegex"     regex, searched
+//   "kind"          "message", "text", "number", "choice", "file", "dialog" or "progress"
+// and says how often it may be used:
+//   "times"         how many prompts it answers (default 1), or "repeat": true for every one.
+// The first answer in file order that matches and is not used up answers the prompt. What it
+// answers, by kind of prompt:
+//   message   "button": 1, 2, 4, 64 or a button's number when the buttons are a text, or a name:
+//             "OK", "Yes", "No", "Cancel", or the button's text with or without '&' ("&Retry").
+//             A button that the box does not show is an error (ScriptError), never a guess.
+//   text      "value": "text", or "cancel": true
+//   number    "value": 42 (or "42"), or "cancel": true; outside the prompt's range is an error
+//   choice    "value": "the option's text", or "index": 0-based number, or "cancel": true
+//   file      "path": "/where/it.pdf", or "cancel": true
+//   dialog    "fields": {"Name": "value", ...} (fields not named keep their initial values; a
+//             name the dialog does not have is an error), "button" as for a message box
+//             (default the dialog's default button), or "cancel": true
+//   progress  "cancelAt": percent (cancel is requested once an update reaches it), or
+//             "cancelAfter": n (after n updates). A progress window needs no answer.
+// An unknown key, a wrong type or a value that does not fit the prompt is a ScriptError naming
+// the file and the answer's position in the list. A file that is not valid JSON is a ScriptError
+// naming the file, the line, the column and the byte offset.
+//
+// ---- Transcript ----------------------------------------------------------------------------------
+// One JSON object per line, in the order the prompts were shown:
+//   {"seq":1,"kind":"message","id":"warning.35","caption":"...","text":"...","icon":"exclamation",
+//    "buttons":[{"value":1,"label":"OK"}],"default":1,"answer":1,"by":"answer 3"}
+// "by" is "answer N" (1-based, its place in the answers file), "default" (taken because nothing
+// answered), "unanswered" (Strict: written just before Unanswered is thrown; "answer" is null),
+// or "terminal". A cancelled entry or file dialog has "answer": null. Progress windows write "progress.open", "progress.cancel" (when a
+// cancel is first requested) and "progress.close" (with the last percent and text and the number
+// of updates); updates in between are not written, so a long run keeps a short transcript.
+//
+// ---- Threads ------------------------------------------------------------------------------------
+// setCurrent() is called by the host (or a test) before any report runs; current() may then be
+// used from every thread, and both implementations serialise their prompts.
+#include <cstdint>
+#include <cstdio>
+#include <istream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/error.h"
+
+namespace kel::ui {
+
+// ---- errors -------------------------------------------------------------------------------------
+// A prompt that a Strict scripted UI has no answer for. The message names the kind, the prompt
+// id, the caption and the text.
+class Unanswered : public kel::Error {
+public:
+    explicit Unanswered(const std::string& what) : kel::Error(what) {}
+};
+// An answers file that cannot be read, does not parse, or answers something that does not fit.
+class ScriptError : public kel::Error {
+public:
+    explicit ScriptError(const std::string& what) : kel::Error(what) {}
+};
+
+// ---- message boxes ------------------------------------------------------------------------------
+// The runtime's answers: the button pressed. Combine flags for the buttons shown.
+constexpr unsigned OK = 1;
+constexpr unsigned Yes = 2;
+constexpr unsigned No = 4;
+constexpr unsigned Cancel = 64;
+
+enum class Icon { None, Stop, Question, Exclamation, Information };
+constexpr Icon Hand = Icon::Stop;  // the stock "hand" icon is the stop icon
+
+struct Message {
+    std::string id;
+    std::string caption;
+    std::string text;           // '|' starts a new line
+    Icon icon = Icon::None;
+    unsigned buttons = OK;      // OK|Yes|No|Cancel flags; used when buttonTexts is empty
+    std::string buttonTexts;    // "&Yes|&No": buttons numbered 1, 2, ... in this order
+    unsigned defaultButton = 0; // a flag, or a number for buttonTexts; 0 = the first button
+};
+
+// One button as shown: its answer value and its label ("OK", "&Yes").
+struct Button {
+    unsigned value;
+    std::string label;
+};
+// The buttons of a message in the order shown. Flags show in the order OK, Yes, No, Cancel; no
+// flag at all shows OK. Throws kel::Error for an empty label in buttonTexts ("&Yes||&No").
+std::vector<Button> buttonsOf(const Message& m);
+// The default button's value: defaultButton when it is one of the buttons, else the first.
+unsigned defaultButtonOf(const Message& m);
+// The lines of a message text: split at '|'.
+std::vector<std::string> linesOf(std::string_view text);
+// A label without its '&' accelerator marks ("&Yes" -> "Yes", "&&" -> "&").
+std::string plainLabel(std::string_view label);
+const char* iconName(Icon icon);
+
+// ---- entry dialogs --------------------------------------------------------------------------
+struct TextPrompt {
+    std::string id, caption, text;
+    std::string initial;       // the default answer
+    std::size_t maxLength = 0; // 0 = no limit; a longer answer is cut (as an entry field does)
+};
+struct NumberPrompt {
+    std::string id, caption, text;
+    std::int64_t initial = 0;
+    std::int64_t min = INT64_MIN, max = INT64_MAX;
+};
+struct ChoicePrompt {
+    std::string id, caption, text;
+    std::vector<std::string> options;
+    std::size_t initial = 0;   // index of the default option
+};
+struct FilePrompt {
+    enum class Mode { Open, Save };
+    std::string id, caption, text;
+    Mode mode = Mode::Save;
+    std::string initial;       // proposed path (Save) or starting folder/file (Open)
+    std::string filter;        // e.g. "PDF files|*.pdf"; shown, not enforced
+};
+
+// A dialog or wizard page with named fields, answered as texts. A wizard is a series of dialogs,
+// one id per page ("balancing.wizard.1", ...).
+struct Field {
+    enum class Kind { Text, Number, Check, Choice };
+    std::string name;
+    std::string label;
+    Kind kind = Kind::Text;
+    std::string value;                // initial value ("1"/"0" for a check box)
+    std::vector<std::string> options; // Choice: the allowed values
+};
+struct Dialog {
+    std::string id, caption, text;
+    std::vector<Field> fields;
+    unsigned buttons = OK | Cancel;
+    std::string buttonTexts;
+    unsigned defaultButton = 0;
+};
+struct DialogAnswer {
+    unsigned button = 0;                       // the button pressed
+    std::map<std::string, std::string> fields; // every field, by name
+};
+
+// ---- progress windows -----------------------------------------------------------------------
+struct ProgressPrompt {
+    std::string id, caption, text;
+};
+// An open progress window. REQUIRES: used by the thread that opened it.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // percent is clamped to 0..100; an empty text keeps the last one.
+    virtual void update(int percent, std::string_view text = {}) = 0;
+    // True once the user (or the script) asked to cancel; stays true.
+    virtual bool cancelRequested() = 0;
+    // Closes the window; also done by the destructor. A second close does nothing.
+    virtual void close() = 0;
+};
+
+// ---- the interface --------------------------------------------------------------------------
+class Ui {
+public:
+    virtual ~Ui() = default;
+    // Answers the button pressed (one of buttonsOf(m)'s values).
+    virtual unsigned message(const Message& m) = 0;
+    // Answers the text entered, or nullopt when cancelled.
+    virtual std::optional<std::string> enterText(const TextPrompt& p) = 0;
+    // Answers a number within [min, max], or nullopt when cancelled.
+    virtual std::optional<std::int64_t> enterNumber(const NumberPrompt& p) = 0;
+    // Answers the index of the option chosen, or nullopt when cancelled.
+    virtual std::optional<std::size_t> choose(const ChoicePrompt& p) = 0;
+    // Answers the path chosen, or nullopt when cancelled. Never checks or creates the file.
+    virtual std::optional<std::string> chooseFile(const FilePrompt& p) = 0;
+    // Answers the button and every field's value, or nullopt when cancelled (Cancel pressed).
+    virtual std::optional<DialogAnswer> dialog(const Dialog& d) = 0;
+    // Opens a progress window. Never answers null.
+    virtual std::unique_ptr<Progress> openProgress(const ProgressPrompt& p) = 0;
+};
+
+// The process-wide UI. Until setCurrent() is called it is a Strict scripted UI with no answers,
+// so an early prompt fails loudly instead of being answered by chance.
+Ui& current();
+// Installs `ui` (null restores the Strict empty one) and answers the previous one.
+// REQUIRES: no other thread is inside a prompt.
+std::unique_ptr<Ui> setCurrent(std::unique_ptr<Ui> ui);
+
+// Shortcut for current().message(...).
+unsigned message(std::string id, std::string text, std::string caption, Icon icon = Icon::None,
+                 unsigned buttons = OK, unsigned defaultButton = 0);
+
+// ---- transcript -----------------------------------------------------------------------------
+// The JSON-lines record of prompts and answers, shared by the implementations. Writes and flushes
+// each line as it happens, so a run that stops half way still shows what it asked. Thread-safe.
+class Transcript {
+public:
+    // Truncates or creates `path`; throws kel::Error when it cannot be opened.
+    static std::shared_ptr<Transcript> toFile(const std::string& path);
+    // Lines are kept in memory (tests, the self-check).
+    static std::shared_ptr<Transcript> inMemory();
+    ~Transcript();
+
+    // Writes one record (a JSON object text without the line break), adding "seq".
+    void write(std::string_view kind, std::string jsonObjectWithoutSeq);
+    std::vector<std::string> lines() const;  // the in-memory lines (all lines written so far)
+    const std::string& path() const { return path_; }
+
+private:
+    Transcript() = default;
+    mutable std::mutex mutex_;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::vector<std::string> lines_;
+    std::uint64_t seq_ = 0;
+};
+
+// ---- scripted -------------------------------------------------------------------------------
+class Scripted : public Ui {
+public:
+    enum class Mode { Strict, Defaults };
+    // Reads and checks the answers file; throws ScriptError (file, line, column) on any fault.
+    static std::unique_ptr<Scripted> fromFile(const std::string& path, Mode mode,
+                                              std::shared_ptr<Transcript> transcript = nullptr);
+    // The same from a JSON text; `name` stands for the file in messages.
+    static std::unique_ptr<Scripted> fromJson(std::string_view json, std::string name, Mode mode,
+                                              std::shared_ptr<Transcript> transcript = nullptr);
+    // No answers: Strict fails on every prompt; Defaults takes every default (headless CLI).
+    static std::unique_ptr<Scripted> empty(Mode mode, std::shared_ptr<Transcript> transcript = nullptr);
+    ~Scripted() override;
+
+    unsigned message(const Message& m) override;
+    std::optional<std::string> enterText(const TextPrompt& p) override;
+    std::optional<std::int64_t> enterNumber(const NumberPrompt& p) override;
+    std::optional<std::size_t> choose(const ChoicePrompt& p) override;
+    std::optional<std::string> chooseFile(const FilePrompt& p) override;
+    std::optional<DialogAnswer> dialog(const Dialog& d) override;
+    std::unique_ptr<Progress> openProgress(const ProgressPrompt& p) override;
+
+    // Descriptions ("answer 2 (id warning.35)") of answers not used at all, for tests that want
+    // every scripted answer consumed. Repeating answers count as used once they answered once.
+    std::vector<std::string> unusedAnswers() const;
+    // Where "took the default" notes go in Mode::Defaults (default std::cerr).
+    void setNoteStream(std::ostream* out);
+
+    struct Impl;
+
+private:
+    explicit Scripted(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---- terminal -------------------------------------------------------------------------------
+class Terminal : public Ui {
+public:
+    // Asks on `out` and reads answers line by line from `in`; the progress bar goes to `bar`.
+    // `pollFd` >= 0 is polled (without blocking) during progress for a line "c" that asks to
+    // cancel; -1 never cancels. End of input answers Cancel where a box offers it, else the
+    // default, and cancels entry dialogs.
+    Terminal(std::istream& in, std::ostream& out, std::ostream& bar, int pollFd = -1,
+             std::shared_ptr<Transcript> transcript = nullptr);
+    // Standard input, standard error for questions and the bar, polling standard input.
+    static std::unique_ptr<Terminal> onStdio(std::shared_ptr<Transcript> transcript = nullptr);
+    ~Terminal() override;
+
+    unsigned message(const Message& m) override;
+    std::optional<std::string> enterText(const TextPrompt& p) override;
+    std::optional<std::int64_t> enterNumber(const NumberPrompt& p) override;
+    std::optional<std::size_t> choose(const ChoicePrompt& p) override;
+    std::optional<std::string> chooseFile(const FilePrompt& p) override;
+    std::optional<DialogAnswer> dialog(const Dialog& d) override;
+    std::unique_ptr<Progress> openProgress(const ProgressPrompt& p) override;
+
+private:
+    std::optional<std::string> readLine();
+    std::istream& in_;
+    std::ostream& out_;
+    std::ostream& bar_;
+    int pollFd_;
+    std::shared_ptr<Transcript> transcript_;
+    std::mutex mutex_;
+};
+
+}  // namespace kel::ui

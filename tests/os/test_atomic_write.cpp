@@ -1,0 +1,77 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/os.h"
+#include "scratch_dir.h"
+
+using kel::test::ScratchDir;
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+TEST(AtomicWrite, WritesNewAndReplacesOldKeepingItsMode) {
+    ScratchDir dir;
+    std::string path = dir.file("settings.ini");
+    kel::os::writeFileAtomically(path, std::string("a\0b", 3));
+    EXPECT_EQ(slurp(path), std::string("a\0b", 3));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    kel::os::writeFileAtomically(path, [](std::ostream& out) {
+        for (int i = 0; i < 100000; ++i) out << "line " << i << "\n";
+    });
+    std::string text = slurp(path);
+    EXPECT_EQ(text.substr(0, 7), "line 0\n");
+    EXPECT_NE(text.find("line 99999\n"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(AtomicWrite, AFailureLeavesTheOldFileAndNoTemporaryFile) {
+    ScratchDir dir;
+    std::string path = dir.file("report.pdf");
+    kel::os::writeFileAtomically(path, "old");
+
+    EXPECT_THROW(kel::os::writeFileAtomically(path, [](std::ostream& out) {
+                     out << "half a new file";
+                     throw std::runtime_error("disk gone");
+                 }),
+                 std::runtime_error);
+    EXPECT_THROW(kel::os::writeFileAtomically(path, [](std::ostream& out) {
+                     out << "written";
+                     out.setstate(std::ios::badbit);
+                 }),
+                 kel::Error);
+    {
+        kel::os::AtomicFile abandoned(path);
+        abandoned.stream() << "never committed";
+    }
+    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"report.pdf"});
+}
+
+TEST(AtomicWrite, ReportsAFolderThatIsNotThereAndASecondCommit) {
+    ScratchDir dir;
+    std::string path = dir.file("no/such/folder/x.pdf");
+    try {
+        kel::os::writeFileAtomically(path, "x");
+        FAIL() << "no error";
+    } catch (const kel::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    kel::os::AtomicFile f(dir.file("x.txt"));
+    f.stream() << "x";
+    f.commit();
+    EXPECT_THROW(f.commit(), kel::Error);
+    EXPECT_EQ(slurp(dir.file("x.txt")), "x");
+}
