@@ -351,7 +351,8 @@ CREATE TABLE TagSet_ (
   Name VARCHAR(60),
   UserName VARCHAR(30),
   DateSaved DATE,
-  TimeSaved TIME
+  TimeSaved TIME,
+  TagCount INTEGER DEFAULT 0
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('TagSet_', 'TAGSET_');
 CREATE UNIQUE INDEX TagSet__BY_SETNAME ON TagSet_ (SetNo, Name, UserName);
