@@ -1,0 +1,162 @@
+// The PDM_ entry points: argument checks, handles, and the settings a document keeps.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/pdfmake/document.h"
+
+namespace kel::pdfmake {
+namespace {
+
+Registry& reg() { return Registry::instance(); }
+
+bool validAnnotInfo(const AnnotInfo& info) {
+    return info.opacity >= 0 && info.opacity <= 1 && info.borderWidth >= 0 &&
+           info.borderType >= 0 && info.borderType <= 4 && info.dashCount >= 0 &&
+           (info.dashCount == 0 || info.dashArray != nullptr);
+}
+
+bool isZeroOrOne(std::int32_t v) { return v == 0 || v == 1; }
+
+bool validImageMethod(std::int32_t v) { return v == 0xFFFF || v == 1; }
+
+bool validSize(double v) { return std::isfinite(v) && v > 0 && v <= 14400; }
+
+}  // namespace
+
+void* PDM_Alloc(std::size_t bytes) { return bytes == 0 ? nullptr : std::calloc(1, bytes); }
+
+void PDM_Free(void* memory) { std::free(memory); }
+
+std::int32_t PDM_NewDocumentEx(std::int32_t* document, std::int32_t option) {
+    if (!document || option != 0) return PDM_E_ARGUMENT;
+    *document = reg().addDocument(std::make_shared<Document>());
+    return PDM_OK;
+}
+
+std::int32_t PDM_ReleaseDocument(std::int32_t document) {
+    if (!reg().document(document)) return PDM_E_HANDLE;
+    reg().removeDocument(document);
+    return PDM_OK;
+}
+
+std::int32_t PDM_SetAnnotsInfo(std::int32_t document, const AnnotInfo* info) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!info || !validAnnotInfo(*info)) return PDM_E_ARGUMENT;
+    doc->annotInfo = *info;
+    doc->annotInfo.dashArray = nullptr;  // the caller's array need not outlive the call
+    return PDM_OK;
+}
+
+std::int32_t PDM_SetCompression(std::int32_t document, std::int32_t text, std::int32_t ascii,
+                                std::int32_t color, std::int32_t jpegQuality, std::int32_t indexed,
+                                std::int32_t mono) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!isZeroOrOne(text) || !isZeroOrOne(ascii) || jpegQuality < 0 || jpegQuality > 100)
+        return PDM_E_ARGUMENT;
+    if (ascii == 1) return PDM_E_UNSUPPORTED;
+    if (!validImageMethod(color) || !validImageMethod(indexed) || !validImageMethod(mono))
+        return PDM_E_UNSUPPORTED;
+    doc->jpegQuality = jpegQuality;
+    return PDM_OK;
+}
+
+std::int32_t PDM_EnableLinkAnalyzer(std::int32_t document, std::int32_t on) {
+    if (!reg().document(document)) return PDM_E_HANDLE;
+    if (on == 0) return PDM_OK;
+    return on == 1 ? PDM_E_UNSUPPORTED : PDM_E_ARGUMENT;
+}
+
+std::int32_t PDM_SetEmbeddingOptions(std::int32_t document, std::int32_t allow, std::int32_t force,
+                                     std::int32_t third) {
+    if (!reg().document(document)) return PDM_E_HANDLE;
+    if (!isZeroOrOne(allow) || !isZeroOrOne(force) || !isZeroOrOne(third)) return PDM_E_ARGUMENT;
+    return PDM_OK;
+}
+
+std::int32_t PDM_ClearNoEmbeddList(std::int32_t document) {
+    return reg().document(document) ? PDM_OK : PDM_E_HANDLE;
+}
+
+std::int32_t PDM_SetFontEmbeddA(std::int32_t document, const char* fontName, std::int32_t mode) {
+    if (!reg().document(document)) return PDM_E_HANDLE;
+    if (!fontName || !*fontName || (mode != 1 && mode != 2)) return PDM_E_ARGUMENT;
+    return mode == 1 ? PDM_OK : PDM_E_UNSUPPORTED;
+}
+
+std::int32_t PDM_AddImageExA(std::int32_t document, const char* fileName, std::int32_t* images,
+                             std::int32_t count) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!fileName || !*fileName) return PDM_E_ARGUMENT;
+    if (!images) {
+        std::int32_t answer = loadPicture(fileName, nullptr);
+        return answer == PDM_OK ? 1 : answer;
+    }
+    if (count < 1) return PDM_E_ARGUMENT;
+    std::vector<std::shared_ptr<Image>> loaded;
+    std::int32_t answer = loadPicture(fileName, &loaded);
+    if (answer != PDM_OK) return answer;
+    if (static_cast<std::int32_t>(loaded.size()) > count) return PDM_E_ARGUMENT;
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        loaded[i]->handle = reg().newHandle();
+        images[i] = loaded[i]->handle;
+        doc->images.push_back(loaded[i]);
+    }
+    return static_cast<std::int32_t>(loaded.size());
+}
+
+std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std::int32_t* page) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!page || !validSize(width) || !validSize(height)) return PDM_E_ARGUMENT;
+    auto p = std::make_shared<Page>();
+    p->handle = reg().newHandle();
+    p->width = width;
+    p->height = height;
+    doc->pages.push_back(p);
+    reg().addPage(p->handle, doc, p);
+    *page = p->handle;
+    return PDM_OK;
+}
+
+std::int32_t PDM_PlaceImage(std::int32_t page, std::int32_t image, double x, double y, double width,
+                            double height) {
+    auto [doc, p] = reg().page(page);
+    if (!doc) return PDM_E_HANDLE;
+    std::shared_ptr<Image> found;
+    for (const auto& img : doc->images)
+        if (img->handle == image) found = img;
+    if (!found) return PDM_E_HANDLE;
+    if (!std::isfinite(x) || !std::isfinite(y) || !validSize(width) || !validSize(height))
+        return PDM_E_ARGUMENT;
+    if (p->ended) return PDM_E_STATE;
+    p->placements.push_back({found, x, y, width, height});
+    return PDM_OK;
+}
+
+std::int32_t PDM_EndPage(std::int32_t page) {
+    auto [doc, p] = reg().page(page);
+    if (!doc) return PDM_E_HANDLE;
+    if (p->ended) return PDM_E_STATE;
+    p->ended = true;
+    return PDM_OK;
+}
+
+std::int32_t PDM_WriteDocumentExA(std::int32_t document, const char* fileName,
+                                  std::int32_t nameBufferSize, std::int32_t flags,
+                                  const char* /*viewer*/) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!fileName || !*fileName || nameBufferSize < 1) return PDM_E_ARGUMENT;
+    std::size_t length = strnlen(fileName, static_cast<std::size_t>(nameBufferSize));
+    if (length >= static_cast<std::size_t>(nameBufferSize)) return PDM_E_ARGUMENT;
+    if (flags & ~8) return PDM_E_ARGUMENT;
+    if (flags & 8) return PDM_E_UNSUPPORTED;
+    return writePdf(*doc, std::string(fileName, length));
+}
+
+}  // namespace kel::pdfmake

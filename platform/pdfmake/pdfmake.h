@@ -1,0 +1,117 @@
+#pragma once
+// The PDF creation library: makes new PDF documents out of page images.
+//
+// A document is a handle (a positive LONG). Pages are added to it with a size in points; page
+// images (placeable metafiles as the report engine writes them, PNG and JPEG pictures) are loaded
+// into the document and placed on pages. Nothing reaches a file until PDM_WriteDocumentExA: the
+// pages are then drawn with cairo into a PDF 1.5 file, metafiles as vectors with real text (a
+// reader can select it, pdftotext extracts it), streams compressed, every font used embedded as a
+// subset. Page and image handles are positive LONGs too, unique across all documents.
+//
+// Answers: 0 (or a count, where said) for success; a failure is one of the PDM_E_ codes below, all
+// with the top bit set, so "answer < 0" tests for failure. No call throws, shows anything or writes
+// a log line. A call on a handle that is not (or no longer) open answers PDM_E_HANDLE.
+//
+// Threads: any number of documents may be used at once, each by one thread at a time.
+#include <cstddef>
+#include <cstdint>
+
+namespace kel::pdfmake {
+
+// ---- answer codes ------------------------------------------------------------------------------
+inline constexpr std::int32_t PDM_OK = 0;
+inline constexpr std::int32_t PDM_E_HANDLE = static_cast<std::int32_t>(0x820E0001u);   // no such document, page or image
+inline constexpr std::int32_t PDM_E_ARGUMENT = static_cast<std::int32_t>(0x820E0002u); // a value outside its range
+inline constexpr std::int32_t PDM_E_STATE = static_cast<std::int32_t>(0x820E0003u);    // e.g. placing on an ended page
+inline constexpr std::int32_t PDM_E_FILE = static_cast<std::int32_t>(0x820E0004u);     // a file that can't be read
+inline constexpr std::int32_t PDM_E_FORMAT = static_cast<std::int32_t>(0x820E0005u);   // not a picture this library reads
+inline constexpr std::int32_t PDM_E_UNSUPPORTED = static_cast<std::int32_t>(0x820E0006u); // a setting this library can't honour
+inline constexpr std::int32_t PDM_E_WRITE = static_cast<std::int32_t>(0x820E0007u);    // the PDF file can't be written
+inline constexpr std::int32_t PDM_E_DRAW = static_cast<std::int32_t>(0x820E0008u);     // a page image that can't be drawn
+inline constexpr std::int32_t PDM_E_MEMORY = static_cast<std::int32_t>(0x820E0009u);
+
+// The annotation appearance record shared with the tools library (platform/pdftool).
+struct AnnotInfo {
+    double opacity = 1.0;              // M_OPACITY, 0 to 1
+    std::int32_t color = 0;            // M_COLOR, 0x00BBGGRR
+    std::int32_t flags = 0;            // M_FLAGS, the PDF annotation flags (/F)
+    double borderWidth = 1.0;          // M_BORDER.M_WIDTH, points
+    std::int32_t borderType = 0;       // M_BORDER.M_TYPE: 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline
+    std::int32_t dashCount = 0;        // M_BORDER.M_DASHCOUNT
+    const std::int32_t* dashArray = nullptr;  // M_BORDER.M_DASHARRAY: dashCount lengths; null = none
+};
+
+// ---- memory ------------------------------------------------------------------------------------
+// Memory handed between a caller and the libraries (image-handle arrays, 3D model data).
+// PDM_Alloc(0) and a failed allocation answer null; PDM_Free(null) does nothing.
+void* PDM_Alloc(std::size_t bytes);
+void PDM_Free(void* memory);
+
+// ---- documents ---------------------------------------------------------------------------------
+// A new empty document; its handle goes to *document. option: reserved, must be 0
+// (else PDM_E_ARGUMENT). Answers 0.
+std::int32_t PDM_NewDocumentEx(std::int32_t* document, std::int32_t option);
+
+// Releases the document with its pages and images; its handles are invalid afterwards.
+std::int32_t PDM_ReleaseDocument(std::int32_t document);
+
+// Stores the appearance for the link annotations the link analyser would make. Validated:
+// opacity 0..1, border width >= 0, border type 0..4, dashCount >= 0 with a dash array when > 0.
+// Only the link analyser reads it, so while the analyser is off it has no effect on the file.
+std::int32_t PDM_SetAnnotsInfo(std::int32_t document, const AnnotInfo* info);
+
+// Compression. Streams are always Flate-compressed, so text 0 and 1 write the same file.
+// ascii 1 (ASCII-encoded streams): PDM_E_UNSUPPORTED. color / indexed / mono: 0xFFFF (the
+// library's choice) or 1 (Flate), else PDM_E_UNSUPPORTED. jpegQuality 0..100 (else
+// PDM_E_ARGUMENT); pictures are never re-encoded, JPEG files keep their own data.
+std::int32_t PDM_SetCompression(std::int32_t document, std::int32_t text, std::int32_t ascii,
+                                std::int32_t color, std::int32_t jpegQuality, std::int32_t indexed,
+                                std::int32_t mono);
+
+// The link analyser (web addresses in page texts made into link annotations). on 0: 0.
+// on 1: PDM_E_UNSUPPORTED (this library does not analyse texts). Other values: PDM_E_ARGUMENT.
+std::int32_t PDM_EnableLinkAnalyzer(std::int32_t document, std::int32_t on);
+
+// Font embedding. Every font a page uses is embedded as a subset, whatever is set here.
+// SetEmbeddingOptions(allow, force, third): each 0 or 1 (else PDM_E_ARGUMENT); stored.
+// ClearNoEmbeddList: 0 (the list is always empty: no font is left out).
+// SetFontEmbeddA(name, mode): mode 1 = embed as a subset: 0; mode 2 = embed the whole font:
+// PDM_E_UNSUPPORTED; another mode or an empty name: PDM_E_ARGUMENT.
+std::int32_t PDM_SetEmbeddingOptions(std::int32_t document, std::int32_t allow, std::int32_t force,
+                                     std::int32_t third);
+std::int32_t PDM_ClearNoEmbeddList(std::int32_t document);
+std::int32_t PDM_SetFontEmbeddA(std::int32_t document, const char* fontName, std::int32_t mode);
+
+// Loads the images of a picture file (a placeable metafile, PNG or JPEG: one image each).
+// images null: answers the number of images in the file (1) without loading it.
+// images given: loads the file and writes `count` image handles; count below the number of images
+// is PDM_E_ARGUMENT. The file's bytes are read at once: a later change to the file doesn't show.
+// A file that can't be read: PDM_E_FILE; another format or a page image the metafile reader
+// refuses: PDM_E_FORMAT.
+std::int32_t PDM_AddImageExA(std::int32_t document, const char* fileName, std::int32_t* images,
+                             std::int32_t count);
+
+// Adds a page of width x height points (each above 0 and at most 14400, else PDM_E_ARGUMENT);
+// its handle goes to *page.
+std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std::int32_t* page);
+
+// Draws image on page with its upper-left corner at (x, y), y measured upward from the bottom of
+// the page, scaled to width x height points (each above 0, else PDM_E_ARGUMENT). An image of
+// another document: PDM_E_HANDLE; an ended page: PDM_E_STATE.
+std::int32_t PDM_PlaceImage(std::int32_t page, std::int32_t image, double x, double y, double width,
+                            double height);
+
+// Ends a page: nothing more can be placed on it. Ending it twice: PDM_E_STATE.
+std::int32_t PDM_EndPage(std::int32_t page);
+
+// Writes the document to fileName (a path of at most nameBufferSize - 1 bytes) atomically: a
+// temporary file in the same folder, renamed when complete, so a failed write leaves no file of
+// that name (an existing one stays as it was). flags: 0; the flag 8 (open in a viewer
+// afterwards) is PDM_E_UNSUPPORTED (the caller opens files itself); other bits PDM_E_ARGUMENT.
+// viewer: ignored. A document without pages: PDM_E_STATE. A page image that can't be drawn:
+// PDM_E_DRAW. The document stays open and may be written again.
+std::int32_t PDM_WriteDocumentExA(std::int32_t document, const char* fileName,
+                                  std::int32_t nameBufferSize, std::int32_t flags,
+                                  const char* viewer);
+
+}  // namespace kel::pdfmake

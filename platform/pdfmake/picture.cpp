@@ -1,0 +1,123 @@
+// Picture files a page can show: placeable metafiles (the report engine's page images), PNG and
+// baseline/progressive JPEG.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/pdfmake/document.h"
+#include "platform/reportengine/wmf_reader.h"
+
+namespace kel::pdfmake {
+namespace {
+
+bool readAll(const std::string& path, std::vector<unsigned char>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool isMetafile(const std::vector<unsigned char>& b) {
+    return b.size() >= 4 && b[0] == 0xD7 && b[1] == 0xCD && b[2] == 0xC6 && b[3] == 0x9A;
+}
+bool isPng(const std::vector<unsigned char>& b) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+bool isJpeg(const std::vector<unsigned char>& b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+// The frame size from the first start-of-frame marker; false when the stream ends first.
+bool jpegSize(const std::vector<unsigned char>& b, int* width, int* height) {
+    std::size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (b[i] != 0xFF) return false;
+        unsigned char marker = b[i + 1];
+        if (marker == 0xFF) { ++i; continue; }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) { i += 2; continue; }
+        std::size_t len = (std::size_t(b[i + 2]) << 8) | b[i + 3];
+        if (len < 2 || i + 2 + len > b.size()) return false;
+        bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                   marker != 0xCC;
+        if (sof) {
+            if (len < 7) return false;
+            *height = (b[i + 5] << 8) | b[i + 6];
+            *width = (b[i + 7] << 8) | b[i + 8];
+            return *width > 0 && *height > 0;
+        }
+        if (marker == 0xDA || marker == 0xD9) return false;
+        i += 2 + len;
+    }
+    return false;
+}
+
+struct PngReader {
+    const std::vector<unsigned char>* bytes;
+    std::size_t pos = 0;
+};
+
+cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->pos + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes->data() + r->pos, length);
+    r->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::shared_ptr<cairo_surface_t> own(cairo_surface_t* s) {
+    return std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy);
+}
+
+}  // namespace
+
+std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Image>>* images) {
+    std::vector<unsigned char> bytes;
+    if (!readAll(path, &bytes)) return PDM_E_FILE;
+    auto image = std::make_shared<Image>();
+    if (isMetafile(bytes)) {
+        try {
+            image->kind = Image::Kind::Metafile;
+            image->metafile = std::make_shared<re::WmfPage>(re::readWmf(bytes, path));
+        } catch (const kel::Error&) {
+            return PDM_E_FORMAT;
+        }
+        if (image->metafile->inch == 0 || image->metafile->right <= image->metafile->left ||
+            image->metafile->bottom <= image->metafile->top)
+            return PDM_E_FORMAT;
+    } else if (isPng(bytes)) {
+        PngReader reader{&bytes};
+        auto surface = own(cairo_image_surface_create_from_png_stream(readPng, &reader));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return PDM_E_FORMAT;
+        image->kind = Image::Kind::Bitmap;
+        image->pixelWidth = cairo_image_surface_get_width(surface.get());
+        image->pixelHeight = cairo_image_surface_get_height(surface.get());
+        image->bitmap = surface;
+    } else if (isJpeg(bytes)) {
+        int w = 0, h = 0;
+        if (!jpegSize(bytes, &w, &h)) return PDM_E_FORMAT;
+        // The PDF surface embeds the JPEG bytes as they are; the pixels stay blank because only
+        // a raster fallback would read them, and a PDF page never needs one for a plain paint.
+        auto surface = own(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return PDM_E_MEMORY;
+        image->jpeg = std::make_shared<std::vector<unsigned char>>(std::move(bytes));
+        auto* keep = new std::shared_ptr<std::vector<unsigned char>>(image->jpeg);
+        if (cairo_surface_set_mime_data(
+                surface.get(), CAIRO_MIME_TYPE_JPEG, (*keep)->data(), (*keep)->size(),
+                [](void* p) { delete static_cast<std::shared_ptr<std::vector<unsigned char>>*>(p); },
+                keep) != CAIRO_STATUS_SUCCESS) {
+            delete keep;
+            return PDM_E_MEMORY;
+        }
+        image->kind = Image::Kind::Bitmap;
+        image->pixelWidth = w;
+        image->pixelHeight = h;
+        image->bitmap = surface;
+    } else {
+        return PDM_E_FORMAT;
+    }
+    if (images) images->push_back(std::move(image));
+    return PDM_OK;
+}
+
+}  // namespace kel::pdfmake

@@ -1,0 +1,195 @@
+// Handle table, text conversion, object helpers and the atomic file write of the tools library.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "platform/pdftool/tool_document.h"
+#include "platform/reportengine/cp1252.h"
+
+namespace kel::pdftool {
+
+Registry& Registry::instance() {
+    static Registry registry;
+    return registry;
+}
+
+std::int32_t Registry::add(std::shared_ptr<Document> doc) {
+    std::lock_guard lock(mutex_);
+    if (nextDocument_ == INT32_MAX) nextDocument_ = 1;
+    std::int32_t handle = nextDocument_++;
+    doc->handle = handle;
+    documents_[handle] = std::move(doc);
+    return handle;
+}
+
+std::shared_ptr<Document> Registry::find(std::int32_t handle) {
+    std::lock_guard lock(mutex_);
+    auto it = documents_.find(handle);
+    return it == documents_.end() ? nullptr : it->second;
+}
+
+void Registry::remove(std::int32_t handle) {
+    std::lock_guard lock(mutex_);
+    documents_.erase(handle);
+}
+
+std::int32_t Registry::newItemHandle() {
+    std::lock_guard lock(mutex_);
+    if (nextItem_ == INT32_MAX) nextItem_ = 0x10000;
+    return nextItem_++;
+}
+
+namespace {
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+}  // namespace
+
+std::string utf16ToUtf8(const char16_t* text, std::size_t length) {
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(const char16_t* text) {
+    if (!text) return {};
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    return utf16ToUtf8(text, n);
+}
+
+std::string ansiToUtf8(const char* text, std::size_t length) {
+    return re::cp1252ToUtf8(std::string_view(text, length));
+}
+
+std::string ansiToUtf8(const char* text) { return text ? ansiToUtf8(text, std::strlen(text)) : ""; }
+
+std::vector<QPDFObjectHandle> pages(QPDF& pdf) { return pdf.getAllPages(); }
+
+QPDFObjectHandle rgb(std::int32_t c) {
+    auto a = QPDFObjectHandle::newArray();
+    for (int shift : {0, 8, 16})
+        a.appendItem(QPDFObjectHandle::newReal(((c >> shift) & 0xFF) / 255.0, 4, true));
+    return a;
+}
+
+QPDFObjectHandle rectArray(const Rect& r) {
+    auto a = QPDFObjectHandle::newArray();
+    a.appendItem(QPDFObjectHandle::newReal(std::min(r.left, r.right), 3, true));
+    a.appendItem(QPDFObjectHandle::newReal(std::min(r.top, r.bottom), 3, true));
+    a.appendItem(QPDFObjectHandle::newReal(std::max(r.left, r.right), 3, true));
+    a.appendItem(QPDFObjectHandle::newReal(std::max(r.top, r.bottom), 3, true));
+    return a;
+}
+
+void mediaBox(QPDFObjectHandle page, double box[4]) {
+    auto mb = QPDFPageObjectHelper(page).getMediaBox();
+    auto r = mb.isRectangle() ? mb.getArrayAsRectangle() : QPDFObjectHandle::Rectangle(0, 0, 612, 792);
+    box[0] = r.llx, box[1] = r.lly, box[2] = r.urx, box[3] = r.ury;
+}
+
+QPDFObjectHandle destination(QPDFObjectHandle page, std::int32_t mode, std::int32_t mask, double left,
+                             double top, double right, double bottom, double zoom) {
+    auto value = [&](int bit, double v) {
+        return (mask & bit) ? QPDFObjectHandle::newReal(v, 3, true) : QPDFObjectHandle::newNull();
+    };
+    auto d = QPDFObjectHandle::newArray();
+    d.appendItem(page);
+    switch (mode) {
+    case 1:
+        d.appendItem(QPDFObjectHandle::newName("/XYZ"));
+        d.appendItem(value(0x02, left));
+        d.appendItem(value(0x04, top));
+        d.appendItem(value(0x20, zoom));
+        break;
+    case 2: d.appendItem(QPDFObjectHandle::newName("/Fit")); break;
+    case 3:
+        d.appendItem(QPDFObjectHandle::newName("/FitH"));
+        d.appendItem(value(0x04, top));
+        break;
+    case 4:
+        d.appendItem(QPDFObjectHandle::newName("/FitV"));
+        d.appendItem(value(0x02, left));
+        break;
+    case 5:
+        if ((mask & 0x1E) != 0x1E) return {};
+        d.appendItem(QPDFObjectHandle::newName("/FitR"));
+        for (double v : {left, bottom, right, top}) d.appendItem(QPDFObjectHandle::newReal(v, 3, true));
+        break;
+    case 6: d.appendItem(QPDFObjectHandle::newName("/FitB")); break;
+    case 7:
+        d.appendItem(QPDFObjectHandle::newName("/FitBH"));
+        d.appendItem(value(0x04, top));
+        break;
+    case 8:
+        d.appendItem(QPDFObjectHandle::newName("/FitBV"));
+        d.appendItem(value(0x02, left));
+        break;
+    default: return {};
+    }
+    return d;
+}
+
+namespace {
+mode_t processUmask() {
+    static const mode_t mask = [] {
+        mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+}  // namespace
+
+std::int32_t writeFileAtomically(const std::string& path, const std::string& bytes) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return PDT_E_WRITE;
+    ::fchmod(fd, 0666 & ~processUmask());
+    bool ok = true;
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (ok && left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else p += n, left -= static_cast<std::size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok ? PDT_OK : PDT_E_WRITE;
+}
+
+}  // namespace kel::pdftool

@@ -1,0 +1,212 @@
+// Opening, reading, counting and writing documents.
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/Buffer.hh>
+
+#include "platform/pdftool/tool_document.h"
+
+namespace kel::pdftool {
+namespace {
+
+Registry& reg() { return Registry::instance(); }
+
+std::shared_ptr<QPDF> newPdf() {
+    auto pdf = std::make_shared<QPDF>();
+    pdf->setSuppressWarnings(true);
+    // A damaged file is refused rather than repaired on a guess.
+    pdf->setAttemptRecovery(false);
+    return pdf;
+}
+
+enum class Open { Ok, Password, File, Format };
+
+Open openFile(const std::string& path, const std::string& password, std::shared_ptr<QPDF>* out) {
+    auto pdf = newPdf();
+    try {
+        pdf->processFile(path.c_str(), password.c_str());
+    } catch (const QPDFExc& e) {
+        if (e.getErrorCode() == qpdf_e_password) return Open::Password;
+        if (e.getErrorCode() == qpdf_e_system) return Open::File;
+        return Open::Format;
+    } catch (const std::exception&) {
+        return Open::File;
+    }
+    *out = pdf;
+    return Open::Ok;
+}
+
+// Passwords come as CP1252; the formats want PDFDocEncoding (RC4, AES-128, very close to CP1252)
+// or UTF-8 (AES-256). Both forms are tried.
+std::vector<std::string> passwordForms(const std::string& ansi) {
+    std::vector<std::string> forms{ansi};
+    std::string utf8 = ansiToUtf8(ansi.c_str(), ansi.size());
+    if (utf8 != ansi) forms.push_back(utf8);
+    return forms;
+}
+
+}  // namespace
+
+std::int32_t PDT_Init(std::int32_t* document) {
+    if (!document) return PDT_E_ARGUMENT;
+    return guarded(PDT_E_STATE, [&] {
+        auto doc = std::make_shared<Document>();
+        doc->pdf = newPdf();
+        doc->pdf->emptyPDF();
+        *document = reg().add(doc);
+        return PDT_OK;
+    });
+}
+
+std::int32_t PDT_Delete(std::int32_t document) {
+    if (!reg().find(document)) return PDT_E_HANDLE;
+    reg().remove(document);
+    return PDT_OK;
+}
+
+std::int32_t PDT_ReadDocumentW(std::int32_t document, const char16_t* fileName, std::int32_t flags) {
+    auto doc = reg().find(document);
+    if (!doc) return PDT_E_HANDLE;
+    std::string path = utf16ToUtf8(fileName);
+    if (path.empty() || flags != 0) return PDT_E_ARGUMENT;
+    doc->protectedWaiting = false;
+    doc->unlocked.reset();
+    std::shared_ptr<QPDF> pdf;
+    switch (openFile(path, "", &pdf)) {
+    case Open::Ok: break;
+    case Open::Password:
+        doc->protectedPath = path;
+        doc->protectedWaiting = true;
+        return PDT_E_PROTECTED;
+    case Open::File: return PDT_E_FILE;
+    case Open::Format: return PDT_E_FORMAT;
+    }
+    doc->pdf = pdf;
+    doc->outlineItems.clear();
+    doc->signature.reset();
+    return PDT_OK;
+}
+
+std::int32_t PDT_CheckPassword(std::int32_t document, const char* password, std::int32_t length) {
+    auto doc = reg().find(document);
+    if (!doc) return PDT_E_HANDLE;
+    if (!doc->protectedWaiting) return PDT_E_STATE;
+    if (length < 0 || (length > 0 && !password)) return PDT_E_ARGUMENT;
+    std::string ansi(password ? password : "", static_cast<std::size_t>(length));
+    for (const auto& form : passwordForms(ansi)) {
+        std::shared_ptr<QPDF> pdf;
+        Open result = openFile(doc->protectedPath, form, &pdf);
+        if (result == Open::Ok) {
+            doc->unlocked = pdf;
+            return pdf->ownerPasswordMatched() ? 2 : 1;
+        }
+        if (result == Open::File) return PDT_E_FILE;
+        if (result == Open::Format) return PDT_E_FORMAT;
+    }
+    return PDT_E_PASSWORD;
+}
+
+std::int32_t PDT_FinishReadDocument(std::int32_t document, std::int32_t flags) {
+    auto doc = reg().find(document);
+    if (!doc) return PDT_E_HANDLE;
+    if (flags != 0) return PDT_E_ARGUMENT;
+    if (!doc->protectedWaiting) return PDT_E_STATE;
+    if (!doc->unlocked) return PDT_E_PROTECTED;
+    doc->pdf = doc->unlocked;
+    doc->unlocked.reset();
+    doc->protectedWaiting = false;
+    doc->outlineItems.clear();
+    doc->signature.reset();
+    return PDT_OK;
+}
+
+std::int32_t PDT_GetPagesCount(std::int32_t document, std::int32_t* count) {
+    auto doc = reg().find(document);
+    if (!doc) return PDT_E_HANDLE;
+    if (!count) return PDT_E_ARGUMENT;
+    return guarded(PDT_E_FORMAT, [&] {
+        *count = static_cast<std::int32_t>(doc->pdf->getAllPages().size());
+        return PDT_OK;
+    });
+}
+
+namespace {
+
+// The outline's /Count entries follow the items' open flags; recomputed before every write
+// because items are inserted one by one.
+int fixOutlineCounts(QPDFObjectHandle item, int depth) {
+    if (depth > 64) return 0;
+    int visible = 0;
+    for (auto child = item.getKey("/First"); child.isDictionary(); child = child.getKey("/Next")) {
+        int below = fixOutlineCounts(child, depth + 1);
+        bool open = !child.getKey("/Count").isInteger() || child.getKey("/Count").getIntValue() >= 0;
+        if (below == 0) child.removeKey("/Count");
+        else child.replaceKey("/Count", QPDFObjectHandle::newInteger(open ? below : -below));
+        visible += 1 + (open ? below : 0);
+    }
+    return visible;
+}
+
+std::int32_t write(Document& doc, const std::string& path, std::int32_t flags) {
+    if (doc.securitySet && doc.security.level != 0 && !doc.security.complete) return PDT_E_SECURITY;
+    if (doc.pdf->getAllPages().empty()) return PDT_E_STATE;
+    auto outlines = doc.pdf->getRoot().getKey("/Outlines");
+    if (outlines.isDictionary()) {
+        int n = fixOutlineCounts(outlines, 0);
+        outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(n));
+    }
+    std::string bytes;
+    if (doc.signature) {
+        std::int32_t answer = prepareSignature(doc);
+        if (answer != PDT_OK) return answer;
+    }
+    std::int32_t answer = guarded(PDT_E_WRITE, [&] {
+        QPDFWriter w(*doc.pdf);
+        w.setOutputMemory();
+        if (doc.securitySet) {
+            if (doc.security.level == 0) w.setPreserveEncryption(false);
+        }
+        auto [needed, extension] = applySecurity(doc, w);
+        if (doc.recompress) {
+            w.setCompressStreams(true);
+            w.setRecompressFlate(true);
+            w.setDecodeLevel(qpdf_dl_generalized);
+            // A signature's /Contents is patched in place after the write, so it must not land in
+            // a compressed object stream.
+            w.setObjectStreamMode(doc.signature ? qpdf_o_disable : qpdf_o_generate);
+        }
+        if (doc.signature) w.setObjectStreamMode(qpdf_o_disable);
+        if (flags & 0x01) w.setLinearization(true);
+        if (doc.versionMinor >= 0) {
+            int minor = std::max(doc.versionMinor, needed);
+            int ext = minor == needed ? extension : 0;
+            if (doc.recompress && !doc.signature) minor = std::max(minor, 5);
+            w.forcePDFVersion("1." + std::to_string(minor), ext);
+        }
+        w.write();
+        auto buffer = w.getBufferSharedPointer();
+        bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        return PDT_OK;
+    });
+    if (doc.signature) {
+        if (answer == PDT_OK) answer = finishSignature(doc, bytes);
+        withdrawSignatureField(doc);
+    }
+    if (answer != PDT_OK) return answer;
+    return writeFileAtomically(path, bytes);
+}
+
+}  // namespace
+
+std::int32_t PDT_WriteDocumentW(std::int32_t document, const char16_t* fileName, std::int32_t flags,
+                                std::int32_t keepDocument) {
+    auto doc = reg().find(document);
+    if (!doc) return PDT_E_HANDLE;
+    std::string path = utf16ToUtf8(fileName);
+    std::int32_t answer;
+    if (path.empty() || (flags & ~0x03)) answer = PDT_E_ARGUMENT;
+    else answer = write(*doc, path, flags);
+    if (keepDocument == 0) reg().remove(document);
+    return answer;
+}
+
+}  // namespace kel::pdftool

@@ -1,0 +1,183 @@
+#include <filesystem>
+#include <fstream>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "platform/pdfmake/pdfmake.h"
+#include "tests/pdfmake/pdf_fixture.h"
+
+using namespace kel::pdfmake;
+using kel::testpdf::makePdf;
+using kel::testpdf::pageText;
+using kel::testpdf::shq;
+using kel::testpdf::run;
+using kel::testpdf::ScratchDir;
+
+namespace {
+
+class PdfMake : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK); }
+    void TearDown() override { PDM_ReleaseDocument(doc); }
+
+    // Loads a picture file; the image handle, or the failure answer as a negative number.
+    std::int32_t load(const std::string& file) {
+        std::int32_t count = PDM_AddImageExA(doc, file.c_str(), nullptr, 0);
+        if (count < 0) return count;
+        std::int32_t image = 0;
+        std::int32_t got = PDM_AddImageExA(doc, file.c_str(), &image, 1);
+        return got < 0 ? got : image;
+    }
+
+    ScratchDir dir;
+    std::int32_t doc = 0;
+};
+
+TEST_F(PdfMake, PageImagesBecomePagesWithRealTextAndEmbeddedFonts) {
+    std::string pdf = dir / "two.pdf";
+    ASSERT_EQ(makePdf(dir, pdf, {{"Alpha page one", "second line"}, {"Bravo page two"}}), PDM_OK);
+    auto info = run("pdfinfo " + shq(pdf));
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << info.output;
+    EXPECT_NE(pageText(pdf, 1).find("Alpha page one"), std::string::npos);
+    EXPECT_NE(pageText(pdf, 1).find("second line"), std::string::npos);
+    EXPECT_EQ(pageText(pdf, 1).find("Bravo"), std::string::npos);
+    EXPECT_NE(pageText(pdf, 2).find("Bravo page two"), std::string::npos);
+    auto fonts = run("pdffonts " + shq(pdf));
+    EXPECT_NE(fonts.output.find("Liberation"), std::string::npos) << fonts.output;
+    EXPECT_EQ(fonts.output.find(" no  "), std::string::npos) << "every font embedded:\n" << fonts.output;
+    EXPECT_EQ(run("qpdf --check " + shq(pdf)).status, 0);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"two.pdf"});  // no temporary left
+}
+
+TEST_F(PdfMake, PagesTakeTheirOwnSizes) {
+    std::string wmf = dir / "p.wmf";
+    kel::testpdf::writePage(wmf, {"Landscape"}, 11000, 8500);
+    std::int32_t image = load(wmf);
+    ASSERT_GT(image, 0);
+    std::int32_t page1 = 0, page2 = 0;
+    ASSERT_EQ(PDM_AddPage(doc, 792, 612, &page1), PDM_OK);
+    ASSERT_EQ(PDM_PlaceImage(page1, image, 0, 612, 792, 612), PDM_OK);
+    ASSERT_EQ(PDM_AddPage(doc, 595.276, 841.89, &page2), PDM_OK);
+    ASSERT_EQ(PDM_PlaceImage(page2, image, 0, 841.89, 595.276, 841.89), PDM_OK);
+    std::string pdf = dir / "sizes.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_OK);
+    auto p1 = run("pdfinfo -f 1 -l 2 " + shq(pdf)).output;
+    EXPECT_NE(p1.find("Page    1 size:  792 x 612 pts"), std::string::npos) << p1;
+    EXPECT_NE(p1.find("Page    2 size:  595.276 x 841.89 pts (A4)"), std::string::npos) << p1;
+    EXPECT_NE(pageText(pdf, 1).find("Landscape"), std::string::npos);
+}
+
+TEST_F(PdfMake, PngAndJpegPicturesArePlaced) {
+    std::string png = dir / "pic.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 20);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    // A real JPEG file: poppler renders one from a small PDF.
+    std::string seed = dir / "seed.pdf";
+    ASSERT_EQ(makePdf(dir, seed, {{"jpeg"}}), PDM_OK);
+    ASSERT_EQ(run("pdftoppm -jpeg -r 5 -singlefile " + shq(seed) + " " + shq(dir / "pic")).status, 0);
+    std::string jpg = dir / "pic.jpg";
+
+    std::int32_t page = 0;
+    ASSERT_EQ(PDM_AddPage(doc, 200, 200, &page), PDM_OK);
+    std::int32_t pngImage = load(png);
+    ASSERT_GT(pngImage, 0);
+    ASSERT_EQ(PDM_PlaceImage(page, pngImage, 10, 190, 80, 40), PDM_OK);
+    std::int32_t jpgImage = load(jpg);
+    ASSERT_GT(jpgImage, 0);
+    ASSERT_EQ(PDM_PlaceImage(page, jpgImage, 10, 100, 60, 20), PDM_OK);
+    std::string pdf = dir / "pics.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_OK);
+    auto list = run("pdfimages -list " + shq(pdf)).output;
+    EXPECT_NE(list.find("   40    20"), std::string::npos) << list;
+    EXPECT_NE(list.find("jpeg"), std::string::npos) << list;
+}
+
+TEST_F(PdfMake, RefusesWhatItCannotDo) {
+    std::string wmf = dir / "p.wmf";
+    kel::testpdf::writePage(wmf, {"x"});
+    std::string text = dir / "not-a-picture.txt";
+    std::ofstream(text) << "hello";
+    std::string broken = dir / "broken.wmf";
+    {
+        std::ifstream in(wmf, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(broken, std::ios::binary) << bytes.substr(0, 60);  // header, records cut
+    }
+    std::int32_t other = 0;
+    EXPECT_EQ(PDM_NewDocumentEx(&other, 1), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_AddImageExA(doc, text.c_str(), nullptr, 0), PDM_E_FORMAT);
+    EXPECT_EQ(PDM_AddImageExA(doc, broken.c_str(), nullptr, 0), PDM_E_FORMAT);
+    EXPECT_EQ(PDM_AddImageExA(doc, (dir / "missing.wmf").c_str(), nullptr, 0), PDM_E_FILE);
+    EXPECT_EQ(PDM_SetCompression(doc, 1, 1, 0xFFFF, 75, 0xFFFF, 0xFFFF), PDM_E_UNSUPPORTED);
+    EXPECT_EQ(PDM_SetCompression(doc, 1, 0, 0xFFFF, 101, 0xFFFF, 0xFFFF), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetCompression(doc, 1, 0, 0xFFFF, 75, 0xFFFF, 0xFFFF), PDM_OK);
+    EXPECT_EQ(PDM_EnableLinkAnalyzer(doc, 0), PDM_OK);
+    EXPECT_EQ(PDM_EnableLinkAnalyzer(doc, 1), PDM_E_UNSUPPORTED);
+    EXPECT_EQ(PDM_EnableLinkAnalyzer(doc + 1000, 0), PDM_E_HANDLE);
+    EXPECT_EQ(PDM_SetEmbeddingOptions(doc, 1, 1, 0), PDM_OK);
+    EXPECT_EQ(PDM_SetEmbeddingOptions(doc, 2, 0, 0), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetFontEmbeddA(doc, "Arial", 1), PDM_OK);
+    EXPECT_EQ(PDM_SetFontEmbeddA(doc, "Arial", 2), PDM_E_UNSUPPORTED);
+    EXPECT_EQ(PDM_SetFontEmbeddA(doc, "", 1), PDM_E_ARGUMENT);
+    AnnotInfo info;
+    info.opacity = 1.5;
+    EXPECT_EQ(PDM_SetAnnotsInfo(doc, &info), PDM_E_ARGUMENT);
+    info.opacity = 1;
+    info.color = 0xFF0000;
+    info.borderType = 4;
+    EXPECT_EQ(PDM_SetAnnotsInfo(doc, &info), PDM_OK);
+
+    std::string pdf = dir / "out.pdf";
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_E_STATE);  // no pages
+    std::int32_t page = 0;
+    EXPECT_EQ(PDM_AddPage(doc, 0, 792, &page), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_AddPage(doc, 612, 20000, &page), PDM_E_ARGUMENT);
+    ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+    std::int32_t image = load(wmf);
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(PDM_PlaceImage(page, image + 1000, 0, 792, 612, 792), PDM_E_HANDLE);
+    EXPECT_EQ(PDM_PlaceImage(page, image, 0, 792, 0, 792), PDM_E_ARGUMENT);
+    ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
+    ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+    EXPECT_EQ(PDM_EndPage(page), PDM_E_STATE);
+    EXPECT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_E_STATE);
+
+    // An image of another document is not this one's.
+    ASSERT_EQ(PDM_NewDocumentEx(&other, 0), PDM_OK);
+    std::int32_t otherPage = 0;
+    ASSERT_EQ(PDM_AddPage(other, 612, 792, &otherPage), PDM_OK);
+    EXPECT_EQ(PDM_PlaceImage(otherPage, image, 0, 792, 612, 792), PDM_E_HANDLE);
+    PDM_ReleaseDocument(other);
+    EXPECT_EQ(PDM_EndPage(otherPage), PDM_E_HANDLE);  // released with its document
+
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 8, ""), PDM_E_UNSUPPORTED);
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 1, ""), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 5, 0, ""), PDM_E_ARGUMENT);  // name too long for its buffer
+    std::string nowhere = dir / "no-such-folder/out.pdf";
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, nowhere.c_str(), 260, 0, ""), PDM_E_WRITE);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_OK);
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_OK);  // again, replacing it
+    EXPECT_EQ(run("qpdf --check " + shq(pdf)).status, 0);
+    EXPECT_EQ(PDM_ReleaseDocument(doc), PDM_OK);
+    EXPECT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_E_HANDLE);
+    ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);  // for TearDown
+}
+
+TEST(PdfMakeMemory, AllocAndFree) {
+    EXPECT_EQ(PDM_Alloc(0), nullptr);
+    void* p = PDM_Alloc(16);
+    ASSERT_NE(p, nullptr);
+    PDM_Free(p);
+    PDM_Free(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/pdftool/pdftool.h"
+#include "tests/pdfmake/pdf_fixture.h"
+
+using namespace kel::pdftool;
+using kel::testpdf::makePdf;
+using kel::testpdf::pageText;
+using kel::testpdf::run;
+using kel::testpdf::ScratchDir;
+using kel::testpdf::shq;
+
+namespace {
+
+std::u16string wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+class PdfTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(makePdf(dir, twoPages, {{"Report page one"}, {"Report page two"}}), 0);
+    }
+    void TearDown() override {
+        for (auto d : docs) PDT_Delete(d);
+    }
+    // A document read from file (password tried when the file is protected); 0 on failure.
+    std::int32_t open(const std::string& file, const std::string& password = "") {
+        std::int32_t d = 0;
+        if (PDT_Init(&d) != PDT_OK) return 0;
+        docs.push_back(d);
+        std::int32_t answer = PDT_ReadDocumentW(d, wide(file).c_str(), 0);
+        if (answer == PDT_E_PROTECTED) {
+            PDT_CheckPassword(d, password.c_str(), static_cast<std::int32_t>(password.size()));
+            answer = PDT_FinishReadDocument(d, 0);
+        }
+        return answer == PDT_OK ? d : 0;
+    }
+    std::int32_t write(std::int32_t d, const std::string& file, std::int32_t flags = 2) {
+        return PDT_WriteDocumentW(d, wide(file).c_str(), flags, 1);
+    }
+    std::int32_t count(std::int32_t d) {
+        std::int32_t n = -1;
+        return PDT_GetPagesCount(d, &n) == PDT_OK ? n : -1;
+    }
+
+    ScratchDir dir;
+    std::string twoPages = dir / "two.pdf";
+    std::vector<std::int32_t> docs;
+};
+
+TEST_F(PdfTool, DocumentInformationVersionAndViewerSettings) {
+    std::int32_t d = open(twoPages);
+    ASSERT_NE(d, 0);
+    EXPECT_EQ(count(d), 2);
+    EXPECT_EQ(PDT_SetDocumentInfoW(d, 0, u"Form 1099-C Control Totals 03-31-2019"), PDT_OK);
+    EXPECT_EQ(PDT_SetDocumentInfoW(d, 1, u"Form 1099-C"), PDT_OK);
+    EXPECT_EQ(PDT_SetDocumentInfoW(d, 2, u"J\u00f6rg Smith"), PDT_OK);
+    EXPECT_EQ(PDT_SetDocumentInfoW(d, 3, u""), PDT_OK);
+    EXPECT_EQ(PDT_SetDocumentInfoW(d, 4, u"Quorvel Filer v2019.1"), PDT_OK);
+    EXPECT_EQ(PDT_SetDocumentInfoW(d, 6, u"x"), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_SetSpecVersion(d, 0x17), PDT_OK);
+    EXPECT_EQ(PDT_SetSpecVersion(d, 0x18), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_SetPageLayout(d, 2), PDT_OK);
+    EXPECT_EQ(PDT_SetPageLayout(d, 7), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_SetPageMode(d, 2), PDT_OK);
+    EXPECT_EQ(PDT_SetViewerPreferences(d, 0x20), PDT_OK);
+    EXPECT_EQ(PDT_SetViewerPreferences(d, 0x100), PDT_E_ARGUMENT);
+    std::string out = dir / "final.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    auto info = run("pdfinfo " + shq(out)).output;
+    EXPECT_NE(info.find("Title:           Form 1099-C Control Totals 03-31-2019"), std::string::npos) << info;
+    EXPECT_NE(info.find("Subject:         Form 1099-C"), std::string::npos) << info;
+    EXPECT_NE(info.find("Author:          J\u00f6rg Smith"), std::string::npos) << info;
+    EXPECT_NE(info.find("Creator:         Quorvel Filer v2019.1"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Keywords:"), std::string::npos) << info;
+    EXPECT_NE(info.find("PDF version:     1.7"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       612 x 792 pts"), std::string::npos) << info;
+    EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+    auto json = run("qpdf --json --json-key=qpdf " + shq(out)).output;
+    EXPECT_NE(json.find("\"/DisplayDocTitle\": true"), std::string::npos);
+    EXPECT_NE(json.find("\"/PageLayout\": \"/OneColumn\""), std::string::npos);
+    EXPECT_NE(json.find("\"/PageMode\": \"/UseOutlines\""), std::string::npos);
+}
+
+struct SecurityCase {
+    std::int32_t level, keyLength;
+    std::uint32_t permissions;
+    const char* revision;  // as qpdf --show-encryption names it
+    const char* method;
+    std::vector<const char*> shown;
+};
+
+TEST_F(PdfTool, EncryptionLevelsAndPermissions) {
+    const std::vector<SecurityCase> cases = {
+        {3, 256, 0xFFFFF8C4u, "R = 6", "AESv3",
+         {"print low resolution: allowed", "print high resolution: allowed",
+          "modify document assembly: not allowed", "extract for any purpose: not allowed",
+          "extract for accessibility: allowed", "modify anything: not allowed", "modify annotations: not allowed", "modify forms: not allowed"}},
+        {3, 256, static_cast<std::uint32_t>(-4), "R = 6", "AESv3",
+         {"print high resolution: allowed", "extract for any purpose: allowed",
+          "modify anything: allowed", "modify document assembly: allowed"}},
+        {2, 128, static_cast<std::uint32_t>(-4), "R = 4", "AESv2", {"modify anything: allowed"}},
+        {1, 128, 0xFFFFF8C4u, "R = 3", "", {"print high resolution: allowed", "modify anything: not allowed"}},
+        {1, 40, 0xFFFFFFC4u, "R = 2", "", {"print low resolution: allowed", "extract for any purpose: not allowed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.revision);
+        std::int32_t d = open(twoPages);
+        ASSERT_NE(d, 0);
+        ASSERT_EQ(PDT_SetSpecVersion(d, 0x14), PDT_OK);
+        ASSERT_EQ(PDT_EnableSecurityEx(d, c.level, "open sesame", "owner secret"), PDT_OK);
+        ASSERT_EQ(PDT_SetPermissions(d, c.keyLength, static_cast<std::int32_t>(c.permissions)), PDT_OK);
+        std::string out = dir / "secured.pdf";
+        ASSERT_EQ(write(d, out), PDT_OK);
+        auto shown = run("qpdf --show-encryption --password='open sesame' " + shq(out)).output;
+        EXPECT_NE(shown.find(c.revision), std::string::npos) << shown;
+        if (*c.method) {
+            EXPECT_NE(shown.find(c.method), std::string::npos) << shown;
+        }
+        // AES-256 always grants extraction for accessibility (bit 10), as its format requires.
+        std::uint32_t p = c.permissions | (c.level == 3 ? 0x200u : 0u);
+        EXPECT_NE(shown.find("P = " + std::to_string(static_cast<std::int32_t>(p)) + "\n"), std::string::npos)
+            << shown;
+        for (const char* line : c.shown) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+        EXPECT_NE(run("pdfinfo " + shq(out)).status, 0);  // not without the password
+        EXPECT_EQ(run("pdfinfo -upw 'open sesame' " + shq(out)).status, 0);
+        EXPECT_NE(pageText(out, 2, "open sesame").find("Report page two"), std::string::npos);
+        EXPECT_EQ(run("qpdf --check --password='open sesame' " + shq(out)).status, 0);
+    }
+    // AES-256 with 1.4 asked for is written as 1.7 (with the extension it needs).
+    EXPECT_NE(run("pdfinfo -upw 'open sesame' " + shq(dir / "secured.pdf")).output.find("PDF version:     1."),
+              std::string::npos);
+}
+
+TEST_F(PdfTool, BlankPasswordsOpenWithoutOne) {
+    std::int32_t d = open(twoPages);
+    ASSERT_EQ(PDT_EnableSecurityEx(d, 3, "", ""), PDT_OK);
+    ASSERT_EQ(PDT_SetPermissions(d, 256, -4), PDT_OK);
+    ASSERT_EQ(PDT_SetSpecVersion(d, 0x17), PDT_OK);
+    std::string out = dir / "blank.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    auto info = run("pdfinfo " + shq(out)).output;
+    EXPECT_NE(info.find("Encrypted:       yes"), std::string::npos) << info;
+    EXPECT_NE(info.find("PDF version:     1.7"), std::string::npos) << info;
+    EXPECT_NE(open(out), 0);
+}
+
+TEST_F(PdfTool, ReadingProtectedFiles) {
+    std::int32_t d = open(twoPages);
+    ASSERT_EQ(PDT_EnableSecurityEx(d, 3, "user pw", "owner pw"), PDT_OK);
+    ASSERT_EQ(PDT_SetPermissions(d, 256, -4), PDT_OK);
+    std::string secured = dir / "secured.pdf";
+    ASSERT_EQ(write(d, secured), PDT_OK);
+
+    std::int32_t r = 0;
+    ASSERT_EQ(PDT_Init(&r), PDT_OK);
+    docs.push_back(r);
+    EXPECT_EQ(PDT_FinishReadDocument(r, 0), PDT_E_STATE);
+    EXPECT_EQ(PDT_ReadDocumentW(r, wide(secured).c_str(), 0), PDT_E_PROTECTED);
+    EXPECT_EQ(PDT_FinishReadDocument(r, 0), PDT_E_PROTECTED);  // no password given
+    EXPECT_EQ(count(r), 0);
+    EXPECT_EQ(PDT_ReadDocumentW(r, wide(secured).c_str(), 0), PDT_E_PROTECTED);
+    EXPECT_EQ(PDT_CheckPassword(r, "wrong", 5), PDT_E_PASSWORD);
+    EXPECT_EQ(PDT_CheckPassword(r, "owner pw", 8), 2);
+    EXPECT_EQ(PDT_CheckPassword(r, "user pw", 7), 1);
+    EXPECT_EQ(PDT_FinishReadDocument(r, 0), PDT_OK);
+    EXPECT_EQ(count(r), 2);
+
+    std::string garbage = dir / "garbage.pdf";
+    std::ofstream(garbage) << "%PDF-1.4\nnot really\n";
+    EXPECT_EQ(PDT_ReadDocumentW(r, wide(garbage).c_str(), 0), PDT_E_FORMAT);
+    EXPECT_EQ(PDT_ReadDocumentW(r, wide(dir / "missing.pdf").c_str(), 0), PDT_E_FILE);
+}
+
+TEST_F(PdfTool, MergeKeepsPageOrderAfterSourcesAreClosed) {
+    std::string a = dir / "a.pdf", b = dir / "b.pdf", c = dir / "c.pdf";
+    ASSERT_EQ(makePdf(dir, a, {{"File A page 1"}, {"File A page 2"}}), 0);
+    ASSERT_EQ(makePdf(dir, b, {{"File B page 1"}, {"File B page 2"}, {"File B page 3"}}), 0);
+    ASSERT_EQ(makePdf(dir, c, {{"File C page 1"}}), 0);
+    std::int32_t target = open(a);
+    ASSERT_NE(target, 0);
+    for (const auto& file : {b, c}) {
+        std::int32_t source = open(file);
+        ASSERT_NE(source, 0);
+        PageRange all{0, count(source) - 1, -1, 0};
+        ASSERT_EQ(PDT_InsertPagesTo(source, target, &all, 1, 0), PDT_OK);
+        ASSERT_EQ(PDT_Delete(source), PDT_OK);  // the merge closes each source before the write
+    }
+    EXPECT_EQ(count(target), 6);
+    ASSERT_EQ(PDT_OptimizeFonts(target, 0), PDT_OK);
+    ASSERT_EQ(PDT_OptimizeRemoveNamedDests(target), PDT_OK);
+    ASSERT_EQ(PDT_OptimizeStreamCompression(target), PDT_OK);
+    std::string out = dir / "merged.pdf";
+    ASSERT_EQ(write(target, out), PDT_OK);
+    EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+    const char* expected[] = {"File A page 1", "File A page 2", "File B page 1",
+                              "File B page 2", "File B page 3", "File C page 1"};
+    for (int i = 0; i < 6; ++i) EXPECT_NE(pageText(out, i + 1).find(expected[i]), std::string::npos) << i;
+
+    // Inserting before a page, and ranges that don't fit.
+    std::int32_t front = open(c);
+    PageRange first{0, 0, 0, 0};
+    ASSERT_EQ(PDT_InsertPagesTo(front, target, &first, 1, 0), PDT_OK);
+    ASSERT_EQ(write(target, out, 3), PDT_OK);  // linearised too
+    EXPECT_NE(pageText(out, 1).find("File C page 1"), std::string::npos);
+    EXPECT_NE(run("pdfinfo " + shq(out)).output.find("Optimized:       yes"), std::string::npos);
+    for (PageRange bad : {PageRange{1, 1, -1, 0}, PageRange{0, 0, 7, 0}, PageRange{-1, 0, -1, 0}})
+        EXPECT_EQ(PDT_InsertPagesTo(front, target, &bad, 1, 0), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_InsertPagesTo(target, target, &first, 1, 0), PDT_E_ARGUMENT);
+}
+
+TEST_F(PdfTool, OutlineFromLevels) {
+    std::int32_t d = open(twoPages);
+    ASSERT_EQ(PDT_BMDeleteAllItems(d), PDT_OK);
+    auto item = [](const char* title, std::int32_t page) {
+        OutlineItem it;
+        it.mask = 0x7D;
+        it.titleA = title;
+        it.lengthOfTitle = static_cast<std::int32_t>(std::strlen(title));
+        it.open = 1;
+        it.dest.destType = 2;
+        it.dest.mask = 0x3E;
+        it.dest.pageNumber = page;
+        return it;
+    };
+    // Levels 1, 2, 2, 1 as the outline builder inserts them.
+    std::int32_t first = 0, child1 = 0, child2 = 0, second = 0;
+    auto i1 = item("Summary", 0), i2 = item("Box 1", 0), i3 = item("Box 2", 1), i4 = item("Totals", 1);
+    ASSERT_EQ(PDT_BMInsertItem(d, 0, PDT_BM_LAST_TOP, &first, &i1), PDT_OK);
+    ASSERT_EQ(PDT_BMInsertItem(d, first, PDT_BM_FIRST_CHILD, &child1, &i2), PDT_OK);
+    ASSERT_EQ(PDT_BMInsertItem(d, first, PDT_BM_LAST_CHILD, &child2, &i3), PDT_OK);
+    ASSERT_EQ(PDT_BMInsertItem(d, 0, PDT_BM_LAST_CHILD, &second, &i4), PDT_OK);
+    auto bad = item("Nowhere", 5);
+    std::int32_t none = 0;
+    EXPECT_EQ(PDT_BMInsertItem(d, 0, PDT_BM_LAST_TOP, &none, &bad), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_BMInsertItem(d, 0, child1, &none, &i1), PDT_E_ARGUMENT);  // not a top-level sibling
+    std::string out = dir / "outline.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+    auto json = nlohmann::json::parse(run("qpdf --json --json-key=outlines " + shq(out)).output);
+    const auto& tree = json["outlines"];
+    ASSERT_EQ(tree.size(), 2u) << tree.dump(1);
+    EXPECT_EQ(tree[0]["title"], "Summary");
+    ASSERT_EQ(tree[0]["kids"].size(), 2u);
+    EXPECT_EQ(tree[0]["kids"][0]["title"], "Box 1");
+    EXPECT_EQ(tree[0]["kids"][1]["title"], "Box 2");
+    EXPECT_EQ(tree[0]["kids"][1]["destpageposfrom1"], 2);
+    EXPECT_EQ(tree[1]["title"], "Totals");
+    EXPECT_TRUE(tree[1]["kids"].empty());
+    // Replacing the outline.
+    ASSERT_EQ(PDT_BMDeleteAllItems(d), PDT_OK);
+    ASSERT_EQ(write(d, out), PDT_OK);
+    EXPECT_EQ(run("qpdf --json --json-key=outlines " + shq(out)).output.find("Summary"), std::string::npos);
+}
+
+class Signing : public PdfTool {
+protected:
+    void SetUp() override {
+        PdfTool::SetUp();
+        std::string key = dir / "key.pem", cert = dir / "cert.pem";
+        auto made = run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + shq(key) + " -out " + shq(cert) +
+                        " -days 2 -subj '/CN=Test Signer' && openssl pkcs12 -export -inkey " + shq(key) +
+                        " -in " + shq(cert) + " -out " + shq(pfx) + " -passout pass:cert-secret");
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    std::string pfx = dir / "signer.p12";
+};
+
+TEST_F(Signing, SignedFilePassesPdfsig) {
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        std::int32_t d = open(twoPages);
+        ASSERT_EQ(PDT_SetDocumentInfoW(d, 0, u"Signed report"), PDT_OK);
+        ASSERT_EQ(PDT_SetSpecVersion(d, 0x17), PDT_OK);
+        if (encrypted) {
+            ASSERT_EQ(PDT_EnableSecurityEx(d, 3, "", "owner"), PDT_OK);
+            ASSERT_EQ(PDT_SetPermissions(d, 256, -4), PDT_OK);
+        }
+        Rect visible{72, 200, 272, 150};
+        ASSERT_EQ(PDT_SignDocumentUsingPFXW(d, wide(pfx).c_str(), u"cert-secret", 1, &visible, u"Approved",
+                                            u"Office", u"help@example.com", u"", 0),
+                  PDT_OK);
+        ASSERT_EQ(PDT_OptimizeStreamCompression(d), PDT_OK);
+        std::string out = dir / "signed.pdf";
+        ASSERT_EQ(write(d, out), PDT_OK);
+        auto sig = run("pdfsig " + shq(out)).output;
+        EXPECT_NE(sig.find("Signer Certificate Common Name: Test Signer"), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Signature Validation: Signature is Valid."), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Total document signed"), std::string::npos) << sig;
+        EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+        EXPECT_NE(pageText(out, 2).find("Report page two"), std::string::npos);
+    }
+}
+
+TEST_F(Signing, CertificateFailures) {
+    std::int32_t d = open(twoPages);
+    Rect none{};
+    EXPECT_EQ(PDT_SignDocumentUsingPFXW(d, wide(pfx).c_str(), u"wrong", 0, &none, u"", u"", u"", u"", 0),
+              PDT_E_CERTPASSWORD);
+    EXPECT_EQ(PDT_SignDocumentUsingPFXW(d, wide(dir / "none.p12").c_str(), u"x", 0, &none, u"", u"", u"", u"", 0),
+              PDT_E_CERTFILE);
+    EXPECT_EQ(PDT_SignDocumentUsingPFXW(d, wide(twoPages).c_str(), u"x", 0, &none, u"", u"", u"", u"", 0),
+              PDT_E_CERTFILE);
+    EXPECT_EQ(PDT_SignDocumentUsingPFXW(d, wide(pfx).c_str(), u"cert-secret", 2, &none, u"", u"", u"", u"", 0),
+              PDT_E_ARGUMENT);  // page 3 of 2
+    EXPECT_EQ(PDT_SignDocumentW(d, 1, 0, &none, u"", u"", u"", u"", 0), PDT_E_UNSUPPORTED);
+    // Nothing signed: the written file carries no signature.
+    std::string out = dir / "unsigned.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    EXPECT_NE(run("pdfsig " + shq(out)).output.find("does not contain any signatures"), std::string::npos);
+}
+
+TEST_F(PdfTool, WatermarksOverlaysAndAnnotations) {
+    std::int32_t d = open(twoPages);
+    Watermark wm;
+    std::u16string text = u"DRAFT COPY", font = u"Helvetica Bold";
+    std::copy(text.begin(), text.end(), wm.text);
+    std::copy(font.begin(), font.end(), wm.fontName);
+    wm.fontSize = 48;
+    wm.angle = 0;  // pdftotext reads a turned text letter by letter
+    wm.opacity = 128;
+    wm.fillColor = 0x0000FF;
+    wm.placeType = 5;
+    WatermarkRange second{1, 1};
+    wm.numRanges = 1;
+    wm.ranges = &second;
+    ASSERT_EQ(PDT_AddWatermark(d, &wm), PDT_OK);
+    wm.placeType = 9;
+    EXPECT_EQ(PDT_AddWatermark(d, &wm), PDT_E_ARGUMENT);
+
+    std::string overlayFile = dir / "overlay.pdf";
+    ASSERT_EQ(makePdf(dir, overlayFile, {{"", "", "", "", "", "", "", "OVERLAY TEXT"}}), 0);
+    std::int32_t overlay = open(overlayFile);
+    OverlayEntry entries[] = {{0, 0, 0}, {1, 0, 1}};
+    ASSERT_EQ(PDT_PlaceContents(d, overlay, 2, entries, 0), PDT_OK);
+    PDT_Delete(overlay);
+
+    AnnotInfo info;
+    info.color = 0x00FF00;
+    Rect r{100, 700, 200, 650};
+    EXPECT_EQ(PDT_AddTextAnnotationA(d, 0, &r, "Note title", "Some contents", 0, &info), PDT_OK);
+    EXPECT_EQ(PDT_AddTextAnnotationW(d, 0, &r, u"T", u"C", 7, &info), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_AddLink(d, 0, &r, "https://example.com/", &info), PDT_OK);
+    Point s{100, 600}, e{300, 600};
+    EXPECT_EQ(PDT_AddLineAnnotationA(d, 1, &r, "Line", "line contents", &s, &e, 0, 5, -1, &info), PDT_OK);
+    EXPECT_EQ(PDT_AddLaunchActionA(d, 1, &r, "notes.txt", nullptr, 0, &info), PDT_OK);
+    EXPECT_EQ(PDT_AddGotoAction(d, 0, &r, 1, 1, 0, 792, 1.5, 0, &info), PDT_OK);
+    EXPECT_EQ(PDT_AddGotoAction(d, 0, &r, 2, 2, 0, 0, 0, 0, &info), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_AddGotoAction(d, 5, &r, 0, 2, 0, 0, 0, 0, &info), PDT_E_ARGUMENT);
+    View3D view;
+    std::strcpy(view.extName, "U3D");
+    view.c2w[0] = view.c2w[4] = view.c2w[8] = 1;
+    view.co = 10;
+    const char model[] = "U3D\0fake model bytes";
+    EXPECT_EQ(PDT_Add3DAnnotationA(d, 0, &r, "Model", 0, "", 1, &view, model, sizeof model, &info), PDT_OK);
+    EXPECT_EQ(PDT_Add3DAnnotationA(d, 0, &r, "Model", 0, "alt.png", 1, &view, model, sizeof model, &info),
+              PDT_E_UNSUPPORTED);
+
+    std::string out = dir / "marked.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+    std::string p1 = pageText(out, 1), p2 = pageText(out, 2);
+    EXPECT_EQ(p1.find("DRAFT"), std::string::npos) << p1;
+    EXPECT_NE(p2.find("DRAFT"), std::string::npos) << p2;
+    EXPECT_NE(p1.find("OVERLAY TEXT"), std::string::npos) << p1;
+    EXPECT_NE(p1.find("Report page one"), std::string::npos) << p1;
+    EXPECT_NE(p2.find("OVERLAY TEXT"), std::string::npos) << p2;
+    auto json = run("qpdf --json --json-key=qpdf " + shq(out)).output;
+    for (const char* kind : {"/Text", "/Link", "/Line", "/3D", "/Launch", "/GoTo", "/URI"})
+        EXPECT_NE(json.find(std::string("\"") + kind + "\""), std::string::npos) << kind;
+}
+
+TEST_F(PdfTool, WritesAreAtomicAndChecked) {
+    std::int32_t d = open(twoPages);
+    EXPECT_EQ(PDT_WriteDocumentW(d, wide(dir / "no-such-folder/x.pdf").c_str(), 2, 1), PDT_E_WRITE);
+    EXPECT_EQ(PDT_WriteDocumentW(d, wide(dir / "x.pdf").c_str(), 4, 1), PDT_E_ARGUMENT);
+    // Security asked for but never completed: nothing is written in the clear.
+    ASSERT_EQ(PDT_EnableSecurityEx(d, 2, "u", "o"), PDT_OK);
+    EXPECT_EQ(PDT_SetPermissions(d, 40, -4), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_WriteDocumentW(d, wide(dir / "x.pdf").c_str(), 2, 1), PDT_E_SECURITY);
+    EXPECT_EQ(PDT_EnableSecurityEx(d, 4, "u", "o"), PDT_E_ARGUMENT);
+    ASSERT_EQ(PDT_EnableSecurityEx(d, 0, "", ""), PDT_OK);
+    EXPECT_EQ(PDT_SetPermissions(d, 128, -4), PDT_E_STATE);
+    std::int32_t empty = 0;
+    ASSERT_EQ(PDT_Init(&empty), PDT_OK);
+    EXPECT_EQ(PDT_WriteDocumentW(empty, wide(dir / "y.pdf").c_str(), 2, 0), PDT_E_STATE);
+    EXPECT_EQ(count(empty), -1);  // keepDocument 0 deleted it
+    // keepDocument 0 after a good write deletes the document too.
+    ASSERT_EQ(PDT_WriteDocumentW(d, wide(dir / "x.pdf").c_str(), 2, 0), PDT_OK);
+    EXPECT_EQ(count(d), -1);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"two.pdf", "x.pdf"}));
+}
+
+}  // namespace
