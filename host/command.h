@@ -38,6 +38,7 @@ struct Context {
     std::string answersPath;     // --answers FILE: scripted answers; empty = none
     std::string transcriptPath;  // --transcript FILE; empty = none
     bool headless = false;       // --headless
+    std::string bandLogPath;     // --bandlog FILE: the band log of every report of this run
     std::shared_ptr<kel::ui::Transcript> transcript;  // open when transcriptPath is given
     std::ostream* out = nullptr; // results
     std::ostream* err = nullptr; // notes

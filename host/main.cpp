@@ -1,7 +1,7 @@
 // kelrpt: the host program. It parses the global options, sets up the process-wide UI, the
 // headless flag and the debug log's file, and runs one registered command.
 //
-//   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] COMMAND [ARGS...]
+//   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] COMMAND [ARGS...]
 //   kelrpt --help | --version
 //
 // Exit status: 0 done, 1 failed or refused, 2 bad usage. Every error is one line on stderr,
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "platform/reportengine/bandlog.h"
 #include "platform/os/debuger.h"
 #include "platform/os/os.h"
 #include "platform/runtime/ini.h"
@@ -30,7 +31,7 @@ namespace {
 Context gContext;
 
 void printHelp(std::ostream& out) {
-    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] COMMAND [ARGS...]\n"
+    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] COMMAND [ARGS...]\n"
            "       kelrpt --help | --version\n"
            "\n"
            "options:\n"
@@ -38,6 +39,7 @@ void printHelp(std::ostream& out) {
            "  --answers FILE     answer prompts from this JSON answers file (unanswered ones take their default)\n"
            "  --transcript FILE  write every prompt and its answer to FILE, one JSON object per line\n"
            "  --headless         never prompt on a terminal and never start a viewer\n"
+           "  --bandlog FILE     write one JSON line per printed band of every report to FILE\n"
            "  --help, --version\n"
            "\n"
            "commands:\n";
@@ -109,6 +111,8 @@ int run(int argc, char** argv) {
         } else if (a == "--headless") {
             if (inlineValue) throw UsageError("--headless takes no value");
             ctx.headless = true;
+        } else if (a == "--bandlog") {
+            ctx.bandLogPath = take(a);
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option " + a + " (see kelrpt --help)");
         } else {
@@ -123,6 +127,7 @@ int run(int argc, char** argv) {
     kel::os::setHeadless(ctx.headless);
     if (!ctx.transcriptPath.empty()) ctx.transcript = kel::ui::Transcript::toFile(ctx.transcriptPath);
     applySettings(ctx);
+    if (!ctx.bandLogPath.empty()) kel::re::setProcessBandLog(ctx.bandLogPath);
     setUpUi(ctx);
     int status = command->run(ctx, commandArgs);
     std::cout.flush();

@@ -1,37 +1,20 @@
 // Draws a document's pages with cairo into a PDF file, written atomically.
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <sys/stat.h>
+#include <memory>
+#include <ostream>
 
 #include <cairo-pdf.h>
 
+#include "platform/os/os.h"
 #include "platform/pdfmake/document.h"
 #include "platform/reportengine/page_player.h"
 
 namespace kel::pdfmake {
 namespace {
 
-struct FileSink {
-    int fd = -1;
-    bool failed = false;
-};
-
-cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int length) {
-    auto* sink = static_cast<FileSink*>(closure);
-    while (length > 0) {
-        ssize_t n = ::write(sink->fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            sink->failed = true;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        data += n;
-        length -= static_cast<unsigned int>(n);
-    }
-    return CAIRO_STATUS_SUCCESS;
+cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::ostream*>(closure);
+    out->write(reinterpret_cast<const char*>(data), length);
+    return out->good() ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // Draws one placement; false when the page image can't be played.
@@ -56,29 +39,19 @@ bool draw(cairo_t* cr, const Page& page, const Placement& p) {
     return ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
-// Read once: umask() can only be read by setting it, which is not something to repeat per file.
-mode_t processUmask() {
-    static const mode_t mask = [] {
-        mode_t m = ::umask(022);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
-}
-
 }  // namespace
 
 std::int32_t writePdf(const Document& doc, const std::string& path) {
     if (doc.pages.empty()) return PDM_E_STATE;
-    std::string temp = path + ".XXXXXX";
-    FileSink sink;
-    sink.fd = ::mkstemp(temp.data());
-    if (sink.fd < 0) return PDM_E_WRITE;
-    // mkstemp makes the file private; the finished PDF gets the mode a plain create would give.
-    ::fchmod(sink.fd, 0666 & ~processUmask());
+    std::unique_ptr<os::AtomicFile> file;
+    try {
+        file = std::make_unique<os::AtomicFile>(path);
+    } catch (const std::exception&) {
+        return PDM_E_WRITE;
+    }
 
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-        writeToFd, &sink, doc.pages.front()->width, doc.pages.front()->height);
+        writeToStream, &file->stream(), doc.pages.front()->width, doc.pages.front()->height);
     cairo_t* cr = cairo_create(surface);
     std::int32_t answer = PDM_OK;
     for (const auto& page : doc.pages) {
@@ -90,15 +63,15 @@ std::int32_t writePdf(const Document& doc, const std::string& path) {
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);
-    if (answer == PDM_OK && (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || sink.failed))
-        answer = PDM_E_WRITE;
+    if (answer == PDM_OK && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) answer = PDM_E_WRITE;
     cairo_surface_destroy(surface);
-
-    if (answer == PDM_OK && ::fsync(sink.fd) != 0) answer = PDM_E_WRITE;
-    if (::close(sink.fd) != 0 && answer == PDM_OK) answer = PDM_E_WRITE;
-    if (answer == PDM_OK && std::rename(temp.c_str(), path.c_str()) != 0) answer = PDM_E_WRITE;
-    if (answer != PDM_OK) ::unlink(temp.c_str());
-    return answer;
+    if (answer != PDM_OK) return answer;  // the AtomicFile removes its temporary file
+    try {
+        file->commit();
+    } catch (const std::exception&) {
+        return PDM_E_WRITE;
+    }
+    return PDM_OK;
 }
 
 }  // namespace kel::pdfmake

@@ -9,6 +9,7 @@
 
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include "platform/os/os.h"
 #include "platform/pdftool/tool_document.h"
 #include "platform/reportengine/cp1252.h"
 
@@ -160,36 +161,13 @@ QPDFObjectHandle destination(QPDFObjectHandle page, std::int32_t mode, std::int3
     return d;
 }
 
-namespace {
-mode_t processUmask() {
-    static const mode_t mask = [] {
-        mode_t m = ::umask(022);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
-}
-}  // namespace
-
 std::int32_t writeFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return PDT_E_WRITE;
-    ::fchmod(fd, 0666 & ~processUmask());
-    bool ok = true;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else p += n, left -= static_cast<std::size_t>(n);
+    try {
+        kel::os::writeFileAtomically(path, bytes);
+        return PDT_OK;
+    } catch (const std::exception&) {
+        return PDT_E_WRITE;
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok ? PDT_OK : PDT_E_WRITE;
 }
 
 }  // namespace kel::pdftool

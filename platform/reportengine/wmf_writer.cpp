@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/os/os.h"
 #include "platform/reportengine/cp1252.h"
 
 namespace kel::re {
@@ -304,36 +305,7 @@ void WmfWriter::write(const std::string& path) const {
 }
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw kel::Error(path + ": can't create a temporary file beside it: " + std::strerror(errno));
-    auto failed = [&](const char* what) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw kel::Error(path + ": " + what + ": " + std::strerror(e));
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failed("can't be written");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0) failed("can't set its permissions");
-    if (::fdatasync(fd) != 0) failed("can't be flushed to disk");
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        throw kel::Error(path + ": can't be written: " + std::strerror(e));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        throw kel::Error(path + ": can't be renamed into place: " + std::strerror(e));
-    }
+    kel::os::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int replacePageCountMark(const std::string& path, int total) {

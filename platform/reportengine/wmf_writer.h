@@ -138,9 +138,9 @@ private:
 // image is refused with WmfError and left as it was.
 int replacePageCountMark(const std::string& path, int total);
 
-// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed to disk, then
-// renamed over `path`. On failure throws kel::Error and leaves neither `path` changed nor the
-// temporary behind.
+// Writes `bytes` to `path` atomically through kel::os::writeFileAtomically: a temporary file in
+// the same folder, flushed, then renamed over `path`. On failure throws kel::Error and leaves
+// neither `path` changed nor the temporary behind.
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace kel::re

@@ -1,0 +1,94 @@
+#pragma once
+// kel::preview: the print previewer and the printer of the reports.
+//
+// The report engine leaves one page image per page in a PageQueue (PrintPreviewQueue); this
+// library shows those pages, fills their "Page n of m" texts, multiplies them for copies and
+// prints them.
+//
+// What callers may rely on:
+// - AssgnPgOfPg writes the page count into every "?PP?" mark of the pages (the page files and
+//   the report's band log alike). The count is the number of pages in the queue when it is
+//   called, so call it before HandleCopies. A page file that is not a valid page image is a
+//   kel::Error (WmfError) naming the file; pages already done stay done.
+// - PrintPreview renders every page to a PNG (page0001.png, ...) in the preview folder of the
+//   settings (a new temporary folder when none is set) and asks the UI (prompt id
+//   "preview.action", kind message) which button the user presses: "Print", "Close" and, when
+//   the report passes one, the extra button's text ("Print to PDF format"). It answers 1 for
+//   Print and for the extra button (then extraButtonUsed is set), 0 for Close. Headless, the
+//   prompt's text names the PNG files; on a terminal it lists the page files too. An empty queue
+//   shows nothing and answers 0.
+// - HandleCopies makes the queue hold its pages `copies` times over, the whole set each time
+//   (collated). copies below 1 is a kel::Error.
+// - Supported answers 1: this previewer is always present.
+// - printPages sends pages to the printer named by the settings as one PDF through
+//   `lp -d PRINTER -t TITLE -- FILE` (started with posix_spawnp and an argument vector, never a
+//   shell), or, with no printer named, writes one PDF per job into the spool folder of the
+//   settings (default: <temp folder>/kelrpt-spool). It answers what was done; any failure (a
+//   page that can't be drawn, the PDF can't be written, lp can't be started or exits non-zero)
+//   throws PrintError with the reason (lp's own message included). Never silent.
+#include <string>
+#include <vector>
+
+#include "platform/reportengine/report.h"
+#include "platform/runtime/error.h"
+
+namespace kel::preview {
+
+class PrintError : public kel::Error {
+public:
+    using kel::Error::Error;
+};
+
+struct Settings {
+    std::string previewFolder;  // PNGs of the previewer; empty: a new temporary folder per preview
+    std::string printer;        // a CUPS destination; empty: print into the spool folder
+    std::string spoolFolder;    // empty: <temp folder>/kelrpt-spool
+    double dpi = 96;            // PNG resolution of the previewer
+};
+
+// The process-wide settings (the host fills them from its settings at start-up). Thread-safe.
+void setSettings(const Settings& settings);
+Settings settings();
+
+struct PreviewOptions {
+    std::string iniFile;       // GLO:SystemINI, without trailing blanks
+    std::string icon;          // the extra button's icon ("MakePdf.ico"), shown in no dialog here
+    std::string extraButton;   // "Print to PDF format"; empty: no extra button
+    std::string helpTopic;     // "~Print_Preview.htm"
+};
+
+// The previewer. `zoom` (100) and `startPage` (0) are accepted as the report passes them.
+// `pngs`, when given, receives the PNG paths in page order.
+int PrintPreview(kel::re::PageQueue& pages, int zoom, int startPage, kel::re::Report& report,
+                 const PreviewOptions& options, bool& extraButtonUsed,
+                 std::vector<std::string>* pngs = nullptr);
+
+int Supported();
+
+// Fills the page-count marks; answers the number of texts changed. The further flags the
+// report passes (1, 0, 1, 1, 0, 1 and two blank texts) choose the previewer's own page texts
+// and change nothing here.
+int AssgnPgOfPg(kel::re::PageQueue& pages);
+
+void HandleCopies(kel::re::PageQueue& pages, int copies);
+
+struct PrintResult {
+    std::string pdf;          // the PDF written (spool folder) or sent (removed after lp)
+    std::string printer;      // the destination, empty for the spool folder
+    int pages = 0;            // pages in the PDF
+};
+
+// Prints `pages` in queue order, each page `copies` times in a row (uncollated copies; collated
+// copies come from HandleCopies). `title` names the job ("1098-E Ext Report").
+PrintResult printPages(const kel::re::PageQueue& pages, const std::string& title, int copies = 1);
+
+// The report's pages to the printer the way the report asks: with its collate flag the queue
+// already holds the copies (HandleCopies) and each page prints once, else each page prints
+// report.copies() times (PropFlushPreview := 1).
+PrintResult FlushPreview(kel::re::Report& report);
+
+// Draws the pages into one PDF at `path` (written to a temporary name, then renamed), one PDF
+// page per page image at the image's own size. Throws PrintError naming the page or the path.
+void writePagesPdf(const std::vector<std::string>& pages, const std::string& path);
+
+}  // namespace kel::preview

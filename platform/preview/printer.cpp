@@ -1,0 +1,166 @@
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/os/os.h"
+#include "platform/preview/preview.h"
+#include "platform/reportengine/page_player.h"
+#include "platform/reportengine/wmf_reader.h"
+
+extern char** environ;
+
+namespace kel::preview {
+namespace {
+
+
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+// Runs lp with an argument vector and no shell; its standard error is kept for the message.
+void runLp(const std::string& printer, const std::string& title, const std::string& pdf) {
+    std::string errPath = kel::os::makeTempFile("kelrpt-lp-", ".err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0600);
+    std::vector<std::string> args = {"lp", "-d", printer, "-t", title.empty() ? "kelrpt" : title, "--", pdf};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        std::remove(errPath.c_str());
+        throw PrintError("printing to " + printer + ": cannot start lp: " + std::strerror(rc));
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::remove(errPath.c_str());
+            throw PrintError("printing to " + printer + ": waiting for lp: " + std::strerror(errno));
+        }
+    }
+    std::string err = readAll(errPath);
+    std::remove(errPath.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string how = WIFEXITED(status) ? "lp exited with status " + std::to_string(WEXITSTATUS(status))
+                                            : std::string("lp was killed");
+        throw PrintError("printing to " + printer + " failed: " + how + (err.empty() ? "" : ": " + err));
+    }
+}
+
+std::string jobName() {
+    static int counter = 0;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    return std::string("job-") + stamp + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
+}
+
+}  // namespace
+
+void writePagesPdf(const std::vector<std::string>& pages, const std::string& path) {
+    if (pages.empty()) throw PrintError("PDF " + path + ": no pages to print");
+    std::vector<kel::re::WmfPage> read;
+    read.reserve(pages.size());
+    for (const auto& p : pages) {
+        try {
+            read.push_back(kel::re::readWmfFile(p));
+        } catch (const kel::Error& e) {
+            throw PrintError(std::string("page ") + p + " cannot be printed: " + e.what());
+        }
+    }
+    std::filesystem::path target(path);
+    std::string tmp = kel::os::makeTempFile("." + target.filename().string() + ".", ".tmp",
+                                            target.parent_path().empty() ? "." : target.parent_path().string());
+    cairo_surface_t* surface = cairo_pdf_surface_create(tmp.c_str(), read[0].widthPoints(), read[0].heightPoints());
+    cairo_t* cr = cairo_create(surface);
+    std::string failure;
+    for (const auto& page : read) {
+        cairo_pdf_surface_set_size(surface, page.widthPoints(), page.heightPoints());
+        try {
+            kel::re::playPage(page, cr, page.widthPoints(), page.heightPoints());
+        } catch (const kel::Error& e) {
+            failure = "page " + page.name + ": " + e.what();
+            break;
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_status_t st = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (failure.empty() && st != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(st);
+    if (!failure.empty()) {
+        std::remove(tmp.c_str());
+        throw PrintError("PDF " + path + " not written: " + failure);
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::remove(tmp.c_str());
+        throw PrintError("PDF " + path + " not written: " + ec.message());
+    }
+}
+
+PrintResult printPages(const kel::re::PageQueue& pages, const std::string& title, int copies) {
+    if (copies < 1) throw PrintError("printing " + title + ": " + std::to_string(copies) + " copies");
+    if (pages.empty()) throw PrintError("printing " + title + ": there are no pages");
+    std::vector<std::string> sequence;
+    for (const auto& f : pages.files)
+        for (int i = 0; i < copies; ++i) sequence.push_back(f);
+    Settings s = settings();
+    PrintResult result;
+    result.pages = static_cast<int>(sequence.size());
+    result.printer = s.printer;
+    if (!s.printer.empty()) {
+        result.pdf = kel::os::makeTempFile("kelrpt-print-", ".pdf");
+        try {
+            writePagesPdf(sequence, result.pdf);
+            runLp(s.printer, title, result.pdf);
+        } catch (...) {
+            std::remove(result.pdf.c_str());
+            throw;
+        }
+        std::remove(result.pdf.c_str());
+        return result;
+    }
+    std::string folder = s.spoolFolder.empty() ? kel::os::tempFolder() + "/kelrpt-spool" : s.spoolFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder))
+        throw PrintError("spool folder " + folder + " cannot be created: " + ec.message());
+    result.pdf = folder + "/" + jobName();
+    writePagesPdf(sequence, result.pdf);
+    return result;
+}
+
+PrintResult FlushPreview(kel::re::Report& report) {
+    const kel::re::PageQueue& pages = report.endReport();
+    std::string title = report.caption().empty() ? report.layout().label : report.caption();
+    return printPages(pages, title, report.collate() ? 1 : report.copies());
+}
+
+}  // namespace kel::preview

@@ -1,0 +1,129 @@
+#include "platform/reportengine/bandlog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/reportengine/cp1252.h"
+#include "platform/reportengine/wmf_writer.h"
+#include "platform/runtime/error.h"
+
+namespace kel::re {
+namespace {
+
+struct Secrets {
+    std::mutex mu;
+    std::vector<std::string> texts;
+};
+
+Secrets& secrets() {
+    static Secrets s;
+    return s;
+}
+
+struct ProcessLog {
+    std::mutex mu;
+    std::string path;
+};
+
+ProcessLog& processLog() {
+    static ProcessLog p;
+    return p;
+}
+
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+    if (what.empty()) return;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+// A text as JSON: the texts are UTF-8, but a value taken from a record may hold stray bytes;
+// those are shown as their CP1252 characters rather than failing the whole log.
+std::string safeUtf8(const std::string& text) {
+    try {
+        (void)utf8ToCp1252(text);
+        return text;
+    } catch (const kel::Error&) {
+        return cp1252ToUtf8(text);
+    }
+}
+
+}  // namespace
+
+void BandLog::add(BandLogEntry entry) { entries_.push_back(std::move(entry)); }
+
+void BandLog::replacePageCountMark(int total) {
+    std::string with = std::to_string(total);
+    for (auto& e : entries_)
+        for (auto& [label, text] : e.controls) replaceAll(text, kPageCountMark, with);
+}
+
+std::string BandLog::jsonLines() const {
+    std::string out;
+    for (const auto& e : entries_) {
+        nlohmann::ordered_json line;
+        line["page"] = e.page;
+        line["band"] = safeUtf8(e.band);
+        nlohmann::ordered_json controls = nlohmann::ordered_json::array();
+        for (const auto& [label, text] : e.controls) {
+            nlohmann::ordered_json c;
+            c["label"] = safeUtf8(label);
+            c["text"] = safeUtf8(maskSecrets(text));
+            controls.push_back(std::move(c));
+        }
+        line["controls"] = std::move(controls);
+        out += line.dump();
+        out += '\n';
+    }
+    return out;
+}
+
+void BandLog::flushTo(const std::string& path) {
+    std::string text = jsonLines();
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) throw kel::Error("band log " + path + ": cannot open: " + std::strerror(errno));
+    size_t n = std::fwrite(text.data(), 1, text.size(), f);
+    int closed = std::fclose(f);
+    if (n != text.size() || closed != 0) throw kel::Error("band log " + path + ": write failed: " + std::strerror(errno));
+    entries_.clear();
+}
+
+void registerSecret(const std::string& secret) {
+    if (secret.empty()) return;
+    Secrets& s = secrets();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.texts.push_back(secret);
+    // Longer secrets first, so that one holding another is masked whole.
+    std::sort(s.texts.begin(), s.texts.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+}
+
+std::string maskSecrets(const std::string& text) {
+    Secrets& s = secrets();
+    std::lock_guard<std::mutex> lock(s.mu);
+    std::string out = text;
+    for (const auto& secret : s.texts) replaceAll(out, secret, "********");
+    return out;
+}
+
+void setProcessBandLog(const std::string& path) {
+    ProcessLog& p = processLog();
+    std::lock_guard<std::mutex> lock(p.mu);
+    if (!path.empty()) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) throw kel::Error("band log " + path + ": cannot create: " + std::strerror(errno));
+        std::fclose(f);
+    }
+    p.path = path;
+}
+
+std::string processBandLog() {
+    ProcessLog& p = processLog();
+    std::lock_guard<std::mutex> lock(p.mu);
+    return p.path;
+}
+
+}  // namespace kel::re

@@ -1,0 +1,452 @@
+#include "platform/reportengine/report.h"
+
+#include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/reportengine/barcode.h"
+#include "platform/reportengine/wmf_writer.h"
+#include "platform/runtime/picture.h"
+
+namespace kel::re {
+namespace {
+
+std::string clipRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TextAlign alignOf(Align a) {
+    switch (a) {
+        case Align::Center: return TextAlign::Centre;
+        case Align::Right: return TextAlign::Right;
+        default: return TextAlign::Left;
+    }
+}
+
+WmfFont wmfFont(const Font& f) { return WmfFont::fromPoints(f.name, f.size, f.weight, f.italic); }
+
+int lineHeightOf(const Font& f) { return f.size * 1000 * 115 / (72 * 100); }
+
+// An estimate of a text's width in page units. The engine has no font metrics of its own; the
+// estimate only decides where a long text in a control of several lines wraps.
+int estimatedWidth(std::string_view text, const Font& f) {
+    double em = f.size * 1000.0 / 72.0;
+    double per = f.name == "Courier New" ? 0.6 : (f.name == "Arial Narrow" ? 0.42 : 0.52);
+    if (f.weight >= 600) per += 0.03;
+    return static_cast<int>(text.size() * em * per);
+}
+
+// Lines of `text` for a control `width` wide: at '\n' and at blanks when a line grows too wide.
+std::vector<std::string> wrap(const std::string& text, const Font& f, int width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        std::string line;
+        size_t i = 0;
+        while (i < para.size()) {
+            size_t j = para.find(' ', i);
+            std::string word = para.substr(i, j == std::string::npos ? std::string::npos : j - i + 1);
+            if (!line.empty() && estimatedWidth(clipRight(line + word), f) > width) {
+                lines.push_back(clipRight(line));
+                line.clear();
+            }
+            line += word;
+            if (j == std::string::npos) break;
+            i = j + 1;
+        }
+        lines.push_back(clipRight(line));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+WmfBitmap loadPng(const std::string& path, const std::string& where) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        std::string why = cairo_status_to_string(cairo_surface_status(s));
+        cairo_surface_destroy(s);
+        throw kel::Error(where + ": image " + path + " cannot be read as PNG: " + why);
+    }
+    cairo_surface_flush(s);
+    WmfBitmap bmp;
+    bmp.width = cairo_image_surface_get_width(s);
+    bmp.height = cairo_image_surface_get_height(s);
+    bmp.bitsPerPixel = 24;
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    cairo_format_t fmt = cairo_image_surface_get_format(s);
+    bmp.pixels.reserve(static_cast<size_t>(bmp.width) * bmp.height * 3);
+    for (int y = 0; y < bmp.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < bmp.width; ++x) {
+            uint32_t p = row[x];
+            unsigned a = fmt == CAIRO_FORMAT_ARGB32 ? (p >> 24) & 0xFF : 0xFF;
+            unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            // Premultiplied over white.
+            bmp.pixels.push_back(static_cast<uint8_t>(r + (255 - a)));
+            bmp.pixels.push_back(static_cast<uint8_t>(g + (255 - a)));
+            bmp.pixels.push_back(static_cast<uint8_t>(b + (255 - a)));
+        }
+    }
+    cairo_surface_destroy(s);
+    return bmp;
+}
+
+bool showsText(ControlKind k) {
+    return k == ControlKind::Text || k == ControlKind::String || k == ControlKind::Check ||
+           k == ControlKind::Barcode;
+}
+
+}  // namespace
+
+Report::Report(const ReportLayout& layout) : layout_(layout) {
+    pages_.bandLog = std::make_shared<BandLog>();
+    auto index = [&](Band& band) {
+        for (auto& c : band.controls) {
+            if (c.label.empty()) continue;
+            if (!controls_.emplace(c.label, Slot{&band, &c}).second)
+                throw LayoutError(resourceName() + ": control " + c.label + " appears twice");
+        }
+    };
+    index(layout_.header);
+    index(layout_.footer);
+    for (auto& b : layout_.bands) index(b);
+}
+
+std::unique_ptr<Report> Report::open(std::string_view module, std::string_view label) {
+    return std::make_unique<Report>(findLayout(module, label));
+}
+
+Report::~Report() {
+    try {
+        close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", resourceName().c_str(), e.what());
+    }
+    if (ownFolder_) {
+        std::error_code ec;
+        std::filesystem::remove_all(pageFolder_, ec);
+    }
+}
+
+std::string Report::resourceName() const { return layout_.module + " " + layout_.label; }
+
+void Report::requireNoPage(const char* what) const {
+    if (pageNumber_ > 0 || page_)
+        throw kel::Error(resourceName() + ": " + what + " must be set before the first page");
+}
+
+void Report::setCopies(int copies) {
+    if (copies < 1) throw kel::Error(resourceName() + ": copies must be 1 or more, not " + std::to_string(copies));
+    layout_.copies = copies;
+}
+
+void Report::setPaper(int code) {
+    requireNoPage("the paper");
+    int w = 0, h = 0;
+    if (!paperSize(code, w, h)) throw kel::Error(resourceName() + ": unknown paper code " + std::to_string(code));
+    layout_.paperCode = code;
+    layout_.paperWidth = w;
+    layout_.paperHeight = h;
+}
+
+void Report::setPaperSize(int width, int height) {
+    requireNoPage("the paper");
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        throw kel::Error(resourceName() + ": paper size " + std::to_string(width) + " x " + std::to_string(height) +
+                         " is out of range");
+    layout_.paperCode = 256;
+    layout_.paperWidth = width;
+    layout_.paperHeight = height;
+}
+
+void Report::setLandscape(bool on) {
+    requireNoPage("the orientation");
+    layout_.landscape = on;
+}
+
+Control& Report::control(std::string_view label) {
+    auto it = controls_.find(label);
+    if (it == controls_.end()) throw LayoutError(resourceName() + ": no control " + std::string(label));
+    return *it->second.control;
+}
+
+const Control& Report::control(std::string_view label) const {
+    auto it = controls_.find(label);
+    if (it == controls_.end()) throw LayoutError(resourceName() + ": no control " + std::string(label));
+    return *it->second.control;
+}
+
+bool Report::hasControl(std::string_view label) const { return controls_.count(label) != 0; }
+
+std::string Report::text(std::string_view label) const { return control(label).text; }
+void Report::setText(std::string_view label, std::string text) { control(label).text = std::move(text); }
+std::string Report::picture(std::string_view label) const { return control(label).picture; }
+
+void Report::setPicture(std::string_view label, std::string picture) {
+    Control& c = control(label);
+    if (!picture.empty()) {
+        try {
+            (void)kel::rt::Picture::parse(picture);
+        } catch (const kel::Error& e) {
+            throw kel::rt::PictureError(resourceName() + ": control " + std::string(label) + ": " + e.what());
+        }
+    } else if (c.kind == ControlKind::String) {
+        throw kel::Error(resourceName() + ": control " + std::string(label) + ": a string control needs a picture");
+    }
+    c.picture = std::move(picture);
+}
+
+bool Report::hidden(std::string_view label) const { return control(label).hidden; }
+void Report::setHidden(std::string_view label, bool hidden) { control(label).hidden = hidden; }
+int Report::fontWeight(std::string_view label) const { return control(label).font.weight; }
+
+void Report::setFontWeight(std::string_view label, int weight) {
+    if (weight < 100 || weight > 900)
+        throw kel::Error(resourceName() + ": control " + std::string(label) + ": font weight " +
+                         std::to_string(weight) + " is out of range");
+    control(label).font.weight = weight;
+}
+
+int Report::fontSize(std::string_view label) const { return control(label).font.size; }
+
+void Report::setFontSize(std::string_view label, int points) {
+    if (points < 1 || points > 144)
+        throw kel::Error(resourceName() + ": control " + std::string(label) + ": font size " +
+                         std::to_string(points) + " is out of range");
+    control(label).font.size = points;
+}
+
+Rect Report::position(std::string_view label) const {
+    const Control& c = control(label);
+    return Rect{c.x, c.y, c.width, c.height};
+}
+
+void Report::setPosition(std::string_view label, Rect p) {
+    if (p.width < 0 || p.height < 0)
+        throw kel::Error(resourceName() + ": control " + std::string(label) + ": a size must not be negative");
+    Control& c = control(label);
+    c.x = p.x;
+    c.y = p.y;
+    c.width = p.width;
+    c.height = p.height;
+}
+
+void Report::setValue(std::string_view label, kel::rt::ExprValue value) {
+    (void)control(label);
+    values_.insert_or_assign(std::string(label), std::move(value));
+}
+
+void Report::clearValue(std::string_view label) {
+    auto it = values_.find(label);
+    if (it != values_.end()) values_.erase(it);
+}
+
+std::string Report::formatted(std::string_view label) const { return formattedText(control(label)); }
+
+std::string Report::formattedText(const Control& c) const {
+    auto where = [&] { return resourceName() + ": control " + (c.label.empty() ? c.text : c.label); };
+    if (c.kind == ControlKind::Line || c.kind == ControlKind::Box) return {};
+    if (c.kind == ControlKind::Text || c.kind == ControlKind::Image) {
+        auto it = values_.find(c.label);
+        if (!c.label.empty() && it != values_.end()) return it->second.toText();
+        return c.text;
+    }
+    std::optional<kel::rt::ExprValue> value;
+    if (c.pageNo) {
+        value = kel::rt::ExprValue(std::max(pageNumber_, 1));
+    } else if (auto it = c.label.empty() ? values_.end() : values_.find(c.label); it != values_.end()) {
+        value = it->second;
+    } else if (!c.use.empty()) {
+        if (resolver_) value = resolver_->resolve(c.use);
+        if (!value) throw kel::Error(where() + ": no value for its bound name " + c.use);
+    } else {
+        value = kel::rt::ExprValue(c.text);
+    }
+    if (c.kind == ControlKind::Check) return value->truthy() ? "[X]" : "[ ]";
+    if (c.kind == ControlKind::Barcode || c.picture.empty()) return value->toText();
+    try {
+        kel::rt::Picture pic = kel::rt::Picture::parse(c.picture);
+        std::string out;
+        if (value->isNumber()) out = pic.format(value->number());
+        else out = pic.format(std::string_view(value->text()));
+        // Numbers come right-justified in their picture's width; the control aligns them.
+        size_t first = out.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : clipRight(out.substr(first));
+    } catch (const kel::Error& e) {
+        throw kel::Error(where() + ": " + e.what());
+    }
+}
+
+void Report::makeFolder() {
+    if (!pageFolder_.empty()) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    std::string templ = base + "/kelrpt-pages-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw kel::Error("page folder in " + base + ": " + std::strerror(errno));
+    pageFolder_ = buf.data();
+    ownFolder_ = true;
+}
+
+void Report::setPageFolder(const std::string& folder) {
+    requireNoPage("the page folder");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder))
+        throw kel::Error("page folder " + folder + ": cannot be created: " + ec.message());
+    if (ownFolder_) std::filesystem::remove_all(pageFolder_, ec);
+    pageFolder_ = folder;
+    ownFolder_ = false;
+}
+
+int Report::bandHeight(const Band& band) const {
+    int h = band.height;
+    // Bands grow to hold their visible controls (a note box made taller, an image).
+    for (const auto& c : band.controls)
+        if (!c.hidden) h = std::max(h, c.y + c.height);
+    return h;
+}
+
+void Report::ensurePage() {
+    if (page_) return;
+    makeFolder();
+    page_ = std::make_unique<WmfWriter>(layout_.pageWidth(), layout_.pageHeight());
+    ++pageNumber_;
+    cursor_ = 0;
+    if (!layout_.header.label.empty() || !layout_.header.controls.empty())
+        drawBand(layout_.header, layout_.header.x, layout_.header.y, true);
+}
+
+void Report::finishPage() {
+    if (!page_) return;
+    if (!layout_.footer.label.empty() || !layout_.footer.controls.empty())
+        drawBand(layout_.footer, layout_.footer.x, layout_.footer.y, true);
+    char name[32];
+    std::snprintf(name, sizeof name, "page%04d.wmf", pageNumber_);
+    std::string path = pageFolder_ + "/" + name;
+    page_->write(path);
+    page_.reset();
+    pages_.files.push_back(path);
+}
+
+void Report::printBand(std::string_view bandLabel) {
+    if (ended_) throw kel::Error(resourceName() + ": band " + std::string(bandLabel) + " printed after the end of the report");
+    const Band& band = layout_.band(bandLabel);
+    if (band.kind == BandKind::PageBreak) {
+        pages_.bandLog->add(BandLogEntry{pageNumber_, band.label, {}});
+        finishPage();
+        return;
+    }
+    int h = bandHeight(band);
+    if (h > layout_.body.height)
+        throw kel::Error(resourceName() + ": band " + band.label + " is " + std::to_string(h) +
+                         " high, more than the body's " + std::to_string(layout_.body.height));
+    if (page_ && cursor_ > 0 && cursor_ + h > layout_.body.height) finishPage();
+    ensurePage();
+    drawBand(band, layout_.body.x, layout_.body.y + cursor_, true);
+    cursor_ += h;
+}
+
+void Report::endPage() { finishPage(); }
+
+const PageQueue& Report::endReport() {
+    if (!ended_) {
+        finishPage();
+        ended_ = true;
+    }
+    return pages_;
+}
+
+void Report::close() {
+    if (closed_) return;
+    closed_ = true;
+    endReport();
+    std::string path = bandLogPath_.empty() ? processBandLog() : bandLogPath_;
+    if (!path.empty()) pages_.bandLog->flushTo(path);
+}
+
+void Report::drawBand(const Band& band, int x, int y, bool logIt) {
+    BandLogEntry entry{pageNumber_, band.label, {}};
+    for (const auto& c : band.controls) {
+        if (c.hidden) continue;
+        std::string text = formattedText(c);
+        if (showsText(c.kind)) entry.controls.emplace_back(c.label, text);
+        drawControl(c, x, y, text);
+    }
+    if (logIt) pages_.bandLog->add(std::move(entry));
+}
+
+void Report::drawControl(const Control& c, int bx, int by, const std::string& text) {
+    int x = bx + c.x, y = by + c.y;
+    WmfWriter& w = *page_;
+    auto where = [&] { return resourceName() + ": control " + (c.label.empty() ? c.text : c.label); };
+    switch (c.kind) {
+        case ControlKind::Text:
+        case ControlKind::String: {
+            if (text.empty()) return;
+            WmfFont font = wmfFont(c.font);
+            int lh = lineHeightOf(c.font);
+            if (c.height >= 2 * lh) {
+                int ly = y;
+                for (const auto& line : wrap(text, c.font, c.width)) {
+                    if (ly + lh > y + c.height) break;
+                    w.text(WmfBox{x, ly, x + c.width, ly + lh}, line, font, alignOf(c.align));
+                    ly += lh;
+                }
+            } else {
+                w.text(WmfBox{x, y, x + c.width, y + c.height}, text, font, alignOf(c.align));
+            }
+            return;
+        }
+        case ControlKind::Line:
+            w.line(x, y, x + c.width, y + c.height, c.penWidth);
+            return;
+        case ControlKind::Box:
+            w.rectangle(WmfBox{x, y, x + c.width, y + c.height}, c.penWidth, Rgb{}, c.filled, Rgb{});
+            return;
+        case ControlKind::Check: {
+            int side = std::min(c.width, c.height);
+            w.rectangle(WmfBox{x, y, x + side, y + side}, 10);
+            if (text == "[X]") {
+                w.line(x + side / 5, y + side / 5, x + side * 4 / 5, y + side * 4 / 5, 10);
+                w.line(x + side * 4 / 5, y + side / 5, x + side / 5, y + side * 4 / 5, 10);
+            }
+            return;
+        }
+        case ControlKind::Image:
+            if (text.empty()) return;
+            w.image(WmfBox{x, y, x + c.width, y + c.height}, loadPng(text, where()));
+            return;
+        case ControlKind::Barcode: {
+            if (text.empty()) return;
+            Code39 code;
+            try {
+                code = code39(text);
+            } catch (const kel::Error& e) {
+                throw kel::Error(where() + ": " + e.what());
+            }
+            // Modules as wide as the control allows, at least one page unit.
+            int module = std::max(1, c.width / std::max(1, code.modules));
+            for (const auto& bar : code.bars)
+                w.rectangle(WmfBox{x + bar.left * module, y, x + (bar.left + bar.width) * module, y + c.height}, -1,
+                            Rgb{}, true, Rgb{});
+            return;
+        }
+    }
+}
+
+}  // namespace kel::re

@@ -1,0 +1,164 @@
+#pragma once
+// The report object: a report layout being printed into page images.
+//
+//   kel::re::Report report(kel::re::findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+//   report.setValue("?FLRLINE1", "Acme Lending");          // by control label
+//   report.setResolver(&kel::rt::threadBindings());         // or by the controls' bound names
+//   report.printBand("?DETAILBAND");
+//   const kel::re::PageQueue& pages = report.endReport();  // page images, in page order
+//
+// What callers may rely on:
+// - The report holds its own copy of the layout: control changes (text, picture, hidden flag,
+//   font, position) affect this report only and take effect from the next band printed. A label
+//   the layout does not have is a LayoutError naming the resource, the report and the label.
+// - A string control prints the value set by label (setValue), else the value of its bound name
+//   from the resolver, else its layout text, formatted through its picture. A control with a
+//   bound name, a resolver that does not know the name and no value set is an error naming the
+//   control: nothing prints an invented default. A page-number control prints the page number.
+//   The formatted text is taken without leading and trailing blanks (a number picture's
+//   right-justification is the control's alignment's business).
+// - Pages start when the first band of a page prints: the page header is drawn then, with the
+//   values current at that moment; the page footer is drawn when the page ends (a band that does
+//   not fit the rest of the body, a page-break band, endPage, endReport). So a page header
+//   always shows the values in force when its page's first band was printed.
+// - A control whose text holds the page-count mark "?PP?" prints the mark; AssgnPgOfPg
+//   (platform/preview) replaces it in the page files and in the band log once the count is known.
+// - Each finished page is one placeable metafile in the report's page folder (a new temporary
+//   folder unless setPageFolder named one), named page0001.wmf, page0002.wmf, ...; its path is
+//   appended to pages() at once. Pages of a temporary folder are removed with the report; pages
+//   of a named folder are kept.
+// - The band log is written to the report's band-log path, else to the process-wide one
+//   (setProcessBandLog), when the report closes (close() or the destructor); no path, no log.
+// - After endReport() no band prints (an error); endReport() twice answers the same pages.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/reportengine/bandlog.h"
+#include "platform/reportengine/layout.h"
+#include "platform/runtime/bind.h"
+
+namespace kel::re {
+
+class WmfWriter;
+
+// The page images of a report in page order (PrintPreviewQueue). HandleCopies may repeat
+// entries. `bandLog` is the report's log, so that AssgnPgOfPg can fill the page count there too.
+struct PageQueue {
+    std::vector<std::string> files;
+    std::shared_ptr<BandLog> bandLog;
+
+    std::size_t size() const { return files.size(); }
+    bool empty() const { return files.empty(); }
+};
+
+class Report {
+public:
+    explicit Report(const ReportLayout& layout);
+    // Report of an embedded layout (findLayout).
+    static std::unique_ptr<Report> open(std::string_view module, std::string_view label);
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    const ReportLayout& layout() const { return layout_; }
+    std::string resourceName() const;  // "KelRpt$KelRpt002 P1$REPORT", for messages
+
+    // ---- report properties ------------------------------------------------------------------
+    const std::string& caption() const { return layout_.caption; }
+    void setCaption(std::string caption) { layout_.caption = std::move(caption); }
+    int copies() const { return layout_.copies; }
+    void setCopies(int copies);           // 1 or more
+    bool collate() const { return layout_.collate; }
+    void setCollate(bool on) { layout_.collate = on; }
+    int paperCode() const { return layout_.paperCode; }
+    // A known paper code (1 letter, 5 legal, 9 A4, ...); 256 with setPaperSize. Before the first page.
+    void setPaper(int code);
+    void setPaperSize(int width, int height);  // custom paper (code 256)
+    bool landscape() const { return layout_.landscape; }
+    void setLandscape(bool on);
+    int pageWidth() const { return layout_.pageWidth(); }
+    int pageHeight() const { return layout_.pageHeight(); }
+
+    // ---- controls, by label, in the header, footer and every band ---------------------------
+    std::string text(std::string_view label) const;
+    void setText(std::string_view label, std::string text);
+    std::string picture(std::string_view label) const;
+    void setPicture(std::string_view label, std::string picture);  // PictureError for a bad one
+    bool hidden(std::string_view label) const;
+    void setHidden(std::string_view label, bool hidden);
+    int fontWeight(std::string_view label) const;
+    void setFontWeight(std::string_view label, int weight);
+    int fontSize(std::string_view label) const;
+    void setFontSize(std::string_view label, int points);
+    Rect position(std::string_view label) const;
+    void setPosition(std::string_view label, Rect position);
+    bool hasControl(std::string_view label) const;
+
+    // ---- values ------------------------------------------------------------------------------
+    void setValue(std::string_view label, kel::rt::ExprValue value);
+    void clearValue(std::string_view label);
+    // Values of bound names ("FlrLine1", "FORM1098E:RcpTIN"); null: none. Not owned.
+    void setResolver(const kel::rt::NameResolver* names) { resolver_ = names; }
+    // The text a control prints now (formatted, "?PP?" as it is). Hidden controls too.
+    std::string formatted(std::string_view label) const;
+
+    // ---- printing ------------------------------------------------------------------------------
+    // Prints the band of that label (detail, break or page-break band); LayoutError for a label
+    // the layout has no band for.
+    void printBand(std::string_view bandLabel);
+    // Ends the page in progress (its footer is drawn); nothing when no page is in progress.
+    void endPage();
+    // Ends the report: the page in progress is finished. Answers the pages.
+    const PageQueue& endReport();
+    PageQueue& pages() { return pages_; }
+    int pageCount() const { return pageNumber_; }
+    bool ended() const { return ended_; }
+    // The y of the next band within the body (0 at the top); body height when no page is open.
+    int bodyUsed() const { return cursor_; }
+
+    // ---- output --------------------------------------------------------------------------------
+    // Where pages go; REQUIRES no page printed yet. The folder is created when missing.
+    void setPageFolder(const std::string& folder);
+    const std::string& pageFolder() const { return pageFolder_; }
+    void setBandLog(const std::string& path) { bandLogPath_ = path; }
+    const BandLog& bandLog() const { return *pages_.bandLog; }
+    // Ends the report when it isn't, and writes the band log. Once; later calls do nothing.
+    void close();
+
+private:
+    struct Slot {
+        Band* band;
+        Control* control;
+    };
+    Control& control(std::string_view label);
+    const Control& control(std::string_view label) const;
+    std::string formattedText(const Control& c) const;
+    void ensurePage();
+    void finishPage();
+    void drawBand(const Band& band, int x, int y, bool logIt);
+    void drawControl(const Control& c, int x, int y, const std::string& text);
+    int bandHeight(const Band& band) const;
+    void makeFolder();
+    void requireNoPage(const char* what) const;
+
+    ReportLayout layout_;
+    std::map<std::string, Slot, std::less<>> controls_;
+    std::map<std::string, kel::rt::ExprValue, std::less<>> values_;
+    const kel::rt::NameResolver* resolver_ = nullptr;
+    std::unique_ptr<WmfWriter> page_;
+    int pageNumber_ = 0;
+    int cursor_ = 0;
+    bool ended_ = false;
+    bool closed_ = false;
+    std::string pageFolder_;
+    bool ownFolder_ = false;
+    std::string bandLogPath_;
+    PageQueue pages_;
+};
+
+}  // namespace kel::re

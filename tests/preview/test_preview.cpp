@@ -1,0 +1,188 @@
+// The previewer and the printer over real page images: page-of-pages, the scripted answers,
+// copies, and PDFs in the spool folder or through lp.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/os/os.h"
+#include "platform/preview/preview.h"
+#include "platform/ui/ui.h"
+#include "tests/reportengine/report_fixture.h"
+
+using namespace kel;
+using kel::re::testing::SampleValues;
+
+namespace {
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+struct Printed {
+    std::string dir;
+    SampleValues sample;
+    std::unique_ptr<re::Report> report;
+    explicit Printed(const std::string& name, int rows) : dir(re::testing::tempDir(name)) {
+        report = re::Report::open("KelRpt$KelRpt002", "P1$REPORT");
+        report->setResolver(&sample.resolver);
+        report->setPageFolder(dir + "/pages");
+        report->setBandLog(dir + "/bandlog.jsonl");
+        for (int i = 1; i <= rows; ++i) {
+            sample.values["FORM1098E:RcpAccount"] = "ROW-" + std::to_string(i);
+            report->printBand("?DETAILBAND");
+        }
+        report->endReport();
+    }
+    ~Printed() {
+        report.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void script(const std::string& answers) {
+    ui::setCurrent(ui::Scripted::fromJson(answers, "test answers", ui::Scripted::Mode::Strict));
+}
+
+}  // namespace
+
+TEST(Preview, PageOfPagesIsFilledInEveryPageAndInTheBandLog) {
+    Printed p("pgofpg", 60);
+    ASSERT_EQ(p.report->pages().size(), 6u);
+    EXPECT_EQ(preview::AssgnPgOfPg(p.report->pages()), 6);
+    p.report->close();
+    for (size_t i = 0; i < 6; ++i) {
+        auto texts = re::testing::pageTexts(p.report->pages().files[i]);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "?PP?"), 0) << i;
+        // "Page:", the page number, "of", the count.
+        auto at = std::find(texts.begin(), texts.end(), "Page:");
+        ASSERT_NE(at, texts.end());
+        ASSERT_GE(texts.end() - at, 4);
+        EXPECT_EQ(at[1], std::to_string(i + 1));
+        EXPECT_EQ(at[2], "of");
+        EXPECT_EQ(at[3], "6");
+    }
+    int headers = 0;
+    for (const auto& l : re::testing::readBandLog(p.dir + "/bandlog.jsonl")) {
+        if (l["band"] != "?PAGEHEADER") continue;
+        ++headers;
+        EXPECT_EQ(re::testing::textsOf(l)["?PRVWPGOFPGSTR"], "6");
+    }
+    EXPECT_EQ(headers, 6);
+}
+
+TEST(Preview, AnswersWhatTheUserPressesAndRendersEveryPage) {
+    Printed p("answers", 15);
+    preview::Settings s;
+    s.previewFolder = p.dir + "/preview";
+    preview::setSettings(s);
+    preview::PreviewOptions o;
+    o.extraButton = "Print to PDF format";
+    struct Case {
+        const char* button;
+        int answer;
+        bool extra;
+    };
+    for (const Case& c : {Case{"Close", 0, false}, Case{"Print", 1, false}, Case{"Print to PDF format", 1, true}}) {
+        script(std::string(R"({"answers": [{"id": "preview.action", "button": ")") + c.button + "\"}]}");
+        bool extra = !c.extra;
+        std::vector<std::string> pngs;
+        EXPECT_EQ(preview::PrintPreview(p.report->pages(), 100, 0, *p.report, o, extra, &pngs), c.answer) << c.button;
+        EXPECT_EQ(extra, c.extra) << c.button;
+        ASSERT_EQ(pngs.size(), 2u);
+        for (const auto& png : pngs) {
+            EXPECT_EQ(png.rfind(s.previewFolder, 0), 0u);
+            EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+        }
+    }
+    // A report that passes no extra button offers none: the script's press is refused.
+    script(R"({"answers": [{"id": "preview.action", "button": "Print to PDF format"}]})");
+    bool extra = false;
+    EXPECT_THROW(preview::PrintPreview(p.report->pages(), 100, 0, *p.report, {}, extra), kel::Error);
+    ui::setCurrent(nullptr);
+    preview::setSettings({});
+}
+
+TEST(Preview, HandleCopiesRepeatsTheWholeSet) {
+    re::PageQueue q;
+    q.files = {"a", "b", "c"};
+    preview::HandleCopies(q, 2);
+    EXPECT_EQ(q.files, (std::vector<std::string>{"a", "b", "c", "a", "b", "c"}));
+    EXPECT_THROW(preview::HandleCopies(q, 0), kel::Error);
+    EXPECT_EQ(preview::Supported(), 1);
+}
+
+TEST(Printer, WithoutAPrinterEachJobIsOnePdfInTheSpoolFolder) {
+    Printed p("spool", 15);
+    preview::AssgnPgOfPg(p.report->pages());
+    preview::Settings s;
+    s.spoolFolder = p.dir + "/spool";
+    preview::setSettings(s);
+    preview::PrintResult r1 = preview::printPages(p.report->pages(), "1098-E Ext Report", 2);
+    preview::PrintResult r2 = preview::printPages(p.report->pages(), "1098-E Ext Report");
+    EXPECT_NE(r1.pdf, r2.pdf);
+    EXPECT_EQ(r1.pages, 4);
+    EXPECT_EQ(std::filesystem::path(r1.pdf).parent_path(), s.spoolFolder);
+    std::string info = run("pdfinfo '" + r1.pdf + "' 2>&1");
+    size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), 4) << info;
+    EXPECT_NE(info.find("612 x 792"), std::string::npos) << info;
+    std::string text = run("pdftotext -layout '" + r2.pdf + "' - 2>&1");
+    EXPECT_NE(text.find("ROW-15"), std::string::npos) << text;
+    EXPECT_NE(text.find("Recipient TIN"), std::string::npos) << text;
+    // Nothing half-written is left beside the jobs.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(s.spoolFolder)) {
+        ++files;
+        EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
+    }
+    EXPECT_EQ(files, 2);
+    preview::setSettings({});
+}
+
+TEST(Printer, AFailedPrintIsReportedWithTheSpoolersReason) {
+    Printed p("lpfail", 3);
+    preview::Settings s;
+    s.printer = "kel-no-such-printer";
+    preview::setSettings(s);
+    try {
+        preview::printPages(p.report->pages(), "job");
+        FAIL() << "printing to a missing printer answered success";
+    } catch (const preview::PrintError& e) {
+        EXPECT_NE(std::string(e.what()).find("kel-no-such-printer"), std::string::npos) << e.what();
+    }
+    preview::setSettings({});
+    re::PageQueue broken;
+    broken.files = {p.dir + "/missing.wmf"};
+    EXPECT_THROW(preview::printPages(broken, "job"), preview::PrintError);
+}
+
+TEST(Printer, CopiesPrintEachPageInTurnCollatedCopiesTheWholeSet) {
+    Printed p("copies", 15);  // two pages: rows 1-11 and 12-15
+    preview::Settings s;
+    s.spoolFolder = p.dir + "/spool";
+    preview::setSettings(s);
+    auto secondPage = [&](const std::string& pdf) { return run("pdftotext -f 2 -l 2 '" + pdf + "' - 2>&1"); };
+
+    p.report->setCopies(2);
+    p.report->setCollate(false);
+    preview::PrintResult uncollated = preview::FlushPreview(*p.report);
+    EXPECT_EQ(uncollated.pages, 4);
+    EXPECT_NE(secondPage(uncollated.pdf).find("ROW-11"), std::string::npos);  // page 1 again
+
+    p.report->setCollate(true);
+    preview::HandleCopies(p.report->pages(), 2);
+    preview::PrintResult collated = preview::FlushPreview(*p.report);
+    EXPECT_EQ(collated.pages, 4);
+    EXPECT_NE(secondPage(collated.pdf).find("ROW-15"), std::string::npos);  // then page 2
+    preview::setSettings({});
+}

@@ -1,0 +1,123 @@
+// Layout resources: the embedded module, and the errors a bad layout gives at load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/reportengine/layout.h"
+#include "platform/reportengine/resources.h"
+
+using kel::re::LayoutError;
+
+namespace {
+
+// The error message of `f`, or "" when it does not throw LayoutError.
+template <class F>
+std::string layoutError(F f) {
+    try {
+        f();
+    } catch (const LayoutError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string minimal(const std::string& control, const std::string& bandKind = "detail") {
+    return R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
+      "body": {"x": 240, "y": 1740, "width": 8000, "height": 8167},
+      "bands": [{"label": "?DETAILBAND", "kind": ")" + bandKind + R"(", "height": 200,
+                 "controls": [)" + control + R"(]}]}}})";
+}
+
+}  // namespace
+
+TEST(Layout, SharedReportLayoutHasThePageOfTheControlTotalsReports) {
+    const auto& r = kel::re::findLayout("KelRpt$KelRpt002", "P1$REPORT");
+    EXPECT_EQ(r.caption, "1098-E Ext Report");
+    EXPECT_EQ(r.pageWidth(), 8500);
+    EXPECT_EQ(r.pageHeight(), 11000);
+    EXPECT_EQ(r.header.x, 250);
+    EXPECT_EQ(r.header.y, 500);
+    EXPECT_EQ(r.header.width, 7979);
+    EXPECT_EQ(r.header.height, 1229);
+    EXPECT_EQ(r.body.x, 240);
+    EXPECT_EQ(r.body.y, 1740);
+    EXPECT_EQ(r.body.width, 8000);
+    EXPECT_EQ(r.body.height, 8167);
+    EXPECT_EQ(r.footer.y, 10000);
+    EXPECT_EQ(r.band("?DETAILBAND").height, 708);
+    EXPECT_EQ(r.band("?REPORTTOTALS").height, 958);
+    EXPECT_EQ(r.band("?ERRORINFO").height, 125);
+    EXPECT_EQ(r.band("?REPORTCANCELLED").height, 333);
+    EXPECT_EQ(r.band("?PAGEBREAK").kind, kel::re::BandKind::PageBreak);
+    const auto& w = kel::re::findWindow("KelRpt$KelRpt002", "P1$PROGRESSWINDOW");
+    EXPECT_EQ(w.caption, "Progress...");
+    EXPECT_EQ(w.width, 162);
+    EXPECT_EQ(w.height, 64);
+    EXPECT_TRUE(w.control("?PROGRESS:THERMOMETER").hidden);
+    EXPECT_EQ(w.control("?PROGRESS:CANCEL").text, "Cancel");
+}
+
+TEST(Layout, MissingModuleOrLabelNamesTheResource) {
+    EXPECT_NE(layoutError([] { kel::re::findLayout("KelRpt$NoSuchModule", "P1$REPORT"); })
+                  .find("KelRpt$NoSuchModule"), std::string::npos);
+    std::string e = layoutError([] { kel::re::findLayout("KelRpt$KelRpt002", "P9$REPORT"); });
+    EXPECT_NE(e.find("KelRpt$KelRpt002"), std::string::npos) << e;
+    EXPECT_NE(e.find("P9$REPORT"), std::string::npos) << e;
+    e = layoutError([] { kel::re::findLayout("KelRpt$KelRpt002", "P1$REPORT").band("?NOBAND"); });
+    EXPECT_NE(e.find("KelRpt$KelRpt002"), std::string::npos) << e;
+    EXPECT_NE(e.find("?NOBAND"), std::string::npos) << e;
+}
+
+TEST(Layout, BadResourcesAreRefusedAtLoadNamingResourceAndPlace) {
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"module\": \"Test$Bad\", \"reports\": {", "not valid JSON"},
+        {"unknown font", minimal(R"({"kind": "text", "label": "?T", "x": 0, "y": 0, "text": "x", "font": {"name": "Comic Sans"}})"),
+         "unknown font \"Comic Sans\""},
+        {"unknown picture", minimal(R"({"kind": "string", "label": "?S", "x": 0, "y": 0, "picture": "@Q9"})"),
+         "?S: bad picture \"@Q9\""},
+        {"unknown control kind", minimal(R"({"kind": "dial", "label": "?D", "x": 0, "y": 0})"), "unknown control kind"},
+        {"unknown band kind", minimal("", "footnote"), "unknown band kind \"footnote\""},
+        {"string without picture", minimal(R"({"kind": "string", "label": "?S", "x": 0, "y": 0})"), "needs a picture"},
+        {"misspelt key", minimal(R"({"kind": "text", "label": "?T", "x": 0, "y": 0, "hiden": true})"), "unknown key \"hiden\""},
+        {"position not a number", minimal(R"({"kind": "text", "label": "?T", "x": "left", "y": 0})"), "\"x\" must be a whole number"},
+        {"unknown paper", R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "foolscap",
+            "body": {"x": 0, "y": 0, "width": 100, "height": 100}}}})", "unknown paper \"foolscap\""},
+        {"body off the page", R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
+            "body": {"x": 240, "y": 1740, "width": 8000, "height": 9800}}}})", "does not fit the page"},
+        {"wrong module name", R"({"module": "Other$Mod"})", "Other$Mod"},
+    };
+    for (const auto& c : cases) {
+        std::string e = layoutError([&] { kel::re::parseLayoutFile(c.json, "Test$Bad"); });
+        EXPECT_EQ(e.rfind("Test$Bad", 0), 0u) << c.what << ": " << e;
+        EXPECT_NE(e.find(c.mentions), std::string::npos) << c.what << ": " << e;
+    }
+}
+
+TEST(Layout, BadEmbeddedResourceFailsItsLookupNotOthers) {
+    kel::re::addResource("Test$Broken", "{ not json");
+    std::string e = layoutError([] { kel::re::findLayout("Test$Broken", "P1$REPORT"); });
+    EXPECT_NE(e.find("Test$Broken"), std::string::npos) << e;
+    EXPECT_NO_THROW(kel::re::findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+}
+
+TEST(Layout, PaperCodesSizesAndLandscape) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(kel::re::paperSize(1, w, h));
+    EXPECT_EQ(w, 8500);
+    EXPECT_EQ(h, 11000);
+    ASSERT_TRUE(kel::re::paperSize(5, w, h));
+    EXPECT_EQ(h, 14000);
+    ASSERT_TRUE(kel::re::paperSize(9, w, h));
+    EXPECT_EQ(w, 8268);
+    EXPECT_EQ(h, 11693);
+    EXPECT_FALSE(kel::re::paperSize(999, w, h));
+    auto f = kel::re::parseLayoutFile(R"({"module": "Test$Land", "reports": {"P1$REPORT": {"paper": "legal",
+        "orientation": "landscape", "body": {"x": 0, "y": 0, "width": 13000, "height": 8000}}}})", "Test$Land");
+    EXPECT_EQ(f.reports.at(0).pageWidth(), 14000);
+    EXPECT_EQ(f.reports.at(0).pageHeight(), 8500);
+}

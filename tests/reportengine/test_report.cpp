@@ -1,0 +1,287 @@
+// The report object: values through pictures, control changes, pagination and the band log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/reportengine/bandlog.h"
+#include "platform/reportengine/layout.h"
+#include "platform/reportengine/report.h"
+#include "tests/reportengine/report_fixture.h"
+
+using namespace kel::re;
+using kel::re::testing::SampleValues;
+
+namespace {
+
+std::unique_ptr<Report> sampleReport(SampleValues& sample, const std::string& dir) {
+    auto r = Report::open("KelRpt$KelRpt002", "P1$REPORT");
+    r->setResolver(&sample.resolver);
+    r->setPageFolder(dir + "/pages");
+    r->setBandLog(dir + "/bandlog.jsonl");
+    return r;
+}
+
+std::vector<std::string> bandsOf(const std::vector<nlohmann::json>& log) {
+    std::vector<std::string> out;
+    for (const auto& l : log) out.push_back(std::to_string(l["page"].get<int>()) + " " + l["band"].get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+TEST(Report, SmallPrintWritesOneLinePerBandWithFormattedTexts) {
+    std::string dir = kel::re::testing::tempDir("small");
+    SampleValues sample;
+    {
+        auto r = sampleReport(sample, dir);
+        r->printBand("?DETAILBAND");
+        sample.values["FORM1098E:RcpTIN"] = "";
+        sample.values["FORM1098E:Box1Amt"] = kel::rt::Decimal::parse("-5");
+        sample.values["FORM1098E:Box2Chk"] = 2;
+        sample.values["FORM1098E:DateLastEdit"] = 80000;
+        r->printBand("?DETAILBAND");
+        sample.values["TotalFormCount"] = 2;
+        sample.values["TotalForBox_1"] = kel::rt::Decimal::parse("1229.56");
+        sample.values["TotalForBox_20"] = 1;
+        sample.values["TotalForBox_16"] = 1;
+        r->printBand("?REPORTTOTALS");
+        EXPECT_EQ(r->endReport().size(), 1u);
+    }
+    auto log = kel::re::testing::readBandLog(dir + "/bandlog.jsonl");
+    EXPECT_EQ(bandsOf(log), (std::vector<std::string>{"1 ?PAGEHEADER", "1 ?DETAILBAND", "1 ?DETAILBAND",
+                                                       "1 ?REPORTTOTALS", "1 ?PAGEFOOTER"}));
+    ASSERT_EQ(log.size(), 5u);
+    // The first detail line in print order: labels and texts as the pictures make them.
+    std::vector<std::pair<std::string, std::string>> first;
+    for (const auto& c : log[1]["controls"]) first.emplace_back(c["label"], c["text"]);
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"?FORM1098E:RCPTIN", "123-45-6789"}, {"?CURRENTRCP:PRINTLINE1", "Jane Q Public"},
+        {"?CURRENTRCP:PRINTLINE2", "12 Elm St"}, {"?CURRENTRCP:PRINTLINE3", "Springfield, IL 62701"},
+        {"?CURRENTRCP:PRINTLINE4", ""}, {"?FORM1098E:RCPACCOUNT", "ACCT-1"}, {"?DISPLAYSTATUS", "Pending"},
+        {"?TYPEOFCORRECTION", ""}, {"?FORM1098E:DATELASTEDIT", ""}, {"?FORM1098E:TIMELASTEDIT", ""},
+        {"?FORM1098E:FILERDEPT", "LOANS"}, {"?FORM1098E:FORMCATEGORY", "CAT"}, {"?FORM1098E:FORMSOURCE", "KEYED"},
+        {"?STRINGBOX1", "1:"}, {"?FORM1098E:BOX1AMT", "1,234.56"}, {"?FORM1098E:BOX2CHK", "[X]"}};
+    EXPECT_EQ(first, expected);
+    auto second = kel::re::testing::textsOf(log[2]);
+    EXPECT_EQ(second["?FORM1098E:RCPTIN"], "");
+    EXPECT_EQ(second["?FORM1098E:BOX1AMT"], "-5.00");
+    EXPECT_EQ(second["?FORM1098E:BOX2CHK"], "[X]");  // any nonzero byte shows ticked
+    EXPECT_NE(second["?FORM1098E:DATELASTEDIT"], "");
+    auto totals = kel::re::testing::textsOf(log[3]);
+    EXPECT_EQ(totals["?TOTALFORMCOUNT"], "2");
+    EXPECT_EQ(totals["?TOTALFORBOX_1"], "1,229.56");
+    EXPECT_EQ(totals["?STRINGCOUNTCAP"], "1098-E Count =");
+    auto header = kel::re::testing::textsOf(log[0]);
+    EXPECT_EQ(header["?FLRLINE1"], "Acme Student Lending");
+    EXPECT_EQ(header["?REPORTPAGENO"], "1");
+    EXPECT_EQ(header["?PRVWPGOFPGSTR"], "?PP?");
+    EXPECT_EQ(header.count("?CUSTOMNOTEINDICATOR"), 0u);  // hidden in the layout
+    EXPECT_EQ(kel::re::testing::textsOf(log[4])["?TBARCODE"], "KEL1098E");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Report, SixtyRowsPaginateWithHeaderAndFooterOnEveryPage) {
+    std::string dir = kel::re::testing::tempDir("sixty");
+    SampleValues sample;
+    std::vector<std::string> files;
+    {
+        auto r = sampleReport(sample, dir);
+        for (int i = 1; i <= 60; ++i) {
+            sample.values["FORM1098E:RcpAccount"] = "ROW-" + std::to_string(i);
+            r->printBand("?DETAILBAND");
+        }
+        r->printBand("?REPORTTOTALS");
+        files = r->endReport().files;
+        // 8167 of body holds 11 detail bands of 708: 60 rows need 6 pages, the totals fit the sixth.
+        EXPECT_EQ(r->pageCount(), 6);
+    }
+    ASSERT_EQ(files.size(), 6u);
+    auto log = kel::re::testing::readBandLog(dir + "/bandlog.jsonl");
+    std::map<int, int> details;
+    std::map<int, std::vector<std::string>> bandsByPage;
+    int row = 0;
+    for (const auto& l : log) {
+        int page = l["page"];
+        std::string band = l["band"];
+        bandsByPage[page].push_back(band);
+        if (band == "?DETAILBAND") {
+            ++details[page];
+            EXPECT_EQ(kel::re::testing::textsOf(l)["?FORM1098E:RCPACCOUNT"], "ROW-" + std::to_string(++row));
+        }
+        if (band == "?PAGEHEADER") {
+            EXPECT_EQ(kel::re::testing::textsOf(l)["?REPORTPAGENO"], std::to_string(page));
+            EXPECT_EQ(kel::re::testing::textsOf(l)["?PRVWPGOFPGSTR"], "?PP?");
+        }
+    }
+    EXPECT_EQ(row, 60);
+    EXPECT_EQ(details, (std::map<int, int>{{1, 11}, {2, 11}, {3, 11}, {4, 11}, {5, 11}, {6, 5}}));
+    for (const auto& [page, bands] : bandsByPage) {
+        EXPECT_EQ(bands.front(), "?PAGEHEADER") << page;
+        EXPECT_EQ(bands.back(), "?PAGEFOOTER") << page;
+    }
+    EXPECT_EQ(bandsByPage[6][bandsByPage[6].size() - 2], "?REPORTTOTALS");
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto texts = kel::re::testing::pageTexts(files[i]);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Recipient TIN"), texts.end()) << files[i];
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "?PP?"), texts.end()) << files[i];
+        EXPECT_NE(std::find(texts.begin(), texts.end(), std::to_string(i + 1)), texts.end()) << files[i];
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Report, PageBreakStartsANewPageWhoseHeaderShowsTheValuesOfThatMoment) {
+    std::string dir = kel::re::testing::tempDir("break");
+    SampleValues sample;
+    {
+        auto r = sampleReport(sample, dir);
+        r->printBand("?DETAILBAND");
+        r->printBand("?REPORTTOTALS");
+        sample.values["FlrLine1"] = "Second Filer Inc";
+        r->printBand("?PAGEBREAK");
+        r->printBand("?PAGEBREAK");  // nothing open: no empty page
+        r->printBand("?DETAILBAND");
+        EXPECT_EQ(r->endReport().size(), 2u);
+    }
+    auto log = kel::re::testing::readBandLog(dir + "/bandlog.jsonl");
+    std::vector<std::string> headers;
+    for (const auto& l : log)
+        if (l["band"] == "?PAGEHEADER") headers.push_back(kel::re::testing::textsOf(l)["?FLRLINE1"]);
+    EXPECT_EQ(headers, (std::vector<std::string>{"Acme Student Lending", "Second Filer Inc"}));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Report, ControlChangesReachThePage) {
+    std::string dir = kel::re::testing::tempDir("changes");
+    SampleValues sample;
+    std::string page;
+    {
+        auto r = sampleReport(sample, dir);
+        r->setText("?STRINGTITLE", "Extended Control Totals Report");
+        EXPECT_EQ(r->text("?STRINGTITLE"), "Extended Control Totals Report");
+        r->setText("?STRINGFORMTYPE", r->text("?STRINGFORMTYPE") + " for 2024");
+        r->setHidden("?CUSTOMNOTEINDICATOR", false);
+        r->setHidden("?FORM1098E:RCPACCOUNT", true);
+        r->setPicture("?FLRLINE3", "@S40");
+        Rect p2 = r->position("?FLRLINE2");
+        Rect p3 = r->position("?FLRLINE3");
+        r->setPosition("?FLRLINE3", Rect{p2.x, p3.y, p2.width, p3.height});
+        r->setFontWeight("?REPORTQUERY", 700);
+        EXPECT_EQ(r->fontWeight("?REPORTQUERY"), 700);
+        r->setFontSize("?REPORTQUERY", 9);
+        EXPECT_EQ(r->fontSize("?REPORTQUERY"), 9);
+        r->setValue("?REPORTQUERY", "Tagged forms only (manually selected)");
+        sample.values["FlrLine3"] = "A line longer than twenty characters";
+        r->printBand("?DETAILBAND");
+        page = r->endReport().files.at(0);
+        EXPECT_THROW(r->setText("?NOSUCHCONTROL", "x"), LayoutError);
+        EXPECT_THROW(r->setPicture("?FLRLINE3", "@Z"), kel::Error);
+    }
+    auto log = kel::re::testing::readBandLog(dir + "/bandlog.jsonl");
+    auto header = kel::re::testing::textsOf(log.at(0));
+    EXPECT_EQ(header["?STRINGTITLE"], "Extended Control Totals Report");
+    EXPECT_EQ(header["?STRINGFORMTYPE"], "1098-E for 2024");
+    EXPECT_EQ(header["?CUSTOMNOTEINDICATOR"], "* See notes on last page*");
+    EXPECT_EQ(header["?FLRLINE3"], "A line longer than twenty characters");
+    EXPECT_EQ(header["?REPORTQUERY"], "Tagged forms only (manually selected)");
+    EXPECT_EQ(kel::re::testing::textsOf(log.at(1)).count("?FORM1098E:RCPACCOUNT"), 0u);
+    // The moved line starts where ?FLRLINE2 starts: centred text in a box at the header's 250 + 2333.
+    kel::re::WmfPage wmf = kel::re::readWmfFile(page);
+    bool found = false;
+    for (const auto& rec : wmf.records) {
+        if (rec.function != kel::re::wmf::META_EXTTEXTOUT) continue;
+        if (kel::re::recordText(rec) != "A line longer than twenty characters") continue;
+        found = true;
+        EXPECT_EQ(kel::re::recordTextPoint(rec).first, 250 + 2333 + 3302 / 2);
+        EXPECT_EQ(kel::re::recordTextPoint(rec).second, 500 + 365);
+    }
+    EXPECT_TRUE(found);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Report, FaultsAreErrorsNamingTheReportAndControl) {
+    SampleValues sample;
+    std::string dir = kel::re::testing::tempDir("faults");
+    auto r = sampleReport(sample, dir);
+    r->setBandLog("");
+    sample.values.erase("FORM1098E:RcpAccount");
+    try {
+        r->printBand("?DETAILBAND");
+        FAIL() << "a bound name without a value printed";
+    } catch (const kel::Error& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("KelRpt$KelRpt002 P1$REPORT"), std::string::npos) << m;
+        EXPECT_NE(m.find("?FORM1098E:RCPACCOUNT"), std::string::npos) << m;
+        EXPECT_NE(m.find("FORM1098E:RcpAccount"), std::string::npos) << m;
+    }
+    sample.values["FORM1098E:RcpAccount"] = "A";
+    EXPECT_THROW(r->printBand("?NOBAND"), LayoutError);
+    r->printBand("?DETAILBAND");
+    r->endReport();
+    EXPECT_THROW(r->printBand("?DETAILBAND"), kel::Error);
+    EXPECT_THROW(r->setLandscape(true), kel::Error);  // pages exist already
+    r.reset();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Report, LandscapeAndPaperGiveThePageSize) {
+    SampleValues sample;
+    std::string dir = kel::re::testing::tempDir("paper");
+    auto r = sampleReport(sample, dir);
+    r->setPaper(5);
+    r->setLandscape(true);
+    EXPECT_EQ(r->pageWidth(), 14000);
+    EXPECT_EQ(r->pageHeight(), 8500);
+    r->printBand("?DETAILBAND");
+    kel::re::WmfPage page = kel::re::readWmfFile(r->endReport().files.at(0));
+    EXPECT_EQ(page.right - page.left, 14000);
+    EXPECT_EQ(page.bottom - page.top, 8500);
+    EXPECT_THROW(r->setPaper(4711), kel::Error);
+    r.reset();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Report, TemporaryPagesGoWithTheReportNamedFoldersStay) {
+    SampleValues sample;
+    std::string page;
+    {
+        Report r(findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+        r.setResolver(&sample.resolver);
+        r.printBand("?DETAILBAND");
+        page = r.endReport().files.at(0);
+        EXPECT_TRUE(std::filesystem::exists(page));
+    }
+    EXPECT_FALSE(std::filesystem::exists(page));
+}
+
+TEST(BandLog, SecretsAreMaskedAndThePageCountFilled) {
+    kel::re::registerSecret("s3cr3t-Pw");
+    BandLog log;
+    log.add(BandLogEntry{1, "?PAGEHEADER", {{"?PRVWPGOFPGSTR", "?PP?"}, {"?PASSWORD", "pw: s3cr3t-Pw!"}}});
+    log.replacePageCountMark(7);
+    std::string lines = log.jsonLines();
+    EXPECT_EQ(lines.find("s3cr3t"), std::string::npos) << lines;
+    auto j = nlohmann::json::parse(lines.substr(0, lines.find('\n')));
+    EXPECT_EQ(j["page"], 1);
+    EXPECT_EQ(j["band"], "?PAGEHEADER");
+    EXPECT_EQ(j["controls"][0]["text"], "7");
+    EXPECT_EQ(j["controls"][1]["text"], "pw: ********!");
+}
+
+TEST(BandLog, ProcessWideLogCollectsEveryReportOfTheRun) {
+    std::string dir = kel::re::testing::tempDir("process");
+    kel::re::setProcessBandLog(dir + "/run.jsonl");
+    SampleValues sample;
+    for (int i = 0; i < 2; ++i) {
+        Report r(findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+        r.setResolver(&sample.resolver);
+        r.printBand("?REPORTCANCELLED");
+    }
+    kel::re::setProcessBandLog("");
+    auto log = kel::re::testing::readBandLog(dir + "/run.jsonl");
+    EXPECT_EQ(bandsOf(log), (std::vector<std::string>{"1 ?PAGEHEADER", "1 ?REPORTCANCELLED", "1 ?PAGEFOOTER",
+                                                       "1 ?PAGEHEADER", "1 ?REPORTCANCELLED", "1 ?PAGEFOOTER"}));
+    EXPECT_EQ(kel::re::testing::textsOf(log[1])["?STRINGCANCELLED"],
+              "* * * Report cancelled by user request -- data is incomplete * * *");
+    std::filesystem::remove_all(dir);
+}
