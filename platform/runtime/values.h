@@ -70,7 +70,7 @@ public:
 private:
     void assign(std::string_view text) {
         std::size_t n = std::min(text.size(), N);
-        std::memcpy(chars_.data(), text.data(), n);
+        if (n != 0) std::memcpy(chars_.data(), text.data(), n);  // a default string_view has a null data()
         std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(n), chars_.end(), ' ');
     }
     std::array<char, N> chars_;
@@ -112,7 +112,7 @@ public:
 private:
     void assign(std::string_view text) {
         std::size_t n = std::min({text.size(), N - 1, text.find('\0')});
-        std::memcpy(chars_.data(), text.data(), n);
+        if (n != 0) std::memcpy(chars_.data(), text.data(), n);  // a default string_view has a null data()
         std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(n), chars_.end(), '\0');
     }
     std::array<char, N> chars_;

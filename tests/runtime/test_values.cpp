@@ -55,3 +55,13 @@ TEST(CString, HoldsNMinusOneAndCuts) {
     CString<1> none = "abc";
     EXPECT_EQ(none.view(), "");
 }
+
+TEST(Values, AnEmptyDefaultTextAssignsCleanly) {
+    // A default std::string_view has a null data(): assigning it must clear the field, not copy.
+    kel::rt::String<4> s("abcd");
+    kel::rt::CString<4> c("abc");
+    s = std::string_view{};
+    c = std::string_view{};
+    EXPECT_EQ(s.view(), "    ");
+    EXPECT_EQ(c.view(), "");
+}

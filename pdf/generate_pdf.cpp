@@ -1,0 +1,383 @@
+// The generation run: page images -> temporary PDFs (one page per timer tick of the status
+// window) -> one merged file -> document settings -> the target file, atomically.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/file_name_parts.h"
+#include "pdf/pdf_creator.h"
+#include "pdf/pdf_merge.h"
+#include "pdf/pdf_report.h"
+#include "pdf/pdf_tools.h"
+#include "pdf/status_window.h"
+#include "pdf/trace.h"
+#include "platform/os/os.h"
+#include "platform/reportengine/report.h"
+#include "platform/runtime/error.h"
+#include "platform/ui/ui.h"
+
+namespace kel::pdf {
+
+using kel::rt::BYTE;
+using kel::rt::LONG;
+using kel::rt::REAL;
+
+namespace {
+
+struct PageEntry {
+    std::string FILENAME;
+    REAL PWIDTH = 0, PHEIGHT = 0, MWIDTH = 0, MHEIGHT = 0;
+    BYTE ISLANDSCAPE = 0;
+    std::size_t number = 0;  // position in the whole run, from 1 (for trace lines)
+};
+
+void removeFile(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+class GenerationRun {
+public:
+    GenerationRun(PdfReportClass& pdf, const std::vector<std::string>& pages, LONG perTemp, LONG perOut)
+        : pdf_(pdf), pages_(pages), perTemp_(perTemp < 0 ? 0 : perTemp), perOut_(perOut) {}
+
+    ~GenerationRun() {
+        creator_.reset();
+        merge_.DeleteFiles(1);
+        for (const auto& p : scratch_) removeFile(p);
+    }
+
+    BYTE run(BYTE showProgress);
+
+private:
+    bool loadPages();
+    void addPdfPage(std::size_t i);
+    void finishPdf();
+    std::string tempName(bool keepPlaceholder);
+    void fail(const std::string& why) {
+        success_ = false;
+        trace("PDF: " + why);
+    }
+
+    PdfReportClass& pdf_;
+    const std::vector<std::string>& pages_;
+    LONG perTemp_;
+    LONG perOut_;
+    LONG perTempChunk_ = 0;
+    std::size_t cursor_ = 0;
+    std::size_t chunkSize_ = 0;
+    std::vector<PageEntry> chunk_;
+    std::string chunkName_;
+    LONG counter_ = 0;
+    int digits_ = 1;
+    bool success_ = true;
+    FileNamePartsClass output_;
+    std::string baseName_;
+    std::unique_ptr<PdfCreatorClass> creator_;
+    PdfMergeClass merge_;
+    std::vector<std::string> scratch_;  // placeholders and merged files of this run
+};
+
+std::string GenerationRun::tempName(bool keepPlaceholder) {
+    // The placeholder (.tmp) keeps the name unique while its .pdf twin exists.
+    const std::string placeholder = kel::os::makeTempFile("pdf", ".tmp");
+    if (keepPlaceholder) scratch_.push_back(placeholder);
+    else removeFile(placeholder);
+    FileNamePartsClass parts;
+    parts.SetPath(placeholder, 0);
+    parts.SetExtension(".pdf");
+    return longPathName(parts.GetPath());
+}
+
+bool GenerationRun::loadPages() {
+    chunk_.clear();
+    pdf_.WPAR->WMFOBJQ.clear();
+    std::string firstName;
+    while (cursor_ < pages_.size() && chunk_.size() < chunkSize_) {
+        PageEntry e;
+        e.number = cursor_ + 1;
+        e.FILENAME = longPathName(clipRight(pages_[cursor_]));
+        if (pdf_.PAPERCODE != 0) {
+            e.PWIDTH = pdf_.PAPERWIDTH;
+            e.PHEIGHT = pdf_.PAPERHEIGHT;
+            e.ISLANDSCAPE = static_cast<BYTE>(pdf_.ORIENTATION);
+        }
+        if (pdf_.WPAR->ParseFile(e.FILENAME, static_cast<LONG>(chunk_.size() + 1), e.PWIDTH, e.PHEIGHT, e.MWIDTH,
+                                 e.MHEIGHT) != 0) {
+            fail("page " + std::to_string(e.number) + " (" + e.FILENAME +
+                 ") is missing or not a placeable metafile; no PDF written");
+            return false;
+        }
+        if (pdf_.EMBEDFILENAMES) {
+            std::string name = pdf_.WPAR->GetLastFileName();
+            if (name.size() > 1 && name[0] == 'I') {
+                const long n = std::strtol(name.c_str() + 1, nullptr, 10);
+                name = pdf_.GetOutputFileName(static_cast<LONG>(n));
+            } else if (name.size() > 1 && name[0] == 'F') {
+                name = name.substr(1);
+            }
+            if (chunk_.empty()) firstName = name;
+            else if (name != firstName) break;  // this page starts the next file
+        }
+        chunk_.push_back(e);
+        ++cursor_;
+    }
+    if (pdf_.EMBEDFILENAMES && !chunk_.empty()) chunkName_ = firstName;
+    perTempChunk_ = perTemp_ > 0 ? std::min<LONG>(perTemp_, static_cast<LONG>(chunk_.size())) : 0;
+    if (perOut_ > 0 && !chunk_.empty()) {
+        ++counter_;
+        if (pdf_.OUTFILENAMELIST && !pdf_.OUTFILENAMELIST->empty()) {
+            output_.SetPath(pdf_.GetOutputFileName(counter_), 0);
+        } else {
+            std::string number = std::to_string(counter_);
+            if (static_cast<int>(number.size()) < digits_) number.insert(0, digits_ - number.size(), '0');
+            output_.SetName(baseName_ + "_" + number);
+        }
+    }
+    return true;
+}
+
+void GenerationRun::addPdfPage(std::size_t i) {
+    const PageEntry& page = chunk_[i - 1];
+    const LONG t = perTempChunk_;
+    if (i == 1 || t == 1 || (t > 0 && static_cast<LONG>(i) % t == 1) || !creator_) {
+        creator_ = std::make_unique<PdfCreatorClass>();
+        if (creator_->NewDocument(1, 0, "") != 0) {
+            fail("a PDF document could not be started");
+            return;
+        }
+        creator_->SetAnnotsInfo(255, 0, 0, 0, 0, 0, 0);
+        creator_->SetCompression(pdf_.VBCOMPRESS, pdf_.VBTEXT, pdf_.VBASCII, pdf_.VCOLOR, pdf_.VJPGQUAL, pdf_.VINDEXED,
+                                 pdf_.VMONO);
+        creator_->EnableLinkAnalyzer(pdf_.VBENABLELINK);
+        if (pdf_.DOEMBEDDEDFONTS) {
+            creator_->SetEmbeddingOptions(pdf_.DOEMBEDALLOW, pdf_.DOEMBEDFORCE, 0);
+            if (pdf_.DOEMPTYEMBEDLIST) creator_->ClearNoEmbedList();
+            if (pdf_.EMBEDFONTQ) {
+                for (const auto& f : *pdf_.EMBEDFONTQ) creator_->SetFontEmbedding(f.EMBEDTYPE, f.FONTNAME.view());
+            }
+        }
+    }
+    // A page that can't be loaded or placed fails the run: a PDF that lacks a page is not written.
+    if (creator_->AddImageFile(page.FILENAME) != 0) {
+        fail("page " + std::to_string(page.number) + " (" + page.FILENAME + ") could not be loaded (code " +
+             std::to_string(creator_->GetLastError()) + "); no PDF written");
+        return;
+    }
+    for (LONG image = 1; image <= creator_->GetImageCount(); ++image) {
+        const bool landscape = page.ISLANDSCAPE == 1;
+        if (creator_->AddPage(page.ISLANDSCAPE, kUnitPoints, page.PWIDTH, page.PHEIGHT, page.MWIDTH, page.MHEIGHT) != 0 ||
+            creator_->PlaceImage(image, 0, 0, landscape ? page.PHEIGHT : page.PWIDTH,
+                                 landscape ? page.PWIDTH : page.PHEIGHT) != 0 ||
+            creator_->EndPage() != 0) {
+            fail("page " + std::to_string(page.number) + " (" + page.FILENAME + ") could not be placed on a " +
+                 std::to_string(page.PWIDTH) + " x " + std::to_string(page.PHEIGHT) + " page; no PDF written");
+            return;
+        }
+    }
+    if ((t > 0 && static_cast<LONG>(i) % t == 0) || i == chunk_.size()) {
+        std::string file;
+        try {
+            file = tempName(true);
+        } catch (const kel::Error& e) {
+            fail(std::string("no temporary file: ") + e.what());
+            return;
+        }
+        if (creator_->WriteDocument(0, 0, -1, file) != 0) {
+            fail("the temporary PDF " + file + " could not be written (code " +
+                 std::to_string(creator_->GetLastError()) + ")");
+        } else if (merge_.AddFile(1, 1, file, "", "") != 0) {
+            removeFile(file);
+            fail("the temporary PDF " + file + " could not be read back");
+        }
+        creator_.reset();
+    }
+}
+
+void GenerationRun::finishPdf() {
+    WmfParserClass& parser = *pdf_.WPAR;
+    for (LONG n = 1; n <= parser.Records(); ++n) {
+        LONG type = 0, page = 0, user = 0;
+        REAL x = 0, y = 0;
+        std::string text;
+        if (parser.GetObject(n, type, page, x, y, user, text) != 0) continue;
+        if (type == kMarkerBookmark && pdf_.BOOKMARKS) pdf_.BOOKMARKS->SetFromMarker(user, page, 0, text);
+        else if (type == kMarkerAnnotation && pdf_.ANNOTATIONS) pdf_.ANNOTATIONS->PlaceCopy(user, page, x, y);
+        else if (type == kMarkerWatermark && pdf_.WATERMARKS) pdf_.WATERMARKS->PlaceCopy(user, page);
+    }
+    const std::string outputName = pdf_.EMBEDFILENAMES ? chunkName_ : output_.GetPath();
+    std::string merged;
+    try {
+        merged = tempName(false);
+    } catch (const kel::Error& e) {
+        fail(std::string("no temporary file: ") + e.what());
+        return;
+    }
+    scratch_.push_back(merged);
+    if (const LONG code = merge_.Merge(merged); code != 0) {
+        removeFile(merged);
+        fail("the pages of " + outputName + " could not be joined (code " + std::to_string(code) + ")");
+        return;
+    }
+    PdfToolsClass doc;
+    doc.Init(1, 0, "");
+    if (doc.ReadDocument(0, 1, merged, "") != 0) {
+        removeFile(merged);
+        fail("the joined pages of " + outputName + " could not be read (code " + std::to_string(doc.GetLastError()) + ")");
+        return;
+    }
+    doc.SetAuthor(pdf_.AUTHOR.view());
+    doc.SetCreator(pdf_.CREATOR.view());
+    doc.SetSubject(pdf_.SUBJECT.view());
+    doc.SetTitle(pdf_.TITLE.view());
+    doc.SetKeywords(pdf_.KEYWORDS.view());
+    doc.SetSpecVersion(pdf_.VVERSION, pdf_.VBCOMPAT);
+    doc.SetPageLayout(pdf_.VLAYOUT);
+    doc.SetPageMode(pdf_.VPAGEMODE);
+    doc.SetViewerPrefs(pdf_.VVIEWERPREFS);
+    if (pdf_.BOOKMARKS && pdf_.BOOKMARKS->Records() > 0) pdf_.BOOKMARKS->Apply(doc);
+    if (pdf_.WATERMARKS && pdf_.WATERMARKS->Records() > 0) pdf_.WATERMARKS->Apply(doc);
+    if (pdf_.ANNOTATIONS && pdf_.ANNOTATIONS->Records() > 0) pdf_.ANNOTATIONS->Apply(doc);
+    if (pdf_.DOOVERLAY) {
+        doc.AddOverlay(0, pdf_.OVLPATTERN, pdf_.OVLALIGNMENT, pdf_.PDFOLVERLAYFILE, pdf_.PDFOLVERLAYPW.view());
+    }
+    // Security and signature asked for and not made: no file is better than an open or unsigned
+    // one that looks finished.
+    if (pdf_.VBENABLESECURITY != 0 &&
+        doc.SetSecurity(pdf_.VBENABLESECURITY, pdf_.KEYLENGTH, pdf_.PERMISSIONS, 0, 0, pdf_.VSUSERPW.view(),
+                        pdf_.VSOWNERPW.view()) != 0) {
+        removeFile(merged);
+        fail("the security of " + outputName + " (level " + std::to_string(pdf_.VBENABLESECURITY) + ", key length " +
+             std::to_string(pdf_.KEYLENGTH) + ") could not be set (code " + std::to_string(doc.GetLastError()) + ")");
+        return;
+    }
+    const DigitalSignature& s = pdf_.DSG;
+    LONG signAnswer = 0;
+    if (s.SOURCE == 1) {
+        signAnswer = doc.SignWithCertificate(s.PCERT, s.PAGEINDEX, 0, s.LEFT, s.TOP, s.RIGHT, s.BOTTOM, 0, 0, 0, s.DWFLAGS,
+                                             s.REASON, s.LOCATION, s.CONTACTINFO, s.IMAGEFILE);
+    } else if (s.SOURCE == 2) {
+        signAnswer = doc.SignWithPfx(s.PAGEINDEX, 0, 0, s.LEFT, s.TOP, s.RIGHT, s.BOTTOM, 0, 0, s.DWFLAGS, s.PFXFILE,
+                                     s.PFXPASSWORD, s.REASON, s.LOCATION, s.CONTACTINFO, s.IMAGEFILE);
+    }
+    if (signAnswer != 0) {
+        removeFile(merged);
+        fail("the signature of " + outputName + " could not be made (code " + std::to_string(doc.GetLastError()) + ")");
+        return;
+    }
+    doc.Optimize(1, 1, 1);
+    if (doc.WriteDocument(0, -1, 2, 1, outputName) != 0) {
+        fail("the file " + outputName + " could not be written (code " + std::to_string(doc.GetLastError()) + ")");
+    } else if (pdf_.GENFILENAMELIST) {
+        pdf_.GENFILENAMELIST->push_back(outputName);
+    }
+    doc.Kill();
+    removeFile(merged);
+}
+
+BYTE GenerationRun::run(BYTE showProgress) {
+    if (pdf_.EMBEDFILENAMES) {
+        perOut_ = 0;
+        pdf_.DORUN = 0;
+    } else if (!pdf_.OUTFILENAMELIST || pdf_.OUTFILENAMELIST->empty()) {
+        if (pdf_.FILENAME.empty()) {
+            trace("PDF: no file name given; no PDF written");
+            return 0;
+        }
+        output_.SetPath(longPathName(pdf_.FILENAME), 0);
+        baseName_ = output_.GetName();
+    }
+    if (perOut_ > 0) {
+        const std::size_t files = (pages_.size() + static_cast<std::size_t>(perOut_) - 1) / static_cast<std::size_t>(perOut_);
+        digits_ = static_cast<int>(std::to_string(files).size());
+        counter_ = 0;
+        pdf_.DORUN = 0;
+    }
+    chunkSize_ = perOut_ > 0 ? static_cast<std::size_t>(perOut_) : pages_.size();
+
+    StatusWindow status(showProgress == 0);
+    kel::rt::Window& w = status.window();
+    w.setTimer(0);
+    w.open();
+    bool loadPending = true;
+    std::size_t index = 0;
+    while (true) {
+        if (loadPending) {
+            loadPending = false;
+            w.setTimer(0);
+            merge_.Free(0);
+            if (!loadPages() || chunk_.empty()) break;
+            index = 0;
+            FileNamePartsClass shown;
+            shown.SetPath(pdf_.EMBEDFILENAMES ? chunkName_ : output_.GetPath(), 0);
+            w.setText(kStatusMessage, "Generating PDF: " + shown.GetName());
+            w.setTimer(10);
+            continue;
+        }
+        if (!w.accept()) break;
+        const kel::rt::WindowEvent& e = w.event();
+        if (e.kind == kel::rt::EventKind::Timer) {
+            if (index < chunk_.size()) {
+                w.setTimer(0);
+                ++index;
+                addPdfPage(index);
+                if (!success_) break;
+                w.setText(kStatusPctDone,
+                          "Page " + std::to_string(index) + " of " + std::to_string(chunk_.size()));
+                w.setProgress(kStatusProgress, static_cast<int>(index * 100 / chunk_.size()));
+                w.setTimer(10);
+            } else {
+                finishPdf();
+                merge_.DeleteFiles(1);
+                if (!success_) break;  // a failed file ends the run; no later chunk is started
+                loadPending = true;
+            }
+        } else if (e.is(kel::rt::EventKind::Accepted, kStatusCancel)) {
+            kel::ui::Message m;
+            m.id = "pdf.cancel";
+            m.caption = "Cancel PDF?";
+            m.text = "Do you wish to Cancel the PDF Generation?";
+            m.icon = kel::ui::Icon::Question;
+            m.buttons = kel::ui::Yes | kel::ui::No;
+            m.defaultButton = kel::ui::No;
+            if (kel::ui::current().message(m) == kel::ui::Yes) {
+                fail("generation cancelled by the user");
+                break;
+            }
+        }
+    }
+    w.close();
+    creator_.reset();
+    if (pdf_.DORUN && success_) {
+        PdfCreatorClass opener;
+        opener.NewDocument(1, 0, "");
+        const bool defaultViewer = pdf_.RUNAPPNAME.empty();
+        if (opener.OpenWithShell(1, 0, defaultViewer ? 1 : 0, pdf_.FILENAME, pdf_.RUNAPPNAME.view()) != 0) {
+            trace("PDF: " + pdf_.FILENAME + " was written but could not be opened");
+        }
+        opener.Kill();
+    }
+    return success_ ? 1 : 0;
+}
+
+}  // namespace
+
+BYTE PdfReportClass::GeneratePdf(const kel::re::PageQueue& pages, BYTE showProgress, LONG pagesPerTempFile,
+                                 LONG pagesPerOutputFile) {
+    return GeneratePdf(pages.files, showProgress, pagesPerTempFile, pagesPerOutputFile);
+}
+
+BYTE PdfReportClass::GeneratePdf(const std::vector<std::string>& pages, BYTE showProgress, LONG pagesPerTempFile,
+                                 LONG pagesPerOutputFile) {
+    if (pages.empty()) {
+        trace("PDF: no pages to write");
+        return 0;
+    }
+    if (!WPAR) WPAR = std::make_unique<WmfParserClass>();
+    GenerationRun run(*this, pages, pagesPerTempFile, pagesPerOutputFile);
+    return run.run(showProgress);
+}
+
+}  // namespace kel::pdf

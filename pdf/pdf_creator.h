@@ -1,0 +1,51 @@
+#pragma once
+// PdfCreatorClass: the creation library's wrapper (platform/pdfmake). A run starts a document,
+// loads each page image (AddImageFile), adds a page per image, places the image, ends the page,
+// and writes the document to a file. The rules of PdfDocumentClass hold.
+#include <string_view>
+
+#include "pdf/pdf_document.h"
+
+namespace kel::pdf {
+
+inline constexpr kel::rt::LONG kUnitThousandths = 0x7C1D;
+inline constexpr kel::rt::LONG kUnitMillimetres = 0x7C1C;
+inline constexpr kel::rt::LONG kUnitPoints = 0x7C1E;
+
+class PdfCreatorClass : public PdfDocumentClass {
+public:
+    PdfCreatorClass() = default;
+    ~PdfCreatorClass() override { Kill(); }
+
+    kel::rt::LONG* PTRIMAGEARRAY = nullptr;
+    kel::rt::BYTE PAGEINIT = 0;
+    kel::rt::BYTE PAGEORIENTATION = 0;
+    kel::rt::REAL PAGEWIDTH = 0, PAGEHEIGHT = 0, PAGELRMARGIN = 0, PAGETBMARGIN = 0;
+    kel::rt::LONG LASTPAGEID = 0;
+
+    void Close() override;
+    // -1 when a document is open already (it stays open).
+    virtual kel::rt::LONG NewDocument(kel::rt::BYTE blankName, kel::rt::LONG option, std::string_view name);
+    kel::rt::LONG SetAnnotsInfo(kel::rt::LONG opacity, kel::rt::LONG color, kel::rt::LONG flags,
+                                kel::rt::LONG borderWidth, kel::rt::LONG borderType, kel::rt::LONG dashCount,
+                                kel::rt::LONG dashArray);
+    kel::rt::LONG SetCompression(kel::rt::LONG enable, kel::rt::LONG text, kel::rt::LONG ascii, kel::rt::LONG color,
+                                 kel::rt::LONG jpegQuality, kel::rt::LONG indexed, kel::rt::LONG mono);
+    kel::rt::LONG EnableLinkAnalyzer(kel::rt::LONG on);
+    kel::rt::LONG SetEmbeddingOptions(kel::rt::BYTE first, kel::rt::BYTE second, kel::rt::BYTE third);
+    kel::rt::LONG ClearNoEmbedList();
+    kel::rt::LONG SetFontEmbedding(kel::rt::LONG mode, std::string_view fontName);
+    kel::rt::LONG AddImageFile(std::string_view fileName);
+    kel::rt::LONG AddPage(kel::rt::BYTE orientation, kel::rt::LONG units, kel::rt::REAL width, kel::rt::REAL height,
+                          kel::rt::REAL lrMargin, kel::rt::REAL tbMargin);
+    kel::rt::LONG PlaceImage(kel::rt::LONG imageIndex, kel::rt::REAL x, kel::rt::REAL y, kel::rt::REAL width,
+                             kel::rt::REAL height);
+    kel::rt::LONG EndPage();
+    kel::rt::LONG WriteDocument(kel::rt::BYTE useOwnName, kel::rt::LONG flags, kel::rt::LONG showMode,
+                                std::string_view fileName);
+
+private:
+    void freeImages();
+};
+
+}  // namespace kel::pdf

@@ -1,0 +1,322 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "pdf/pdf_merge.h"
+#include "pdf/pdf_report.h"
+#include "pdf/pdf_tools.h"
+#include "pdf_test_support.h"
+#include "platform/dict/globals.h"
+#include "platform/os/debuger.h"
+#include "platform/os/os.h"
+#include "platform/ui/ui.h"
+
+using kel::pdf::PdfReportClass;
+using namespace kel::pdftest;
+
+namespace {
+
+class GeneratePdf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kel::os::setHeadless(true);
+        std::filesystem::create_directories(dir / "tmp");
+        oldTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        kel::ui::setCurrent(kel::ui::Scripted::empty(kel::ui::Scripted::Mode::Strict));
+        kel::dict::GLO::ShowDebug = 1;
+        kel::os::Debuger::setLogFile(dir / "debug.log");
+    }
+    void TearDown() override {
+        kel::os::Debuger::setLogFile("");
+        kel::dict::GLO::ShowDebug = 0;
+        kel::ui::setCurrent(nullptr);
+        if (oldTmp_.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", oldTmp_.c_str(), 1);
+    }
+    // Every run removes its temporary PDFs and placeholders, whatever its outcome.
+    bool noTempLeft() { return std::filesystem::is_empty(dir / "tmp"); }
+    std::string oldTmp_;
+    // The report set-up every report makes, with a fixed letter paper.
+    void configure(PdfReportClass& pdf, const std::string& name, bool landscape = false) {
+        pdf.InitOptions(0, name, dir / "out");
+        pdf.SetPaper(1, 0, 0, 0, 0, landscape ? 1 : 0, 0);
+        pdf.SetCompression(1, 0, 1, 0xFFFF, 75, 0xFFFF, 0xFFFF);
+        pdf.SetAuthor(0, "Pat Preparer");
+        pdf.SetTitle(0, "Form 1099-MISC Control Totals");
+        pdf.SetSubject(0, "1099-MISC");
+        pdf.SetCreator(0, "Quorvel 1099 v2019.1");
+        pdf.SetKeywords(0, "");
+        pdf.SetLinkAnalyzer(0);
+        pdf.SetSpecVersion(0x17, 1);
+        pdf.SetPageLayout(0);
+        pdf.SetPageMode(0);
+        pdf.SetViewerPrefs(0x20);
+        pdf.SetRun(0, 1, "");
+    }
+    std::vector<std::string> pages(const std::string& stem, int n, bool landscape = false) {
+        std::filesystem::create_directories(dir / "pages");
+        std::vector<std::string> out;
+        for (int i = 1; i <= n; ++i) {
+            out.push_back(writePage(dir / ("pages/" + stem + std::to_string(i) + ".wmf"),
+                                    stem + " page " + std::to_string(i) + " text", landscape));
+        }
+        return out;
+    }
+    std::string log() { return readFile(dir / "debug.log"); }
+    bool outEmpty() {
+        std::error_code ec;
+        return std::filesystem::is_empty(dir / "out", ec);
+    }
+    Scratch dir;
+};
+
+TEST_F(GeneratePdf, PagesBecomeAPdfWithTheDocumentSettings) {
+    std::filesystem::create_directories(dir / "out");
+    PdfReportClass pdf;
+    configure(pdf, "Totals");
+    const auto files = pages("Misc", 3);
+    ASSERT_EQ(pdf.GeneratePdf(files, 0, 0, 0), 1) << log();
+    const std::string out = dir / "out/Totals.pdf";
+    ASSERT_EQ(pdf.FILENAME, out);
+    const CommandRun info = run("pdfinfo '" + out + "'");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("612 x 792 pts"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Title:           Form 1099-MISC Control Totals"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Subject:         1099-MISC"), std::string::npos);
+    EXPECT_NE(info.output.find("Author:          Pat Preparer"), std::string::npos);
+    EXPECT_NE(info.output.find("Creator:         Quorvel 1099 v2019.1"), std::string::npos);
+    EXPECT_NE(info.output.find("PDF version:     1.7"), std::string::npos) << info.output;
+    const CommandRun text = run("pdftotext '" + out + "' -");
+    const auto p1 = text.output.find("Misc page 1 text"), p2 = text.output.find("Misc page 2 text"),
+               p3 = text.output.find("Misc page 3 text");
+    ASSERT_NE(p3, std::string::npos) << text.output;
+    EXPECT_LT(p1, p2);
+    EXPECT_LT(p2, p3);
+    EXPECT_EQ(run("qpdf --check '" + out + "'").status, 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out", "pages", "tmp"}));  // no trace: nothing failed
+    EXPECT_TRUE(noTempLeft());
+    ASSERT_EQ(pdf.GENFILENAMELIST->size(), 1u);
+}
+
+TEST_F(GeneratePdf, LandscapePaperIsWideAndPagesUseTheirOwnSizeWithoutPaper) {
+    std::filesystem::create_directories(dir / "out");
+    PdfReportClass pdf;
+    configure(pdf, "Wide", true);
+    ASSERT_EQ(pdf.GeneratePdf(pages("Land", 1, true), 0, 0, 0), 1) << log();
+    EXPECT_NE(run("pdfinfo '" + (dir / "out/Wide.pdf") + "'").output.find("792 x 612 pts"), std::string::npos);
+
+    PdfReportClass own;
+    configure(own, "Own");
+    own.SetPaper(0, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(own.GeneratePdf(pages("Own", 1, true), 0, 0, 0), 1) << log();
+    EXPECT_NE(run("pdfinfo '" + (dir / "out/Own.pdf") + "'").output.find("792 x 612 pts"), std::string::npos);
+}
+
+TEST_F(GeneratePdf, SecurityWithPasswordsIsAes256WithThePermissions) {
+    std::filesystem::create_directories(dir / "out");
+    PdfReportClass pdf;
+    configure(pdf, "Secret");
+    pdf.SetSecurity(3, 32, static_cast<kel::rt::LONG>(0xFFFFF8C4u), "open-sesame", "owner-Xy9");
+    ASSERT_EQ(pdf.GeneratePdf(pages("Sec", 2), 0, 0, 0), 1) << log();
+    const std::string out = dir / "out/Secret.pdf";
+    const CommandRun enc = run("qpdf --password=owner-Xy9 --show-encryption '" + out + "'");
+    EXPECT_NE(enc.output.find("AESv3"), std::string::npos) << enc.output;
+    // 0xFFFFF8C4 asks for printing only; the AES-256 handler always grants the accessibility bit.
+    EXPECT_NE(enc.output.find("P = -1340"), std::string::npos) << enc.output;
+    EXPECT_NE(enc.output.find("print high resolution: allowed"), std::string::npos) << enc.output;
+    EXPECT_NE(enc.output.find("extract for any purpose: not allowed"), std::string::npos) << enc.output;
+    EXPECT_NE(enc.output.find("print low resolution: allowed"), std::string::npos) << enc.output;
+    EXPECT_NE(enc.output.find("modify document assembly: not allowed"), std::string::npos) << enc.output;
+    EXPECT_NE(run("pdfinfo '" + out + "'").status, 0);
+    EXPECT_EQ(run("pdfinfo -upw open-sesame '" + out + "'").status, 0);
+    const std::string l = log();
+    EXPECT_EQ(l.find("open-sesame"), std::string::npos);
+    EXPECT_EQ(l.find("owner-Xy9"), std::string::npos);
+    EXPECT_TRUE(noTempLeft());
+
+    PdfReportClass blank;  // the reports' set-up: security on, blank passwords, every permission
+    configure(blank, "Blank");
+    blank.SetSecurity(3, 256, -4, "", "");
+    ASSERT_EQ(blank.GeneratePdf(pages("Bl", 1), 0, 0, 0), 1) << log();
+    const CommandRun enc2 = run("qpdf --show-encryption '" + (dir / "out/Blank.pdf") + "'");
+    EXPECT_NE(enc2.output.find("P = -4"), std::string::npos) << enc2.output;
+    EXPECT_NE(enc2.output.find("AESv3"), std::string::npos) << enc2.output;
+}
+
+TEST_F(GeneratePdf, BadPagesFailTheRunWithATraceAndNoFile) {
+    std::filesystem::create_directories(dir / "out");
+    auto good = pages("G", 2);
+    std::ofstream(dir / "pages/not.wmf") << "this is no metafile";
+    struct Case { std::string bad; const char* why; } cases[] = {
+        {dir / "pages/missing.wmf", "missing or not a placeable metafile"},
+        {dir / "pages/not.wmf", "missing or not a placeable metafile"},
+    };
+    for (const auto& c : cases) {
+        PdfReportClass pdf;
+        configure(pdf, "Bad");
+        std::vector<std::string> list = {good[0], c.bad, good[1]};
+        EXPECT_EQ(pdf.GeneratePdf(list, 0, 0, 0), 0) << c.bad;
+        EXPECT_TRUE(outEmpty());
+        EXPECT_NE(log().find(c.why), std::string::npos) << log();
+    }
+    // A placeable header without a drawable body: the size is read, loading it fails.
+    std::string header(22, '\0');
+    const unsigned char h[] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x34, 0x21, 0xF8, 0x2A, 0xE8, 0x03};
+    std::copy(std::begin(h), std::end(h), header.begin());
+    std::ofstream(dir / "pages/headonly.wmf", std::ios::binary) << header;
+    PdfReportClass pdf;
+    configure(pdf, "Bad");
+    EXPECT_EQ(pdf.GeneratePdf(std::vector<std::string>{good[0], dir / "pages/headonly.wmf"}, 0, 0, 0), 0);
+    EXPECT_TRUE(outEmpty());
+    EXPECT_NE(log().find("could not be loaded"), std::string::npos) << log();
+
+    PdfReportClass none;
+    configure(none, "None");
+    EXPECT_EQ(none.GeneratePdf(std::vector<std::string>{}, 0, 0, 0), 0);
+    none.SetFileName("");
+    EXPECT_EQ(none.GeneratePdf(good, 0, 0, 0), 0);
+    EXPECT_TRUE(noTempLeft());
+}
+
+TEST_F(GeneratePdf, MissingTargetFolderAnswersZeroAndLeavesNoFile) {
+    PdfReportClass pdf;
+    configure(pdf, "Lost");  // dir/out is never made
+    EXPECT_EQ(pdf.GeneratePdf(pages("L", 1), 0, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_TRUE(noTempLeft());
+    EXPECT_NE(log().find("could not be written"), std::string::npos) << log();
+}
+
+TEST_F(GeneratePdf, SplitsIntoNumberedFiles) {
+    std::filesystem::create_directories(dir / "out");
+    PdfReportClass pdf;
+    configure(pdf, "Report");
+    ASSERT_EQ(pdf.GeneratePdf(pages("S", 5), 0, 1, 2), 1) << log();
+    for (const char* n : {"Report_1.pdf", "Report_2.pdf", "Report_3.pdf"}) {
+        EXPECT_EQ(run("qpdf --check '" + (dir / "out/") + n + "'").status, 0) << n;
+    }
+    EXPECT_NE(run("pdftotext '" + (dir / "out/Report_3.pdf") + "' -").output.find("S page 5 text"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/Report.pdf"));
+}
+
+TEST_F(GeneratePdf, CancelAnsweredYesAnswersZeroAndNo_ContinuesWithTheProgressTexts) {
+    std::filesystem::create_directories(dir / "out");
+    auto transcript = kel::ui::Transcript::inMemory();
+    kel::ui::setCurrent(kel::ui::Scripted::fromJson(
+        R"({"answers":[{"kind":"progress","cancelAfter":1},{"id":"pdf.cancel","button":"No"}]})", "answers",
+        kel::ui::Scripted::Mode::Strict, transcript));
+    PdfReportClass pdf;
+    configure(pdf, "Kept");
+    ASSERT_EQ(pdf.GeneratePdf(pages("C", 3), 1, 0, 0), 1) << log();
+    const auto lines = transcript->lines();
+    bool asked = false, closed = false;
+    for (const auto& l : lines) {
+        asked |= l.find("Do you wish to Cancel the PDF Generation?") != std::string::npos;
+        closed |= l.find("Page 3 of 3") != std::string::npos && l.find("100") != std::string::npos;
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(closed) << lines.back();
+
+    kel::ui::setCurrent(kel::ui::Scripted::fromJson(
+        R"({"answers":[{"kind":"progress","cancelAfter":1},{"id":"pdf.cancel","button":"Yes"}]})", "answers",
+        kel::ui::Scripted::Mode::Strict));
+    PdfReportClass cancelled;
+    configure(cancelled, "Gone");
+    EXPECT_EQ(cancelled.GeneratePdf(pages("D", 3), 1, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/Gone.pdf"));
+    EXPECT_TRUE(noTempLeft());
+}
+
+// ---- the merge list ----------------------------------------------------------------------------
+
+class MergeList : public GeneratePdf {
+protected:
+    std::string makePdf(const std::string& name, int n, const std::string& userPw = "") {
+        PdfReportClass pdf;
+        configure(pdf, name);
+        if (!userPw.empty()) pdf.SetSecurity(3, 256, -4, userPw, "own");
+        EXPECT_EQ(pdf.GeneratePdf(pages(name, n), 0, 0, 0), 1) << log();
+        return pdf.FILENAME;
+    }
+};
+
+TEST_F(MergeList, JoinsFilesInListOrderWithBookmarks) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string a = makePdf("A", 2), b = makePdf("B", 3), c = makePdf("C", 1);
+    kel::pdf::PdfMergeClass merge;
+    EXPECT_EQ(merge.AddFile(1, 1, a, "", ""), -1);  // before Free
+    merge.Free(1);
+    ASSERT_EQ(merge.AddFile(1, 0, a, "", "First file"), 0);
+    ASSERT_EQ(merge.AddFile(1, 0, b, "", "Second file"), 0);
+    ASSERT_EQ(merge.AddFile(1, 0, c, "", "Third file"), 0);
+    EXPECT_EQ(merge.FNQ[1].PDFPAGECOUNT, 3);
+    EXPECT_EQ(merge.AddFile(1, 1, dir / "out/none.pdf", "", ""), -1);
+    EXPECT_EQ(merge.FNQ.size(), 3u);
+    const std::string target = dir / "merged.pdf";
+    ASSERT_EQ(merge.Merge(target), 0);
+    EXPECT_EQ(run("qpdf --show-npages '" + target + "'").output, "6\n");
+    const std::string text = run("pdftotext '" + target + "' -").output;
+    EXPECT_LT(text.find("A page 2 text"), text.find("B page 1 text"));
+    EXPECT_LT(text.find("B page 3 text"), text.find("C page 1 text"));
+    const std::string json = run("qpdf --json '" + target + "'").output;
+    for (const char* t : {"First file", "Second file", "Third file"}) EXPECT_NE(json.find(t), std::string::npos) << t;
+    merge.DeleteFiles(0);
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_EQ(merge.Merge(target), -1);  // after DeleteFiles
+}
+
+TEST_F(MergeList, OneFileIsCopiedAndAFailedCopyIsNoSuccess) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string a = makePdf("One", 1);
+    kel::pdf::PdfMergeClass merge;
+    merge.Free(0);
+    EXPECT_EQ(merge.Merge(dir / "x.pdf"), -1);  // empty list
+    ASSERT_EQ(merge.AddFile(1, 1, a, "", ""), 0);
+    ASSERT_EQ(merge.Merge(dir / "copy.pdf"), 0);
+    EXPECT_EQ(readFile(dir / "copy.pdf"), readFile(a));
+    EXPECT_NE(merge.Merge(dir / "nofolder/copy.pdf"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nofolder"));
+    merge.DeleteFiles(1);
+    EXPECT_FALSE(std::filesystem::exists(a));
+}
+
+TEST_F(MergeList, EncryptedFileNeedsItsPassword) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string locked = makePdf("Locked", 2, "pw-1"), open = makePdf("Open", 1);
+    kel::pdf::PdfMergeClass merge;
+    merge.Free(0);
+    EXPECT_EQ(merge.AddFile(1, 1, locked, "", ""), -1);
+    EXPECT_EQ(merge.AddFile(0, 1, locked, "wrong", ""), -1);
+    EXPECT_TRUE(merge.FNQ.empty());
+    ASSERT_EQ(merge.AddFile(0, 1, locked, "pw-1", ""), 0);
+    ASSERT_EQ(merge.AddFile(1, 1, open, "", ""), 0);
+    ASSERT_EQ(merge.Merge(dir / "both.pdf"), 0);
+    EXPECT_EQ(run("qpdf --show-npages '" + (dir / "both.pdf") + "'").output, "3\n");
+
+    // The first file unreadable at merge time: a non-zero code and no target.
+    merge.FNQ[0].PDFPASSWORD = "changed";
+    EXPECT_NE(merge.Merge(dir / "none.pdf"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.pdf"));
+}
+
+TEST_F(MergeList, ToolsWrapperPageRangeChecks) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string a = makePdf("R1", 2), b = makePdf("R2", 3);
+    kel::pdf::PdfToolsClass target, source;
+    target.Init(1, 0, "");
+    source.Init(1, 0, "");
+    ASSERT_EQ(target.ReadDocument(0, 1, a, ""), 0);
+    ASSERT_EQ(source.ReadDocument(0, 1, b, ""), 0);
+    EXPECT_EQ(target.InsertPagesTo(source, -1, 0, -1), -1);
+    EXPECT_EQ(target.InsertPagesTo(source, -1, 1, 4), -1);
+    EXPECT_EQ(target.InsertPagesTo(source, -1, 3, 2), -1);
+    EXPECT_EQ(target.InsertPagesTo(source, 0, 1, -1), -1);
+    EXPECT_EQ(target.InsertPagesTo(source, -1, 1, -1), 0);
+    EXPECT_EQ(target.GetPageCount(), 5);
+    EXPECT_EQ(target.Optimize(0, 0, 0), 0);
+    EXPECT_EQ(target.SetSecurity(0, 0, 0, 0, 0, "", ""), 0);
+}
+
+}  // namespace
