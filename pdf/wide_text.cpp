@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/pdftool/pdftool.h"
+
 namespace kel::pdf {
 namespace {
 
@@ -11,36 +13,6 @@ constexpr char16_t kHigh[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool utf8ToUtf16(std::string_view s, std::u16string& out) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        char32_t c;
-        std::size_t n;
-        if (b < 0x80) { c = b; n = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
-        else return false;
-        if (i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) return false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -50,7 +22,7 @@ kel::rt::LONG ToWide(kel::rt::LONG bufferSize, std::string_view text, std::u16st
     if (codePage == kAnsiCodePage) {
         // The system's own texts are UTF-8 here (the database, the layouts); a text that is not
         // valid UTF-8 is taken as single-byte Windows-1252, as texts from older files are.
-        if (!utf8ToUtf16(text, wide)) {
+        if (!kel::pdftool::utf8ToUtf16(text, wide)) {
             wide.clear();
             wide.reserve(text.size());
             for (char ch : text) {
@@ -59,7 +31,7 @@ kel::rt::LONG ToWide(kel::rt::LONG bufferSize, std::string_view text, std::u16st
             }
         }
     } else if (codePage == kUtf8CodePage) {
-        if (!utf8ToUtf16(text, wide)) return -1;
+        if (!kel::pdftool::utf8ToUtf16(text, wide)) return -1;
     } else {
         return -1;
     }

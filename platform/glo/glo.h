@@ -210,6 +210,17 @@ BYTE FormSelect(BYTE reserved = 0);
 BYTE GetRuntimeDateRange(std::string_view prompt, LONG& dateFrom, LONG& dateThru);
 
 // ---- start-up and shut-down -----------------------------------------------------------------
+// ---- PDF merge ---------------------------------------------------------------------------------
+// One entry of a merge list: the full name of a PDF file (`MQ:TEMPFILENAME`; any length here).
+struct TypeMergeQ {
+    std::string TEMPFILENAME;
+};
+// Writes one PDF file under `target` holding the pages of the listed files in list order; the
+// first listed file may be the target itself. The target is written atomically: on any failure (a
+// listed file missing, unreadable, encrypted with a password, or no pages at all) the target is
+// left as it was and the answer is empty. Otherwise the answer is the target's name.
+std::string MergePDF(const std::vector<TypeMergeQ>& files, const std::string& target);
+
 namespace KELGLO {
 // The host's error and settings objects (either may be null). Acts once until KILL; answers
 // whether this call did the start-up.

@@ -20,6 +20,8 @@
 //
 // Threads: any number of documents may be used at once, each by one thread at a time.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/pdfmake/pdfmake.h"
 
@@ -174,6 +176,10 @@ std::int32_t PDT_FinishReadDocument(std::int32_t document, std::int32_t flags);
 // PDT_E_WRITE.
 std::int32_t PDT_WriteDocumentW(std::int32_t document, const char16_t* fileName, std::int32_t flags,
                                 std::int32_t keepDocument);
+
+// UTF-8 to the UTF-16 the "W" functions take, appended to out. False (out then holds a part) for
+// text that is not valid UTF-8: overlong forms, surrogates and values past U+10FFFF included.
+bool utf8ToUtf16(std::string_view text, std::u16string& out);
 
 std::int32_t PDT_GetPagesCount(std::int32_t document, std::int32_t* count);
 

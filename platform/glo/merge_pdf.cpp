@@ -1,0 +1,63 @@
+// MergePDF on the PDF tools library: every listed document is read whole into memory before the
+// target is written, so the target may be one of the listed files.
+#include <string>
+#include <vector>
+
+#include "platform/glo/glo.h"
+#include "platform/pdftool/pdftool.h"
+
+namespace kel::glo {
+namespace {
+
+// A document handle that is deleted on every way out.
+class ToolDocument {
+public:
+    ToolDocument() { ok_ = kel::pdftool::PDT_Init(&handle_) == 0; }
+    ~ToolDocument() {
+        if (ok_) kel::pdftool::PDT_Delete(handle_);
+    }
+    ToolDocument(const ToolDocument&) = delete;
+    ToolDocument& operator=(const ToolDocument&) = delete;
+    bool ok() const { return ok_; }
+    std::int32_t handle() const { return handle_; }
+
+private:
+    std::int32_t handle_ = 0;
+    bool ok_ = false;
+};
+
+bool wide(const std::string& text, std::u16string& out) {
+    out.clear();
+    return kel::pdftool::utf8ToUtf16(text, out);
+}
+
+}  // namespace
+
+std::string MergePDF(const std::vector<TypeMergeQ>& files, const std::string& target) {
+    using namespace kel::pdftool;
+    if (files.empty() || target.empty()) return {};
+    ToolDocument merged;
+    if (!merged.ok()) return {};
+    std::int32_t total = 0;
+    std::u16string name;
+    for (const TypeMergeQ& entry : files) {
+        ToolDocument source;
+        if (!source.ok() || !wide(entry.TEMPFILENAME, name)) return {};
+        if (PDT_ReadDocumentW(source.handle(), name.c_str(), 0) != 0) return {};
+        std::int32_t count = 0;
+        if (PDT_GetPagesCount(source.handle(), &count) != 0) return {};
+        if (count == 0) continue;
+        PageRange all;
+        all.startPage = 0;
+        all.endPage = count - 1;
+        all.insertBefore = -1;
+        if (PDT_InsertPagesTo(source.handle(), merged.handle(), &all, 1, 0) != 0) return {};
+        total += count;
+    }
+    if (total == 0 || !wide(target, name)) return {};
+    // keepDocument 1: the handle stays ours, and ToolDocument deletes it.
+    if (PDT_WriteDocumentW(merged.handle(), name.c_str(), 0, 1) != 0) return {};
+    return target;
+}
+
+}  // namespace kel::glo
