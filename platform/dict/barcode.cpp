@@ -1,8 +1,6 @@
 #include "platform/dict/barcode.h"
 
-#include <array>
-#include <cstring>
-
+#include "platform/reportengine/barcode.h"
 #include "platform/runtime/error.h"
 
 namespace kel::dict {
@@ -11,20 +9,6 @@ namespace {
 
 // The 43 characters in the order of their check values, and the start/stop character last.
 constexpr std::string_view kChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
-
-// Element widths of each character, 1 = wide, in the order of kChars: bar, space, bar, ... bar.
-constexpr std::array<std::string_view, 44> kWidths = {
-    "000110100", "100100001", "001100001", "101100000", "000110001", "100110000", "001110000",
-    "000100101", "100100100", "001100100",  // 0-9
-    "100001001", "001001001", "101001000", "000011001", "100011000", "001011000", "000001101",
-    "100001100", "001001100", "000011100",  // A-J
-    "100000011", "001000011", "101000010", "000010011", "100010010", "001010010", "000000111",
-    "100000110", "001000110", "000010110",  // K-T
-    "110000001", "011000001", "111000000", "010010001", "110010000", "011010000",  // U-Z
-    "010000101", "110000100", "011000100",  // - . space
-    "010101000", "010100010", "010001010", "000101010",  // $ / + %
-    "010010100",  // *
-};
 
 std::size_t indexOf(char c) {
     std::size_t i = kChars.find(c);
@@ -36,9 +20,7 @@ std::size_t indexOf(char c) {
 }  // namespace
 
 std::string BarcodeClass::CharPattern(char c) {
-    std::string out;
-    for (char w : kWidths[indexOf(c)]) out += (w == '1') ? 'w' : 'n';
-    return out;
+    return kel::re::code39Pattern(kChars[indexOf(c)]);
 }
 
 int BarcodeClass::CharValue(char c) {

@@ -24,12 +24,6 @@ constexpr Pattern kPatterns[] = {
     {'$', "nwnwnwnnn"}, {'/', "nwnwnnnwn"}, {'+', "nwnnnwnwn"}, {'%', "nnnwnwnwn"},
 };
 
-const char* patternOf(char c) {
-    for (const auto& p : kPatterns)
-        if (p.c == c) return p.elements;
-    return nullptr;
-}
-
 void add(Code39& out, const char* elements) {
     for (int i = 0; i < 9; ++i) {
         int w = elements[i] == 'w' ? 3 : 1;
@@ -41,16 +35,22 @@ void add(Code39& out, const char* elements) {
 
 }  // namespace
 
+const char* code39Pattern(char c) {
+    for (const auto& p : kPatterns)
+        if (p.c == c) return p.elements;
+    return nullptr;
+}
+
 Code39 code39(std::string_view text) {
     Code39 out;
-    add(out, patternOf('*'));
+    add(out, code39Pattern('*'));
     for (char raw : text) {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
-        const char* p = c == '*' ? nullptr : patternOf(c);
+        const char* p = c == '*' ? nullptr : code39Pattern(c);
         if (!p) throw kel::Error("barcode text \"" + std::string(text) + "\": Code 39 has no character '" + raw + "'");
         add(out, p);
     }
-    add(out, patternOf('*'));
+    add(out, code39Pattern('*'));
     out.modules -= 1;
     return out;
 }

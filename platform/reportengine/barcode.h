@@ -18,4 +18,8 @@ struct Code39 {
 };
 Code39 code39(std::string_view text);
 
+// The nine elements of one Code 39 character ('*' included), bar and space alternating from a bar,
+// 'n' narrow and 'w' wide; nullptr for a character Code 39 has not (lower case included).
+const char* code39Pattern(char c);
+
 }  // namespace kel::re
