@@ -53,7 +53,9 @@ FileManager& Access(std::string_view table) {
     File& f = file(table);  // throws DictError for a table the dictionary does not have
     const std::string key = upper(f.name());
     auto it = t.managers.find(key);
-    if (it != t.managers.end()) return *it->second;
+    // A manager made before the thread's files were reset refers to a file that is gone.
+    if (it != t.managers.end() && &it->second->file() == &f) return *it->second;
+    if (it != t.managers.end()) t.managers.erase(it);
     auto manager = std::make_unique<FileManager>(f);
     // The error object may have been given under the table's name or its record prefix.
     auto e = t.errors.find(key);

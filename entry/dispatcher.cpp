@@ -1,0 +1,159 @@
+#include "entry/dispatcher.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "entry/library.h"
+#include "entry/report_registry.h"
+#include "entry/router.h"
+#include "entry/session_loop.h"
+#include "entry/support_text.h"
+#include "entry/text_number.h"
+#include "platform/dict/globals.h"
+#include "platform/ui/ui.h"
+
+namespace kel::entry {
+namespace {
+
+namespace dict = kel::dict;
+
+enum class Action { Refuse, Session, TransErrors, UpLoop, FormBrowse, Totals, Totals945, MagLogTot, FilerImp, WebLoop, SbRpt };
+
+struct Row {
+    std::string_view code;
+    Action action;
+    BYTE reportType = 0;
+    BYTE loop = 0;
+};
+
+// In the order the codes are compared.
+constexpr Row kRequests[] = {
+    {"RPTWIZ", Action::Refuse},
+    {"IMPORT", Action::Session, 16, 0},
+    {"IMPMAST", Action::Session, 16, 1},
+    {"MAG", Action::Session, 9, 0},
+    {"MAGALL", Action::Session, 46, 1},
+    {"MAGSUB", Action::Session, 20, 0},
+    {"MAGSUBALL", Action::Session, 47, 1},
+    {"ZDROPS", Action::Session, 40, 0},
+    {"MAGQTRLOG", Action::Session, 32, 0},
+    {"MAGQTRSES", Action::Session, 33, 0},
+    {"MAGSUBLOG", Action::Session, 34, 0},
+    {"MAGSUBSES", Action::Session, 35, 0},
+    {"TRANSIMPLOG", Action::Session, 36, 0},
+    {"TRANSIMPSES", Action::Session, 37, 0},
+    {"TRANSERRORS", Action::TransErrors, 38, 0},
+    {"UPFILE", Action::Session, 15, 0},
+    {"UPPRINT", Action::Session, 14, 0},
+    {"UPLOOP", Action::UpLoop},
+    {"FORMBRWS", Action::FormBrowse},
+    {"TOTALS", Action::Totals},
+    {"TOTALS945", Action::Totals945},
+    {"MAGLOGTOT", Action::MagLogTot},
+    {"FILERIMP", Action::FilerImp},
+    {"WEBLOOP", Action::WebLoop},
+    {"SBRPT", Action::SbRpt},
+};
+
+std::string upperClipped(std::string_view s) {
+    std::string u(kel::rt::clipText(s));
+    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return u;
+}
+
+void FormBrowseReport(const DispatchCall& call) {
+    TypeRptJobParms job = clearedJob();
+    job.ReportMode = TextToByte(call.parms);
+    job.ReportOrder = ReportOrder::Ask;
+    job.PreviewMode = PreviewMode::Ask;
+    job.ValidationMode = 1;
+    job.FormType = call.FormType;
+    job.UseExtended = 1;
+    RunExtReport(job, nullptr);
+}
+
+void TransErrorsReport(const DispatchCall& call) {
+    TypeRptJobParms job = clearedJob();
+    job.FormType = TextToByte(call.parms);
+    job.ReportMode = ReportMode::TransErrors;
+    job.SessionID = 0;
+    job.PreviewMode = PreviewMode::Ask;
+    job.ValidationMode = 1;
+    job.UseExtended = 1;
+    RunExtReport(job, nullptr);
+}
+
+// UPLOOP: the session in characters 1 to 12, the merged PDF's name from character 14 on.
+void UpLoop(const DispatchCall& call) {
+    std::string text;
+    if (kel::rt::clipText(call.parms).size() > 12) {
+        text = call.parms.size() > 13 ? call.parms.substr(13) : std::string();
+        if (text.size() > 255) text.resize(255);
+    }
+    const LONG session = TextToNumber(std::string_view(call.parms).substr(0, 12));
+    if (!kel::rt::clipText(text).empty())
+        CallSBLoopControl(session, text, 0);
+    else
+        CallSBLoopControl(session, "", 1);
+}
+
+// After every request, also one that ends by an exception.
+struct PrimaryThreadGuard {
+    bool clear;
+    ~PrimaryThreadGuard() {
+        if (clear) dict::ThreadMan::PrimaryThread = 0;
+    }
+};
+
+}  // namespace
+
+void Dispatcher(std::string_view request, std::string_view callerTag, std::string_view parms) {
+    PrimaryThreadGuard primaryThread{!kel::rt::clipText(callerTag).empty()};
+    Trace("KelRpt:Dispatcher Request \"" + std::string(request) + "\", Parms: " + std::string(kel::rt::clipText(parms)));
+
+    DispatchCall call;
+    call.parms = std::string(parms);
+    const std::string code = upperClipped(request);
+    const Row* row = nullptr;
+    for (const Row& r : kRequests)
+        if (r.code == code) {
+            row = &r;
+            break;
+        }
+    if (row == nullptr) {
+        kel::ui::Message m;
+        m.id = "dispatcher.unknown";
+        m.caption = "Administrator";
+        m.text = "Handler for \"" + std::string(request) + "\" reports not done yet";
+        m.icon = kel::ui::Hand;
+        kel::ui::current().message(m);
+        return;
+    }
+    call.ReportType = row->reportType;
+    call.Loop = row->loop;
+    switch (row->action) {
+    case Action::Refuse: {
+        kel::ui::Message m;
+        m.id = "dispatcher.refused";
+        m.text = "Invalid call in KelRpt: " + std::string(request) + "|" + SupportText();
+        kel::ui::current().message(m);
+        break;
+    }
+    case Action::Session: SessionRpt(call); break;
+    case Action::TransErrors: TransErrorsReport(call); break;
+    case Action::UpLoop: UpLoop(call); break;
+    case Action::FormBrowse:
+        call.FormType = dict::ThreadMan::PrimaryFormType;
+        FormBrowseReport(call);
+        break;
+    case Action::Totals: CallBalanceReportWizard(0); break;
+    case Action::Totals945: CallBalanceReportWizard(1); break;
+    case Action::MagLogTot: CallMagLogReportWizard(); break;
+    case Action::FilerImp: CallImpFilerReport(TextToNumber(call.parms)); break;
+    case Action::WebLoop: CallSBLoopControl(0, call.parms, 0); break;
+    case Action::SbRpt: CallUploadSummaryRpt(TextToNumber(call.parms), 1, 1, 0); break;
+    }
+}
+
+}  // namespace kel::entry

@@ -1,0 +1,50 @@
+// The exported entries of libkelrpt.so under their exact names (include/kelrpt.h); each one
+// forwards to the library's own C++ entry.
+#include "kelrpt.h"
+
+#include <string_view>
+
+#include "entry/dispatcher.h"
+#include "entry/library.h"
+#include "entry/report_registry.h"
+#include "entry/router.h"
+#include "platform/runtime/error.h"
+
+namespace {
+std::string_view textOf(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+}  // namespace
+
+extern "C" {
+
+KELRPT_EXPORT void KELRPT_INIT(KelRptErrorClass* errors, KelRptIniClass* settings) {
+    kel::entry::KELRPT::INIT(errors, settings);
+}
+
+KELRPT_EXPORT void KELRPT_INITDLL(KelRptFilerClass* filer, KelRptProductClass* product) {
+    kel::entry::KELRPT::INITDLL(filer, product);
+}
+
+KELRPT_EXPORT void KELRPT_KILL(void) { kel::entry::KELRPT::KILL(); }
+
+KELRPT_EXPORT void KELRPT_DISPATCHER(const char* request, const char* callerTag, const char* parms) {
+    kel::entry::Dispatcher(textOf(request), textOf(callerTag), textOf(parms));
+}
+
+KELRPT_EXPORT void RunExtReport(TypeRptJobParms* job, const char* note) {
+    if (job == nullptr) throw kel::Error("RunExtReport: no job record given");
+    kel::entry::RunExtReport(*job, note);
+}
+
+KELRPT_EXPORT void StateQTRReport(void* stateQtrQueue, uint8_t detail) {
+    kel::entry::CallStateQTRReport(stateQtrQueue, detail);
+}
+
+KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard) {
+    kel::entry::CallUploadSummaryRpt(sessionID, askPreview, reprint, fromWizard);
+}
+
+KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard) {
+    kel::entry::CallUploadBulkTinSummaryRpt(sessionID, askPreview, reprint, fromWizard);
+}
+
+}  // extern "C"

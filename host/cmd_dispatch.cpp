@@ -1,0 +1,110 @@
+// kelrpt dispatch: one request of the reports library by code, as the application's main
+// program makes it, with every run of the request reported on the output.
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "entry/router.h"
+#include "host/command.h"
+#include "host/kelrpt_session.h"
+#include "kelrpt.h"
+#include "platform/dict/globals.h"
+#include "platform/glo/glo.h"
+#include "platform/reportengine/bandlog.h"
+
+namespace kel::host {
+
+// Reports which procedure each run of a request reached, one line per run on `out`.
+void printRouteEvents(std::ostream& out) {
+    kel::entry::setRouteObserver([&out](const kel::entry::RouteEvent& e) {
+        out << "RunExtReport: mode " << int(e.job.ReportMode) << ", form type " << int(e.job.FormType) << " ("
+            << kel::glo::GetFormName(e.job.FormType) << "), session " << e.job.SessionID << " -> ";
+        if (e.job.UseExtended == 0)
+            out << "refused: the standard report exists for no form";
+        else if (e.procedure.empty())
+            out << (e.transaction ? "no transaction report for this form type" : "no report procedure for this form type");
+        else
+            out << e.procedure << (e.built ? "" : " (not built yet)");
+        out << "\n";
+        out.flush();
+    });
+}
+
+// --bandlog FILE: the band log of the reports of this command (as the global option).
+// --pdf-dir DIR: the PDF folder (FilePath:DefaultPathPDF) of this command, created when missing;
+// it wins over the settings file's DefaultPathPDF.
+void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir) {
+    if (!bandLog.empty()) kel::re::setProcessBandLog(bandLog);
+    if (pdfDir.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(pdfDir, ec);
+    if (ec || !std::filesystem::is_directory(pdfDir)) throw kel::Error(pdfDir + ": not a folder the PDFs can be written to");
+    std::string dir = std::filesystem::absolute(pdfDir).string();
+    if (dir.back() != '/') dir += '/';
+    kel::dict::FilePath::DefaultPathPDF = dir;
+}
+
+struct RouteObserverScope {
+    explicit RouteObserverScope(std::ostream& out) { printRouteEvents(out); }
+    ~RouteObserverScope() { kel::entry::setRouteObserver(nullptr); }
+};
+
+namespace {
+
+long long wholeNumber(const std::string& option, const std::string& text, long long lo, long long hi) {
+    std::size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || v < lo || v > hi)
+        throw UsageError(option + ": \"" + text + "\" is not a number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi));
+    return v;
+}
+
+int runDispatch(Context& ctx, const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    std::string callerTag, db, bandLog, pdfDir;
+    int formType = -1;
+    bool trace = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--caller-tag") callerTag = value();
+        else if (a == "--db") db = value();
+        else if (a == "--form-type") formType = static_cast<int>(wholeNumber(a, value(), 0, 255));
+        else if (a == "--trace") trace = true;
+        else if (a == "--bandlog") bandLog = value();
+        else if (a == "--pdf-dir") pdfDir = value();
+        else if (a.rfind("--", 0) == 0) throw UsageError("dispatch: unknown option " + a);
+        else positional.push_back(a);
+    }
+    if (positional.empty() || positional.size() > 2)
+        throw UsageError("usage: kelrpt dispatch CODE [PARAMS] [--caller-tag TEXT] [--db FILE] [--form-type N] [--trace] [--bandlog FILE] [--pdf-dir DIR]");
+
+    LibrarySession session(ctx, db);
+    if (trace) kel::dict::GLO::ShowDebug = 1;
+    applyReportOutputOptions(bandLog, pdfDir);
+    if (formType >= 0) kel::dict::ThreadMan::PrimaryFormType = static_cast<kel::rt::BYTE>(formType);
+    RouteObserverScope observe(*ctx.out);
+    const std::string parms = positional.size() > 1 ? positional[1] : std::string();
+    KELRPT_DISPATCHER(positional[0].c_str(), callerTag.c_str(), parms.c_str());
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel::host
+
+KEL_HOST_COMMAND("dispatch",
+                 "dispatch CODE [PARAMS] [--caller-tag TEXT] [--db FILE] [--form-type N] [--trace]\n"
+                 "         [--bandlog FILE] [--pdf-dir DIR]\n"
+                 "                              ask the library for the report request CODE (MAGALL, FORMBRWS, ...)\n"
+                 "                              with its parameter text; prints the procedure each run reached",
+                 kel::host::runDispatch);

@@ -1,0 +1,91 @@
+#pragma once
+// What the application's main program does around the reports library, for the commands that
+// call it: start the library with the host's error and settings objects, hand it the current
+// filer and the product, leave the open transmittal records in their record buffers, and shut
+// the library down at the end (also when the command fails).
+//
+// The database is the settings' [Database] SQLConnectString, or the --db file of the command.
+// The current filer is [Host] FilerID of the settings, else the database's lowest FilerID (none
+// when the database holds no filer). The transmittal records are the open ones (not reset) with
+// the highest number, Form4804 and Form6559.
+#include <memory>
+#include <string>
+
+#include "host/command.h"
+#include "kelrpt.h"
+#include "platform/dict/dict.h"
+#include "platform/dict/errorclass.h"
+#include "platform/dict/filer.h"
+#include "platform/dict/globals.h"
+
+namespace kel::host {
+
+class LibrarySession {
+public:
+    LibrarySession(const Context& ctx, const std::string& dbPath) {
+        if (!dbPath.empty()) kel::dict::setConnectString("sqlite:" + dbPath);
+        kel::dict::IniClass* settings = nullptr;
+        if (!ctx.iniPath.empty()) {
+            settings_.Init(ctx.iniPath);
+            settings = &settings_;
+        }
+        KELRPT_INIT(&errors_, settings);
+        started_ = true;
+        // The settings may name the database; a --db file wins.
+        if (!dbPath.empty() && kel::dict::connectString() != "sqlite:" + dbPath) {
+            kel::dict::setConnectString("sqlite:" + dbPath);
+            kel::dict::LoadSystemRecord();
+        }
+        if (!kel::dict::connectString().empty()) {
+            product_.FromSystemRecord();
+            long filerID = settings ? std::stol("0" + settings_.Fetch("Host", "FilerID", "")) : 0;
+            if (filerID == 0) filerID = lowestFilerID();
+            if (filerID != 0) filer_.Load(static_cast<kel::rt::LONG>(filerID));
+            loadOpenTransmittal("FORM4804");
+            loadOpenTransmittal("FORM6559");
+        }
+        KELRPT_INITDLL(&filer_, &product_);
+    }
+    ~LibrarySession() {
+        if (started_) KELRPT_KILL();
+    }
+    LibrarySession(const LibrarySession&) = delete;
+    LibrarySession& operator=(const LibrarySession&) = delete;
+
+    kel::dict::FilerClass& filer() { return filer_; }
+
+private:
+    static long lowestFilerID() {
+        kel::dict::StatementFile st;
+        st.runOrThrow("SELECT MIN(FilerID) AS FilerID FROM Filers");
+        long id = st.next() == kel::dict::kNoError ? static_cast<long>(st.record().getLong("FilerID")) : 0;
+        st.close();
+        return id;
+    }
+    // Leaves the open transmittal with the highest number in this thread's record buffer, or a
+    // cleared buffer when there is none.
+    static void loadOpenTransmittal(const char* table) {
+        kel::dict::File& f = kel::dict::file(table);
+        kel::dict::Record& buffer = f.record();
+        buffer.clear();
+        const std::string& id = f.def().primaryColumn;
+        kel::dict::StatementFile st;
+        st.runOrThrow("SELECT * FROM " + f.def().name + " WHERE COALESCE(DateReset, 0) = 0 ORDER BY " + id + " DESC");
+        if (st.next() == kel::dict::kNoError) {
+            const kel::dict::Record& row = st.record();
+            for (std::size_t i = 0; i < buffer.size(); ++i) {
+                const std::string& name = buffer.fields()[i].name;
+                if (row.has(name)) buffer.setValue(i, row.value(name));
+            }
+        }
+        st.close();
+    }
+
+    kel::dict::ErrorClass errors_;
+    kel::dict::IniClass settings_;
+    kel::dict::FilerClass filer_;
+    kel::dict::ProductClass product_;
+    bool started_ = false;
+};
+
+}  // namespace kel::host

@@ -1,0 +1,154 @@
+#pragma once
+/* kelrpt.h: the reports library's exported entries and the job record that crosses them.
+ *
+ * A host loads libkelrpt.so (link it, or dlopen it and look the entries up by the names below,
+ * colons included), then calls, in this order:
+ *
+ *     KELRPT:INIT(errors, settings)        once; either object may be null
+ *     KELRPT:INITDLL(filer, product)       both required; a null one halts ("DaxRpt:InitDLL failed")
+ *     KELRPT:DISPATCHER(code, tag, parms)  or RunExtReport(&job, note), as often as it likes
+ *     KELRPT:KILL()                        once, before unloading
+ *
+ * The entries return nothing. What a report has to tell the user it shows in a message box
+ * through the host's UI. A failure that cannot be shown that way - a halt of the library, a
+ * platform failure such as an SQL error, a report that is not available in this build - leaves
+ * the entry as a C++ exception derived from kel::Error (kel::rt::Halted for a halt), which a C++
+ * host catches and reports; it never returns as if the report had run.
+ *
+ * The report job record TypeRptJobParms is packed, 325 bytes, little-endian, with every offset
+ * fixed (asserted below). The fields ForceVoidBox, ForceCorrBox, IsPressureSeal, TagFilers,
+ * LogID, CreditsNo and EFileReportType are never read or written by the library: a host may use
+ * them and finds them unchanged after a call.
+ */
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+namespace kel::dict {
+class ErrorClass;
+class IniClass;
+class FilerClass;
+class ProductClass;
+}  // namespace kel::dict
+typedef kel::dict::ErrorClass KelRptErrorClass;
+typedef kel::dict::IniClass KelRptIniClass;
+typedef kel::dict::FilerClass KelRptFilerClass;
+typedef kel::dict::ProductClass KelRptProductClass;
+#else
+typedef struct KelRptErrorClass KelRptErrorClass;
+typedef struct KelRptIniClass KelRptIniClass;
+typedef struct KelRptFilerClass KelRptFilerClass;
+typedef struct KelRptProductClass KelRptProductClass;
+#endif
+
+#pragma pack(push, 1)
+/* Texts: STRING(n) fields are n characters padded with blanks; CSTRING(n) fields hold a
+ * zero-terminated text of at most n - 1 characters. */
+typedef struct TypeRptJobParms {
+    uint8_t ReportMode;          /*   0 which forms: the ReportMode codes */
+    uint8_t ReportOrder;         /*   1 0 ask, 24 name, 25 TIN, 26 account, 29 transactions */
+    int32_t SessionID;           /*   2 the session or log of the session modes */
+    uint8_t PreviewMode;         /*   6 0 print, 1 preview, other: ask */
+    uint8_t ValidationMode;      /*   7 0 none, 1 all, 2 with findings, 3 with errors */
+    uint8_t PrintCustomNotes;    /*   8 */
+    uint8_t SkipNotesEntry;      /*   9 */
+    uint8_t PrintTotalsOnly;     /*  10 */
+    uint8_t FormType;            /*  11 the FormType codes */
+    uint8_t UseExtended;         /*  12 0: the standard report, which exists for no form */
+    uint8_t SvcBureau;           /*  13 */
+    uint8_t GenMagTotals;        /*  14 */
+    uint8_t IsCorrections;       /*  15 */
+    uint8_t ForceVoidBox;        /*  16 the host's; untouched */
+    uint8_t ForceCorrBox;        /*  17 the host's; untouched */
+    uint8_t IsPressureSeal;      /*  18 the host's; untouched */
+    uint8_t PrintTransactions;   /*  19 */
+    uint8_t TagFilers;           /*  20 the host's; untouched */
+    int32_t LogID;               /*  21 the host's; untouched */
+    int32_t PrintBatchJob;       /*  25 */
+    char FilterState[2];         /*  29 STRING(2) */
+    char Barcode[30];            /*  31 STRING(30) */
+    int32_t CreditsNo;           /*  61 the host's; untouched */
+    uint8_t HideProgressDisplay; /*  65 */
+    uint8_t SuppressNoRecsMsg;   /*  66 */
+    uint8_t EFileReportType;     /*  67 the host's; untouched */
+    char PDFFileName[256];       /*  68 CSTRING(256) */
+    uint8_t OutputMode;          /* 324 0 interactive, 1 printed loop run, 2 PDF without preview */
+} TypeRptJobParms;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TypeRptJobParms) == 325, "TypeRptJobParms is 325 bytes");
+static_assert(offsetof(TypeRptJobParms, ReportMode) == 0);
+static_assert(offsetof(TypeRptJobParms, ReportOrder) == 1);
+static_assert(offsetof(TypeRptJobParms, SessionID) == 2);
+static_assert(offsetof(TypeRptJobParms, PreviewMode) == 6);
+static_assert(offsetof(TypeRptJobParms, ValidationMode) == 7);
+static_assert(offsetof(TypeRptJobParms, PrintCustomNotes) == 8);
+static_assert(offsetof(TypeRptJobParms, SkipNotesEntry) == 9);
+static_assert(offsetof(TypeRptJobParms, PrintTotalsOnly) == 10);
+static_assert(offsetof(TypeRptJobParms, FormType) == 11);
+static_assert(offsetof(TypeRptJobParms, UseExtended) == 12);
+static_assert(offsetof(TypeRptJobParms, SvcBureau) == 13);
+static_assert(offsetof(TypeRptJobParms, GenMagTotals) == 14);
+static_assert(offsetof(TypeRptJobParms, IsCorrections) == 15);
+static_assert(offsetof(TypeRptJobParms, ForceVoidBox) == 16);
+static_assert(offsetof(TypeRptJobParms, ForceCorrBox) == 17);
+static_assert(offsetof(TypeRptJobParms, IsPressureSeal) == 18);
+static_assert(offsetof(TypeRptJobParms, PrintTransactions) == 19);
+static_assert(offsetof(TypeRptJobParms, TagFilers) == 20);
+static_assert(offsetof(TypeRptJobParms, LogID) == 21);
+static_assert(offsetof(TypeRptJobParms, PrintBatchJob) == 25);
+static_assert(offsetof(TypeRptJobParms, FilterState) == 29);
+static_assert(offsetof(TypeRptJobParms, Barcode) == 31);
+static_assert(offsetof(TypeRptJobParms, CreditsNo) == 61);
+static_assert(offsetof(TypeRptJobParms, HideProgressDisplay) == 65);
+static_assert(offsetof(TypeRptJobParms, SuppressNoRecsMsg) == 66);
+static_assert(offsetof(TypeRptJobParms, EFileReportType) == 67);
+static_assert(offsetof(TypeRptJobParms, PDFFileName) == 68);
+static_assert(offsetof(TypeRptJobParms, OutputMode) == 324);
+#else
+_Static_assert(sizeof(TypeRptJobParms) == 325, "TypeRptJobParms is 325 bytes");
+_Static_assert(offsetof(TypeRptJobParms, OutputMode) == 324, "OutputMode is the last byte");
+#endif
+
+#if defined(__GNUC__)
+#define KELRPT_EXPORT __attribute__((visibility("default")))
+#else
+#define KELRPT_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Start-up: adopts the host's error object (null keeps the library's own), hands it to the
+ * dictionary's file managers and starts the two sibling libraries with both arguments as given.
+ * Acts once per load; later calls change nothing. */
+KELRPT_EXPORT void KELRPT_INIT(KelRptErrorClass* errors, KelRptIniClass* settings) __asm__("\"KELRPT:INIT\"");
+/* Keeps the host's filer object for the reports. Both objects are required: a null one halts
+ * the program with "DaxRpt:InitDLL failed". A later call replaces the filer object. */
+KELRPT_EXPORT void KELRPT_INITDLL(KelRptFilerClass* filer, KelRptProductClass* product) __asm__("\"KELRPT:INITDLL\"");
+/* Shut-down of the sibling libraries. Acts once per load. */
+KELRPT_EXPORT void KELRPT_KILL(void) __asm__("\"KELRPT:KILL\"");
+/* A report request by code ("MAGALL", "FORMBRWS", ... in any letter case) with its parameter
+ * text. A non-blank callerTag clears the host's primary-thread flag after the request. Null
+ * texts count as empty. */
+KELRPT_EXPORT void KELRPT_DISPATCHER(const char* request, const char* callerTag, const char* parms)
+    __asm__("\"KELRPT:DISPATCHER\"");
+/* One report job. The record is read and written in place: what the router and the report
+ * write into it is in the caller's record afterwards. note may be null (no note); otherwise its
+ * text (at most 712 characters kept) becomes the custom note of the run. */
+KELRPT_EXPORT void RunExtReport(TypeRptJobParms* job, const char* note) __asm__("RunExtReport");
+/* The state quarterly detail report: stateQtrQueue points at the filing reports'
+ * TypeStateQTRQueue, which the report sorts in place. */
+KELRPT_EXPORT void StateQTRReport(void* stateQtrQueue, uint8_t detail) __asm__("StateQTRReport");
+/* The upload summary and instruction sheet of an upload session. */
+KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard)
+    __asm__("UploadSummaryRpt");
+/* The bulk TIN-matching sheet of an upload session; the same arguments. */
+KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint,
+                                           uint8_t fromWizard) __asm__("UploadBulkTinSummaryRpt");
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,89 @@
+// kelrpt dispatch, run and job on the demo database, as a user runs them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/host/run_kelrpt.h"
+
+namespace kel::test {
+namespace {
+
+class HostCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("kel_entry_host_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        db_ = (dir_ / "demo.db").string();
+        kel::test::Run r = runKelrpt({"db", "demo", db_});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    static std::string write(const char* name, const std::string& text) {
+        std::string p = (dir_ / name).string();
+        std::ofstream(p) << text;
+        return p;
+    }
+    static std::size_t count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    static inline std::filesystem::path dir_;
+    static inline std::string db_;
+};
+
+TEST_F(HostCommands, AnEFileSessionTracesTheRequestAndEveryRun) {
+    // The demo's e-file logs belong to transmittal session 5001; its 31 form types each run once.
+    kel::test::Run r = runKelrpt({"--headless", "dispatch", "MAGALL", "10,5001", "--db", db_, "--trace"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("KelRpt:Dispatcher Request \"MAGALL\", Parms: 10,5001"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Session RPT - Type: 1099-MISC, ID: 5001, State:   , Loop: 1"), std::string::npos);
+    EXPECT_NE(r.err.find("Session Loop, ID: 5001, Logs: 31"), std::string::npos);
+    EXPECT_EQ(count(r.err, "     Call RunExtReport: "), 31u);
+    EXPECT_EQ(count(r.out, "RunExtReport: mode 46, "), 31u);
+    EXPECT_NE(r.out.find("form type 10 (1099-MISC), session 5001 -> Form1099Misc_RptEx"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("form type 20 (W-2), session 5001 -> FormW2_RptExSQL"), std::string::npos);
+
+    // A session without logs runs nothing.
+    kel::test::Run none = runKelrpt({"--headless", "dispatch", "MAGALL", "10,1", "--db", db_});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(count(none.out, "RunExtReport:"), 0u);
+}
+
+TEST_F(HostCommands, AWizardNotBuiltYetFailsTheCommand) {
+    kel::test::Run r = runKelrpt({"--headless", "dispatch", "TOTALS", "--db", db_, "--caller-tag", "x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("BalanceReportWizard: this report is not available yet"), std::string::npos) << r.err;
+}
+
+TEST_F(HostCommands, RunPrintsTheRecordAfterTheCall) {
+    std::string job = write("efile.json", R"({"ReportMode":46,"FormType":2,"UseExtended":1,"SessionID":5001,"LogID":77})");
+    kel::test::Run r = runKelrpt({"--headless", "run", job, "--db", db_});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"PrintCustomNotes\": 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"SkipNotesEntry\": 1"), std::string::npos);
+    EXPECT_NE(r.out.find("\"LogID\": 77"), std::string::npos);
+
+    std::string bad = write("bad.json", R"({"FormType":300})");
+    kel::test::Run refused = runKelrpt({"--headless", "run", bad, "--db", db_});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("FormType is out of range"), std::string::npos) << refused.err;
+}
+
+TEST_F(HostCommands, JobHexIsThe325Bytes) {
+    std::string job = write("hex.json", R"({"ReportMode":2,"OutputMode":2})");
+    kel::test::Run r = runKelrpt({"job", "--hex", job});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 651u);
+    EXPECT_EQ(r.out.substr(0, 2), "02");
+    std::string blanks;
+    for (int i = 0; i < 32; ++i) blanks += "20";  // FilterState and Barcode, offsets 29 to 60
+    EXPECT_EQ(r.out.substr(58, 64), blanks);
+    EXPECT_EQ(r.out.substr(648, 3), "02\n");
+}
+
+}  // namespace
+}  // namespace kel::test
