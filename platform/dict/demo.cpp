@@ -88,7 +88,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
                                                  {"UserEmail", std::string("demo@example.com")}, {"UserPhone", std::string("555-0100")},
                                                  {"SignerName", std::string("Demo Signer")}, {"SignDate", std::int64_t{sessionDay}}});
     b.add("UpDetail", {{"SessionID", upSession}, {"Password", "demo-" + digits(r, 6)}});
-    std::int64_t xmitSession = 5001;
+    std::int64_t xmitSession = 1;  // the e-file transmittal session: `dispatch MAGALL "10,1"`
     std::int64_t form4804 = b.add("Form4804", {{"DOSName4804", std::string("IRSTAX.TXT")}, {"SessionDate", std::int64_t{sessionDay}},
                                                {"LogCount", std::int64_t{0}}, {"TransmitterName", std::string("Quorvel Demo Transmitter")}});
     (void)form4804;

@@ -36,19 +36,19 @@ protected:
 };
 
 TEST_F(HostCommands, AnEFileSessionTracesTheRequestAndEveryRun) {
-    // The demo's e-file logs belong to transmittal session 5001; its 31 form types each run once.
-    kel::test::Run r = runKelrpt({"--headless", "dispatch", "MAGALL", "10,5001", "--db", db_, "--trace"});
+    // The demo's e-file logs belong to transmittal session 1; its 31 form types each run once.
+    kel::test::Run r = runKelrpt({"--headless", "dispatch", "MAGALL", "10,1", "--db", db_, "--trace"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("KelRpt:Dispatcher Request \"MAGALL\", Parms: 10,5001"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Session RPT - Type: 1099-MISC, ID: 5001, State:   , Loop: 1"), std::string::npos);
-    EXPECT_NE(r.err.find("Session Loop, ID: 5001, Logs: 31"), std::string::npos);
+    EXPECT_NE(r.err.find("KelRpt:Dispatcher Request \"MAGALL\", Parms: 10,1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Session RPT - Type: 1099-MISC, ID: 1, State:   , Loop: 1"), std::string::npos);
+    EXPECT_NE(r.err.find("Session Loop, ID: 1, Logs: 31"), std::string::npos);
     EXPECT_EQ(count(r.err, "     Call RunExtReport: "), 31u);
     EXPECT_EQ(count(r.out, "RunExtReport: mode 46, "), 31u);
-    EXPECT_NE(r.out.find("form type 10 (1099-MISC), session 5001 -> Form1099Misc_RptEx"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("form type 20 (W-2), session 5001 -> FormW2_RptExSQL"), std::string::npos);
+    EXPECT_NE(r.out.find("form type 10 (1099-MISC), session 1 -> Form1099Misc_RptEx"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("form type 20 (W-2), session 1 -> FormW2_RptExSQL"), std::string::npos);
 
     // A session without logs runs nothing.
-    kel::test::Run none = runKelrpt({"--headless", "dispatch", "MAGALL", "10,1", "--db", db_});
+    kel::test::Run none = runKelrpt({"--headless", "dispatch", "MAGALL", "10,7", "--db", db_});
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_EQ(count(none.out, "RunExtReport:"), 0u);
 }
