@@ -1,0 +1,106 @@
+#pragma once
+// The control-totals report procedure that every per-form report shares (Form1098E_RptEx,
+// Form1099A_RptEx, ...). One design, run over one form table with a member's data:
+//
+//   const ControlTotalsMember& kForm1098E = ...;          // boxes, totals slots, texts, layout
+//   void Form1098E_RptEx(TypeRptJobParms& job) { RunControlTotals(kForm1098E, job); }
+//   KEL_REPORT_PROCEDURE("Form1098E_RptEx", Form1098E_RptEx);
+//
+// A member is data plus a few hooks:
+// - its names: procedure name, form-type code, form table (also the prefix of its filter and
+//   order texts), query-wizard table label, form-type text of the page header, layout resource;
+// - its totals: a table of (slot, what is added) rows (sum of a box, count of a ticked check box,
+//   count of a blank field), run for every kept form, also with PrintTotalsOnly;
+// - its query-wizard field-descriptor text;
+// - optionally a ControlTotalsHooks object for what its description adds: the state withholding
+//   breakdown, the transaction lines, an extra OpenReport step, its own totals step.
+//
+// What a caller (the router) may rely on:
+// - The run happens on the caller's thread and returns when the report is finished, cancelled or
+//   refused; GlobalResponse then holds RequestCompleted (1) or RequestCancelled (2).
+// - The job record is written back in place: PrintCustomNotes (the note entry) and what the
+//   print-options dialog changed (ReportOrder 0).
+// - Filters reach the database only through the dictionary's views: every value is bound
+//   (numbers of the run, the state of modes 20 and 47 after it was checked as two letters); a
+//   saved or wizard query is parsed and checked against the form's field list first.
+// - Totals are DECIMAL(21,2) slots: a sum that would not fit is reported to the user (message
+//   "report.totals.overflow") and the run ends without output; nothing wraps.
+// - A platform failure (SQL error, unreadable layout, PDF writer failure on the previewer's
+//   request) is never reported as success.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelrpt.h"
+#include "platform/runtime/values.h"
+
+namespace kel::reports {
+
+class ControlTotalsRun;
+
+// One row of a member's totals table.
+struct TotalsSlot {
+    enum class Adds {
+        BoxAmount,    // the field's amount (signed: a negative amount lowers the slot)
+        CheckedBox,   // 1 when the field's byte is exactly 1
+        BlankField,   // 1 when the field, without surrounding blanks, is empty (the formatted TIN)
+    };
+    int slot = 0;     // 1..50
+    Adds adds = Adds::BoxAmount;
+    std::string field;  // the form record's field, without prefix ("Box1Amt")
+};
+
+// What a member adds to the shared run. Every hook defaults to nothing; each runs at the place
+// its name says, in the run's context (ControlTotalsRun gives the report, the form record, the
+// job, the totals).
+class ControlTotalsHooks {
+public:
+    virtual ~ControlTotalsHooks() = default;
+    // Start-up, after the form file set is open and before the filter names are bound.
+    virtual void Opened(ControlTotalsRun&) {}
+    // BindFilterVars: names the member's own filters use.
+    virtual void BindNames(ControlTotalsRun&) {}
+    // OpenReport, after the header texts, titles and approval image, before the PDF set-up.
+    virtual void OpenReport(ControlTotalsRun&) {}
+    // The per-form step, after the member's totals and before the detail band (also with
+    // PrintTotalsOnly): the state withholding accumulation.
+    virtual void AfterTotals(ControlTotalsRun&) {}
+    // After the detail band step and before the findings: the transaction lines.
+    virtual void AfterDetail(ControlTotalsRun&) {}
+    // After the findings of a form.
+    virtual void AfterFindings(ControlTotalsRun&) {}
+    // Filer break, after the ending filer's totals band, before the grand-total addition.
+    virtual void FilerBreak(ControlTotalsRun&) {}
+    // End of the run, after the last filer's totals band.
+    virtual void LastFilerTotals(ControlTotalsRun&) {}
+    // After the grand totals band of a run over several filers.
+    virtual void GrandTotals(ControlTotalsRun&) {}
+    // Clean-up (ProcedureReturn).
+    virtual void Release(ControlTotalsRun&) {}
+};
+
+struct ControlTotalsMember {
+    std::string procedureName;     // "Form1098E_RptEx": the error object's name, the blank caption
+    rt::BYTE formType = 0;         // 6
+    std::string table;             // "Form1098E": the form file and the prefix of filter texts
+    std::string queryLabel;        // "FORM1098E": the query wizard's table label (9 characters)
+    std::string formText;          // "1098-E": the page header's form-type text
+    std::string layoutModule;      // "KelRpt$KelRpt002"
+    std::string reportLabel = "P1$REPORT";
+    std::string windowLabel = "P1$PROGRESSWINDOW";
+    std::vector<TotalsSlot> totals;
+    std::string_view fieldDescriptor;  // the query wizard's field list (0xAB rows, 0xA6 fields)
+    int printLines = 4;            // recipient print lines of the detail band
+    // The member's hooks for one run; null: the shared steps only.
+    std::function<std::unique_ptr<ControlTotalsHooks>()> makeHooks;
+    // Replaces the totals table's step when set (a member whose totals are not a plain table).
+    std::function<void(ControlTotalsRun&)> totalsStep;
+};
+
+// Runs the report of `member` for the job. See above for what it promises.
+void RunControlTotals(const ControlTotalsMember& member, TypeRptJobParms& job);
+
+}  // namespace kel::reports

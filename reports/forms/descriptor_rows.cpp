@@ -1,0 +1,78 @@
+#include "reports/forms/descriptor_rows.h"
+
+namespace kel::reports {
+
+const std::vector<DescriptorRow>& CommonDescriptorRows() {
+    static const std::vector<DescriptorRow> rows = {
+        {"Filer Department code", "FilerDept", "@s15", 15, 1, 1, ""},
+        {"Filer Contact Phone for Dept", "FlrPhone", "@s22", 22, 1, 1, ""},
+        {"Filer Form Category", "FormCategory", "@s12", 12, 1, 1, ""},
+        {"Filer Form Source", "FormSource", "@s12", 12, 1, 1, ""},
+        {"Filer Form Batch ID", "FormBatchID", "@s12", 12, 1, 1, ""},
+        {"Date form was created", "DateCreated", "@D17B", 4, 2, 1, ""},
+        // A date field with a number picture: the list has it so.
+        {"Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14", 4, 2, 1, ""},
+        {"Date of last user edit", "DateLastEdit", "@d17b", 4, 2, 1, ""},
+        {"Form Status code", "FormStatus", "@n3", 1, 2, 1, ""},
+        {"Error Status", "ErrorStatus", "@n3", 1, 2, 1, ""},
+        {"Has Notes", "HasNotes", "@n3", 1, 2, 2, "Has Notes"},
+        {"Date printed/finalized", "DatePrinted", "@D17B", 4, 2, 1, ""},
+        {"Date filed/1096 generated", "DateFiled", "@D17B", 4, 2, 1, ""},
+        {"Date upload file created", "DateUploaded", "@D17b", 4, 2, 1, ""},
+        {"Date MagMedia file created", "DateMagMedia", "@d17b", 4, 2, 1, ""},
+        {"Voided form", "Void", "@n3", 1, 2, 2, "Void"},
+        {"Date the form was voided", "DateVoided", "@D17B", 4, 2, 1, ""},
+        {"Form has been corrected (original copy)", "Corrected", "@n3", 1, 2, 2, "Corrected"},
+        {"IRS Correction Type", "TypeOfCorrection", "@n3", 1, 2, 1, ""},
+        {"Date of correction", "DateCorrected", "@D17B", 4, 2, 1, ""},
+        {"Date correction was filed", "DateCorrectedFiled", "@D17B", 4, 2, 1, ""},
+        {"Date Imported", "DateImported", "@D17B", 4, 2, 1, ""},
+        {"Recipient TIN", "RcpTIN", "@s11", 11, 1, 1, ""},
+        {"Recipient TIN Type/format", "RcpTinType", "@n1B", 1, 2, 3,
+         "Unformatted|#0|EIN (nn-nnnnnnn)|#1|SSN (nnn-nn-nnnn)|#2"},
+        {"Form Account Number", "RcpAccount", "@s25", 25, 1, 1, ""},
+        {"Recipient Address Type (blank, C or O)", "RcpAddressType", "@s1", 1, 1, 3, " U.S.A.|Canada|Other"},
+        {"Recipient Foreign Country Code", "RcpCountryCode", "@s2", 2, 1, 1, ""},
+        {"Recipient Last or Company Name", "RcpLName", "@s40", 40, 1, 1, ""},
+        {"Recipient First Name", "RcpFName", "@s40", 40, 1, 1, ""},
+        {"Middle Initial", "RcpMidInit", "@s1", 1, 1, 1, ""},
+        {"Name Suffix", "RcpSuffix", "@s4", 4, 1, 1, ""},
+        {"Recipient Name Line 2", "RcpName2", "@s40", 40, 1, 1, ""},
+        {"Recipient Name 3", "RcpName3", "@s40", 40, 1, 1, ""},
+        {"Recipient Name 4", "RcpName4", "@s40", 40, 1, 1, ""},
+        {"Recipient Street Address", "RcpAdd1", "@s40", 40, 1, 1, ""},
+        {"Recipient Suite/Apt/Location", "RcpAdd2", "@s40", 40, 1, 1, ""},
+        {"Recipient City (or foreign address)", "RcpCity", "@s40", 40, 1, 1, ""},
+        // Lengths wider than their pictures: the list has them so.
+        {"Recipient State or Province", "RcpState", "@s2", 23, 1, 1, ""},
+        {"Recipient Zip or Postal code", "RcpZip", "@s10", 15, 1, 1, ""},
+        {"Email address", "RcpEmail", "@s65", 65, 1, 1, ""},
+        {"Tax State", "TaxState", "@s2", 2, 1, 1, ""},
+        {"Status USA", "StatusUSA", "@s1", 1, 1, 3, "-select-|US citizen|Resident alien|Non-resident alien|Other"},
+    };
+    return rows;
+}
+
+std::string DescriptorText(std::string_view prefix, const std::vector<DescriptorRow>& rows) {
+    constexpr char kField = '\xA6';
+    constexpr char kRow = '\xAB';
+    std::string text;
+    for (const DescriptorRow& r : rows) {
+        for (const std::string& f : {r.description, std::string("0"), std::string(prefix) + ":" + r.field, r.picture,
+                                     std::to_string(r.length), std::to_string(r.dataType), std::to_string(r.control),
+                                     std::string(), r.options}) {
+            text += f;
+            text += kField;
+        }
+        text += kRow;
+    }
+    return text;
+}
+
+std::vector<DescriptorRow> WithCommonRows(const std::vector<DescriptorRow>& own) {
+    std::vector<DescriptorRow> rows = CommonDescriptorRows();
+    rows.insert(rows.end(), own.begin(), own.end());
+    return rows;
+}
+
+}  // namespace kel::reports

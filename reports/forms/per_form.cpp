@@ -1,0 +1,209 @@
+// What the control-totals run does with each kept form (recipient lines, TIN, status and
+// correction texts, the member's totals, the detail band, the findings), at a filer break, and
+// at the end of the run (the last filer's totals, the grand totals, the notes).
+#include <cctype>
+
+#include "entry/library.h"
+#include "platform/dict/filer.h"
+#include "platform/dict/globals.h"
+#include "platform/glo/glo.h"
+#include "platform/ui/ui.h"
+#include "reports/forms/control_totals_run.h"
+
+namespace kel::reports {
+
+namespace GLO = dict::GLO;
+
+namespace {
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+std::string capitalFirst(std::string s) {
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
+}
+}  // namespace
+
+void ControlTotalsRun::OverflowReported(const TotalsOverflow& e) {
+    entry::Trace(member.procedureName + ": " + e.what());
+    ui::Message m;
+    m.id = "report.totals.overflow";
+    m.caption = dict::SYSTEMID::RECORD.Caption;
+    m.text = std::string("The report's totals are too large to be printed.|") + e.what();
+    m.icon = ui::Hand;
+    m.buttons = ui::OK;
+    ui::current().message(m);
+    LocalResponse = dict::RequestCancelled;
+    ProcedureReturn();
+}
+
+void ControlTotalsRun::TotalsStep() {
+    if (member.totalsStep) {
+        member.totalsStep(*this);
+        return;
+    }
+    const dict::Record& r = record();
+    ++TotalFormCount;
+    for (const TotalsSlot& t : member.totals) {
+        switch (t.adds) {
+            case TotalsSlot::Adds::BoxAmount: AddToSlot(TotalForBox, t.slot, r.getDecimal(t.field), member.formText); break;
+            case TotalsSlot::Adds::CheckedBox:
+                if (!r.isNull(t.field) && r.getLong(t.field) == 1) AddToSlot(TotalForBox, t.slot, 1, member.formText);
+                break;
+            case TotalsSlot::Adds::BlankField:
+                if (trimmed(r.getText(t.field)).empty()) AddToSlot(TotalForBox, t.slot, 1, member.formText);
+                break;
+        }
+    }
+}
+
+void ControlTotalsRun::CorrectionText() {
+    const dict::Record& r = record();
+    const BYTE type = static_cast<BYTE>(r.getLong("TypeOfCorrection"));
+    const std::string c1 = r.getText("CorrCode1"), c2 = r.getText("CorrCode2"), c3 = r.getText("CorrCode3");
+    const BYTE mode = JobParm.ReportMode;
+    if (r.getLong("CorrectionParentID") != 0) {
+        if (type != 7 && (c2 == "I" || c2 == "B" || c1 == "3") && (mode == 20 || mode == 47)) {
+            TypeOfCorrection = "Original to State";
+        } else {
+            TypeOfCorrection = std::string(r.getLong("Corrected") == 0 ? "C" : "G") + " - " + glo::GetCorrType(type, c1, c2, c3, 0);
+        }
+    } else if (r.getLong("DateCorrected") != 0) {
+        TypeOfCorrection = "* Has corrections *";
+    } else {
+        TypeOfCorrection = "";
+    }
+}
+
+BYTE ControlTotalsRun::ProcessForm() {
+    dict::Record& r = record();
+    CurrentRcp.InitRcp();
+    RecipientTin.Process(r.getText("RcpTIN"), static_cast<std::uint8_t>(r.getLong("RcpTinType")));
+    r.setText("RcpTIN", RecipientTin.GetFormatted());
+    DisplayStatus = glo::StatusString(static_cast<BYTE>(r.getLong("FormStatus")), 1, member.formType);
+    CorrectionText();
+    try {
+        TotalsStep();
+    } catch (const TotalsOverflow& e) {
+        OverflowReported(e);
+        return 1;
+    }
+    if (hooks_) hooks_->AfterTotals(*this);
+    if (!JobParm.PrintTotalsOnly) report_->printBand("?DETAILBAND");
+    if (hooks_) hooks_->AfterDetail(*this);
+    if (!JobParm.PrintTotalsOnly && JobParm.ValidationMode != 0 && ValidationResult != 0) PrintFindings();
+    if (hooks_) hooks_->AfterFindings(*this);
+    return 0;
+}
+
+void ControlTotalsRun::PrintFindings() {
+    for (const dict::ValidationFinding& f : access_.ReturnErrorQueue()) {
+        const char* label = f.severity == 1 ? "Warning:" : f.severity == 2 ? "Error:" : f.severity == 4 ? "Reject:" : "?:";
+        report_->setText("?SEVERITY", label);
+        const std::string message = capitalFirst(f.message);
+        const std::string detail(rt::clipText(f.detail));
+        Message = detail.empty() ? message : message + "  (" + capitalFirst(detail) + ")";
+        FieldName = f.field;
+        report_->printBand("?ERRORINFO");
+    }
+    report_->printBand("?ERRORLINE");
+}
+
+BYTE ControlTotalsRun::FilerBreak() {
+    const LONG filerID = static_cast<LONG>(record().getLong("FilerID"));
+    if (LastFilerID != 0) {
+        if (!ReportOpened) OpenReport();
+        report_->printBand("?REPORTTOTALS");
+        if (hooks_) hooks_->FilerBreak(*this);
+        try {
+            AddSlots(GrandTotals, TotalForBox, member.formText);
+        } catch (const TotalsOverflow& e) {
+            OverflowReported(e);
+            return 1;
+        }
+        TotalForBox = TotalsArray{};
+        FilerIDToFind = filerID;
+        if (GetFilerInfo() != 0) return 1;
+        report_->printBand("?PAGEBREAK");
+        return 0;
+    }
+    FilerIDToFind = filerID;
+    return GetFilerInfo();
+}
+
+BYTE ControlTotalsRun::GetFilerInfo() {
+    auto lines = [this](const std::string& name, const std::string& name2) {
+        FlrLine1 = name;
+        if (!rt::clipText(name2).empty()) {
+            FlrLine2 = name2;
+            FlrLine3 = FlrTinLine.str();
+        } else {
+            FlrLine2 = FlrTinLine.str();
+            FlrLine3 = "";
+        }
+    };
+    const dict::FilerClass* current = entry::Filer();
+    if (current != nullptr && current->Loaded() && current->FilerID == FilerIDToFind) {
+        std::string tin = current->TIN;
+        if (!rt::clipText(current->PCode).empty()) tin += " (" + current->PCode + ")";
+        FlrTinLine = tin;
+        lines(current->Name, current->Name2);
+    } else {
+        dict::File& flr = dict::file("Filers");
+        dict::Record& fr = flr.record();
+        fr.clear();
+        fr.setLong("FilerID", FilerIDToFind);
+        if (flr.fetch("BY_FILERID") != dict::kNoError) {
+            ui::Message m;
+            m.id = "report.nofiler";
+            m.caption = dict::SYSTEMID::RECORD.Caption;
+            m.text = "Unable to retrieve Filer ID: " + std::to_string(FilerIDToFind);
+            m.icon = ui::Hand;
+            m.buttons = ui::OK;
+            ui::current().message(m);
+            LocalResponse = dict::RequestCancelled;
+            return ProcedureReturn();
+        }
+        FilerTin.Process(fr.getText("TIN"), static_cast<std::uint8_t>(fr.getLong("TinType")));
+        std::string tin(rt::clipText(FilerTin.GetFormatted() + " " + fr.getText("TinSubKey")));
+        if (!rt::clipText(fr.getText("PCode")).empty()) tin += " (" + fr.getText("PCode") + ")";
+        FlrTinLine = tin;
+        lines(fr.getText("Name"), fr.getText("Name2"));
+    }
+    LastFilerID = FilerIDToFind;
+    ++FilerCount;
+    entry::Trace(formName_ + " Filer #" + std::to_string(FilerCount) + ": " + std::string(FlrLine1.str()));
+    return 0;
+}
+
+BYTE ControlTotalsRun::EndOfRun() {
+    form.sendDriver("QUICKSCAN=off");
+    entry::Trace("-- End of report, FilerCount = " + std::to_string(FilerCount));
+    if (ReportOpened) {
+        report_->printBand("?REPORTTOTALS");
+        if (hooks_) hooks_->LastFilerTotals(*this);
+        if (FilerCount > 1) {
+            entry::Trace("*Multi-Filer: Print grand totals");
+            try {
+                AddSlots(TotalForBox, GrandTotals, member.formText);
+            } catch (const TotalsOverflow& e) {
+                OverflowReported(e);
+                return 1;
+            }
+            FlrLine1 = "Grand Totals for Session";
+            FlrLine2 = std::to_string(FilerCount) + " Total Logs/Filers";
+            FlrLine3 = "";
+            report_->printBand("?PAGEBREAK");
+            report_->printBand("?REPORTTOTALS");
+            if (hooks_) hooks_->GrandTotals(*this);
+        }
+        if (JobParm.PrintCustomNotes == 1) report_->printBand("?CUSTOMNOTESBAND");
+    }
+    PageBarcode.Kill();
+    return 0;
+}
+
+}  // namespace kel::reports

@@ -1,0 +1,255 @@
+// Record selection and order of the control-totals run: the bound names, the view's filter and
+// order, the read routine and the per-form tests.
+#include "reports/forms/selection.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "entry/library.h"
+#include "entry/warnings.h"
+#include "platform/dict/globals.h"
+#include "platform/dict/security.h"
+#include "platform/dict/tags.h"
+#include "platform/dict/zeroamt.h"
+#include "reports/forms/control_totals_run.h"
+
+namespace kel::reports {
+
+namespace GLO = dict::GLO;
+
+namespace {
+std::string n(long long v) { return std::to_string(v); }
+std::string P(std::string_view prefix) { return std::string(prefix) + ":"; }
+}  // namespace
+
+bool IsSessionMode(BYTE mode) {
+    return (mode >= 8 && mode <= 16) || mode == 18 || mode == 20 || mode == 40 || mode == 41 || mode == 46 ||
+           mode == 47;
+}
+
+std::string StatusFilter(BYTE mode, std::string_view prefix, BYTE eFileJobType, std::string_view queryFilter) {
+    const std::string s = P(prefix) + "FormStatus";
+    switch (mode) {
+        case 4: return s + " < 10 AND " + s + " <> " + n(2);
+        case 2: return s + " = " + n(0);
+        case 48:
+            if (eFileJobType == 7) return s + " = " + n(0);
+            return s + " = " + n(0) + " OR " + s + " = " + n(5) + " OR " + s + " = " + n(1);
+        case 19: return s + " => 10 AND " + s + " < " + n(100);
+        case 17: return s + " = " + n(20) + " OR " + s + " = " + n(10);
+        default: return std::string(queryFilter);
+    }
+}
+
+std::string FilerFilter(std::string_view prefix, std::string_view statusPart) {
+    std::string base = P(prefix) + "FilerID = GLO:FilterFilerID";
+    std::string part(rt::clipText(statusPart));
+    if (part.find_first_not_of(' ') == std::string::npos) return base;
+    return base + " AND ((" + part + "))";
+}
+
+StateCondition StateFilterCondition(BYTE mode, LONG sessionID, BYTE formType, std::string_view state) {
+    StateCondition c;
+    c.stateValid = state.size() == 2 && std::isalpha(static_cast<unsigned char>(state[0])) &&
+                   std::isalpha(static_cast<unsigned char>(state[1]));
+    if (!c.stateValid) {
+        c.text = "1 = 0";
+        return c;
+    }
+    std::string upper{static_cast<char>(std::toupper(static_cast<unsigned char>(state[0]))),
+                      static_cast<char>(std::toupper(static_cast<unsigned char>(state[1])))};
+    // Mode 20 names one state e-file log (MagLogID), mode 47 a whole state session.
+    c.text = std::string("A.TaxRecID IN (SELECT S.TaxRecID FROM Quorvel.MagLogSt S WHERE S.") +
+             (mode == 20 ? "MagLogID" : "SessionID") + " = ? AND S.FormType = ? AND S.StateAbbr = ?)";
+    c.params = {dict::Value(std::int64_t{sessionID}), dict::Value(std::int64_t{formType}), dict::Value(upper)};
+    return c;
+}
+
+std::string RecordIdFilter(std::vector<LONG> ids) {
+    if (ids.empty()) return "SQL(1 = 0)";
+    std::stable_sort(ids.begin(), ids.end());
+    std::string list;
+    list.reserve((n(ids.back()).size() + 1) * ids.size() + 10);
+    for (LONG id : ids) list += n(id) + ",";
+    list.back() = ')';
+    return "SQL(A.TaxRecID IN(" + list + ")";
+}
+
+std::optional<std::string> SessionFilter(BYTE mode, std::string_view prefix, LONG id, bool useSql, LONG filterFilerID,
+                                         std::string_view stateCondition, const std::vector<LONG>& passIds) {
+    const std::string p = P(prefix);
+    switch (mode) {
+        case 8:
+        case 18: return p + "PrintLogID = " + n(id);
+        case 9: return p + "MagMediaLogID = " + n(id);
+        case 46: return p + "XmitFormID = " + n(id);
+        case 20:
+            if (!useSql) return std::nullopt;
+            return "SQL(FilerID = " + n(filterFilerID) + " AND " + std::string(stateCondition) + ")";
+        case 47:
+            if (!useSql) return std::nullopt;
+            return "SQL(" + std::string(stateCondition) + ")";
+        case 15: return p + "UpLogID = " + n(id);
+        case 14: return p + "PrintUpLogID = " + n(id);
+        case 10: return p + "ReturnID = " + n(id);
+        case 16: return p + "ImpSessionID = " + n(id);
+        case 39: return "inrange(" + p + "FormStatus," + n(100) + "," + n(104) + ")";
+        case 40: return p + "HoldTransID = " + n(id);
+        case 44: return RecordIdFilter(passIds);
+        default: return std::nullopt;
+    }
+}
+
+std::string OrderText(BYTE order, std::string_view prefix, BYTE* nameOrder) {
+    const std::string p = P(prefix);
+    if (nameOrder) *nameOrder = 0;
+    switch (order) {
+        case 24:
+            if (nameOrder) *nameOrder = 1;
+            return p + "FilerID," + p + "RcpLName," + p + "RcpFName";
+        case 25: return p + "FilerID," + p + "RcpTIN," + p + "RcpLName";
+        case 26:
+            if (nameOrder) *nameOrder = 1;
+            return p + "FilerID," + p + "RcpAccount," + p + "RcpLName";
+        default: return {};
+    }
+}
+
+// ---- the run's routines ---------------------------------------------------------------------
+
+namespace {
+// A record field as the filters and the layout's controls see it.
+rt::ExprValue FieldValue(const dict::Record& r, std::size_t i) {
+    const dict::ColumnDef& c = r.fields()[i];
+    const dict::Value& v = r.value(i);
+    const bool numeric = c.kind != dict::ColumnDef::Kind::Text;
+    if (std::holds_alternative<std::monostate>(v)) return numeric ? rt::ExprValue(0) : rt::ExprValue(std::string());
+    if (c.kind == dict::ColumnDef::Kind::Amount) return rt::ExprValue(r.getDecimal(c.name));
+    if (const auto* iv = std::get_if<std::int64_t>(&v)) return rt::ExprValue(rt::Decimal(*iv));
+    if (const auto* sv = std::get_if<std::string>(&v)) return rt::ExprValue(*sv);
+    return rt::ExprValue(rt::Decimal::fromReal(std::get<double>(v), 9));
+}
+}  // namespace
+
+BYTE ControlTotalsRun::BindFilterVars() {
+    rt::BindScopes& b = rt::threadBindings();
+    b.bindRef("GLO:FilterFilerID", GLO::FilterFilerID);
+    const dict::Record& r = record();
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::string name = member.table + ":" + r.fields()[i].name;
+        b.bindVariable(name, [&r, i] { return FieldValue(r, i); });
+    }
+    b.bindRef("FilterSessionID", FilterSessionID);
+    if (hooks_) hooks_->BindNames(*this);
+    return 0;
+}
+
+void ControlTotalsRun::SetUpView() {
+    const BYTE mode = JobParm.ReportMode;
+    QueryFilter = StatusFilter(mode, member.table, GLO::EFileJobType, QueryFilter);
+    std::string filter = FilerFilter(member.table, QueryFilter);
+
+    if (mode == 20 || mode == 47) {
+        const std::string state(JobParm.FilterState, sizeof JobParm.FilterState);
+        StateCondition c = StateFilterCondition(mode, JobParm.SessionID, member.formType, rt::clipText(state));
+        StateFilter = c.text;
+        StateFilterParams = c.params;
+        if (GLO::UseSQL && !c.stateValid)
+            entry::Trace(member.procedureName + ": state \"" + state + "\" is not two letters; nothing is selected");
+    }
+    std::vector<LONG> passIds;
+    if (mode == 44)
+        for (const auto& e : GLO::PassQueue.entries()) passIds.push_back(e.ID);
+    if (auto s = SessionFilter(mode, member.table, FilterSessionID, GLO::UseSQL != 0, GLO::FilterFilerID, StateFilter,
+                               passIds))
+        filter = *s;
+
+    BYTE nameOrder = 0;
+    const std::string order = OrderText(JobParm.ReportOrder, member.table, &nameOrder);
+    CurrentRcp.NameOrder = nameOrder;
+
+    view_ = std::make_unique<dict::View>(member.table, "BY_FILERRCPTIN");
+    bool filterSet = true;
+    try {
+        view_->setFilter(filter);
+        if ((mode == 20 || mode == 47) && GLO::UseSQL) view_->setSqlParams(StateFilterParams);
+    } catch (const kel::Error& e) {
+        filterSet = false;
+        entry::Trace(member.procedureName + ": filter not set: " + e.what());
+        entry::ShowWarning(36, member.table);
+    }
+    try {
+        view_->setOrder(order);
+    } catch (const kel::Error& e) {
+        entry::Trace(member.procedureName + ": order not set: " + e.what());
+        entry::ShowWarning(36, member.table);
+    }
+    (void)filterSet;
+    if (view_->open() != dict::kNoError) {
+        entry::Trace(member.procedureName + ": view not opened: " + dict::lastError().message);
+        entry::ShowWarning(36, member.table);
+    }
+}
+
+BYTE ControlTotalsRun::GetNextRecord() {
+    const int err = view_ && view_->isOpen() ? view_->next() : dict::kRecordNotAvailable;
+    if (err != dict::kNoError) {
+        if (err != dict::kRecordNotAvailable) entry::ShowWarning(35, member.table);
+        LocalResponse = dict::RequestCancelled;
+        return 0;
+    }
+    LocalResponse = dict::RequestCompleted;
+    return UpdateProgress();
+}
+
+BYTE ControlTotalsRun::ValidateRecord() {
+    RecordStatus = 1;
+    if (LocalResponse == dict::RequestCancelled) return 0;
+    RecordStatus = 2;
+    const BYTE mode = JobParm.ReportMode;
+    const dict::Record& r = record();
+    const LONG status = static_cast<LONG>(r.getLong("FormStatus"));
+    const LONG taxRecID = static_cast<LONG>(r.getLong("TaxRecID"));
+
+    if (status >= 100 && status <= 149) {
+        if (mode == 39) {
+            if (status == 105) return 0;
+        } else if (mode == 40 || mode == 41) {
+            if (status != 105) return 0;
+        } else {
+            return 0;
+        }
+    }
+    if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member.formType, 0, 0) != 0) return 0;
+    if (!GLO::SQLReportManager && dict::Security.Applies() &&
+        dict::Security.CheckRights(member.formType, static_cast<LONG>(r.getLong("FilerID")),
+                                   static_cast<LONG>(r.getLong("FilerDept"))) == 0)
+        return 0;
+    if (!GLO::SQLReportManager) {
+        if ((mode == 7 || mode == 20 || mode == 47) && dict::GETTAG::PTRM(member.formType, taxRecID) == 0) return 0;
+    } else if (mode == 7 || mode == 20) {
+        const auto& q = GLO::PassQueue.entries();
+        if (std::none_of(q.begin(), q.end(), [&](const dict::PassQEntry& e) { return e.ID == taxRecID; })) return 0;
+    }
+    if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return 0;
+    if ((mode == 14 || mode == 15) && JobParm.IsCorrections && status < 10) return 0;
+    if (r.getLong("Void") != 0) return 0;
+    if (JobParm.ValidationMode != 0) {
+        access_.ClearErrors();
+        if (r.getLong("TypeOfCorrection") == 7) {
+            ValidationResult = 0;
+        } else {
+            access_.SetErrorMode(3);
+            ValidationResult = static_cast<BYTE>(access_.ValidateBuffer());
+        }
+        if (JobParm.ValidationMode > 1 && ValidationResult == 0) return 0;
+        if (JobParm.ValidationMode == 3 && ValidationResult < 2) return 0;
+    }
+    if (static_cast<LONG>(r.getLong("FilerID")) != LastFilerID) {
+        if (FilerBreak() != 0) return 1;
+    }
+    RecordStatus = 0;
+    return 0;
+}
+
+}  // namespace kel::reports

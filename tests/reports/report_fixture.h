@@ -1,0 +1,142 @@
+#pragma once
+// A fresh database per test, a strict scripted UI, the band log in the test's folder, and a
+// job record builder for the control-totals reports.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "entry/job_record.h"
+#include "entry/library.h"
+#include "entry/router.h"
+#include "platform/dict/builder.h"
+#include "platform/dict/dict.h"
+#include "platform/dict/globals.h"
+#include "platform/dict/managers.h"
+#include "platform/dict/tags.h"
+#include "platform/preview/preview.h"
+#include "platform/reportengine/bandlog.h"
+#include "platform/ui/ui.h"
+
+namespace kel::test {
+
+// One band of the band log: its page, label and the texts of its controls by label.
+struct Band {
+    int page = 0;
+    std::string band;
+    std::map<std::string, std::string> text;
+};
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kel_reports_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "pdf");
+        db_ = (dir_ / "data.db").string();
+        dict::initDatabase(db_);
+        dict::setConnectString("sqlite:" + db_);
+        dict::DataBuilder b;
+        b.addSystemRecord(4);
+        b.addStandardStates();
+        dict::LoadSystemRecord();
+        entry::ResetLibraryForTests();
+        dict::GLO::UseSQL = 1;
+        dict::GLO::SQLReportManager = 0;
+        dict::GLO::CustomNote = "";
+        dict::GLO::PassQueue.free();
+        dict::GLO::FilterFilerID = 0;
+        dict::ClearAllTags();
+        dict::FilePath::DefaultPathPDF = (dir_ / "pdf").string() + "/";
+        preview::Settings s;
+        s.spoolFolder = (dir_ / "spool").string();
+        s.previewFolder = (dir_ / "preview").string();
+        preview::setSettings(s);
+        bandLog_ = (dir_ / "bands.jsonl").string();
+        re::setProcessBandLog(bandLog_);
+        answer(R"([])");
+    }
+    void TearDown() override {
+        re::setProcessBandLog("");
+        ui::setCurrent(nullptr);
+        dict::ClearAllTags();
+        dict::GLO::PassQueue.free();
+        dict::ResetManagers();
+        dict::resetThreadFiles();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Strict answers (a prompt nobody answers fails the test); message boxes without an answer
+    // of their own are not expected.
+    void answer(const std::string& answersJson) {
+        transcript_ = ui::Transcript::inMemory();
+        ui::setCurrent(ui::Scripted::fromJson(answersJson, "answers", ui::Scripted::Mode::Strict, transcript_));
+    }
+
+    static TypeRptJobParms job(rt::BYTE mode, rt::LONG session = 0) {
+        TypeRptJobParms j = entry::clearedJob();
+        j.ReportMode = mode;
+        j.SessionID = session;
+        j.FormType = 6;
+        j.UseExtended = 1;
+        j.ReportOrder = 25;
+        j.PreviewMode = 0;
+        return j;
+    }
+
+    std::vector<Band> run(TypeRptJobParms j) {
+        std::filesystem::remove(bandLog_);
+        re::setProcessBandLog(bandLog_);
+        entry::RunExtReport(j, nullptr);
+        after_ = j;
+        return bands();
+    }
+
+    std::vector<Band> bands() const {
+        std::vector<Band> out;
+        std::ifstream in(bandLog_);
+        std::string line;
+        while (std::getline(in, line)) {
+            auto j = nlohmann::json::parse(line);
+            Band b;
+            b.page = j["page"];
+            b.band = j["band"];
+            for (auto& c : j["controls"]) b.text[c["label"]] = c["text"];
+            out.push_back(b);
+        }
+        return out;
+    }
+
+    static std::vector<Band> only(const std::vector<Band>& all, const std::string& label) {
+        std::vector<Band> out;
+        for (const Band& b : all)
+            if (b.band == label) out.push_back(b);
+        return out;
+    }
+
+    // The ids of the prompts shown, in order (progress windows left out).
+    std::vector<std::string> prompts() const {
+        std::vector<std::string> ids;
+        for (const std::string& l : transcript_->lines()) {
+            auto j = nlohmann::json::parse(l);
+            if (j.value("kind", "").rfind("progress", 0) != 0) ids.push_back(j.value("id", ""));
+        }
+        return ids;
+    }
+
+    std::filesystem::path dir_;
+    std::string db_;
+    std::string bandLog_;
+    std::shared_ptr<ui::Transcript> transcript_;
+    TypeRptJobParms after_{};
+};
+
+}  // namespace kel::test
