@@ -80,6 +80,17 @@ TEST_F(DbHelpers, SystemRecordAndVersionManager) {
     EXPECT_EQ(p.ProgID, 5);
 }
 
+TEST_F(DbHelpers, TheSystemRecordsTaxYearFillsTheYearsTheSettingsLeaveOpen) {
+    exec("INSERT INTO SystemID (SysID, ProgID, TaxYear) VALUES (1, 4, 2023)");
+    GLO::DisplayTaxYear = 0;
+    GLO::ProgramTaxYear = 2024;  // given by the settings: kept
+    LoadSystemRecord();
+    EXPECT_EQ(GLO::DisplayTaxYear, 2023);
+    EXPECT_EQ(GLO::ProgramTaxYear, 2024);
+    GLO::DisplayTaxYear = 0;
+    GLO::ProgramTaxYear = 0;
+}
+
 TEST_F(DbHelpers, FilerClassLoadsTheFilersHeading) {
     exec("INSERT INTO Filers (FilerID, PCode, Name, TIN, TinType) VALUES (12, 'P1', 'Acme Co', '123456789', 1)");
     FilerClass f;
