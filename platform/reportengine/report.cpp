@@ -327,14 +327,16 @@ void Report::ensurePage() {
     page_ = std::make_unique<WmfWriter>(layout_.pageWidth(), layout_.pageHeight());
     ++pageNumber_;
     cursor_ = 0;
+    footerDrawn_ = false;
     if (!layout_.header.label.empty() || !layout_.header.controls.empty())
         drawBand(layout_.header, layout_.header.x, layout_.header.y, true);
 }
 
 void Report::finishPage() {
     if (!page_) return;
-    if (!layout_.footer.label.empty() || !layout_.footer.controls.empty())
+    if (!footerDrawn_ && (!layout_.footer.label.empty() || !layout_.footer.controls.empty()))
         drawBand(layout_.footer, layout_.footer.x, layout_.footer.y, true);
+    footerDrawn_ = true;
     char name[32];
     std::snprintf(name, sizeof name, "page%04d.wmf", pageNumber_);
     std::string path = pageFolder_ + "/" + name;

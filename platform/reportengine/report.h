@@ -153,6 +153,7 @@ private:
     std::unique_ptr<WmfWriter> page_;
     int pageNumber_ = 0;
     int cursor_ = 0;
+    bool footerDrawn_ = false;  // the open page has its footer (a failed write is retried without redrawing it)
     bool ended_ = false;
     bool closed_ = false;
     std::string pageFolder_;

@@ -229,6 +229,50 @@ TEST_F(GeneratePdf, CancelAnsweredYesAnswersZeroAndNo_ContinuesWithTheProgressTe
     EXPECT_TRUE(noTempLeft());
 }
 
+TEST_F(GeneratePdf, SignedWithAPfxFilePassesPdfsig) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string key = dir / "key.pem", cert = dir / "cert.pem", pfx = dir / "signer.p12";
+    const CommandRun made = run("(openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert +
+                                "' -days 2 -subj '/CN=Report Signer' && openssl pkcs12 -export -inkey '" + key +
+                                "' -in '" + cert + "' -out '" + pfx + "' -passout pass:pfx-Secret7)");
+    ASSERT_EQ(made.status, 0) << made.output;
+    auto sign = [&](PdfReportClass& pdf, const std::string& password) {
+        pdf.DSG.SOURCE = 2;
+        pdf.DSG.PFXFILE = pfx;
+        pdf.DSG.PFXPASSWORD = password;
+        pdf.DSG.PAGEINDEX = 1;
+        pdf.DSG.REASON = "Control totals approved";
+        pdf.DSG.LOCATION = "Back office";
+    };
+    // Plain, and with the reports' own security (AES-256, blank passwords, every permission).
+    for (bool secured : {false, true}) {
+        SCOPED_TRACE(secured ? "secured" : "plain");
+        const std::string name = secured ? "SignedSecure" : "Signed";
+        PdfReportClass pdf;
+        configure(pdf, name);
+        if (secured) pdf.SetSecurity(3, 256, -4, "", "");
+        sign(pdf, "pfx-Secret7");
+        ASSERT_EQ(pdf.GeneratePdf(pages(name, 2), 0, 0, 0), 1) << log();
+        const std::string out = dir / ("out/" + name + ".pdf");
+        const CommandRun sig = run("pdfsig '" + out + "'");
+        EXPECT_NE(sig.output.find("Signer Certificate Common Name: Report Signer"), std::string::npos) << sig.output;
+        EXPECT_NE(sig.output.find("Signature Validation: Signature is Valid."), std::string::npos) << sig.output;
+        EXPECT_EQ(run("qpdf --check '" + out + "'").status, 0);
+        EXPECT_NE(run("pdftotext '" + out + "' -").output.find(name + " page 2 text"), std::string::npos);
+        EXPECT_TRUE(noTempLeft());
+    }
+    // A wrong certificate password writes no file (not an unsigned one) and stays out of the trace.
+    PdfReportClass wrong;
+    configure(wrong, "Unsigned");
+    sign(wrong, "not-the-Pfx-pw");
+    EXPECT_EQ(wrong.GeneratePdf(pages("U", 1), 0, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/Unsigned.pdf"));
+    EXPECT_TRUE(noTempLeft());
+    EXPECT_NE(log().find("signature"), std::string::npos) << log();
+    EXPECT_EQ(log().find("not-the-Pfx-pw"), std::string::npos);
+    EXPECT_EQ(log().find("pfx-Secret7"), std::string::npos);
+}
+
 // ---- the merge list ----------------------------------------------------------------------------
 
 class MergeList : public GeneratePdf {
