@@ -1,0 +1,48 @@
+#include "reports/forms/form1099a/form1099a.h"
+
+#include "entry/report_registry.h"
+#include "reports/forms/descriptor_rows.h"
+
+namespace kel::reports {
+
+namespace {
+using Adds = TotalsSlot::Adds;
+
+const std::vector<DescriptorRow> kOwnRows = {
+    {"User Amount 1", "AuxAmt1", "@n_13.2", 12, 2, 1, ""},
+    {"Box 1 Date", "Box1Date", "@d17b", 4, 2, 1, ""},
+    {"Box 2 Amount", "Box2Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 4 Amount", "Box4Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 5 Checkbox", "Box5Chk", "@n3", 1, 2, 2, "Box 5"},
+    {"Box 6 Desc of Property", "Box6Str", "@s52", 52, 1, 1, ""},
+};
+}  // namespace
+
+const ControlTotalsMember& Form1099AMember() {
+    static const std::string descriptor = DescriptorText("Form1099A", WithCommonRows(kOwnRows));
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form1099A_RptEx";
+        m.formType = 2;
+        m.table = "Form1099A";
+        m.queryLabel = "FORM1099A";
+        m.formText = "1099-A";
+        m.layoutModule = "KelRpt$KelRpt003";
+        // The Box 1 date and the Box 6 description print but are not totalled.
+        m.totals = {
+            {2, Adds::BoxAmount, "Box2Amt"},
+            {4, Adds::BoxAmount, "Box4Amt"},
+            {16, Adds::CheckedBox, "Box5Chk"},
+            {20, Adds::BlankField, "RcpTIN"},
+        };
+        m.fieldDescriptor = descriptor;
+        return m;
+    }();
+    return member;
+}
+
+void Form1099A_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099AMember(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form1099A_RptEx", kel::reports::Form1099A_RptEx);
