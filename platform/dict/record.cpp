@@ -110,7 +110,7 @@ void Record::setLong(std::string_view name, std::int64_t v) {
     std::size_t i = at(*this, name);
     const ColumnDef& c = fields_[i];
     if (c.kind == ColumnDef::Kind::Amount) {
-        values_[i] = static_cast<std::int64_t>(v * pow10(c.places));
+        setDecimal(name, rt::Decimal(v));  // checks the field's digits: never stored past them
     } else if (c.kind == ColumnDef::Kind::Text && !c.declType.empty()) {
         values_[i] = std::to_string(v);
     } else {
@@ -123,8 +123,9 @@ void Record::setDecimal(std::string_view name, const rt::Decimal& v) {
     const ColumnDef& c = fields_[i];
     switch (c.kind) {
     case ColumnDef::Kind::Amount: {
-        rt::Decimal r = c.size > 0 ? v.fit(c.size, c.places) : v.round(c.places);
-        values_[i] = static_cast<std::int64_t>(r.round(c.places).scaled());
+        // The stored 64-bit integer holds 18 digits: no declared size goes past that.
+        rt::Decimal r = v.fit(c.size > 0 && c.size < 18 ? c.size : 18, c.places);
+        values_[i] = static_cast<std::int64_t>(r.scaled());
         break;
     }
     case ColumnDef::Kind::Integer:

@@ -58,11 +58,62 @@ struct Translator {
         return nullptr;
     }
 
+    // The places of the amount an expression stands for (0: not an amount). An amount keeps its
+    // scale through signs, ABS and sums, so `Box1Amt + Box2Amt >= 600` compares in dollars.
     int scaleOf(const rt::ExprNode& n) const {
-        if (n.kind != rt::NodeKind::Name) return 0;
-        std::string ignored;
-        const ColumnDef* c = column(n, ignored);
-        return c && c->kind == ColumnDef::Kind::Amount ? c->places : 0;
+        using K = rt::NodeKind;
+        switch (n.kind) {
+        case K::Name: {
+            if (!n.prefix().empty() || !rt::threadBindings().isBound(n.text)) {
+                std::string ignored;
+                const ColumnDef* c = column(n, ignored);
+                return c && c->kind == ColumnDef::Kind::Amount ? c->places : 0;
+            }
+            return 0;
+        }
+        case K::Unary:
+            return n.unaryOp == rt::UnaryOp::Not ? 0 : scaleOf(n.children[0]);
+        case K::Binary:
+            if (n.binaryOp == rt::BinaryOp::Add || n.binaryOp == rt::BinaryOp::Sub ||
+                n.binaryOp == rt::BinaryOp::Mul || n.binaryOp == rt::BinaryOp::Div ||
+                n.binaryOp == rt::BinaryOp::Mod)
+                return std::max(scaleOf(n.children[0]), scaleOf(n.children[1]));
+            return 0;
+        case K::Call:
+            return n.text == "ABS" || n.text == "INT" ? scaleOf(n.children[0]) : 0;
+        default:
+            return 0;
+        }
+    }
+
+    // A field never written is NULL in the table but 0 or blank in the record buffer the runtime
+    // filters; the filter reads it as the buffer would, so no form drops out of a selection (and
+    // NOT, <> and = 0 keep their meaning). The primary column is never NULL.
+    // The blank of a text is a parameter like every other text of the filter.
+    std::string valueOf(const rt::ExprNode& n, const ColumnDef& c, const std::string& sql) {
+        std::string pre = upper(n.prefix());
+        const Side* s = &a;
+        if (b.def && !pre.empty() && pre != upper(a.def->prefix) && pre != upper(a.def->name)) s = &b;
+        if (c.name == s->def->primaryColumn) return sql;
+        if (c.kind != ColumnDef::Kind::Text) return "COALESCE(" + sql + ", 0)";
+        Param blank;
+        blank.literal = std::string();
+        return "COALESCE(" + sql + ", " + mark(blank) + ")";
+    }
+
+    // An operand of a comparison: texts compare ignoring trailing blanks. Stored texts have none
+    // and bound texts are sent without them; a text written in the filter loses them here, and a
+    // text the filter builds (a concatenation, a SUB) is trimmed by SQL.
+    std::string compared(const rt::ExprNode& n, int scale) {
+        if (n.kind == rt::NodeKind::Text) {
+            rt::ExprNode t = n;
+            while (!t.text.empty() && t.text.back() == ' ') t.text.pop_back();
+            return tr(t, scale);
+        }
+        std::string sql = tr(n, scale);
+        bool built = (n.kind == rt::NodeKind::Binary && n.binaryOp == rt::BinaryOp::Concat) ||
+                     (n.kind == rt::NodeKind::Call && n.text == "SUB");
+        return built ? "rtrim(" + sql + ")" : sql;
     }
 
     std::string mark(Param p) {
@@ -81,20 +132,28 @@ struct Translator {
             return mark(p);
         }
         case K::Text: {
+            // Kept as written: inside a concatenation its blanks count ('Pat' & ' ' & 'Chen').
+            // Only a comparison drops trailing blanks (compared()).
             Param p;
             std::string t = n.text;
-            while (!t.empty() && t.back() == ' ') t.pop_back();
+            if (scale) {
+                // The runtime compares a number with a text by value: '250.50' is an amount here.
+                if (auto d = rt::ExprValue(t).toNumber()) {
+                    p.number = true;
+                    p.text = d->toString();
+                    p.scale = scale;
+                    return mark(p);
+                }
+            }
             p.literal = t;
             return mark(p);
         }
         case K::Name: {
             bool prefixed = !n.prefix().empty();
             std::string sql;
-            if (prefixed) {
-                if (column(n, sql)) return sql;
-            } else if (!rt::threadBindings().isBound(n.text)) {
-                if (column(n, sql)) return sql;
-            }
+            const ColumnDef* c = nullptr;
+            if (prefixed || !rt::threadBindings().isBound(n.text)) c = column(n, sql);
+            if (c) return valueOf(n, *c, sql);
             if (!rt::threadBindings().isBound(n.text))
                 fail(n.position, "unknown name " + n.text + " (neither a field of the view nor a bound name)");
             Param p;
@@ -142,6 +201,11 @@ struct Translator {
             case B::Mod: op = " % "; break;
             default: fail(n.position, "operator without an SQL form");
             }
+            if (rt::isComparison(n.binaryOp)) {
+                std::string ls = compared(l, s);
+                std::string rs = compared(r, s);
+                return "(" + ls + op + rs + ")";
+            }
             std::string ls = tr(l, s);
             std::string rs = tr(r, s);
             return "(" + ls + op + rs + ")";
@@ -151,19 +215,19 @@ struct Translator {
             const std::string& f = n.text;
             if (f == "INRANGE") {
                 int s = scaleOf(c[0]);
-                std::string v = tr(c[0]);
-                std::string lo = tr(c[1], s);
-                std::string hi = tr(c[2], s);
+                std::string v = compared(c[0], 0);
+                std::string lo = compared(c[1], s);
+                std::string hi = compared(c[2], s);
                 return "(" + v + " BETWEEN " + lo + " AND " + hi + ")";
             }
             if (f == "INLIST") {
                 int s = scaleOf(c[0]);
                 std::string out = "(";
-                out += tr(c[0]);
+                out += compared(c[0], 0);
                 out += " IN (";
                 for (std::size_t i = 1; i < c.size(); ++i) {
                     if (i > 1) out += ", ";
-                    out += tr(c[i], s);
+                    out += compared(c[i], s);
                 }
                 return out + "))";
             }
@@ -262,7 +326,10 @@ struct View::Impl {
                 auto v = rt::threadBindings().resolve(p.text);
                 if (!v) throw DictError("view filter \"" + filterText + "\": the name " + p.text + " is no longer bound");
                 if (v->isNumber()) out.push_back(numberValue(v->number(), p.scale, "view filter \"" + filterText + "\""));
-                else {
+                else if (auto n = p.scale ? v->toNumber() : std::nullopt) {
+                    // A text holding an amount ("250.50") is compared in cents like a number.
+                    out.push_back(numberValue(*n, p.scale, "view filter \"" + filterText + "\""));
+                } else {
                     std::string t = v->text();
                     while (!t.empty() && t.back() == ' ') t.pop_back();
                     out.push_back(t);

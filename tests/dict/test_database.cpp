@@ -106,6 +106,20 @@ TEST(Database, AmountsAreExactCents) {
     EXPECT_THROW(r.getText("NoField"), DictError);
 }
 
+// A DECIMAL(13,2) box holds at most 99,999,999,999.99: whole units too large for it are refused,
+// never stored beyond the box's digits nor wrapped through the 64-bit cents.
+TEST(Database, WholeAmountsBeyondTheBoxAreRefused) {
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("wholeamounts"));
+    Record& r = file("Form1099Q").record();
+    r.setLong("Box1Amt", 99999999999);
+    EXPECT_EQ(r.getDecimal("Box1Amt").toString(), "99999999999.00");
+    r.setLong("Box1Amt", 7);
+    for (std::int64_t tooBig : {std::int64_t{100000000000}, std::int64_t{92233720368547759}, INT64_MAX, INT64_MIN}) {
+        EXPECT_THROW(r.setLong("Box1Amt", tooBig), kel::Error) << tooBig;
+        EXPECT_EQ(r.getDecimal("Box1Amt").toString(), "7.00") << "a refused value leaves the old one";
+    }
+}
+
 TEST(Statement, ServerDialectRunsThroughTheRewrite) {
     kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("dialect"));
     const char* sql =

@@ -65,7 +65,7 @@ TEST_F(ViewFilter, BoundValuesAreReadWhenTheViewOpens) {
     v.setFilter("Form1099Q:FilerID = GLO:FilterFilerID");
     filerId = 2;
     EXPECT_EQ(ids(v), (std::vector<std::int64_t>{5}));
-    EXPECT_NE(v.sqlText().find("WHERE (A.\"FilerID\" = ?)"), std::string::npos) << "the value is a parameter, not SQL text";
+    EXPECT_NE(v.sqlText().find("WHERE (COALESCE(A.\"FilerID\", 0) = ?)"), std::string::npos) << "the value is a parameter, not SQL text";
     EXPECT_EQ(v.sqlParams(), (std::vector<Value>{Value(std::int64_t{2})}));
 }
 
@@ -108,6 +108,69 @@ TEST_F(ViewFilter, UntranslatableFiltersAndOrdersAreErrors) {
     EXPECT_THROW(v.setOrder("Form1099Q:Nothing"), DictError);
     EXPECT_THROW(v.setOrder("UPPER(Form1099Q:RcpLName)"), DictError);
     EXPECT_THROW(View("NoTable"), DictError);
+}
+
+// Amounts are stored as cents: every number an amount is compared with, added to or bounded by
+// is an amount too, however deep the amount sits in the expression (Box1Amt: 100.00 250.50
+// 600.00 0.00 75.25 10.00 for forms 1 2 3 4 5 6).
+TEST_F(ViewFilter, AmountsInsideExpressionsAreComparedInDollars) {
+    std::string minText = "250.50";
+    kel::rt::threadBindings().bindRef("GLO:MinText", minText);
+    struct Case {
+        const char* filter;
+        std::vector<std::int64_t> expected;
+    } cases[] = {
+        {"Form1099Q:Box1Amt + Form1099Q:Box1Amt >= 600", {3}},  // 1,200.00 only
+        {"Form1099Q:Box1Amt + 100 > 600", {3}},
+        {"ABS(Form1099Q:Box1Amt) > 500", {3}},
+        {"-Form1099Q:Box1Amt < -500", {3}},
+        {"inrange(Form1099Q:Box1Amt - 50, 200, 300)", {2}},
+        {"Form1099Q:Box1Amt >= GLO:MinText", {2, 3}},  // a bound text holding an amount
+        {"Form1099Q:Box1Amt = '75.25'", {5}},
+    };
+    for (auto& c : cases) {
+        View v("Form1099Q", "BY_FILERRCPTIN");
+        v.setFilter(c.filter);
+        EXPECT_EQ(ids(v), c.expected) << c.filter << "\n" << v.sqlText();
+    }
+}
+
+// A box never entered is NULL in the database but 0 (or blank) in the record the runtime filters:
+// the SQL must not lose those forms (Box2Amt and RcpName2 are never set in the fixture).
+TEST_F(ViewFilter, FieldsNeverSetCompareAsZeroOrBlank) {
+    struct Case {
+        const char* filter;
+        std::vector<std::int64_t> expected;
+    } cases[] = {
+        {"Form1099Q:Box2Amt = 0", {1, 2, 3, 4, 6, 5}},
+        {"Form1099Q:FilerID = 1 AND NOT Form1099Q:Box2Amt > 0", {1, 2, 3, 4, 6}},
+        {"Form1099Q:FilerID = 1 AND Form1099Q:RcpName2 = ''", {1, 2, 3, 4, 6}},
+        {"Form1099Q:FilerID = 1 AND Form1099Q:Box2Amt <> 5 AND Form1099Q:Box1Amt > 200", {2, 3}},
+    };
+    for (auto& c : cases) {
+        View v("Form1099Q", "BY_FILERRCPTIN");
+        v.setFilter(c.filter);
+        EXPECT_EQ(ids(v), c.expected) << c.filter << "\n" << v.sqlText();
+    }
+}
+
+// Texts compare ignoring trailing blanks, texts the filter builds too ("Chen " = "Chen"), while a
+// blank inside a concatenation counts.
+TEST_F(ViewFilter, TextsCompareIgnoringTrailingBlanks) {
+    struct Case {
+        const char* filter;
+        std::vector<std::int64_t> expected;
+    } cases[] = {
+        {"Form1099Q:RcpLName & ' ' & Form1099Q:RcpName2 = 'Chen'", {3}},
+        {"SUB(Form1099Q:RcpLName & '    ', 1, 6) = 'Chen'", {3}},
+        {"Form1099Q:RcpFName & ' ' & Form1099Q:RcpLName = 'Pat Chen'", {3}},
+        {"INLIST(Form1099Q:RcpLName, 'Dunn  ', 'Chen ')", {3, 4}},
+    };
+    for (auto& c : cases) {
+        View v("Form1099Q", "BY_FILERRCPTIN");
+        v.setFilter(c.filter);
+        EXPECT_EQ(ids(v), c.expected) << c.filter << "\n" << v.sqlText();
+    }
 }
 
 TEST_F(ViewFilter, InjectionInBoundValuesAndTextsIsHarmless) {
