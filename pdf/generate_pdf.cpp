@@ -302,13 +302,18 @@ BYTE GenerationRun::run(BYTE showProgress) {
     w.setTimer(0);
     w.open();
     bool loadPending = true;
+    bool everyPageWritten = false;  // the loop reached the end of the pages, not just its end
     std::size_t index = 0;
     while (true) {
         if (loadPending) {
             loadPending = false;
             w.setTimer(0);
             merge_.Free(0);
-            if (!loadPages() || chunk_.empty()) break;
+            if (!loadPages()) break;
+            if (chunk_.empty()) {
+                everyPageWritten = true;
+                break;
+            }
             index = 0;
             FileNamePartsClass shown;
             shown.SetPath(pdf_.EMBEDFILENAMES ? chunkName_ : output_.GetPath(), 0);
@@ -349,6 +354,8 @@ BYTE GenerationRun::run(BYTE showProgress) {
         }
     }
     w.close();
+    // A window that closed before the last file was finished must not read as success.
+    if (success_ && !everyPageWritten) fail("the PDF run ended before every page was written");
     creator_.reset();
     if (pdf_.DORUN && success_) {
         PdfCreatorClass opener;

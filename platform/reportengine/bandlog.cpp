@@ -8,22 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/os/debuger.h"
 #include "platform/reportengine/cp1252.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/error.h"
 
 namespace kel::re {
 namespace {
-
-struct Secrets {
-    std::mutex mu;
-    std::vector<std::string> texts;
-};
-
-Secrets& secrets() {
-    static Secrets s;
-    return s;
-}
 
 struct ProcessLog {
     std::mutex mu;
@@ -92,22 +83,11 @@ void BandLog::flushTo(const std::string& path) {
     entries_.clear();
 }
 
-void registerSecret(const std::string& secret) {
-    if (secret.empty()) return;
-    Secrets& s = secrets();
-    std::lock_guard<std::mutex> lock(s.mu);
-    s.texts.push_back(secret);
-    // Longer secrets first, so that one holding another is masked whole.
-    std::sort(s.texts.begin(), s.texts.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-}
+// One list of secrets serves the band log and the debug log, so a password registered with either
+// is masked in both.
+void registerSecret(const std::string& secret) { kel::os::Debuger::redact(secret); }
 
-std::string maskSecrets(const std::string& text) {
-    Secrets& s = secrets();
-    std::lock_guard<std::mutex> lock(s.mu);
-    std::string out = text;
-    for (const auto& secret : s.texts) replaceAll(out, secret, "********");
-    return out;
-}
+std::string maskSecrets(const std::string& text) { return kel::os::Debuger::masked(text); }
 
 void setProcessBandLog(const std::string& path) {
     ProcessLog& p = processLog();

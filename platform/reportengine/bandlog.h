@@ -45,9 +45,11 @@ private:
 };
 
 // Texts that must never reach a band log (PDF passwords, upload logins). Process-wide and
-// thread-safe; an empty text is ignored.
+// thread-safe; an empty text is ignored. The list is the debug log's (Debuger::redact): a secret
+// registered with either is masked in both.
 void registerSecret(const std::string& secret);
-// `text` with every registered secret replaced by "********".
+// `text` as the debug log would write it: every registered secret and every "password=..." form
+// replaced by "********".
 std::string maskSecrets(const std::string& text);
 
 // The process-wide band log file (the host's --bandlog FILE). Setting it truncates (or creates)
