@@ -10,6 +10,7 @@
 #include "pdf/pdf_bookmarks.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_tools.h"
+#include "platform/os/debuger.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 
@@ -55,6 +56,7 @@ void PdfMergeClass::Free(kel::rt::BYTE addBookmarks) {
 
 LONG PdfMergeClass::AddFile(kel::rt::BYTE noPassword, kel::rt::BYTE noBookmark, std::string_view fileName,
                             std::string_view password, std::string_view bookmark) {
+    kel::os::Debuger::redact(clipRight(password));  // never in a trace line or band log
     if (DONEINIT == 0) return -1;
     const std::string name = longPathName(clipRight(fileName));
     std::error_code ec;

@@ -8,6 +8,7 @@
 #include "pdf/file_name_parts.h"
 #include "pdf/pdf_watermarks.h"
 #include "pdf/wide_text.h"
+#include "platform/os/debuger.h"
 #include "platform/pdfmake/pdfmake.h"
 #include "platform/pdftool/pdftool.h"
 
@@ -194,6 +195,7 @@ LONG PdfToolsClass::SignWithPfx(LONG pageIndex, kel::rt::BYTE, kel::rt::BYTE, RE
                                 REAL bottom, LONG, LONG, LONG flags, std::string_view pfxFile,
                                 std::string_view pfxPassword, std::string_view reason, std::string_view location,
                                 std::string_view contactInfo, std::string_view imageFile) {
+    kel::os::Debuger::redact(clipRight(pfxPassword));  // never in a trace line or band log
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;
     std::u16string wReason, wLocation, wContact, wImage, wPassword, wFile;
@@ -338,6 +340,7 @@ LONG PdfToolsClass::AddImageWatermark(LONG imagePage, LONG width, LONG height, L
 
 LONG PdfToolsClass::AddOverlay(kel::rt::BYTE, LONG pattern, LONG alignment, std::string_view overlayFile,
                                std::string_view overlayPassword) {
+    kel::os::Debuger::redact(clipRight(overlayPassword));
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;
     const LONG pages = GetPageCount();
