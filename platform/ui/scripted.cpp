@@ -84,7 +84,7 @@ struct Answer {
     bool fits(Kind k) const {
         if (kind) return *kind == k;
         bool button = body.contains("button"), value = body.contains("value"), index = body.contains("index"),
-             path = body.contains("path"), fields = body.contains("fields"), cancel = body.contains("cancel"),
+             path = body.contains("path") || body.contains("proposed"), fields = body.contains("fields"), cancel = body.contains("cancel"),
              progress = body.contains("cancelAt") || body.contains("cancelAfter");
         switch (k) {
             case Kind::Message: return button && !fields;
@@ -130,7 +130,8 @@ std::pair<std::size_t, std::size_t> lineColumn(std::string_view text, std::size_
 const std::set<std::string>& knownKeys() {
     static const std::set<std::string> keys{"id",     "idRegex", "caption", "captionRegex", "text",   "textRegex",
                                             "kind",   "times",   "repeat",  "button",       "value",  "index",
-                                            "cancel", "path",    "fields",  "cancelAt",     "cancelAfter", "comment"};
+                                            "cancel", "path",    "fields",  "cancelAt",     "cancelAfter", "comment",
+                                            "proposed"};
     return keys;
 }
 
@@ -251,11 +252,18 @@ struct Scripted::Impl {
             if (item.contains("cancelAfter") && !item["cancelAfter"].is_number_unsigned()) {
                 fail(a, "\"cancelAfter\" must be a number of updates");
             }
+            if (item.contains("proposed") && !(item["proposed"].is_boolean() && item["proposed"].get<bool>())) {
+                fail(a, "\"proposed\" must be true");
+            }
+            if (item.contains("proposed") && item.contains("path")) fail(a, "\"proposed\" and \"path\" exclude each other");
             bool givesAnswer = false;
-            for (const char* key : {"button", "value", "index", "cancel", "path", "fields", "cancelAt", "cancelAfter"}) {
+            for (const char* key : {"button", "value", "index", "cancel", "path", "fields", "cancelAt", "cancelAfter",
+                                    "proposed"}) {
                 givesAnswer = givesAnswer || item.contains(key);
             }
-            if (!givesAnswer) fail(a, "gives no answer (button, value, index, path, fields, cancel, cancelAt or cancelAfter)");
+            if (!givesAnswer) {
+                fail(a, "gives no answer (button, value, index, path, proposed, fields, cancel, cancelAt or cancelAfter)");
+            }
             answers.push_back(std::move(a));
         }
     }
@@ -526,6 +534,12 @@ std::optional<std::string> Scripted::chooseFile(const FilePrompt& p) {
         if (a->body.value("cancel", false)) {
             impl_->answered(Kind::File, rec, *a, nullptr);
             return std::nullopt;
+        }
+        if (a->body.contains("proposed")) {
+            // As a user pressing Enter: the proposed name, which a save dialog must have.
+            if (p.initial.empty()) impl_->fail(*a, "\"proposed\": file dialog " + p.id + " proposes no name");
+            impl_->answered(Kind::File, rec, *a, p.initial);
+            return p.initial;
         }
         std::string path = a->body["path"].get<std::string>();
         if (path.empty()) impl_->fail(*a, "\"path\" is empty");

@@ -30,7 +30,8 @@
 //   text      "value": "text", or "cancel": true
 //   number    "value": 42 (or "42"), or "cancel": true; outside the prompt's range is an error
 //   choice    "value": "the option's text", or "index": 0-based number, or "cancel": true
-//   file      "path": "/where/it.pdf", or "cancel": true
+//   file      "path": "/where/it.pdf", "proposed": true (the name the dialog proposes, as a
+//             user pressing Enter; an error when it proposes none), or "cancel": true
 //   dialog    "fields": {"Name": "value", ...} (fields not named keep their initial values; a
 //             name the dialog does not have is an error), "button" as for a message box
 //             (default the dialog's default button), or "cancel": true

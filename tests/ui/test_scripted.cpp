@@ -209,3 +209,23 @@ TEST(CurrentUi, StartsStrictAndCanBeReplaced) {
     EXPECT_EQ(ui::message("warning.36", "View Open Error", "Quorvel 1099", ui::Icon::Stop), ui::OK);
     ui::setCurrent(std::move(previous));
 }
+
+TEST(Scripted, AFileAnswerCanTakeTheProposedName) {
+    auto s = ui::Scripted::fromJson(R"({"answers": [
+        {"id": "report.pdfname", "proposed": true, "repeat": true}
+    ]})",
+                                    "inline", ui::Scripted::Mode::Strict);
+    EXPECT_EQ(s->chooseFile({"report.pdfname", "Print to PDF", "", ui::FilePrompt::Mode::Save, "/out/a.pdf", ""}),
+              "/out/a.pdf");
+    EXPECT_EQ(s->chooseFile({"report.pdfname", "Print to PDF", "", ui::FilePrompt::Mode::Save, "/out/b.pdf", ""}),
+              "/out/b.pdf");
+    // A dialog that proposes nothing cannot be answered with its proposal.
+    EXPECT_THROW(s->chooseFile({"report.pdfname", "Print to PDF", "", ui::FilePrompt::Mode::Save, "", ""}),
+                 ui::ScriptError);
+    EXPECT_THROW(ui::Scripted::fromJson(R"({"answers": [{"id": "x", "proposed": false}]})", "inline",
+                                        ui::Scripted::Mode::Strict),
+                 ui::ScriptError);
+    EXPECT_THROW(ui::Scripted::fromJson(R"({"answers": [{"id": "x", "proposed": true, "path": "/a"}]})", "inline",
+                                        ui::Scripted::Mode::Strict),
+                 ui::ScriptError);
+}
