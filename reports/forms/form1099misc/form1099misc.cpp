@@ -1,0 +1,152 @@
+#include "reports/forms/form1099misc/form1099misc.h"
+
+#include <memory>
+
+#include "entry/report_registry.h"
+#include "platform/dict/globals.h"
+#include "platform/glo/glo.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+#include "reports/forms/variant_hooks.h"
+
+namespace kel::reports {
+
+namespace {
+
+// The form has no RcpCountryCode row in its list: the common rows without it, then its own.
+std::vector<DescriptorRow> Rows() {
+    std::vector<DescriptorRow> rows;
+    for (const DescriptorRow& r : CommonDescriptorRows())
+        if (r.field != "RcpCountryCode") rows.push_back(r);
+    const std::vector<DescriptorRow> own = {
+        {"2nd TIN Notice", "TinNotice", "@n3", 1, 2, 2, "2nd Tin Notice"},
+        {"FATCA filing requirement checkbox", "FatcaChk", "@n3", 1, 2, 2, "FATCA"},
+        {"Box 1 Amount", "Box1Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 2 Amount", "Box2Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 3 Amount", "Box3Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 4 Amount", "Box4Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 5 Amount", "Box5Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 6 Amount", "Box6Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 7 Amount", "Box7Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 8 Amount", "Box8Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 9 Checkbox", "Box9Chk", "@n3", 1, 2, 2, "Box 9"},
+        {"Box 10 Amount", "Box10Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 13 Amount", "Box13Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 14 Amount", "Box14Amt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 15a Amount", "Box15aAmt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 15b Amount", "Box15bAmt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 16 Amount", "SWWithheldAmt", "@n16.2B", 12, 2, 1, ""},
+        {"Box 17 State Abbrev", "SWState", "@s2", 2, 1, 1, ""},
+        {"Box 17 State ID", "SWStateID", "@s20", 20, 1, 1, ""},
+        {"Box 18 Amount", "SWIncomeAmt", "@n16.2B", 12, 2, 1, ""},
+        {"Extra Amount", "XtraAmt1", "@n16.2B", 12, 2, 1, ""},
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    return rows;
+}
+
+// Slot, field: the amounts in 2-place decimal arithmetic.
+const std::pair<int, const char*> kAmounts[] = {
+    {1, "Box1Amt"},   {2, "Box2Amt"},   {3, "Box3Amt"},   {4, "Box4Amt"},    {5, "Box5Amt"},
+    {6, "Box6Amt"},   {7, "Box7Amt"},   {8, "Box8Amt"},   {10, "Box10Amt"},  {13, "Box13Amt"},
+    {14, "Box14Amt"}, {16, "SWWithheldAmt"}, {18, "SWIncomeAmt"}, {21, "Box15aAmt"}, {22, "Box15bAmt"},
+    {23, "XtraAmt1"},
+};
+// Check boxes whose byte is added as it stands (1 when checked).
+const std::pair<int, const char*> kCheckBytes[] = {{9, "Box9Chk"}, {12, "AuxChk1"}, {25, "TinNotice"}, {26, "FatcaChk"}};
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+void TotalsStep(ControlTotalsRun& run) {
+    const dict::Record& r = run.record();
+    ++run.TotalFormCount;
+    for (const auto& [slot, field] : kAmounts) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), run.member.formText);
+    for (const auto& [slot, field] : kCheckBytes)
+        if (!r.isNull(field)) AddToSlot(run.TotalForBox, slot, rt::Decimal(r.getLong(field)), run.member.formText);
+    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, run.member.formText);
+}
+
+class Form1099MiscHooks : public VariantHooks {
+public:
+    Form1099MiscHooks() : VariantHooks(&Form1099MiscStates(), &Form1099MiscTransactions()) {}
+
+    void OpenReport(ControlTotalsRun& run) override {
+        VariantHooks::OpenReport(run);  // the transaction count shows in SQL mode only
+        re::Report& r = run.report();
+        if (Form1099MiscSettings::ShowXtraAmt1 == 0) {
+            for (const char* label : {"?HEADERXTRAAMT1", "?PROMPTXTRAAMT1", "?FORM1099MISC:XTRAAMT1", "?TOTALSXTRAAMT1",
+                                      "?TOTALFORBOX_23", "?PROMPTAGXTRAAMT1", "?AG1099MISC:XTRAAMT1"})
+                r.setHidden(label, true);
+        } else {
+            r.setText("?HEADERXTRAAMT1", r.text("?HEADERXTRAAMT1") + " " + Form1099MiscSettings::TitleXtraAmt1);
+            r.setText("?TOTALSXTRAAMT1", r.text("?TOTALSXTRAAMT1") + " " + Form1099MiscSettings::TitleXtraAmt1);
+        }
+        if (dict::GLO::UseSQL == 0)
+            for (const char* label : {"?HEADERAUXCHK1", "?FORM1099MISC:AUXCHK1", "?TOTALSAUXCHK1", "?TOTALFORBOX_12"})
+                r.setHidden(label, true);
+    }
+    // Every form, also with PrintTotalsOnly: its state row, then its two optional-text lines
+    // (blank when it has none, whatever the previous form had).
+    void AfterTotals(ControlTotalsRun& run) override {
+        VariantHooks::AfterTotals(run);
+        const auto lines = Form1099MiscTextLines(run.record().getText("OptionalText"));
+        run.report().setValue("?TEXTLINES_1", std::string(lines[0].view()));
+        run.report().setValue("?TEXTLINES_2", std::string(lines[1].view()));
+    }
+};
+}  // namespace
+
+std::array<rt::String<30>, 5> Form1099MiscTextLines(std::string_view optionalText) {
+    std::array<rt::String<30>, 5> lines{};
+    if (!trimmed(optionalText).empty()) glo::TextToStrings(2, 30, optionalText, lines, 0);
+    return lines;
+}
+
+const StateTotalsMember& Form1099MiscStates() {
+    static const StateTotalsMember states{"SWState", "SWStateID", "SWWithheldAmt", "SWIncomeAmt", "(not specified in Box 17)"};
+    return states;
+}
+
+const TransactionLinesMember& Form1099MiscTransactions() {
+    static const TransactionLinesMember lines = [] {
+        TransactionLinesMember t;
+        t.table = "Ag1099Misc";
+        t.counterSlot = 19;
+        t.amountFields = {"Box1Amt",  "Box2Amt",   "Box3Amt",   "Box4Amt",       "Box5Amt",     "Box6Amt",
+                          "Box7Amt",  "Box8Amt",   "Box10Amt",  "Box13Amt",      "Box14Amt",    "Box15aAmt",
+                          "Box15bAmt", "SWWithheldAmt", "SWIncomeAmt", "XtraAmt1"};
+        t.runs = TransactionLinesMember::Runs::AfterFindings;
+        t.countLine = TransactionLinesMember::CountLine::Sql;
+        return t;
+    }();
+    return lines;
+}
+
+const ControlTotalsMember& Form1099MiscMember() {
+    static const std::string descriptor = DescriptorText("Form1099Misc", Rows());
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form1099Misc_RptEx";
+        m.formType = 10;
+        m.table = "Form1099Misc";
+        m.queryLabel = "FORM1099MISC";
+        m.formText = "1099-MISC";
+        m.layoutModule = "KelRpt$KelRpt020";
+        m.printLines = 7;
+        m.fieldDescriptor = descriptor;
+        m.totalsStep = TotalsStep;
+        m.makeHooks = [] { return std::make_unique<Form1099MiscHooks>(); };
+        return m;
+    }();
+    return member;
+}
+
+void Form1099Misc_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099MiscMember(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form1099Misc_RptEx", kel::reports::Form1099Misc_RptEx);

@@ -1,0 +1,42 @@
+#include "reports/forms/form5498esa/form5498esa.h"
+
+#include "entry/report_registry.h"
+#include "reports/forms/descriptor_rows.h"
+
+namespace kel::reports {
+
+namespace {
+using Adds = TotalsSlot::Adds;
+
+const std::vector<DescriptorRow> kOwnRows = {
+    {"Box 1 Amount", "Box1Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2 Amount", "Box2Amt", "@n16.2B", 12, 2, 1, ""},
+};
+}  // namespace
+
+const ControlTotalsMember& Form5498ESAMember() {
+    static const std::string descriptor = DescriptorText("Form5498Esa", WithCommonRows(kOwnRows));
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form5498ESA_RptEx";
+        m.formType = 26;
+        m.table = "Form5498Esa";
+        m.queryLabel = "FORM5498ESA";
+        m.formText = "5498-ESA";
+        m.layoutModule = "KelRpt$KelRpt023";
+        m.totals = {
+            {1, Adds::BoxAmount, "Box1Amt"},
+            {2, Adds::BoxAmount, "Box2Amt"},
+            {20, Adds::BlankField, "RcpTIN"},
+        };
+        m.fieldDescriptor = descriptor;
+        return m;
+    }();
+    return member;
+}
+
+void Form5498ESA_RptEx(TypeRptJobParms& job) { RunControlTotals(Form5498ESAMember(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form5498ESA_RptEx", kel::reports::Form5498ESA_RptEx);
