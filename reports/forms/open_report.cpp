@@ -127,12 +127,12 @@ std::string ZeroDropText(LONG logID) {
     lr.clear();
     lr.setLong("ExportLogID", logID);
     log.fetch("BY_EXPORTLOGID");
-    const LONG sessionID = static_cast<LONG>(lr.getLong("ZDSessionID"));
+    const LONG sessionID = static_cast<LONG>(lr.getLong("SessionID"));
     log.close();
     mast.useFile(2);
     dict::Record& mr = mast.file().record();
     mr.clear();
-    mr.setLong("ZDSessionID", sessionID);
+    mr.setLong("SessionID", sessionID);
     mast.fetch("BY_SESSIONID");
     const LONG imp = static_cast<LONG>(mr.getLong("ImpSessionID"));
     std::string text;

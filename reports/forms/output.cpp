@@ -161,7 +161,9 @@ void ControlTotalsRun::PreviewPath() {
         }
     }
     if (dict::GlobalResponse == 1) {
-        preview::HandleCopies(pages, std::max(1, report_->copies()));
+        // As on the print path: only collated copies multiply the queue; uncollated ones are the
+        // printer's copy count (FlushPreview), so doing both would print copies x copies.
+        if (report_->collate()) preview::HandleCopies(pages, std::max(1, report_->copies()));
         preview::FlushPreview(*report_);
     }
     LocalResponse = dict::GlobalResponse;
