@@ -1,0 +1,102 @@
+#include "reports/forms/form1099div/form1099div.h"
+
+#include <memory>
+
+#include "entry/report_registry.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+#include "reports/forms/variant_hooks.h"
+
+namespace kel::reports {
+
+namespace {
+using Adds = TotalsSlot::Adds;
+
+// The descriptions of the last four rows carry other box numbers than the report: the list has
+// them so.
+const std::vector<DescriptorRow> kOwnRows = {
+    {"2nd TIN Notice", "TinNotice", "@n3", 1, 2, 2, "2nd Tin Notice"},
+    {"FATCA filing requirement checkbox", "FatcaChk", "@n3", 1, 2, 2, "FATCA"},
+    {"Box 1a Amount", "Box1aAmt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 1b Amount", "Box1bAmt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2a Amount", "Box2aAmt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2b Amount", "Box2bAmt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2c Amount", "Box2cAmt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2d Amount", "Box2dAmt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 3 Amount", "Box3Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 4 Amount", "Box4Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 5 Amount", "Box5Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 6 Amount", "Box6Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 7 Amount", "Box7Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 8 Country", "Box8Str", "@s20", 20, 1, 1, ""},
+    {"Box 9 Amount", "Box9Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 10 Amount", "Box10Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 11 Amount", "Box11Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 11 Amount", "Box12Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 12: State withholding state", "SWState", "@s2", 2, 1, 1, ""},
+    {"Box 13: State identification no.", "SWStateID", "@s20", 20, 1, 1, ""},
+    {"Box 14: State amount withheld", "SWWithheldAmt", "@n16.2B", 12, 2, 1, ""},
+};
+
+// This form's list has the e-mail address last of the common rows.
+std::vector<DescriptorRow> allRows() {
+    std::vector<DescriptorRow> rows;
+    DescriptorRow email;
+    for (const DescriptorRow& r : CommonDescriptorRows())
+        if (r.field == "RcpEmail") email = r;
+        else rows.push_back(r);
+    rows.push_back(email);
+    rows.insert(rows.end(), kOwnRows.begin(), kOwnRows.end());
+    return rows;
+}
+
+// The two check-box counts add the byte as it stands (2 adds 2).
+class Form1099DIVHooks : public VariantHooks {
+public:
+    Form1099DIVHooks() : VariantHooks(&Form1099DIVStates(), nullptr) {}
+    void AfterTotals(ControlTotalsRun& run) override {
+        const dict::Record& r = run.record();
+        AddToSlot(run.TotalForBox, 21, rt::Decimal(r.getLong("TinNotice")), run.member.formText);
+        AddToSlot(run.TotalForBox, 23, rt::Decimal(r.getLong("FatcaChk")), run.member.formText);
+        VariantHooks::AfterTotals(run);
+    }
+};
+}  // namespace
+
+const StateTotalsMember& Form1099DIVStates() {
+    static const StateTotalsMember states{"SWState", "SWStateID", "SWWithheldAmt", "", "(not specified)"};
+    return states;
+}
+
+const ControlTotalsMember& Form1099DIVMember() {
+    static const std::string descriptor = DescriptorText("Form1099Div", allRows());
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form1099DIV_RptEx";
+        m.formType = 5;
+        m.table = "Form1099Div";
+        m.queryLabel = "FORM1099DIV";
+        m.formText = "1099-DIV";
+        m.layoutModule = "KelRpt$KelRpt015";
+        // The slots do not follow the box numbers; slots 21 and 23 are the hooks'.
+        m.totals = {
+            {1, Adds::BoxAmount, "Box1aAmt"},  {16, Adds::BoxAmount, "Box1bAmt"}, {2, Adds::BoxAmount, "Box2aAmt"},
+            {10, Adds::BoxAmount, "Box2bAmt"}, {11, Adds::BoxAmount, "Box2cAmt"}, {12, Adds::BoxAmount, "Box2dAmt"},
+            {3, Adds::BoxAmount, "Box3Amt"},   {4, Adds::BoxAmount, "Box4Amt"},   {7, Adds::BoxAmount, "Box5Amt"},
+            {5, Adds::BoxAmount, "Box6Amt"},   {6, Adds::BoxAmount, "Box7Amt"},   {8, Adds::BoxAmount, "Box9Amt"},
+            {9, Adds::BoxAmount, "Box10Amt"},  {14, Adds::BoxAmount, "Box11Amt"}, {15, Adds::BoxAmount, "Box12Amt"},
+            {17, Adds::BoxAmount, "SWWithheldAmt"}, {22, Adds::BlankField, "RcpTIN"},
+        };
+        m.fieldDescriptor = descriptor;
+        m.printLines = 6;
+        m.makeHooks = [] { return std::make_unique<Form1099DIVHooks>(); };
+        return m;
+    }();
+    return member;
+}
+
+void Form1099DIV_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099DIVMember(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form1099DIV_RptEx", kel::reports::Form1099DIV_RptEx);
