@@ -470,7 +470,7 @@ CREATE TABLE Form1098 (
   Box5Amt DECIMAL(13,2) CHECK (typeof(Box5Amt) IN ('integer','null')),
   Box6Amt DECIMAL(13,2) CHECK (typeof(Box6Amt) IN ('integer','null')),
   Box7Chk TINYINT,
-  Box8Str VARCHAR(60),
+  Box8Str VARCHAR(160),
   Box9Num INTEGER,
   Box10Str VARCHAR(60),
   Box11Date DATE
@@ -1980,7 +1980,7 @@ CREATE TABLE Form1099OID (
   Box4Amt DECIMAL(13,2) CHECK (typeof(Box4Amt) IN ('integer','null')),
   Box5Amt DECIMAL(13,2) CHECK (typeof(Box5Amt) IN ('integer','null')),
   Box6Amt DECIMAL(13,2) CHECK (typeof(Box6Amt) IN ('integer','null')),
-  Box7Str VARCHAR(60),
+  Box7Str VARCHAR(94),
   Box8Amt DECIMAL(13,2) CHECK (typeof(Box8Amt) IN ('integer','null')),
   Box9Amt DECIMAL(13,2) CHECK (typeof(Box9Amt) IN ('integer','null')),
   Box10Amt DECIMAL(13,2) CHECK (typeof(Box10Amt) IN ('integer','null')),
@@ -2369,7 +2369,7 @@ CREATE TABLE Form1099S (
   RcpEmail VARCHAR(60),
   Box1Date DATE,
   Box2Amt DECIMAL(13,2) CHECK (typeof(Box2Amt) IN ('integer','null')),
-  Box3Str VARCHAR(60),
+  Box3Str VARCHAR(104),
   Box4Chk TINYINT,
   Box5Chk TINYINT,
   Box6Amt DECIMAL(13,2) CHECK (typeof(Box6Amt) IN ('integer','null'))

@@ -1,0 +1,75 @@
+#include "reports/forms/form1098/form1098.h"
+
+#include <string>
+
+#include "entry/report_registry.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+
+namespace kel::reports {
+
+namespace {
+
+const std::vector<DescriptorRow> kOwnRows = {
+    {"Box 1 Amount", "Box1Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2 Amount", "Box2Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 3: Date", "Box3Date", "@n-14", 4, 2, 1, ""},
+    {"Box 4 Amount", "Box4Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 5 Amount", "Box5Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 6 Amount", "Box6Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 7 CheckBox", "Box7Chk", "@n3", 1, 2, 2, "Box 7 Chk:"},
+    {"Box 8 Text", "Box8Str", "@s160", 160, 1, 1, ""},
+    {"Box 9: Number of mortagaged properties", "Box9Num", "@n3b", 2, 2, 1, ""},
+    {"Box 10 Text", "Box10Str", "@s60", 60, 1, 1, ""},
+    {"Box 11 Date", "Box11Date", "@D2", 4, 2, 1, ""},
+};
+
+// The common rows, with this form's shorter text for the second address line.
+std::vector<DescriptorRow> Rows() {
+    std::vector<DescriptorRow> rows = WithCommonRows(kOwnRows);
+    for (DescriptorRow& r : rows)
+        if (r.field == "RcpAdd2") r.description = "Recipient Suite/Apt/Loc";
+    return rows;
+}
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+// Five box amounts, the number of properties (a whole number, not an amount) and the missing TINs.
+void Totals(ControlTotalsRun& run) {
+    const dict::Record& r = run.record();
+    const std::string& what = run.member.formText;
+    for (const auto& [slot, field] : {std::pair<int, const char*>{1, "Box1Amt"}, {2, "Box2Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"}})
+        AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
+    AddToSlot(run.TotalForBox, 31, r.isNull("Box9Num") ? 0 : r.getLong("Box9Num"), what);
+    ++run.TotalFormCount;
+    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, what);
+}
+
+}  // namespace
+
+const ControlTotalsMember& Form1098Member() {
+    static const std::string descriptor = DescriptorText("Form1098", Rows());
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form1098_RptEx";
+        m.formType = 1;
+        m.table = "Form1098";
+        m.queryLabel = "FORM1098";
+        m.formText = "1098";
+        m.layoutModule = "KelRpt$KelRpt011";
+        m.fieldDescriptor = descriptor;
+        m.totalsStep = Totals;
+        return m;
+    }();
+    return member;
+}
+
+void Form1098_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098Member(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form1098_RptEx", kel::reports::Form1098_RptEx);

@@ -1,0 +1,130 @@
+#include "reports/forms/form1099int/form1099int.h"
+
+#include <memory>
+#include <string>
+
+#include "entry/report_registry.h"
+#include "platform/dict/managers.h"
+#include "platform/runtime/bind.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+#include "reports/forms/variant_hooks.h"
+
+namespace kel::reports {
+
+namespace {
+
+// The Box 14 CUSIP number is not offered to the query wizard.
+const std::vector<DescriptorRow> kOwnRows = {
+    {"2nd TIN Notice", "TinNotice", "@n3", 1, 2, 2, "2nd Tin Notice"},
+    {"FATCA filing requirement checkbox", "FatcaChk", "@n3", 1, 2, 2, "FATCA"},
+    {"Noncontractual Interest", "XtraIntType", "@n3", 1, 2, 2, "Noncontractual"},
+    {"Box 1 Amount", "Box1Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2 Amount", "Box2Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 3 Amount", "Box3Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 4 Amount", "Box4Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 5 Amount", "Box5Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 6 Amount", "Box6Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 7 Country", "Box7Str", "@s20", 20, 1, 1, ""},
+    {"Box 8 Amount", "Box8Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 9 Amount", "Box9Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 10 Amount", "Box10Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 11 Amount", "Box11Amt", "@n_13.2", 12, 2, 1, ""},
+    {"Box 12 Amt: Bond Ppremium", "Box12Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 13 Amount", "Box13Amt", "@n_13.2", 12, 2, 1, ""},
+    {"SW State", "SWState", "@s2", 2, 1, 1, ""},
+    {"SW State ID", "SWStateID", "@s20", 20, 1, 1, ""},
+    {"SW Tax Withheld", "SWWithheldAmt", "@n16.2B", 12, 2, 1, ""},
+};
+
+// The common rows, with this form's text for the tax state.
+std::vector<DescriptorRow> Rows() {
+    std::vector<DescriptorRow> rows = WithCommonRows(kOwnRows);
+    for (DescriptorRow& r : rows)
+        if (r.field == "TaxState") r.description = "Recipient Tax State";
+    return rows;
+}
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+// Slot 34 (transactions) is left to the transaction lines; slot 15 holds Box 17.
+void Totals(ControlTotalsRun& run) {
+    const dict::Record& r = run.record();
+    const std::string& what = run.member.formText;
+    static const std::pair<int, const char*> kBoxes[] = {
+        {1, "Box1Amt"},   {2, "Box2Amt"},   {3, "Box3Amt"},   {4, "Box4Amt"},   {5, "Box5Amt"},   {6, "Box6Amt"},
+        {8, "Box8Amt"},   {9, "Box9Amt"},   {10, "Box10Amt"}, {11, "Box11Amt"}, {12, "Box12Amt"}, {13, "Box13Amt"},
+        {15, "SWWithheldAmt"},
+    };
+    for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
+    ++run.TotalFormCount;
+    AddToSlot(run.TotalForBox, 30, 1, what);
+    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
+    auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
+    // The two check boxes count by their value; the noncontractual mark counts once.
+    AddToSlot(run.TotalForBox, 32, value("TinNotice"), what);
+    AddToSlot(run.TotalForBox, 35, value("FatcaChk"), what);
+    if (value("XtraIntType") != 0) AddToSlot(run.TotalForBox, 33, 1, what);
+}
+
+// Both variants; the transaction line's text columns read the row the listing has loaded (the
+// amount columns are set by the listing itself).
+class Form1099IntHooks : public VariantHooks {
+public:
+    Form1099IntHooks() : VariantHooks(&Form1099IntStates(), &Form1099IntTransactions()) {}
+    void BindNames(ControlTotalsRun& run) override {
+        VariantHooks::BindNames(run);
+        const dict::Record& row = dict::Access("Ag1099Int").file().record();
+        rt::BindScopes& b = rt::threadBindings();
+        for (const char* field : {"Box7Str", "BoxCUSIP", "SWState", "SWStateID"})
+            b.bindVariable(std::string("Ag1099Int:") + field, [&row, field] { return rt::ExprValue(row.getText(field)); });
+    }
+};
+
+}  // namespace
+
+const StateTotalsMember& Form1099IntStates() {
+    static const StateTotalsMember states{"SWState", "SWStateID", "SWWithheldAmt", "", "(not specified)"};
+    return states;
+}
+
+const TransactionLinesMember& Form1099IntTransactions() {
+    static const TransactionLinesMember lines = [] {
+        TransactionLinesMember t;
+        t.table = "Ag1099Int";
+        t.counterSlot = 34;
+        t.amountFields = {"Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt", "Box5Amt", "Box6Amt", "Box8Amt", "Box9Amt", "SWWithheldAmt"};
+        t.sqlOnly = true;
+        t.countLine = TransactionLinesMember::CountLine::Always;
+        return t;
+    }();
+    return lines;
+}
+
+const ControlTotalsMember& Form1099IntMember() {
+    static const std::string descriptor = DescriptorText("Form1099Int", Rows());
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form1099Int_RptEx";
+        m.formType = 8;
+        m.table = "Form1099Int";
+        m.queryLabel = "FORM1099INT";
+        m.formText = "1099-INT";
+        m.layoutModule = "KelRpt$KelRpt012";
+        m.fieldDescriptor = descriptor;
+        m.totalsStep = Totals;
+        m.makeHooks = [] { return std::make_unique<Form1099IntHooks>(); };
+        return m;
+    }();
+    return member;
+}
+
+void Form1099Int_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099IntMember(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form1099Int_RptEx", kel::reports::Form1099Int_RptEx);

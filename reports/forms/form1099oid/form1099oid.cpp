@@ -1,0 +1,102 @@
+#include "reports/forms/form1099oid/form1099oid.h"
+
+#include <memory>
+#include <string>
+
+#include "entry/report_registry.h"
+#include "platform/dict/globals.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+#include "reports/forms/variant_hooks.h"
+
+namespace kel::reports {
+
+namespace {
+
+const std::vector<DescriptorRow> kOwnRows = {
+    {"2nd TIN Notice", "TinNotice", "@n3", 1, 2, 2, "2nd Tin Notice"},
+    {"FATCA filing requirement checkbox", "FatcaChk", "@n3", 1, 2, 2, "FATCA"},
+    {"Box 1 Amount", "Box1Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 2 Amount", "Box2Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 3 Amount", "Box3Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 4 Amount", "Box4Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 5 Amount", "Box5Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 6: Acquisition premium", "Box6Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 7 Description", "Box7Str", "@s94", 94, 1, 1, ""},
+    {"Box 8 Amount", "Box8Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 9 Amount", "Box9Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 10: Bond premium (2016 & up)", "Box10Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 11 Amount", "Box11Amt", "@n_13.2", 12, 2, 1, ""},
+    {"Box 12 State", "SWState", "@s2", 2, 1, 1, ""},
+    {"Box 13 State ID", "SWStateID", "@s20", 20, 1, 1, ""},
+    {"Box 14 State Amount", "SWWithheldAmt", "@n_13.2", 12, 2, 1, ""},
+};
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+// Slot numbers are not box numbers: the state withholding of Box 14 sits in slot 13.
+void Totals(ControlTotalsRun& run) {
+    const dict::Record& r = run.record();
+    const std::string& what = run.member.formText;
+    static const std::pair<int, const char*> kBoxes[] = {
+        {1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"},   {4, "Box4Amt"},   {5, "Box5Amt"},        {6, "Box6Amt"},
+        {8, "Box8Amt"}, {9, "Box9Amt"}, {10, "Box10Amt"}, {11, "Box11Amt"}, {13, "SWWithheldAmt"},
+    };
+    for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
+    ++run.TotalFormCount;
+    AddToSlot(run.TotalForBox, 30, 1, what);
+    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
+    // The two check boxes count by their value: a box holding 2 adds 2.
+    auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
+    AddToSlot(run.TotalForBox, 32, value("TinNotice"), what);
+    AddToSlot(run.TotalForBox, 40, value("FatcaChk"), what);
+}
+
+// The state breakdown, and the display tax year after the Box 1 captions of the column headings
+// and of the totals band. It appends to the captions' current texts: OpenReport runs once.
+class Form1099OIDHooks : public VariantHooks {
+public:
+    Form1099OIDHooks() : VariantHooks(&Form1099OIDStates(), nullptr) {}
+    void OpenReport(ControlTotalsRun& run) override {
+        VariantHooks::OpenReport(run);
+        re::Report& r = run.report();
+        const std::string year = std::to_string(dict::GLO::DisplayTaxYear);
+        for (const char* label : {"?STRINGHEADERTAXYEAR", "?STRINGFOOTERTAXYEAR"}) r.setText(label, r.text(label) + " " + year);
+    }
+};
+
+}  // namespace
+
+const StateTotalsMember& Form1099OIDStates() {
+    static const StateTotalsMember states{"SWState", "SWStateID", "SWWithheldAmt", "", "(not specified)"};
+    return states;
+}
+
+const ControlTotalsMember& Form1099OIDMember() {
+    static const std::string descriptor = DescriptorText("Form1099OID", WithCommonRows(kOwnRows));
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form1099OID_RptEx";
+        m.formType = 12;
+        m.table = "Form1099OID";
+        m.queryLabel = "FORM1099OID";
+        m.formText = "1099-OID";
+        m.layoutModule = "KelRpt$KelRpt008";
+        m.fieldDescriptor = descriptor;
+        m.printLines = 5;
+        m.totalsStep = Totals;
+        m.makeHooks = [] { return std::make_unique<Form1099OIDHooks>(); };
+        return m;
+    }();
+    return member;
+}
+
+void Form1099OID_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099OIDMember(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form1099OID_RptEx", kel::reports::Form1099OID_RptEx);
