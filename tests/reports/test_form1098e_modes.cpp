@@ -338,7 +338,9 @@ TEST_F(Modes, ValidationModesKeepOnlyFormsWithFindingsOrWithErrors) {
         }
         EXPECT_EQ(severities.count("111-22-3333"), 0u);
         EXPECT_EQ(severities.count("777-88-9999"), 0u);
-        if (c.mode != 3) EXPECT_EQ(severities["222-33-4444"], (std::vector<std::string>{"Warning:"}));
+        if (c.mode != 3) {
+            EXPECT_EQ(severities["222-33-4444"], (std::vector<std::string>{"Warning:"}));
+        }
         EXPECT_EQ(severities["333-44-5555"], (std::vector<std::string>{"Error:"}));
         EXPECT_EQ(severities["666-11-2222"], (std::vector<std::string>{"Reject:"}));
     }
