@@ -19,6 +19,10 @@ public:
     kel::rt::LONG FilerID = 0;
     std::string PCode, Name, Name2, TIN, TinSubKey;
     kel::rt::BYTE TinType = 0;
+    // The filer's payment-entity role for Form 1099-K (1 settlement entity, 2 EPF, 3 TPP) and the
+    // name of its payment settlement entity; set by the host, not read from Filers.
+    kel::rt::BYTE PayEntityType = 0;
+    std::string PSEName;
 
     void Load(kel::rt::LONG filerID);
     bool Loaded() const { return FilerID != 0; }

@@ -566,11 +566,11 @@ CREATE TABLE Form1098C (
   Box4cAmt DECIMAL(13,2) CHECK (typeof(Box4cAmt) IN ('integer','null')),
   Box5aChk TINYINT,
   Box5bChk TINYINT,
-  Box5cStr VARCHAR(60),
+  Box5cStr VARCHAR(88),
   Box6aChk TINYINT,
   Box6bAmt DECIMAL(13,2) CHECK (typeof(Box6bAmt) IN ('integer','null')),
   Box6cChk TINYINT,
-  Box6cStr VARCHAR(60),
+  Box6cStr VARCHAR(88),
   Box7Chk TINYINT
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('Form1098C', 'Form1098C');
@@ -745,7 +745,39 @@ CREATE TABLE Form1098F (
   Box7Str VARCHAR(60),
   Box8Str1 VARCHAR(60),
   Box8Str8 VARCHAR(60),
-  Box8Str2 VARCHAR(60)
+  Box8Str2 VARCHAR(60),
+  Box8Str3 VARCHAR(1),
+  Box8Str4 VARCHAR(1),
+  Box8Str5 VARCHAR(1),
+  Box8Str6 VARCHAR(1),
+  Box8Str7 VARCHAR(1),
+  PayerType TINYINT,
+  AuthCode VARCHAR(2),
+  DoNotPrint TINYINT,
+  DoNotFile TINYINT,
+  DoNotMerge TINYINT,
+  PrintMsgCode TINYINT,
+  PrintLocal TINYINT,
+  ProcessDate INTEGER,
+  CustCode1 VARCHAR(5),
+  CustCode2 VARCHAR(5),
+  AcctgDate DATE,
+  PrintExportFlag TINYINT,
+  PrintAsCorrFlag TINYINT,
+  TinStatus SMALLINT,
+  TinCheckDate DATE,
+  TinCheckVia TINYINT,
+  DMFStatus SMALLINT,
+  RcpType VARCHAR(2),
+  PubLink VARCHAR(45),
+  AuxChk1 TINYINT,
+  AuxChk2 TINYINT,
+  AuxChk3 TINYINT,
+  AuxAmt1 DECIMAL(13,2) CHECK (typeof(AuxAmt1) IN ('integer','null')),
+  AuxAmt2 DECIMAL(13,2) CHECK (typeof(AuxAmt2) IN ('integer','null')),
+  AuxAmt3 DECIMAL(13,2) CHECK (typeof(AuxAmt3) IN ('integer','null')),
+  AuxAmt4 DECIMAL(13,2) CHECK (typeof(AuxAmt4) IN ('integer','null')),
+  AltRcpAccount VARCHAR(60)
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('Form1098F', 'Form1098F');
 CREATE UNIQUE INDEX Form1098F_BY_FILERRCPTIN ON Form1098F (FilerID, RcpTIN, TaxRecID);
@@ -1207,7 +1239,7 @@ CREATE TABLE Form1099Cap (
   Box2Amt DECIMAL(13,2) CHECK (typeof(Box2Amt) IN ('integer','null')),
   Box3Num INTEGER,
   Box4Str VARCHAR(60),
-  Box5Str VARCHAR(60),
+  Box5Str VARCHAR(64),
   Box6Chk TINYINT
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('Form1099Cap', 'Form1099Cap');
@@ -1487,6 +1519,16 @@ CREATE TABLE Form1099H (
   Box1Amt DECIMAL(13,2) CHECK (typeof(Box1Amt) IN ('integer','null')),
   Box2Num INTEGER,
   Box3Amt DECIMAL(13,2) CHECK (typeof(Box3Amt) IN ('integer','null')),
+  Box4Amt DECIMAL(13,2) CHECK (typeof(Box4Amt) IN ('integer','null')),
+  Box5Amt DECIMAL(13,2) CHECK (typeof(Box5Amt) IN ('integer','null')),
+  Box6Amt DECIMAL(13,2) CHECK (typeof(Box6Amt) IN ('integer','null')),
+  Box7Amt DECIMAL(13,2) CHECK (typeof(Box7Amt) IN ('integer','null')),
+  Box8Amt DECIMAL(13,2) CHECK (typeof(Box8Amt) IN ('integer','null')),
+  Box9Amt DECIMAL(13,2) CHECK (typeof(Box9Amt) IN ('integer','null')),
+  Box10Amt DECIMAL(13,2) CHECK (typeof(Box10Amt) IN ('integer','null')),
+  Box11Amt DECIMAL(13,2) CHECK (typeof(Box11Amt) IN ('integer','null')),
+  Box12Amt DECIMAL(13,2) CHECK (typeof(Box12Amt) IN ('integer','null')),
+  Box13Amt DECIMAL(13,2) CHECK (typeof(Box13Amt) IN ('integer','null')),
   Box14Amt DECIMAL(13,2) CHECK (typeof(Box14Amt) IN ('integer','null'))
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('Form1099H', 'Form1099H');
@@ -3364,6 +3406,7 @@ CREATE TABLE Form1042S (
   PayerTIN VARCHAR(11),
   PayerTinType TINYINT,
   PWAgentTIN VARCHAR(11),
+  PWAgentTinType TINYINT,
   NqiTIN VARCHAR(11),
   NqiTinType TINYINT,
   NqiName1 VARCHAR(40),

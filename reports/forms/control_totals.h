@@ -59,10 +59,17 @@ struct TotalsSlot {
 class ControlTotalsHooks {
 public:
     virtual ~ControlTotalsHooks() = default;
+    // Start-up, once the recipient lines are set up and before the lookup files are opened;
+    // nonzero ends the run there (ProcedureReturn, no message, no page).
+    virtual rt::BYTE Starting(ControlTotalsRun&) { return 0; }
     // Start-up, after the form file set is open and before the filter names are bound.
     virtual void Opened(ControlTotalsRun&) {}
     // BindFilterVars: names the member's own filters use.
     virtual void BindNames(ControlTotalsRun&) {}
+    // The view's filter and order texts as the shared rules made them, before they are set.
+    virtual void ViewTexts(ControlTotalsRun&, std::string& /*filter*/, std::string& /*order*/) {}
+    // ValidateRecord, right after the voided-form rule: false skips the form.
+    virtual bool KeepForm(ControlTotalsRun&) { return true; }
     // OpenReport, after the header texts, titles and approval image, before the PDF set-up.
     virtual void OpenReport(ControlTotalsRun&) {}
     // The per-form step, after the member's totals and before the detail band (also with
@@ -94,6 +101,14 @@ struct ControlTotalsMember {
     std::vector<TotalsSlot> totals;
     std::string_view fieldDescriptor;  // the query wizard's field list (0xAB rows, 0xA6 fields)
     int printLines = 4;            // recipient print lines of the detail band
+    // ValidateRecord's rights test and its skipping of voided forms, of corrections in modes 3
+    // and 4 and of originals in correction upload runs; a member without them selects in its
+    // KeepForm hook.
+    bool standardSkips = true;
+    std::string detailBand = "?DETAILBAND";  // the band printed once per kept form
+    // The previewer's extra button: its text and icon.
+    std::string pdfButtonText = "Print to PDF format";
+    std::string pdfButtonIcon = "MakePdf.ico";
     // The member's hooks for one run; null: the shared steps only.
     std::function<std::unique_ptr<ControlTotalsHooks>()> makeHooks;
     // Replaces the totals table's step when set (a member whose totals are not a plain table).

@@ -190,6 +190,7 @@ BYTE ControlTotalsRun::StartUp() {
     CurrentRcp.SetMaxPrintLines(member.printLines);
     CurrentRcp.JoinAddress = member.printLines > 4 ? 0 : 1;
 
+    if (hooks_ && hooks_->Starting(*this) != 0) return ProcedureReturn();
     dict::Access("Country").useFile(2);
     dict::Access("Filers").useFile(2);
     dict::Access("States").useFile(2);

@@ -121,8 +121,8 @@ void ControlTotalsRun::PreviewPath() {
 
     preview::PreviewOptions opts;
     opts.iniFile = std::string(rt::clipText(GLO::SystemINI));
-    opts.icon = "MakePdf.ico";
-    opts.extraButton = "Print to PDF format";
+    opts.icon = member.pdfButtonIcon;
+    opts.extraButton = member.pdfButtonText;
     opts.helpTopic = "~Print_Preview.htm";
     bool used = false;
     dict::GlobalResponse = static_cast<BYTE>(preview::PrintPreview(pages, 100, 0, *report_, opts, used));

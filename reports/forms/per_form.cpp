@@ -92,7 +92,7 @@ BYTE ControlTotalsRun::ProcessForm() {
         return 1;
     }
     if (hooks_) hooks_->AfterTotals(*this);
-    if (!JobParm.PrintTotalsOnly) report_->printBand("?DETAILBAND");
+    if (!JobParm.PrintTotalsOnly) report_->printBand(member.detailBand);
     if (hooks_) hooks_->AfterDetail(*this);
     if (!JobParm.PrintTotalsOnly && JobParm.ValidationMode != 0 && ValidationResult != 0) PrintFindings();
     if (hooks_) hooks_->AfterFindings(*this);

@@ -165,8 +165,9 @@ void ControlTotalsRun::SetUpView() {
         filter = *s;
 
     BYTE nameOrder = 0;
-    const std::string order = OrderText(JobParm.ReportOrder, member.table, &nameOrder);
+    std::string order = OrderText(JobParm.ReportOrder, member.table, &nameOrder);
     CurrentRcp.NameOrder = nameOrder;
+    if (hooks_) hooks_->ViewTexts(*this, filter, order);
 
     view_ = std::make_unique<dict::View>(member.table, "BY_FILERRCPTIN");
     bool filterSet = true;
@@ -221,7 +222,7 @@ BYTE ControlTotalsRun::ValidateRecord() {
         }
     }
     if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member.formType, 0, 0) != 0) return 0;
-    if (!GLO::SQLReportManager && dict::Security.Applies() &&
+    if (member.standardSkips && !GLO::SQLReportManager && dict::Security.Applies() &&
         dict::Security.CheckRights(member.formType, static_cast<LONG>(r.getLong("FilerID")),
                                    static_cast<LONG>(r.getLong("FilerDept"))) == 0)
         return 0;
@@ -231,9 +232,12 @@ BYTE ControlTotalsRun::ValidateRecord() {
         const auto& q = GLO::PassQueue.entries();
         if (std::none_of(q.begin(), q.end(), [&](const dict::PassQEntry& e) { return e.ID == taxRecID; })) return 0;
     }
-    if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return 0;
-    if ((mode == 14 || mode == 15) && JobParm.IsCorrections && status < 10) return 0;
-    if (r.getLong("Void") != 0) return 0;
+    if (member.standardSkips) {
+        if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return 0;
+        if ((mode == 14 || mode == 15) && JobParm.IsCorrections && status < 10) return 0;
+        if (r.getLong("Void") != 0) return 0;
+    }
+    if (hooks_ && !hooks_->KeepForm(*this)) return 0;
     if (JobParm.ValidationMode != 0) {
         access_.ClearErrors();
         if (r.getLong("TypeOfCorrection") == 7) {

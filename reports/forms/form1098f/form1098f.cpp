@@ -1,0 +1,193 @@
+#include "reports/forms/form1098f/form1098f.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "entry/report_registry.h"
+#include "platform/runtime/bind.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+
+namespace kel::reports {
+
+namespace {
+
+// A row whose length and data type follow from its picture: a text picture is its width in
+// characters; the numbers are the bytes (BYTE 1, SHORT 2, LONG dates and times 4) or the digits
+// of a DECIMAL(12,2).
+DescriptorRow Row(std::string description, std::string field, std::string picture, int control = 1, std::string options = "") {
+    DescriptorRow r{std::move(description), std::move(field), picture, 0, 2, control, std::move(options)};
+    if (picture.size() > 2 && (picture[1] == 's' || picture[1] == 'S')) {
+        r.dataType = 1;
+        r.length = std::stoi(picture.substr(2));
+    } else if (picture == "@n3" || picture == "@n1B") {
+        r.length = 1;
+    } else if (picture == "@n-7") {
+        r.length = 2;
+    } else if (picture == "@n_13.2") {
+        r.length = 12;
+    } else {
+        r.length = 4;  // dates, times, "@n-14"
+    }
+    return r;
+}
+
+std::vector<DescriptorRow> Rows() {
+    constexpr int kCheck = 2, kDrop = 3;
+    std::vector<DescriptorRow> rows = {
+        Row("Filer Department code", "FilerDept", "@s15"),
+        Row("Filer Contact Phone for Dept", "FlrPhone", "@s22"),
+        Row("Filer Form Category", "FormCategory", "@s12"),
+        Row("Filer Form Source", "FormSource", "@s12"),
+        Row("Filer Form Batch ID", "FormBatchID", "@s20"),
+        Row("Payer Type/Code", "PayerType", "@n3"),
+        Row("Date form was created", "DateCreated", "@D17B"),
+        Row("Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14"),
+        Row("Date of last user edit", "DateLastEdit", "@d17b"),
+        Row("TimeLastEdit", "TimeLastEdit", "@T7B"),
+        Row("Authority Code", "AuthCode", "@s2"),
+        Row("Form Status code", "FormStatus", "@n3"),
+        Row("Error Status", "ErrorStatus", "@n3"),
+        Row("State Status Indicator", "StateStatus", "@n3"),
+        Row("State Filing Type", "StateFilingType", "@n3"),
+        Row("State Correction Exists", "StateCorrFiled", "@n3"),
+        Row("Has Notes", "HasNotes", "@n3", kCheck, "Has Notes"),
+        Row("Do not print recipient copies to mail", "DoNotPrint", "@n3", kCheck, "Do not print recipient copies for mailing"),
+        Row("Do not file the form with IRS or SSA", "DoNotFile", "@n3", kCheck, "Do not file this form with the IRS or SSA"),
+        Row("Do not merge/aggregate this form", "DoNotMerge", "@n3", kCheck, "Do not merge/aggregate this form"),
+        Row("Aggregation Master Form", "AgMaster", "@n3"),
+        Row("Special Print Msg", "PrintMsgCode", "@n3"),
+        Row("Print Local or send to print vendor", "PrintLocal", "@n3"),
+        Row("Comes from Import", "ProcessDate", "@n-14"),
+        Row("Custom Code 1", "CustCode1", "@s5"),
+        Row("Custom Code 2", "CustCode2", "@s5"),
+        Row("Date printed/finalized", "DatePrinted", "@D17B"),
+        Row("Date filed/1096 generated", "DateFiled", "@D17B"),
+        Row("Date upload file created", "DateUploaded", "@D17b"),
+        Row("Date MagMedia file created", "DateMagMedia", "@D17B"),
+        Row("Flags if record was generated into mag file with State CFS code", "MagGenAsCFS", "@n3", kCheck,
+            "Designated as CFS in Federal File"),
+        Row("Voided form", "Void", "@n3", kCheck, "Void"),
+        Row("Date the form was voided", "DateVoided", "@D17B"),
+        Row("Form has been corrected (original copy)", "Corrected", "@n3", kCheck, "Corrected"),
+        Row("IRS Correction Type", "TypeOfCorrection", "@n3"),
+        Row("Date of correction", "DateCorrected", "@D17B"),
+        Row("Impact of the correction at the Federal level", "CorrImpactFed", "@s1"),
+        Row("Date Imported", "DateImported", "@D17B"),
+        Row("Tax Form Accounting Date", "AcctgDate", "@D2B"),
+        Row("Print/Export Checkbox", "PrintExportFlag", "@n3"),
+        Row("Print As Correction Checkbox", "PrintAsCorrFlag", "@n3"),
+        Row("Recipient TIN", "RcpTIN", "@s11"),
+        // A number's drop list needs a stored value per choice (the query wizard refuses it
+        // otherwise): the codes the description names, as the other forms' lists give them.
+        Row("Tin type/format (blank=?,1=EIN,2=SSN)", "RcpTinType", "@n1B", kDrop,
+            "Unformatted|#0|EIN (nn-nnnnnnn)|#1|SSN (nnn-nn-nnnn)|#2"),
+        Row("Form Account Number", "RcpAccount", "@s25"),
+        Row("Recipient Address Type (blank, C or O)", "RcpAddressType", "@s1", kDrop, " U.S.A.|Canada|Other"),
+        Row("Recipient Foreign Country Code", "RcpCountryCode", "@s2"),
+        Row("Recipient Last or Company Name", "RcpLName", "@s40"),
+        Row("Recipient First Name", "RcpFName", "@s40"),
+        Row("Middle Initial", "RcpMidInit", "@s1"),
+        Row("Name Suffix", "RcpSuffix", "@s4"),
+        Row("Recipient Name Line 2", "RcpName2", "@s40"),
+        Row("Recipient Name 3", "RcpName3", "@s40"),
+        Row("Recipient Name 4", "RcpName4", "@s40"),
+        Row("Recipient Street Address", "RcpAdd1", "@s40"),
+        Row("Recipient Suite/Apt/Location", "RcpAdd2", "@s40"),
+        Row("Recipient City (or foreign address)", "RcpCity", "@s40"),
+        Row("Recipient State or Province", "RcpState", "@s23"),
+        Row("Recipient Zip or Postal code", "RcpZip", "@s15"),
+        Row("Recipient Email address", "RcpEmail", "@s65"),
+        Row("Tax State", "TaxState", "@s2"),
+        Row("TIN validation status code", "TinStatus", "@n-7"),
+        Row("Date of the last TIN validation check (if exists)", "TinCheckDate", "@D2b"),
+        Row("How the TIN was validated (bulk TIN or interactive TIN check)", "TinCheckVia", "@n3"),
+        Row("DMF list validation status code", "DMFStatus", "@n-7"),
+        Row("Type: Individual, LLC, Corporation, etc.", "RcpType", "@s2", kDrop, "Unknown|Individual|Corporation|LLC"),
+        Row("Status USA", "StatusUSA", "@s1", kDrop, "-select-|US citizen|Resident alien|Non-resident alien|Other"),
+        Row("Public ID for personal form access via the Internet", "PubLink", "@s45"),
+        Row("User Checkbox 1", "AuxChk1", "@n3", kCheck, "Aux Chk 1"),
+        Row("User Checkbox 2", "AuxChk2", "@n3", kCheck, "Aux Chk 2"),
+        Row("User Checkbox 3", "AuxChk3", "@n3", kCheck, "Aux Chk 3"),
+        Row("User Amount 1", "AuxAmt1", "@n_13.2"),
+        Row("User Amount 2", "AuxAmt2", "@n_13.2"),
+        Row("User Amount 3", "AuxAmt3", "@n_13.2"),
+        Row("User Amount 4", "AuxAmt4", "@n_13.2"),
+        Row("Alternate/expanded account number", "AltRcpAccount", "@s60"),
+        Row("Box 1 Amount", "Box1Amt", "@n_13.2"),
+        Row("Box 2 Amount", "Box2Amt", "@n_13.2"),
+        Row("Box 3 Amount", "Box3Amt", "@n_13.2"),
+        Row("Box 4: Date of order/agreement", "Box4Date", "@d2B"),
+        Row("Box 5: Jurisdiction", "Box5Str", "@s40"),
+        Row("Box 6: Case Number", "Box6Str", "@s40"),
+        Row("Box 7: Name or description of matter/suit/agreement", "Box7Str", "@s40"),
+    };
+    for (int i = 1; i <= 8; ++i)
+        rows.push_back(Row("Box 8: Code #" + std::to_string(i), "Box8Str" + std::to_string(i), "@s1"));
+    return rows;
+}
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Boxes 1 to 3, the filer's form count and its forms without a recipient TIN (the TIN is the
+// formatted one by now). The count in slot 30 is per filer; TotalFormCount runs over the report.
+void Totals(ControlTotalsRun& run) {
+    const dict::Record& r = run.record();
+    const std::string& what = run.member.formText;
+    AddToSlot(run.TotalForBox, 1, r.getDecimal("Box1Amt"), what);
+    AddToSlot(run.TotalForBox, 2, r.getDecimal("Box2Amt"), what);
+    AddToSlot(run.TotalForBox, 3, r.getDecimal("Box3Amt"), what);
+    AddToSlot(run.TotalForBox, 30, 1, what);
+    ++run.TotalFormCount;
+    if (blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
+}
+
+class Form1098FHooks : public ControlTotalsHooks {
+public:
+    void BindNames(ControlTotalsRun&) override { rt::threadBindings().bindRef("Box8Codes", box8Codes_); }
+    void AfterTotals(ControlTotalsRun& run) override {
+        const dict::Record& r = run.record();
+        std::array<std::string, 8> codes;
+        for (int i = 0; i < 8; ++i) codes[static_cast<std::size_t>(i)] = r.getText("Box8Str" + std::to_string(i + 1));
+        box8Codes_ = Form1098FBox8Codes(codes);
+    }
+
+private:
+    std::string box8Codes_ = std::string(8, ' ');
+};
+
+}  // namespace
+
+std::string Form1098FBox8Codes(const std::array<std::string, 8>& codes) {
+    std::string out(8, ' ');
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (!codes[i].empty()) out[i] = codes[i][0];
+    return out;
+}
+
+const ControlTotalsMember& Form1098FMember() {
+    static const std::string descriptor = DescriptorText("Form1098F", Rows());
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form1098F_RptEx";
+        m.formType = 47;
+        m.table = "Form1098F";
+        m.queryLabel = "FORM1098F";
+        m.formText = "1098-F";
+        m.layoutModule = "KelRpt$KelRpt037";
+        m.reportLabel = "P80$REPORT";
+        m.windowLabel = "P80$PROGRESSWINDOW";
+        m.fieldDescriptor = descriptor;
+        m.totalsStep = Totals;
+        m.makeHooks = [] { return std::make_unique<Form1098FHooks>(); };
+        return m;
+    }();
+    return member;
+}
+
+void Form1098F_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098FMember(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form1098F_RptEx", kel::reports::Form1098F_RptEx);

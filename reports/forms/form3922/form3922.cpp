@@ -1,0 +1,64 @@
+#include "reports/forms/form3922/form3922.h"
+
+#include <string>
+#include <string_view>
+
+#include "entry/report_registry.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+
+namespace kel::reports {
+
+namespace {
+
+const std::vector<DescriptorRow> kOwnRows = {
+    {"Box 1 Date", "Box1Date", "@d17b", 4, 2, 1, ""},
+    {"Box 2 Date", "Box2Date", "@d17b", 4, 2, 1, ""},
+    {"Box 3 Amount", "Box3Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 4 Amount", "Box4Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 5 Amount", "Box5Amt", "@n16.2B", 12, 2, 1, ""},
+    {"Box 6 Shares", "Box6Num", "@n-14", 4, 2, 1, ""},
+    {"Box 7 Date", "Box7Date", "@d17b", 4, 2, 1, ""},
+    {"Box 8 Amount", "Box8Amt", "@n16.2B", 12, 2, 1, ""},
+};
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Boxes 3, 4, 5 and 8 are per-share values: their totals are value times shares, summed. The
+// product of a two-place amount and a whole number is exact; a sum beyond the slot is reported
+// by AddToSlot, never wrapped. Form 3922 has no check box to count.
+void Totals(ControlTotalsRun& run) {
+    const dict::Record& r = run.record();
+    const std::string& what = run.member.formText;
+    const rt::Decimal shares(r.getLong("Box6Num"));
+    for (const auto& [slot, field] : {std::pair{3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {8, "Box8Amt"}})
+        AddToSlot(run.TotalForBox, slot, r.getDecimal(field) * shares, what);
+    AddToSlot(run.TotalForBox, 6, shares, what);
+    ++run.TotalFormCount;
+    if (blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 20, 1, what);
+}
+
+}  // namespace
+
+const ControlTotalsMember& Form3922Member() {
+    static const std::string descriptor = DescriptorText("Form3922", WithCommonRows(kOwnRows));
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "Form3922_RptEx";
+        m.formType = 30;
+        m.table = "Form3922";
+        m.queryLabel = "FORM3922";
+        m.formText = "3922";
+        m.layoutModule = "KelRpt$KelRpt036";
+        m.fieldDescriptor = descriptor;
+        m.totalsStep = Totals;
+        return m;
+    }();
+    return member;
+}
+
+void Form3922_RptEx(TypeRptJobParms& job) { RunControlTotals(Form3922Member(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("Form3922_RptEx", kel::reports::Form3922_RptEx);

@@ -1,0 +1,313 @@
+#include "reports/forms/formw2/formw2.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "entry/library.h"
+#include "entry/report_registry.h"
+#include "platform/dict/globals.h"
+#include "platform/dict/managers.h"
+#include "platform/dict/tags.h"
+#include "platform/glo/glo.h"
+#include "platform/runtime/ini.h"
+#include "reports/forms/control_totals_run.h"
+#include "reports/forms/descriptor_rows.h"
+#include "reports/forms/selection.h"
+
+namespace kel::reports {
+
+namespace GLO = dict::GLO;
+
+namespace {
+
+constexpr rt::BYTE kFormType = 20;
+
+std::string trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+// The W-2 list: the shared rows it has, in its own order, with its own rows between them.
+std::vector<DescriptorRow> Rows() {
+    std::map<std::string, DescriptorRow> common;
+    for (const DescriptorRow& r : CommonDescriptorRows()) common[r.field] = r;
+    const auto amount = [](const std::string& field, const std::string& what) {
+        return DescriptorRow{what + " Amount", field, "@n_12.2B", 11, 2, 1, ""};
+    };
+    const auto text = [](const std::string& field, const std::string& what, int length) {
+        return DescriptorRow{what, field, "@s" + std::to_string(length), length, 1, 1, ""};
+    };
+    std::map<std::string, DescriptorRow> own = {
+        {"StateStatus", {"State Filing Status", "StateStatus", "@n3", 1, 2, 1, ""}},
+        {"StateFilingType", {"Type of State Filing activity - same as MagLogSt equates", "StateFilingType", "@n3", 1, 2, 1, ""}},
+        {"StateCorrFiled", {"True if filed, False if not filed yet", "StateCorrFiled", "@n3", 1, 2, 1, ""}},
+        {"TypeOfCorrection", {"SSA Correction Type", "TypeOfCorrection", "@n3", 1, 2, 1, ""}},
+        {"AcctgDate", {"Accounting Date", "AcctgDate", "@D17B", 4, 2, 1, ""}},
+        {"RcpControlNo", {"Form Control Number", "RcpControlNo", "@s25", 25, 1, 1, ""}},
+        {"Box11Chk", {"Box 11 is Sec 457 checkbox", "Box11Chk", "@n3", 1, 2, 2, "Box 11 Chk"}},
+        {"Box13Chk1", {"Box 13 Statutory checkbox", "Box13Chk1", "@n3", 1, 2, 2, "Box 13 Chk 1"}},
+        {"Box13Chk2", {"Box 13 Retirement checkbox", "Box13Chk2", "@n3", 1, 2, 2, "Box 13 Chk 2"}},
+        {"Box13Chk3", {"Box 13 3rd party checkbox", "Box13Chk3", "@n3", 1, 2, 2, "Box 13 Chk 3"}},
+        {"Box14Str", text("Box14Str", "Box 14", 64)},
+        {"LWLocality1", {"Box 20 (1) Locality", "LWLocality1", "@s8", 20, 1, 1, ""}},
+        {"LWLocality2", {"Box 20 (2) Locality", "LWLocality2", "@s8", 20, 1, 1, ""}},
+    };
+    for (int b : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) {
+        const std::string f = "Box" + std::to_string(b) + "Amt";
+        own[f] = amount(f, "Box " + std::to_string(b));
+    }
+    for (char c : std::string("abcd")) {
+        const std::string f = std::string("Box12") + c + "Amt";
+        own[f] = amount(f, std::string("Box 12") + c);
+        own[std::string("Box12") + c + "Str"] = text(std::string("Box12") + c + "Str", std::string("Box 12") + c + " Code", 2);
+    }
+    for (const char* line : {"1", "2"}) {
+        const std::string l = line;
+        own["SWState" + l] = text("SWState" + l, "Box 15 (" + l + ") State", 2);
+        own["SWStateID" + l] = text("SWStateID" + l, "Box 15 (" + l + ") State ID", 20);
+        own["SWIncomeAmt" + l] = amount("SWIncomeAmt" + l, "Box 16 (" + l + ")");
+        own["SWWithheldAmt" + l] = amount("SWWithheldAmt" + l, "Box 17 (" + l + ")");
+        own["LWIncomeAmt" + l] = amount("LWIncomeAmt" + l, "Box 18 (" + l + ")");
+        own["LWWithheldAmt" + l] = amount("LWWithheldAmt" + l, "Box 19 (" + l + ")");
+    }
+    static const char* const kOrder[] = {
+        "FilerDept", "FlrPhone", "FormCategory", "FormSource", "FormBatchID", "DateCreated", "DateDeleted", "DateLastEdit",
+        "FormStatus", "ErrorStatus", "StateStatus", "StateFilingType", "StateCorrFiled", "HasNotes", "DatePrinted",
+        "DateFiled", "DateUploaded", "DateMagMedia", "Void", "DateVoided", "Corrected", "TypeOfCorrection",
+        "DateCorrected", "DateCorrectedFiled", "DateImported", "AcctgDate", "RcpTIN", "RcpTinType", "RcpControlNo",
+        "RcpAccount", "RcpAddressType", "RcpCountryCode", "RcpLName", "RcpFName", "RcpMidInit", "RcpSuffix", "RcpAdd1",
+        "RcpAdd2", "RcpCity", "RcpState", "RcpZip", "RcpEmail", "TaxState", "Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt",
+        "Box5Amt", "Box6Amt", "Box7Amt", "Box8Amt", "Box10Amt", "Box11Amt", "Box11Chk", "Box12aAmt", "Box12bAmt",
+        "Box12cAmt", "Box12dAmt", "Box12aStr", "Box12bStr", "Box12cStr", "Box12dStr", "Box13Chk1", "Box13Chk2",
+        "Box13Chk3", "Box14Str", "SWState1", "SWStateID1", "SWIncomeAmt1", "SWWithheldAmt1", "LWIncomeAmt1",
+        "LWWithheldAmt1", "LWLocality1", "SWState2", "SWStateID2", "SWIncomeAmt2", "SWWithheldAmt2", "LWIncomeAmt2",
+        "LWWithheldAmt2", "LWLocality2"};
+    std::vector<DescriptorRow> rows;
+    for (const char* f : kOrder) {
+        if (auto it = own.find(f); it != own.end()) rows.push_back(it->second);
+        else rows.push_back(common.at(f));
+    }
+    return rows;
+}
+
+// Slot, field: the amounts added per printed form.
+const std::pair<int, const char*> kAmounts[] = {
+    {1, "Box1Amt"},       {2, "Box2Amt"},         {3, "Box3Amt"},       {4, "Box4Amt"},         {5, "Box5Amt"},
+    {6, "Box6Amt"},       {7, "Box7Amt"},         {8, "Box8Amt"},       {10, "Box10Amt"},       {11, "Box11Amt"},
+    {19, "SWIncomeAmt1"}, {20, "SWWithheldAmt1"}, {21, "LWIncomeAmt1"}, {22, "LWWithheldAmt1"}, {23, "SWIncomeAmt2"},
+    {24, "SWWithheldAmt2"}, {25, "LWIncomeAmt2"}, {26, "LWWithheldAmt2"},
+};
+// Box 13's check boxes add their stored byte.
+const std::pair<int, const char*> kCheckBytes[] = {{16, "Box13Chk1"}, {17, "Box13Chk2"}, {18, "Box13Chk3"}};
+
+// The correction column holds the correction type alone: no state text, no C/G prefix.
+void CorrectionText(ControlTotalsRun& run) {
+    const dict::Record& r = run.record();
+    if (r.getLong("CorrectionParentID") != 0)
+        run.TypeOfCorrection = glo::GetCorrType(static_cast<rt::BYTE>(r.getLong("TypeOfCorrection")), r.getText("CorrCode1"),
+                                                r.getText("CorrCode2"), r.getText("CorrCode3"), 0);
+    else if (r.getLong("DateCorrected") != 0)
+        run.TypeOfCorrection = "* Has corrections *";
+    else
+        run.TypeOfCorrection = "";
+}
+
+void TotalsStep(ControlTotalsRun& run) {
+    CorrectionText(run);
+    const dict::Record& r = run.record();
+    const std::string& what = run.member.formText;
+    for (const auto& [slot, field] : kAmounts) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
+    for (const auto& [slot, field] : kCheckBytes)
+        if (!r.isNull(field)) AddToSlot(run.TotalForBox, slot, rt::Decimal(r.getLong(field)), what);
+    ++run.TotalFormCount;
+    if (r.getText("RcpTIN").starts_with("A")) AddToSlot(run.TotalForBox, 29, 1, what);
+}
+
+class FormW2Hooks : public ControlTotalsHooks {
+public:
+    rt::BYTE Starting(ControlTotalsRun& run) override {
+        const rt::BYTE mode = run.JobParm.ReportMode;
+        UsePayerTypeFilter = IsSessionMode(mode) || mode == 48 ? 0 : 1;
+        if (GLO::FilterPayerType == 0 && UsePayerTypeFilter == 1) {
+            dict::NEWTAG::PTRM(kFormType);
+            if (GLO::ActivePayerTypes.entries().size() == 1)
+                GLO::FilterPayerType = GLO::ActivePayerTypes.entries().front().PayerType;
+            else if (glo::SetFilterPayerType() == 0)
+                return 1;
+        }
+        return 0;
+    }
+    void Opened(ControlTotalsRun&) override { dict::Access("AgW2").useFile(2); }
+    void BindNames(ControlTotalsRun&) override { rt::threadBindings().bindRef("DispPayerType", DispPayerType); }
+
+    void ViewTexts(ControlTotalsRun& run, std::string& filter, std::string& order) override {
+        const std::string p = run.member.table + ":";
+        const std::string id = std::to_string(run.FilterSessionID);
+        switch (run.JobParm.ReportMode) {
+            case 10: filter = FilerFilter(run.member.table, run.QueryFilter); break;  // no Form 1096 session here
+            case 11: filter = p + "ReturnID = " + id + " AND " + p + "FormStatus = 3"; break;
+            case 12:
+                filter = "(" + p + "ReturnID = " + id + ") AND (" + p + "FormStatus = 13 OR " + p + "FormStatus = 23)";
+                break;
+            default: break;
+        }
+        if (run.JobParm.ReportOrder == 26) order = p + "FilerID," + p + "RcpControlNo," + p + "RcpLName";
+    }
+
+    // The member has no user-rights test (standardSkips is off): the shared skips it keeps, then
+    // the payer-type filter right after the voided-form rule.
+    bool KeepForm(ControlTotalsRun& run) override {
+        const dict::Record& r = run.record();
+        const rt::BYTE mode = run.JobParm.ReportMode;
+        if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return false;
+        if ((mode == 14 || mode == 15) && run.JobParm.IsCorrections && r.getLong("FormStatus") < 10) return false;
+        if (r.getLong("Void") != 0) return false;
+        return UsePayerTypeFilter == 0 || r.getLong("PayerType") == GLO::FilterPayerType;
+    }
+
+    void OpenReport(ControlTotalsRun& run) override {
+        re::Report& r = run.report();
+        const std::string pt = glo::GetPayerType(GLO::FilterPayerType, 1);
+        const std::string name(rt::clipText(dict::ThreadMan::PrimaryFormName.view()));
+        const std::string session = std::to_string(run.JobParm.SessionID);
+        switch (run.JobParm.ReportMode) {
+            case 2: run.ReportQuery = "All PENDING " + pt + " " + name + " Forms"; break;
+            case 3: run.ReportQuery = "All " + pt + " " + name + " Forms for this Filer"; break;
+            case 6:
+                // The shared text for a wizard query without a description gives way to this one.
+                if (rt::clipText(run.ReportQuery.str()).empty() ||
+                    std::string(rt::clipText(run.ReportQuery.str())) == "All " + name + " forms for current Filer")
+                    run.ReportQuery = "All " + pt + " " + name + " Forms for this Filer";
+                break;
+            case 10:  // no Form 1096 session in this report: the row of an unknown mode
+                r.setText("?STRINGTITLE", LayoutTitle);
+                run.ReportQuery = "**UNKNOWN Report Mode: 10";
+                break;
+            case 11:
+                r.setText("?STRINGTITLE", "Form W-3 Session Summary");
+                run.ReportQuery = "All forms in Form W-3 Session " + session;
+                break;
+            case 12:
+                r.setText("?STRINGTITLE", "Form W-3c Session Summary");
+                run.ReportQuery = "All forms in Form W-3c Session " + session;
+                break;
+            default: break;
+        }
+        if (run.JobParm.ReportOrder == 26) {
+            r.setText("?STRINGSUBTITLE", "Report Order: Control No., then Last Name");
+            r.setFontWeight("?FORMW2:RCPCONTROLNO", 700);
+        }
+        // The state ID font is chosen once, from the form in the buffer when the report opens.
+        for (const char* n : {"1", "2"}) {
+            const std::string id(rt::clipText(run.record().getText(std::string("SWStateID") + n)));
+            r.setFontSize(std::string("?FORMW2:SWSTATEID") + n, id.size() > 15 ? 7 : 8);
+        }
+        if (run.JobParm.SvcBureau) {
+            const rt::IniFile ini = rt::IniFile::load(GLO::SystemINI.empty() ? std::string("WIN.INI") : GLO::SystemINI);
+            r.setText("?IMAGESB", dict::FilePath::ResourcePath + ini.get("SvcBureau", "ApprovalImage", ""));
+        }
+    }
+
+    // Every printed form, also with PrintTotalsOnly: its Box 12 entries and its payer type.
+    void AfterTotals(ControlTotalsRun& run) override {
+        dict::Record& r = run.record();
+        for (char c : std::string("abcd")) {
+            const std::string codeField = std::string("Box12") + c + "Str";
+            std::string code = r.getText(codeField);
+            const rt::Decimal amount = r.getDecimal(std::string("Box12") + c + "Amt");
+            if (trimmed(code).empty() && amount == rt::Decimal()) continue;
+            codes_.Add(code, amount);
+            r.setText(codeField, code);
+        }
+        DispPayerType = glo::GetPayerType(static_cast<rt::BYTE>(r.getLong("PayerType")), 1).substr(0, 5);
+    }
+
+    void LastFilerTotals(ControlTotalsRun& run) override { PrintBox12Totals(run); }
+    void Release(ControlTotalsRun&) override { codes_.Clear(); }
+
+    static constexpr const char* LayoutTitle = "Report Title (set in Embed)";
+    rt::BYTE UsePayerTypeFilter = 1;
+    rt::String<5> DispPayerType;
+
+private:
+    void ClearCodeLine(ControlTotalsRun& run) {
+        for (int k = 1; k <= 4; ++k) {
+            run.report().setText("?STRINGCODE" + std::to_string(k), "");
+            run.TotalForBox[static_cast<std::size_t>(11 + k)] = rt::Decimal();
+        }
+    }
+    void PrintBox12Totals(ControlTotalsRun& run) {
+        re::Report& r = run.report();
+        r.printBand("?BOX12TITLE");
+        const auto& e = codes_.entries();
+        if (e.empty()) {
+            ClearCodeLine(run);
+            r.setText("?STRINGCODE1", "No Codes");
+            r.printBand("?BOX12LINE");
+        }
+        for (std::size_t i = 0; i < e.size(); i += 4) {
+            ClearCodeLine(run);
+            for (std::size_t k = 0; k < 4 && i + k < e.size(); ++k) {
+                r.setText("?STRINGCODE" + std::to_string(k + 1), "Code: " + e[i + k].Code);
+                run.TotalForBox[12 + k] = e[i + k].Total;
+            }
+            r.printBand("?BOX12LINE");
+            entry::Trace("Print(Rpt:Box12Line)");
+        }
+        r.printBand("?ERRORLINE");
+        codes_.Clear();
+    }
+
+    Box12Codes codes_;
+};
+
+}  // namespace
+
+void Box12Codes::Add(std::string& code, const rt::Decimal& amount) {
+    if (trimmed(code).empty() && amount == rt::Decimal()) return;
+    if (trimmed(code).empty()) {
+        code = "??";
+    } else {
+        const auto b = code.find_first_not_of(' ');
+        code = code.substr(b);
+        code.resize(2, ' ');
+    }
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), code,
+                               [](const Box12Code& e, const std::string& c) { return e.Code < c; });
+    if (it == entries_.end() || it->Code != code) it = entries_.insert(it, Box12Code{code, rt::Decimal()});
+    const rt::Decimal sum = it->Total + amount;
+    if (!sum.fits(17, 2))
+        throw TotalsOverflow("W-2: the Box 12 total of code " + code + " does not fit 17 digits (" + it->Total.toString() +
+                             " + " + amount.toString() + ")");
+    it->Total = sum;
+}
+
+const ControlTotalsMember& FormW2Member() {
+    static const std::string descriptor = DescriptorText("FormW2", Rows());
+    static const ControlTotalsMember member = [] {
+        ControlTotalsMember m;
+        m.procedureName = "FormW2_RptEx";
+        m.formType = kFormType;
+        m.table = "FormW2";
+        m.queryLabel = "FormW2";
+        m.formText = "W-2";
+        m.layoutModule = "KelRpt$KelRpt027";
+        m.printLines = 7;
+        m.pdfButtonText = "Print to PDF now";
+        m.pdfButtonIcon = "Makepdf.ico";
+        m.standardSkips = false;  // no user-rights test; KeepForm keeps the other skips
+        m.fieldDescriptor = descriptor;
+        m.totalsStep = TotalsStep;
+        m.makeHooks = [] { return std::make_unique<FormW2Hooks>(); };
+        return m;
+    }();
+    return member;
+}
+
+void FormW2_RptEx(TypeRptJobParms& job) { RunControlTotals(FormW2Member(), job); }
+
+}  // namespace kel::reports
+
+KEL_REPORT_PROCEDURE("FormW2_RptEx", kel::reports::FormW2_RptEx);
