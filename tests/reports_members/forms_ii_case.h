@@ -14,44 +14,23 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/reports_members/member_values.h"
 
 namespace kel::test::forms_ii {
 
 using dict::Fields;
 using rt::Decimal;
 
-inline constexpr rt::LONG kSession = 7;
+using member_values::amountOf;
+using member_values::check;
+using member_values::Form;
+using member_values::kSession;
+using member_values::numberOf;
+using member_values::pic;
+using member_values::textOf;
 inline constexpr std::int64_t kNewYearsEve2009 = 76339;  // 31 December 2009
-
-struct Form {
-    int filer = 1;  // 1 or 2
-    Fields fields;
-};
-
-inline std::string textOf(const Form& f, const std::string& name) {
-    for (const auto& [n, v] : f.fields)
-        if (n == name) return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::to_string(std::get<std::int64_t>(v));
-    return {};
-}
-inline Decimal amountOf(const Form& f, const std::string& name) {
-    const std::string t = textOf(f, name);
-    return t.empty() ? Decimal() : Decimal::parse(t);
-}
-inline std::int64_t numberOf(const Form& f, const std::string& name) {
-    const std::string t = textOf(f, name);
-    return t.empty() ? 0 : std::stoll(t);
-}
 inline int ticked(const Form& f, const std::string& name) { return numberOf(f, name) == 1 ? 1 : 0; }
 inline bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-// A control's text as the band log holds it: formatted, without surrounding blanks.
-inline std::string pic(const std::string& picture, const Decimal& v) {
-    std::string s = rt::formatPicture(picture, v);
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-inline std::string pic(const std::string& picture, std::int64_t v) { return pic(picture, Decimal(v)); }
-inline std::string check(const Form& f, const std::string& name) { return numberOf(f, name) != 0 ? "[X]" : "[ ]"; }
 
 // Sum of a field over forms.
 inline Decimal sum(const std::vector<Form>& forms, const std::string& field) {

@@ -14,48 +14,22 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/reports_members/member_values.h"
 
 namespace kel::test::members {
 
 using dict::Fields;
 using rt::Decimal;
 
-inline constexpr rt::LONG kSession = 7;
+using member_values::amountOf;
+using member_values::check;
+using member_values::Form;
+using member_values::kSession;
+using member_values::numberOf;
+using member_values::ofFiler;
+using member_values::pic;
+using member_values::textOf;
 
-struct Form {
-    int filer;  // 1 or 2
-    Fields fields;
-};
-
-inline std::string textOf(const Form& f, const std::string& name) {
-    for (const auto& [n, v] : f.fields)
-        if (n == name) return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::to_string(std::get<std::int64_t>(v));
-    return {};
-}
-inline Decimal amountOf(const Form& f, const std::string& name) {
-    const std::string t = textOf(f, name);
-    return t.empty() ? Decimal() : Decimal::parse(t);
-}
-inline std::int64_t numberOf(const Form& f, const std::string& name) {
-    const std::string t = textOf(f, name);
-    return t.empty() ? 0 : std::stoll(t);
-}
-// A control's text as the band log holds it: formatted, without surrounding blanks.
-inline std::string pic(const std::string& picture, const Decimal& v) {
-    std::string s = rt::formatPicture(picture, v);
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-inline std::string pic(const std::string& picture, std::int64_t v) { return pic(picture, Decimal(v)); }
-inline std::string check(const Form& f, const std::string& name) { return numberOf(f, name) != 0 ? "[X]" : "[ ]"; }
-
-inline std::vector<Form> ofFiler(const std::vector<Form>& forms, int filer) {
-    std::vector<Form> out;
-    for (const Form& f : forms)
-        if (f.filer == filer) out.push_back(f);
-    return out;
-}
 
 class MemberRun : public ReportTest {
 protected:
