@@ -1,7 +1,11 @@
 #pragma once
 // What every member test reads of its fixture: a form as the fields it was written with, its
 // values as text, amount and number, and a value as the band log shows it through a picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,6 +53,30 @@ inline std::vector<Form> ofFiler(const std::vector<Form>& forms, int filer) {
     for (const Form& f : forms)
         if (f.filer == filer) out.push_back(f);
     return out;
+}
+
+// The query wizard's field list of a member: `count` items of nine fields each, closed by the item
+// mark, and the one item of `field` described as `description`.
+inline void expectFieldList(std::string_view text, std::size_t count, const std::string& field,
+                            const std::string& description) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\xAB') {
+            items.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    EXPECT_EQ(start, text.size()) << "the last item is closed too";
+    ASSERT_EQ(items.size(), count);
+    std::size_t found = 0;
+    for (const std::string& item : items) {
+        EXPECT_EQ(std::count(item.begin(), item.end(), '\xA6'), 9) << item;
+        if (item.find("\xA6" + field + "\xA6") != std::string::npos) {
+            ++found;
+            EXPECT_EQ(item.substr(0, item.find('\xA6')), description);
+        }
+    }
+    EXPECT_EQ(found, 1u) << field;
 }
 
 }  // namespace kel::test::member_values

@@ -101,25 +101,7 @@ TEST_F(Form1098Test, TotalsOnlyPrintsTheSameTotals) {
 
 // The query wizard's field list: 53 items of nine fields; the item of Form1098:RcpAdd2 as the form has it.
 TEST(Form1098FieldList, ItemsAndOneRow) {
-    const std::string_view text = kel::reports::Form1098Member().fieldDescriptor;
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\xAB') {
-            items.emplace_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    EXPECT_EQ(start, text.size()) << "the last item is closed too";
-    ASSERT_EQ(items.size(), 53u);
-    std::size_t found = 0;
-    for (const std::string& item : items) {
-        EXPECT_EQ(std::count(item.begin(), item.end(), '\xA6'), 9) << item;
-        if (item.find("\xA6" "Form1098:RcpAdd2" "\xA6") != std::string::npos) {
-            ++found;
-            EXPECT_EQ(item.substr(0, item.find('\xA6')), "Recipient Suite/Apt/Loc");
-        }
-    }
-    EXPECT_EQ(found, 1u);
+    kel::test::member_values::expectFieldList(kel::reports::Form1098Member().fieldDescriptor, 53, "Form1098:RcpAdd2", "Recipient Suite/Apt/Loc");
 }
 
 }  // namespace

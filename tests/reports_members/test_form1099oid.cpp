@@ -184,25 +184,7 @@ TEST_F(Form1099OIDTest, TotalsOnlyAndOneFiler) {
 
 // The query wizard's field list: 58 items of nine fields; the item of Form1099OID:Box10Amt as the form has it.
 TEST(Form1099OIDFieldList, ItemsAndOneRow) {
-    const std::string_view text = kel::reports::Form1099OIDMember().fieldDescriptor;
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\xAB') {
-            items.emplace_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    EXPECT_EQ(start, text.size()) << "the last item is closed too";
-    ASSERT_EQ(items.size(), 58u);
-    std::size_t found = 0;
-    for (const std::string& item : items) {
-        EXPECT_EQ(std::count(item.begin(), item.end(), '\xA6'), 9) << item;
-        if (item.find("\xA6" "Form1099OID:Box10Amt" "\xA6") != std::string::npos) {
-            ++found;
-            EXPECT_EQ(item.substr(0, item.find('\xA6')), "Box 10: Bond premium (2016 & up)");
-        }
-    }
-    EXPECT_EQ(found, 1u);
+    kel::test::member_values::expectFieldList(kel::reports::Form1099OIDMember().fieldDescriptor, 58, "Form1099OID:Box10Amt", "Box 10: Bond premium (2016 & up)");
 }
 
 }  // namespace

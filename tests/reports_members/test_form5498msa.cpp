@@ -126,25 +126,7 @@ TEST(Form5498MSAYears, NextYearIsComputed) {
 
 // The query wizard's field list: 50 items of nine fields; the item of Form5498Msa:Box6Chk3 as the form has it.
 TEST(Form5498MSAFieldList, ItemsAndOneRow) {
-    const std::string_view text = kel::reports::Form5498MSAMember().fieldDescriptor;
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\xAB') {
-            items.emplace_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    EXPECT_EQ(start, text.size()) << "the last item is closed too";
-    ASSERT_EQ(items.size(), 50u);
-    std::size_t found = 0;
-    for (const std::string& item : items) {
-        EXPECT_EQ(std::count(item.begin(), item.end(), '\xA6'), 9) << item;
-        if (item.find("\xA6" "Form5498Msa:Box6Chk3" "\xA6") != std::string::npos) {
-            ++found;
-            EXPECT_EQ(item.substr(0, item.find('\xA6')), "Box 6 MA MSA Checkbox");
-        }
-    }
-    EXPECT_EQ(found, 1u);
+    kel::test::member_values::expectFieldList(kel::reports::Form5498MSAMember().fieldDescriptor, 50, "Form5498Msa:Box6Chk3", "Box 6 MA MSA Checkbox");
 }
 
 }  // namespace
