@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pdf/pdf_report.h"
 #include "pdf/type_parms_pdf.h"
@@ -38,6 +39,8 @@ public:
 };
 
 // slots[slot] += amount; TotalsOverflow naming the slot when the sum does not fit.
+// A field's text without its leading and trailing blanks (what the detail lines test and show).
+std::string Trimmed(std::string_view s);
 void AddToSlot(TotalsArray& slots, int slot, const rt::Decimal& amount, std::string_view what);
 // into[i] += from[i] for every slot (the grand-total step); TotalsOverflow as above.
 void AddSlots(TotalsArray& into, const TotalsArray& from, std::string_view what);

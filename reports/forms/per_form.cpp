@@ -14,13 +14,14 @@ namespace kel::reports {
 
 namespace GLO = dict::GLO;
 
-namespace {
-std::string trimmed(std::string_view s) {
+std::string Trimmed(std::string_view s) {
     const auto b = s.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
     const auto e = s.find_last_not_of(' ');
     return std::string(s.substr(b, e - b + 1));
 }
+
+namespace {
 std::string capitalFirst(std::string s) {
     if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
     return s;
@@ -54,7 +55,7 @@ void ControlTotalsRun::TotalsStep() {
                 if (!r.isNull(t.field) && r.getLong(t.field) == 1) AddToSlot(TotalForBox, t.slot, 1, member.formText);
                 break;
             case TotalsSlot::Adds::BlankField:
-                if (trimmed(r.getText(t.field)).empty()) AddToSlot(TotalForBox, t.slot, 1, member.formText);
+                if (Trimmed(r.getText(t.field)).empty()) AddToSlot(TotalForBox, t.slot, 1, member.formText);
                 break;
         }
     }

@@ -32,12 +32,6 @@ std::vector<DescriptorRow> Rows() {
     return rows;
 }
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
 // Five box amounts, the number of properties (a whole number, not an amount) and the missing TINs.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
@@ -46,7 +40,7 @@ void Totals(ControlTotalsRun& run) {
         AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
     AddToSlot(run.TotalForBox, 31, r.isNull("Box9Num") ? 0 : r.getLong("Box9Num"), what);
     ++run.TotalFormCount;
-    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, what);
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, what);
 }
 
 }  // namespace

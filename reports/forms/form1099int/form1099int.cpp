@@ -45,12 +45,6 @@ std::vector<DescriptorRow> Rows() {
     return rows;
 }
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
 // Slot 34 (transactions) is left to the transaction lines; slot 15 holds Box 17.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
@@ -63,7 +57,7 @@ void Totals(ControlTotalsRun& run) {
     for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
     ++run.TotalFormCount;
     AddToSlot(run.TotalForBox, 30, 1, what);
-    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
     auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
     // The two check boxes count by their value; the noncontractual mark counts once.
     AddToSlot(run.TotalForBox, 32, value("TinNotice"), what);

@@ -55,19 +55,13 @@ const std::pair<int, const char*> kAmounts[] = {
 // Check boxes whose byte is added as it stands (1 when checked).
 const std::pair<int, const char*> kCheckBytes[] = {{9, "Box9Chk"}, {12, "AuxChk1"}, {25, "TinNotice"}, {26, "FatcaChk"}};
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
 void TotalsStep(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
     ++run.TotalFormCount;
     for (const auto& [slot, field] : kAmounts) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), run.member.formText);
     for (const auto& [slot, field] : kCheckBytes)
         if (!r.isNull(field)) AddToSlot(run.TotalForBox, slot, rt::Decimal(r.getLong(field)), run.member.formText);
-    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, run.member.formText);
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, run.member.formText);
 }
 
 class Form1099MiscHooks : public VariantHooks {
@@ -102,7 +96,7 @@ public:
 
 std::array<rt::String<30>, 5> Form1099MiscTextLines(std::string_view optionalText) {
     std::array<rt::String<30>, 5> lines{};
-    if (!trimmed(optionalText).empty()) glo::TextToStrings(2, 30, optionalText, lines, 0);
+    if (!Trimmed(optionalText).empty()) glo::TextToStrings(2, 30, optionalText, lines, 0);
     return lines;
 }
 

@@ -32,12 +32,6 @@ const std::vector<DescriptorRow> kOwnRows = {
     {"Box 14 State Amount", "SWWithheldAmt", "@n_13.2", 12, 2, 1, ""},
 };
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
 // Slot numbers are not box numbers: the state withholding of Box 14 sits in slot 13.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
@@ -49,7 +43,7 @@ void Totals(ControlTotalsRun& run) {
     for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
     ++run.TotalFormCount;
     AddToSlot(run.TotalForBox, 30, 1, what);
-    if (trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
     // The two check boxes count by their value: a box holding 2 adds 2.
     auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
     AddToSlot(run.TotalForBox, 32, value("TinNotice"), what);

@@ -23,12 +23,6 @@ namespace {
 
 constexpr rt::BYTE kFormType = 20;
 
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
 // The W-2 list: the shared rows it has, in its own order, with its own rows between them.
 std::vector<DescriptorRow> Rows() {
     std::map<std::string, DescriptorRow> common;
@@ -217,7 +211,7 @@ public:
             const std::string codeField = std::string("Box12") + c + "Str";
             std::string code = r.getText(codeField);
             const rt::Decimal amount = r.getDecimal(std::string("Box12") + c + "Amt");
-            if (trimmed(code).empty() && amount == rt::Decimal()) continue;
+            if (Trimmed(code).empty() && amount == rt::Decimal()) continue;
             codes_.Add(code, amount);
             r.setText(codeField, code);
         }
@@ -266,8 +260,8 @@ private:
 }  // namespace
 
 void Box12Codes::Add(std::string& code, const rt::Decimal& amount) {
-    if (trimmed(code).empty() && amount == rt::Decimal()) return;
-    if (trimmed(code).empty()) {
+    if (Trimmed(code).empty() && amount == rt::Decimal()) return;
+    if (Trimmed(code).empty()) {
         code = "??";
     } else {
         const auto b = code.find_first_not_of(' ');
