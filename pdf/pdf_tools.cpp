@@ -33,6 +33,12 @@ pm::AnnotInfo annotInfo(LONG opacity, LONG color, LONG flags, LONG borderWidth, 
     return info;
 }
 
+// A signature's text as the tools library takes it: trailing blanks cut, converted in full.
+bool signText(std::string_view text, std::u16string& out, LONG codePage) {
+    const auto t = clipRight(text);
+    return ToWide(static_cast<LONG>((t.size() + 1) * 2), t, out, codePage) == 0;
+}
+
 }  // namespace
 
 bool PdfToolsClass::wideText(LONG bufferSize, std::string_view text, std::u16string& out) {
@@ -199,24 +205,19 @@ LONG PdfToolsClass::SignWithPfx(LONG pageIndex, kel::rt::BYTE, kel::rt::BYTE, RE
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;
     std::u16string wReason, wLocation, wContact, wImage, wPassword, wFile;
-    auto conv = [&](std::string_view text, std::u16string& out, LONG codePage) {
-        const auto t = clipRight(text);
-        return ToWide(static_cast<LONG>((t.size() + 1) * 2), t, out, codePage) == 0;
-    };
-    if (!conv(reason, wReason, CODEPAGE) || !conv(location, wLocation, CODEPAGE) ||
-        !conv(contactInfo, wContact, CODEPAGE) || !conv(imageFile, wImage, kUtf8CodePage) ||
-        !conv(pfxPassword, wPassword, CODEPAGE) || !conv(pfxFile, wFile, kUtf8CodePage)) {
+    if (!signText(reason, wReason, CODEPAGE) || !signText(location, wLocation, CODEPAGE) ||
+        !signText(contactInfo, wContact, CODEPAGE) || !signText(imageFile, wImage, kUtf8CodePage) ||
+        !signText(pfxPassword, wPassword, CODEPAGE) || !signText(pfxFile, wFile, kUtf8CodePage)) {
         return LASTERRORCODE = -1;
     }
     LONG page = pageIndex;
     if (pageIndex == -1) {
         std::int32_t count = 0;
-        const LONG answer = pt::PDT_GetPagesCount(PDFDOC, &count);
-        if (answer != 0) {
+        if (const LONG answer = pt::PDT_GetPagesCount(PDFDOC, &count); answer != 0) {
             LASTERRORCODE = answer;
             return byTopBit(answer);
         }
-        page = count;
+        page = count;  // -1: the signature goes on the last page
     }
     const pt::Rect rect{left, top, right, bottom};
     LASTERRORCODE = pt::PDT_SignDocumentUsingPFXW(PDFDOC, wFile.c_str(), wPassword.c_str(), page - 1, &rect,
@@ -234,23 +235,18 @@ LONG PdfToolsClass::SignWithCertificate(LONG certificate, LONG pageIndex, kel::r
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;
     std::u16string wReason, wLocation, wContact, wImage;
-    auto conv = [&](std::string_view text, std::u16string& out, LONG codePage) {
-        const auto t = clipRight(text);
-        return ToWide(static_cast<LONG>((t.size() + 1) * 2), t, out, codePage) == 0;
-    };
-    if (!conv(reason, wReason, CODEPAGE) || !conv(location, wLocation, CODEPAGE) ||
-        !conv(contactInfo, wContact, CODEPAGE) || !conv(imageFile, wImage, kUtf8CodePage)) {
+    if (!signText(reason, wReason, CODEPAGE) || !signText(location, wLocation, CODEPAGE) ||
+        !signText(contactInfo, wContact, CODEPAGE) || !signText(imageFile, wImage, kUtf8CodePage)) {
         return LASTERRORCODE = -1;
     }
     LONG page = pageIndex;
     if (pageIndex == -1) {
         std::int32_t count = 0;
-        const LONG answer = pt::PDT_GetPagesCount(PDFDOC, &count);
-        if (answer != 0) {
+        if (const LONG answer = pt::PDT_GetPagesCount(PDFDOC, &count); answer != 0) {
             LASTERRORCODE = answer;
             return byTopBit(answer);
         }
-        page = count;
+        page = count;  // -1: the signature goes on the last page
     }
     const pt::Rect rect{left, top, right, bottom};
     LASTERRORCODE = pt::PDT_SignDocumentW(PDFDOC, certificate, page - 1, &rect, wReason.c_str(), wLocation.c_str(),

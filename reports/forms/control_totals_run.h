@@ -41,6 +41,8 @@ public:
 // slots[slot] += amount; TotalsOverflow naming the slot when the sum does not fit.
 // A field's text without its leading and trailing blanks (what the detail lines test and show).
 std::string Trimmed(std::string_view s);
+// Empty or blanks only (a missing TIN, an empty box text).
+inline bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 void AddToSlot(TotalsArray& slots, int slot, const rt::Decimal& amount, std::string_view what);
 // into[i] += from[i] for every slot (the grand-total step); TotalsOverflow as above.
 void AddSlots(TotalsArray& into, const TotalsArray& from, std::string_view what);

@@ -158,7 +158,6 @@ std::string clipped(std::string_view s) {
     const auto e = s.find_last_not_of(' ');
     return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 constexpr const char* kCrLf = "\r\n";
 
@@ -172,7 +171,7 @@ void Totals(ControlTotalsRun& run) {
     ++run.TotalFormCount;  // not on this layout; the automatic PDF path hands it back
     for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
     AddToSlot(run.TotalForBox, 30, 1, what);
-    if (blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
     if (r.getLong("Box3Chk") > 0) AddToSlot(run.TotalForBox, 27, 1, what);
     if (r.getLong("Box4Chk") > 0) AddToSlot(run.TotalForBox, 28, 1, what);
     if (r.getLong("BoxNotEscrowChk") > 0) AddToSlot(run.TotalForBox, 29, 1, what);
@@ -240,7 +239,7 @@ public:
             case 2: run.ReportQuery = "All PENDING " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms"; break;
             case 3: run.ReportQuery = "All " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms for this Filer"; break;
             case 6:
-                if (blank(run.ReportQuery.str())) run.ReportQuery = "All 1042-S forms for current Filer";
+                if (Blank(run.ReportQuery.str())) run.ReportQuery = "All 1042-S forms for current Filer";
                 break;
             case 8:
                 r.setText("?STRINGTITLE", "Print Session Summary");
@@ -295,7 +294,7 @@ private:
 std::string Form1042SNqiName(const std::string& name1, const std::string& name2, const std::string& name3) {
     std::string text;
     for (const std::string* part : {&name1, &name2, &name3}) {
-        if (blank(*part)) continue;
+        if (Blank(*part)) continue;
         if (!text.empty()) text += kCrLf;
         text += clipped(*part);
     }
@@ -306,12 +305,12 @@ std::string Form1042SNqiAddress(const std::string& add1, const std::string& add2
                                 const std::string& state, const std::string& zip) {
     std::string text;
     for (const std::string* part : {&add1, &add2, &city}) {
-        if (blank(*part)) continue;
+        if (Blank(*part)) continue;
         if (!text.empty()) text += kCrLf;
         text += clipped(*part);
     }
-    if (!blank(state)) text += (text.empty() ? "" : ", ") + clipped(state);
-    if (!blank(zip)) text += (text.empty() ? "" : " ") + clipped(zip);
+    if (!Blank(state)) text += (text.empty() ? "" : ", ") + clipped(state);
+    if (!Blank(zip)) text += (text.empty() ? "" : " ") + clipped(zip);
     return text.substr(0, 160);
 }
 

@@ -128,7 +128,6 @@ std::vector<DescriptorRow> Rows() {
     return rows;
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // Boxes 1 to 3, the filer's form count and its forms without a recipient TIN (the TIN is the
 // formatted one by now). The count in slot 30 is per filer; TotalFormCount runs over the report.
@@ -140,7 +139,7 @@ void Totals(ControlTotalsRun& run) {
     AddToSlot(run.TotalForBox, 3, r.getDecimal("Box3Amt"), what);
     AddToSlot(run.TotalForBox, 30, 1, what);
     ++run.TotalFormCount;
-    if (blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
 }
 
 class Form1098FHooks : public ControlTotalsHooks {

@@ -85,7 +85,6 @@ std::vector<DescriptorRow> Rows() {
     return rows;
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 long value(const dict::Record& r, const char* field) { return r.isNull(field) ? 0 : r.getLong(field); }
 
 // Boxes 1a, 1b, 5a to 5l, 4 and 8, the sum of Box 3's transaction numbers, and the counts of the
@@ -101,7 +100,7 @@ void Totals(ControlTotalsRun& run) {
     AddToSlot(run.TotalForBox, 15, r.getDecimal("Box4Amt"), what);
     AddToSlot(run.TotalForBox, 16, r.getDecimal("SWWithheldAmt"), what);
     ++run.TotalFormCount;
-    if (blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
     if (value(r, "Box2Num") == 0) AddToSlot(run.TotalForBox, 32, 1, what);
     if (value(r, "Box3rdPartyChk") != 0) AddToSlot(run.TotalForBox, 33, 1, what);
     else if (value(r, "BoxPayCardChk") != 0) AddToSlot(run.TotalForBox, 34, 1, what);

@@ -20,7 +20,6 @@ const std::vector<DescriptorRow> kOwnRows = {
     {"Box 6 Description", "Box6Str", "@s52", 52, 1, 1, ""},
 };
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // Box 3 and Box 4 are per-share values: their totals are value times shares, summed. The product
 // of a two-place amount and a whole number is exact; a sum beyond the slot is reported by
@@ -32,9 +31,9 @@ void Totals(ControlTotalsRun& run) {
     AddToSlot(run.TotalForBox, 3, r.getDecimal("Box3Amt") * shares, what);
     AddToSlot(run.TotalForBox, 4, r.getDecimal("Box4Amt") * shares, what);
     AddToSlot(run.TotalForBox, 5, shares, what);
-    if (!blank(r.getText("Box6Str"))) AddToSlot(run.TotalForBox, 6, 1, what);
+    if (!Blank(r.getText("Box6Str"))) AddToSlot(run.TotalForBox, 6, 1, what);
     ++run.TotalFormCount;
-    if (blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 20, 1, what);
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 20, 1, what);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ const std::vector<DescriptorRow> kOwnRows = {
     {"Box 8 Amount", "Box8Amt", "@n16.2B", 12, 2, 1, ""},
 };
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // Boxes 3, 4, 5 and 8 are per-share values: their totals are value times shares, summed. The
 // product of a two-place amount and a whole number is exact; a sum beyond the slot is reported
@@ -35,7 +34,7 @@ void Totals(ControlTotalsRun& run) {
         AddToSlot(run.TotalForBox, slot, r.getDecimal(field) * shares, what);
     AddToSlot(run.TotalForBox, 6, shares, what);
     ++run.TotalFormCount;
-    if (blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 20, 1, what);
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 20, 1, what);
 }
 
 }  // namespace
