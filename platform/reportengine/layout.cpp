@@ -294,9 +294,25 @@ const LayoutFile& loadModule(std::string_view module) {
     std::lock_guard<std::mutex> lock(c.mu);
     auto it = c.files.find(module);
     if (it != c.files.end()) return *it->second;
-    std::optional<std::string_view> text = resourceText(module);
-    if (!text) throw LayoutError("layout resource " + std::string(module) + " does not exist");
-    auto file = std::make_unique<LayoutFile>(parseLayoutFile(*text, std::string(module)));
+    std::vector<ResourcePart> parts = resourceParts(module);
+    if (parts.empty()) throw LayoutError("layout resource " + std::string(module) + " does not exist");
+    auto file = std::make_unique<LayoutFile>();
+    file->module = std::string(module);
+    for (const auto& part : parts) {
+        LayoutFile one = parseLayoutFile(part.text, part.name);
+        for (auto& r : one.reports) {
+            for (const auto& have : file->reports)
+                if (have.label == r.label)
+                    throw LayoutError(part.name + ": report " + r.label + " is already defined in the module");
+            file->reports.push_back(std::move(r));
+        }
+        for (auto& w : one.windows) {
+            for (const auto& have : file->windows)
+                if (have.label == w.label)
+                    throw LayoutError(part.name + ": window " + w.label + " is already defined in the module");
+            file->windows.push_back(std::move(w));
+        }
+    }
     const LayoutFile& ref = *file;
     c.files.emplace(std::string(module), std::move(file));
     return ref;
@@ -327,7 +343,7 @@ LayoutFile parseLayoutFile(std::string_view text, const std::string& resource) {
     checkKeys(doc, {"module", "reports", "windows"}, w);
     LayoutFile file;
     file.module = strOf(doc, "module", w);
-    if (file.module != resource) w.fail("the file says it is module \"" + file.module + "\"");
+    if (file.module != moduleOf(resource)) w.fail("the file says it is module \"" + file.module + "\"");
     if (const json* rs = member(doc, "reports")) {
         if (!rs->is_object()) w.at("reports").fail("must be an object keyed by label");
         for (auto it = rs->begin(); it != rs->end(); ++it)

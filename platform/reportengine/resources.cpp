@@ -35,6 +35,30 @@ std::optional<std::string_view> resourceText(std::string_view module) {
     return std::nullopt;
 }
 
+std::string_view moduleOf(std::string_view resource) {
+    return resource.substr(0, resource.find('+'));
+}
+
+std::vector<ResourcePart> resourceParts(std::string_view module) {
+    std::map<std::string, std::string_view> found;
+    for (const auto& r : kel::res::embedded())
+        if (moduleOf(r.name) == module) found[std::string(r.name)] = r.text;
+    {
+        Added& a = added();
+        std::lock_guard<std::mutex> lock(a.mu);
+        for (const auto& [name, text] : a.texts)
+            if (moduleOf(name) == module) found[name] = *text;
+    }
+    // '+' sorts after every character a module name holds, so the plain module comes first only
+    // by this explicit step.
+    std::vector<ResourcePart> parts;
+    auto plain = found.find(std::string(module));
+    if (plain != found.end()) parts.push_back({plain->first, plain->second});
+    for (const auto& [name, text] : found)
+        if (name != module) parts.push_back({name, text});
+    return parts;
+}
+
 void addResource(std::string module, std::string text) {
     Added& a = added();
     std::lock_guard<std::mutex> lock(a.mu);
@@ -47,11 +71,11 @@ void addResource(std::string module, std::string text) {
 
 std::vector<std::string> resourceNames() {
     std::vector<std::string> names;
-    for (const auto& r : kel::res::embedded()) names.emplace_back(r.name);
+    for (const auto& r : kel::res::embedded()) names.emplace_back(moduleOf(r.name));
     {
         Added& a = added();
         std::lock_guard<std::mutex> lock(a.mu);
-        for (const auto& [name, text] : a.texts) names.push_back(name);
+        for (const auto& [name, text] : a.texts) names.emplace_back(moduleOf(name));
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());

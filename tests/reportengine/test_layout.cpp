@@ -1,6 +1,8 @@
 // Layout resources: the embedded module, and the errors a bad layout gives at load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "platform/reportengine/layout.h"
@@ -120,4 +122,29 @@ TEST(Layout, PaperCodesSizesAndLandscape) {
         "orientation": "landscape", "body": {"x": 0, "y": 0, "width": 13000, "height": 8000}}}})", "Test$Land");
     EXPECT_EQ(f.reports.at(0).pageWidth(), 14000);
     EXPECT_EQ(f.reports.at(0).pageHeight(), 8500);
+}
+
+TEST(Layout, AModuleSplitOverPartsIsOneModuleAndALabelMayStandOnceOnly) {
+    auto doc = [](const std::string& module, const std::string& label) {
+        return R"({"module": ")" + module + R"(", "reports": {")" + label +
+               R"(": {"paper": "letter", "body": {"x": 0, "y": 0, "width": 8000, "height": 9000}}}})";
+    };
+    kel::re::addResource("Test$Split", doc("Test$Split", "P1$REPORT"));
+    kel::re::addResource("Test$Split+Upload", doc("Test$Split", "P35$REPORT"));
+    EXPECT_EQ(kel::re::findLayout("Test$Split", "P1$REPORT").module, "Test$Split");
+    EXPECT_EQ(kel::re::findLayout("Test$Split", "P35$REPORT").module, "Test$Split");
+    auto names = kel::re::resourceNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Test$Split"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Test$Split+Upload"), 0);
+
+    kel::re::addResource("Test$Twice", doc("Test$Twice", "P1$REPORT"));
+    kel::re::addResource("Test$Twice+Again", doc("Test$Twice", "P1$REPORT"));
+    std::string e = layoutError([] { kel::re::findLayout("Test$Twice", "P1$REPORT"); });
+    EXPECT_NE(e.find("Test$Twice+Again"), std::string::npos) << e;
+    EXPECT_NE(e.find("already defined"), std::string::npos) << e;
+
+    // A part that names another module is refused, naming the part.
+    kel::re::addResource("Test$Owner+Stray", doc("Test$Split", "P2$REPORT"));
+    e = layoutError([] { kel::re::findLayout("Test$Owner", "P2$REPORT"); });
+    EXPECT_NE(e.find("Test$Owner+Stray"), std::string::npos) << e;
 }
