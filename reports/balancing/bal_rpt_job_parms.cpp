@@ -1,0 +1,102 @@
+#include "reports/balancing/bal_rpt_job_parms.h"
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "platform/runtime/error.h"
+
+namespace kel::reports {
+namespace {
+
+using json = nlohmann::ordered_json;
+using P = BalRptJobParms;
+
+template <std::size_t N>
+using Text = rt::CString<N> P::*;
+using Field = std::variant<rt::BYTE P::*, rt::LONG P::*, Text<3501>, Text<201>>;
+
+struct FieldInfo {
+    const char* name;
+    Field field;
+};
+
+const FieldInfo kFields[] = {
+    {"SELECTOPTION", &P::SELECTOPTION},       {"SQLSELECTFILERS", &P::SQLSELECTFILERS},
+    {"PAGEBREAK", &P::PAGEBREAK},             {"CUTOFFDATE", &P::CUTOFFDATE},
+    {"GENEXPORTFILE", &P::GENEXPORTFILE},     {"GENFILEPATH", &P::GENFILEPATH},
+    {"PROCFEDERAL", &P::PROCFEDERAL},         {"PROCSTATE", &P::PROCSTATE},
+    {"ISCOMPREHENSIVE", &P::ISCOMPREHENSIVE}, {"ISCORRECTIONS", &P::ISCORRECTIONS},
+    {"OPENEXCELFILES", &P::OPENEXCELFILES},   {"FILEDORIGINALS", &P::FILEDORIGINALS},
+};
+
+long long wholeNumber(const json& value, long long lo, long long hi, const std::string& where) {
+    if (!value.is_number_integer()) throw kel::Error(where + " must be a whole number");
+    bool inRange = value.is_number_unsigned() ? value.get<unsigned long long>() <= static_cast<unsigned long long>(hi)
+                                              : value.get<long long>() >= lo && value.get<long long>() <= hi;
+    if (!inRange) throw kel::Error(where + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    return value.get<long long>();
+}
+
+template <std::size_t N>
+void setText(rt::CString<N>& field, const json& value, const std::string& where) {
+    if (!value.is_string()) throw kel::Error(where + " must be a text");
+    const std::string s = value.get<std::string>();
+    if (s.size() > N - 1) throw kel::Error(where + " holds at most " + std::to_string(N - 1) + " characters");
+    if (s.find('\0') != std::string::npos) throw kel::Error(where + " may not hold a NUL character");
+    field = s;
+}
+
+}  // namespace
+
+std::string FilerListProblem(std::string_view filerList) {
+    std::string_view list = rt::clipText(filerList);
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        char c = list[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 10) return "a FilerID of more than ten digits";
+            continue;
+        }
+        if (c != ',') return std::string("the character '") + c + "' at position " + std::to_string(i + 1);
+        if (digits == 0) return "an empty item at position " + std::to_string(i + 1);
+        digits = 0;
+    }
+    if (!list.empty() && digits == 0) return "an empty item at its end";
+    return {};
+}
+
+BalRptJobParms BalRptJobParmsFromJson(std::string_view text, const std::string& name) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw kel::Error(name + ": not valid JSON: " + e.what());
+    }
+    if (!j.is_object()) throw kel::Error(name + ": the balancing parameters are a JSON object of their fields");
+    BalRptJobParms parms;
+    for (const auto& [key, value] : j.items()) {
+        const FieldInfo* info = nullptr;
+        for (const auto& f : kFields)
+            if (key == f.name) info = &f;
+        if (info == nullptr) throw kel::Error(name + ": \"" + key + "\" is not a field of the balancing parameters");
+        const std::string where = name + ": " + key;
+        std::visit(
+            [&](auto member) {
+                auto& field = parms.*member;
+                using T = std::remove_reference_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, rt::BYTE>)
+                    field = static_cast<rt::BYTE>(wholeNumber(value, 0, 255, where));
+                else if constexpr (std::is_same_v<T, rt::LONG>)
+                    field = static_cast<rt::LONG>(wholeNumber(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max(), where));
+                else
+                    setText(field, value, where);
+            },
+            info->field);
+    }
+    return parms;
+}
+
+}  // namespace kel::reports

@@ -1,0 +1,79 @@
+// The balancing option record as hosts give it (JSON) and the filer lists the reports accept.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/runtime/error.h"
+#include "reports/balancing/bal_rpt_job_parms.h"
+
+namespace kel::reports {
+namespace {
+
+TEST(BalRptJobParms, JsonSetsTheNamedFieldsAndClearsTheRest) {
+    BalRptJobParms p = BalRptJobParmsFromJson(
+        R"({"SQLSELECTFILERS": "3,12", "CUTOFFDATE": 76339, "GENEXPORTFILE": 1, "GENFILEPATH": "/tmp/x/",
+            "PROCFEDERAL": 1, "ISCOMPREHENSIVE": 1, "FILEDORIGINALS": 2, "OPENEXCELFILES": 1, "PAGEBREAK": 1})");
+    EXPECT_EQ(p.SQLSELECTFILERS.str(), "3,12");
+    EXPECT_EQ(p.CUTOFFDATE, 76339);
+    EXPECT_EQ(p.GENEXPORTFILE, 1);
+    EXPECT_EQ(p.GENFILEPATH.str(), "/tmp/x/");
+    EXPECT_EQ(p.PROCFEDERAL, 1);
+    EXPECT_EQ(p.PROCSTATE, 0);
+    EXPECT_EQ(p.ISCOMPREHENSIVE, 1);
+    EXPECT_EQ(p.FILEDORIGINALS, 2);
+    EXPECT_EQ(p.OPENEXCELFILES, 1);
+    EXPECT_EQ(p.PAGEBREAK, 1);
+    EXPECT_EQ(p.SELECTOPTION, 0);
+    EXPECT_EQ(p.ISCORRECTIONS, 0);
+}
+
+TEST(BalRptJobParms, JsonRefusesWhatTheRecordCannotHold) {
+    struct Case {
+        std::string json;
+        std::string message;  // a part of the error text
+    };
+    const Case cases[] = {
+        {"[1]", "JSON object"},
+        {"{\"CUTOFFDATE\": 1,}", "not valid JSON"},
+        {R"({"CutOffDate": 1})", "\"CutOffDate\" is not a field"},
+        {R"({"PROCFEDERAL": 256})", "PROCFEDERAL is out of range"},
+        {R"({"PROCFEDERAL": -1})", "PROCFEDERAL is out of range"},
+        {R"({"CUTOFFDATE": 2147483648})", "CUTOFFDATE is out of range"},
+        {R"({"CUTOFFDATE": 1.5})", "CUTOFFDATE must be a whole number"},
+        {R"({"CUTOFFDATE": "76339"})", "CUTOFFDATE must be a whole number"},
+        {R"({"GENFILEPATH": 7})", "GENFILEPATH must be a text"},
+        {"{\"GENFILEPATH\": \"" + std::string(201, 'a') + "\"}", "GENFILEPATH holds at most 200 characters"},
+        {"{\"SQLSELECTFILERS\": \"" + std::string(3501, '1') + "\"}", "SQLSELECTFILERS holds at most 3500"},
+    };
+    for (const auto& c : cases) {
+        try {
+            BalRptJobParmsFromJson(c.json, "p.json");
+            ADD_FAILURE() << c.json << " was accepted";
+        } catch (const kel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.json << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("p.json: ", 0), 0u) << e.what();
+        }
+    }
+    // The longest texts the fields hold are taken whole.
+    EXPECT_EQ(BalRptJobParmsFromJson("{\"GENFILEPATH\": \"" + std::string(200, 'a') + "\"}").GENFILEPATH.size(), 200u);
+}
+
+TEST(BalRptJobParms, FilerListsAreWholeNumbersJoinedByCommas) {
+    struct Case {
+        const char* list;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", true},          {"   ", true},           {"7", true},         {"1,22,333", true},
+        {"1,2   ", true},    {"2147483647", true},    {"1,,2", false},     {",1", false},
+        {"1,", false},       {"1, 2", false},         {" 1", false},       {"1;2", false},
+        {"1) OR (1=1", false}, {"1 or 1=1", false},   {"-1", false},       {"12345678901", false},
+        {"0x10", false},     {"1.5", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FilerListProblem(c.list).empty(), c.accepted) << "\"" << c.list << "\": " << FilerListProblem(c.list);
+    EXPECT_EQ(FilerListProblem("1,x"), "the character 'x' at position 3");
+}
+
+}  // namespace
+}  // namespace kel::reports
