@@ -1,8 +1,8 @@
 #pragma once
-// One run of the shared control-totals procedure: its locals and its routines. Members' hooks
-// (control_totals.h) receive the run and may read and change what is public here; the routines
-// answer a BYTE as the procedure's routines do: 0 go on, nonzero = ProcedureReturn has run and
-// the procedure returns at once.
+// The control-totals family of the report run (reports/run/report_run.h): one run of the shared
+// control-totals procedure over a member's form table. Members' hooks (control_totals.h) receive
+// the run and may read and change what is public here; the routines answer a BYTE as the run's
+// routines do: 0 go on, nonzero = ProcedureReturn has run and the procedure returns at once.
 #include <array>
 #include <functional>
 #include <memory>
@@ -23,54 +23,29 @@
 #include "platform/runtime/bind.h"
 #include "platform/runtime/decimal.h"
 #include "reports/forms/control_totals.h"
+#include "reports/run/report_run.h"
+#include "reports/run/totals.h"
 
 namespace kel::reports {
 
-using rt::BYTE;
-using rt::LONG;
-
 inline constexpr int kTotalSlots = 50;
-using TotalsArray = std::array<rt::Dec<21, 2>, kTotalSlots + 1>;  // slot 0 unused: slots are 1..50
+using TotalsArray = TotalsSlots<kTotalSlots, 21>::Array;  // slot 0 unused: slots are 1..50
 
-// A total that would not fit its DECIMAL(21,2) slot: reported, never wrapped.
-class TotalsOverflow : public kel::Error {
-public:
-    using kel::Error::Error;
-};
-
-// slots[slot] += amount; TotalsOverflow naming the slot when the sum does not fit.
 // A field's text without its leading and trailing blanks (what the detail lines test and show).
 std::string Trimmed(std::string_view s);
 // Empty or blanks only (a missing TIN, an empty box text).
 inline bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-void AddToSlot(TotalsArray& slots, int slot, const rt::Decimal& amount, std::string_view what);
-// into[i] += from[i] for every slot (the grand-total step); TotalsOverflow as above.
-void AddSlots(TotalsArray& into, const TotalsArray& from, std::string_view what);
 
-// Follows a run tick by tick: hosts that show more than the progress window, and tests.
-struct RunTick {
-    std::string procedure;
-    int tick = 0;        // 1-based
-    int processed = 0;   // forms processed in this tick
-};
-void setTickObserver(std::function<void(const RunTick&)> observer);
-
-class ControlTotalsRun {
+class ControlTotalsRun : public ReportRun {
 public:
     ControlTotalsRun(const ControlTotalsMember& member, TypeRptJobParms& job);
-    ~ControlTotalsRun();
-    ControlTotalsRun(const ControlTotalsRun&) = delete;
-    ControlTotalsRun& operator=(const ControlTotalsRun&) = delete;
-
-    void Run();
+    ~ControlTotalsRun() override;
 
     // ---- what hooks may use ------------------------------------------------------------------
     const ControlTotalsMember& member;
     TypeRptJobParms& JobParm;
     dict::File& form;                   // the form file (its record is FORM<...>:RECORD)
     dict::Record& record() { return form.record(); }
-    re::Report& report() { return *report_; }
-    bool reportOpen() const { return ReportOpened != 0; }
 
     TotalsArray TotalForBox{};
     TotalsArray GrandTotals{};
@@ -78,7 +53,6 @@ public:
     LONG FilerCount = 0, LastFilerID = 0, FilerIDToFind = 0;
     rt::CString<41> FlrLine1, FlrLine2, FlrLine3, FlrTinLine;
     rt::CString<101> ReportQuery;
-    LONG ReportRunDate = 0, ReportRunTime = 0;
     rt::String<15> DisplayStatus;
     rt::String<25> TypeOfCorrection;
     rt::String<40> FieldName;
@@ -89,8 +63,6 @@ public:
     LONG FilterSessionID = 0;
     dict::RecipClass CurrentRcp;
     dict::TinClass FilerTin, RecipientTin;
-    pdf::TypeParmsPDF ThisPDF;
-    pdf::PdfReportClass PdfReport;
     dict::BarcodeClass PageBarcode;
     qw::TCQW::FieldsQueue QueryFields;
     qw::QueryWizardFeatures QueryFeatures;
@@ -98,68 +70,41 @@ public:
     std::string QueryLabel;
     BYTE QueryFlags = 0;
     LONG QueryError = 0;
-    LONG RecordsToProcess = 0, RecordsProcessed = 0, RecordsPerCycle = 25;
-    BYTE PercentProgress = 0, ShownPercent = 0, PercentChanged = 0;
-    BYTE RecordStatus = 0;
-    LONG LocalResponse = 0;
     BYTE ValidationResult = 0;
-    BYTE ShowPreview = 0;
-    BYTE ReportOpened = 0, PageNumbering = 0;
-    BYTE CancelRequested = 0, PreviewPartial = 0;
-    BYTE ShowNoRecsMessage = 0;
     BYTE FilesOpened = 0;
-    LONG WindowOpened = 0;
-    BYTE PdfButtonUsed = 0, PdfWritten = 0;
-    std::string SavedPath;              // any length: a cut path would restore the wrong folder
-    int SavedCopies = 1;
 
     // ---- routines ----------------------------------------------------------------------------
-    BYTE InitDisplayStrings();
     BYTE BindFilterVars();
     BYTE InitQueryWizard();
     BYTE FillQueryFields();
-    BYTE GetNextRecord();
-    BYTE UpdateProgress();
-    BYTE ValidateRecord();
     BYTE GetFilerInfo();
-    BYTE OpenReport();
-    BYTE ProcedureReturn();
 
 private:
-    friend struct RunAccess;
-    BYTE StartUp();
-    void EventLoop();
-    void WindowOpenedEvent();
-    void TimerEvent();
-    void CancelAccepted();
-    void CloseWindowEvent();
-    BYTE ReadOn();  // GetNextRecord and ValidateRecord until a form to print or the end
-    BYTE ProcessForm();
+    // The family's steps of the run.
+    BYTE Prepare() override;
+    BYTE ChoosePreview() override;
+    BYTE BeforeReading() override;
+    void OpenSource() override;
+    int NextRecord() override;
+    Verdict CheckRecord() override;
+    void ReportOpening() override;
+    std::string PdfSubject() override;
+    BYTE DetailStep() override;
+    void WindowClosing() override;
+    BYTE EndOfData() override;
+    AutomaticPdf AutomaticOutput() override;
+    dict::File* PrimaryFile() override { return &form; }
+    void CloseFiles() override;
+    void Release() override;
+
     void TotalsStep();
     void PrintFindings();
     BYTE FilerBreak();
-    BYTE EndOfRun();
-    void SetUpView();
     void CorrectionText();
-    void OutputStage();
-    void PreviewPath();
-    void PrintPath();
-    bool AutomaticPaths();
-    void CleanUp();
-    void AutomaticPdf(const std::string& fileName, bool passCount);
-    std::string Caption() const;
-    void OverflowReported(const TotalsOverflow& e);
 
     std::unique_ptr<ControlTotalsHooks> hooks_;
-    std::unique_ptr<re::Report> report_;
-    std::unique_ptr<re::ProgressWindow> progress_;
     std::unique_ptr<dict::View> view_;
     dict::ProfileManager& access_;
-    rt::BindScope bindScope_;
-    std::string previousProcedure_;
-    bool returned_ = false;
-    bool loopEnded_ = false;
-    int ticks_ = 0;
     std::string formName_;  // GetFormName of the job's form type
 };
 

@@ -1,5 +1,5 @@
-// OpenReport of the control-totals run: copies, the custom note, the page header's texts, the
-// service-bureau approval image, the PDF options and object, the page barcode.
+// What the control-totals family adds to the run's OpenReport: the custom note, the page header's
+// texts and titles, the service-bureau approval image, the page barcode; the PDF subject.
 #include <string>
 
 #include "entry/library.h"
@@ -147,17 +147,10 @@ std::string ZeroDropText(LONG logID) {
 }
 }  // namespace
 
-std::string ControlTotalsRun::Caption() const {
-    return report_ ? std::string(rt::clipText(report_->caption())) : member.procedureName;
-}
+std::string ControlTotalsRun::PdfSubject() { return glo::GetFormName(member.formType); }
 
-BYTE ControlTotalsRun::OpenReport() {
-    re::Report& r = *report_;
-    PageNumbering = 1;
-    ReportOpened = 1;
-    SavedCopies = r.copies();
-    if (r.collate()) r.setCopies(1);
-
+void ControlTotalsRun::ReportOpening() {
+    re::Report& r = report();
     if (JobParm.PrintCustomNotes && !JobParm.SkipNotesEntry)
         JobParm.PrintCustomNotes = glo::ReportCustomNoteEntry(GLO::CustomNote, 0);
 
@@ -222,35 +215,7 @@ BYTE ControlTotalsRun::OpenReport() {
     }
     if (hooks_) hooks_->OpenReport(*this);
 
-    // The PDF options and object.
-    ThisPDF.TITLE = Caption() + " " + rt::Picture::parse("@D2-").format(rt::today()) + " " +
-                    rt::Picture::parse("@T3-").format(rt::clock());
-    ThisPDF.FILENAME = dict::FilePath::DefaultPathPDF + std::string(ThisPDF.TITLE.str()) + ".PDF";
-    ThisPDF.SUBJECT = glo::GetFormName(member.formType);
-    ThisPDF.USER = dict::UserName_;
-    ThisPDF.GENPROGRAM = dict::SYSTEMID::RECORD.Product1 + " " + dict::SYSTEMID::RECORD.Product2 + " v" +
-                         std::to_string(GLO::ProgramTaxYear) + "." + GLO::ProgramVersion;
-    ThisPDF.USERPASSWORD = "";
-    PdfReport.Init(r, 0, 0, ThisPDF.FILENAME, dict::FilePath::DefaultPathPDF);
-    PdfReport.SetPaper(static_cast<rt::SHORT>(r.paperCode() == 256 ? 256 : r.paperCode()), 0x7C1D, 0, r.pageWidth(),
-                       r.pageHeight(), r.landscape() ? 1 : 0, 0);
-    PdfReport.SetCompression(1, 0, 1, 0xFFFF, 75, 0xFFFF, 0xFFFF);
-    PdfReport.SetAuthor(0, ThisPDF.USER.str());
-    PdfReport.SetTitle(0, ThisPDF.TITLE.str());
-    PdfReport.SetSubject(0, ThisPDF.SUBJECT.str());
-    PdfReport.SetCreator(0, ThisPDF.GENPROGRAM.str());
-    PdfReport.SetKeywords(0, ThisPDF.KEYWORDS.str());
-    PdfReport.SetSecurity(3, 256, -4, ThisPDF.USERPASSWORD.str(), "", 0, 0);
-    PdfReport.SetLinkAnalyzer(0);
-    PdfReport.SetSpecVersion(0x17, 1);
-    PdfReport.SetPageLayout(0);
-    PdfReport.SetPageMode(0);
-    PdfReport.SetViewerPrefs(0x20);
-    PdfReport.SetRun(1, 1, "");
-
     PageBarcode.Init(std::string(rt::clipText(std::string(JobParm.Barcode, sizeof JobParm.Barcode))));
-    if (rt::clipText(r.caption()).empty()) r.setCaption(member.procedureName);
-    return 0;
 }
 
 }  // namespace kel::reports

@@ -28,19 +28,6 @@ std::string capitalFirst(std::string s) {
 }
 }  // namespace
 
-void ControlTotalsRun::OverflowReported(const TotalsOverflow& e) {
-    entry::Trace(member.procedureName + ": " + e.what());
-    ui::Message m;
-    m.id = "report.totals.overflow";
-    m.caption = dict::SYSTEMID::RECORD.Caption;
-    m.text = std::string("The report's totals are too large to be printed.|") + e.what();
-    m.icon = ui::Hand;
-    m.buttons = ui::OK;
-    ui::current().message(m);
-    LocalResponse = dict::RequestCancelled;
-    ProcedureReturn();
-}
-
 void ControlTotalsRun::TotalsStep() {
     if (member.totalsStep) {
         member.totalsStep(*this);
@@ -79,7 +66,7 @@ void ControlTotalsRun::CorrectionText() {
     }
 }
 
-BYTE ControlTotalsRun::ProcessForm() {
+BYTE ControlTotalsRun::DetailStep() {
     dict::Record& r = record();
     CurrentRcp.InitRcp();
     RecipientTin.Process(r.getText("RcpTIN"), static_cast<std::uint8_t>(r.getLong("RcpTinType")));
@@ -89,11 +76,10 @@ BYTE ControlTotalsRun::ProcessForm() {
     try {
         TotalsStep();
     } catch (const TotalsOverflow& e) {
-        OverflowReported(e);
-        return 1;
+        return TotalsOverflowReported(e);
     }
     if (hooks_) hooks_->AfterTotals(*this);
-    if (!JobParm.PrintTotalsOnly) report_->printBand(member.detailBand);
+    if (!JobParm.PrintTotalsOnly) report().printBand(member.detailBand);
     if (hooks_) hooks_->AfterDetail(*this);
     if (!JobParm.PrintTotalsOnly && JobParm.ValidationMode != 0 && ValidationResult != 0) PrintFindings();
     if (hooks_) hooks_->AfterFindings(*this);
@@ -103,32 +89,31 @@ BYTE ControlTotalsRun::ProcessForm() {
 void ControlTotalsRun::PrintFindings() {
     for (const dict::ValidationFinding& f : access_.ReturnErrorQueue()) {
         const char* label = f.severity == 1 ? "Warning:" : f.severity == 2 ? "Error:" : f.severity == 4 ? "Reject:" : "?:";
-        report_->setText("?SEVERITY", label);
+        report().setText("?SEVERITY", label);
         const std::string message = capitalFirst(f.message);
         const std::string detail(rt::clipText(f.detail));
         Message = detail.empty() ? message : message + "  (" + capitalFirst(detail) + ")";
         FieldName = f.field;
-        report_->printBand("?ERRORINFO");
+        report().printBand("?ERRORINFO");
     }
-    report_->printBand("?ERRORLINE");
+    report().printBand("?ERRORLINE");
 }
 
 BYTE ControlTotalsRun::FilerBreak() {
     const LONG filerID = static_cast<LONG>(record().getLong("FilerID"));
     if (LastFilerID != 0) {
-        if (!ReportOpened) OpenReport();
-        report_->printBand("?REPORTTOTALS");
+        if (!reportOpen()) OpenReport();
+        report().printBand("?REPORTTOTALS");
         if (hooks_) hooks_->FilerBreak(*this);
         try {
             AddSlots(GrandTotals, TotalForBox, member.formText);
         } catch (const TotalsOverflow& e) {
-            OverflowReported(e);
-            return 1;
+            return TotalsOverflowReported(e);
         }
         TotalForBox = TotalsArray{};
         FilerIDToFind = filerID;
         if (GetFilerInfo() != 0) return 1;
-        report_->printBand("?PAGEBREAK");
+        report().printBand("?PAGEBREAK");
         return 0;
     }
     FilerIDToFind = filerID;
@@ -165,7 +150,7 @@ BYTE ControlTotalsRun::GetFilerInfo() {
             m.icon = ui::Hand;
             m.buttons = ui::OK;
             ui::current().message(m);
-            LocalResponse = dict::RequestCancelled;
+            setLocalResponse(dict::RequestCancelled);
             return ProcedureReturn();
         }
         FilerTin.Process(fr.getText("TIN"), static_cast<std::uint8_t>(fr.getLong("TinType")));
@@ -180,28 +165,26 @@ BYTE ControlTotalsRun::GetFilerInfo() {
     return 0;
 }
 
-BYTE ControlTotalsRun::EndOfRun() {
-    form.sendDriver("QUICKSCAN=off");
+BYTE ControlTotalsRun::EndOfData() {
     entry::Trace("-- End of report, FilerCount = " + std::to_string(FilerCount));
-    if (ReportOpened) {
-        report_->printBand("?REPORTTOTALS");
+    if (reportOpen()) {
+        report().printBand("?REPORTTOTALS");
         if (hooks_) hooks_->LastFilerTotals(*this);
         if (FilerCount > 1) {
             entry::Trace("*Multi-Filer: Print grand totals");
             try {
                 AddSlots(TotalForBox, GrandTotals, member.formText);
             } catch (const TotalsOverflow& e) {
-                OverflowReported(e);
-                return 1;
+                return TotalsOverflowReported(e);
             }
             FlrLine1 = "Grand Totals for Session";
             FlrLine2 = std::to_string(FilerCount) + " Total Logs/Filers";
             FlrLine3 = "";
-            report_->printBand("?PAGEBREAK");
-            report_->printBand("?REPORTTOTALS");
+            report().printBand("?PAGEBREAK");
+            report().printBand("?REPORTTOTALS");
             if (hooks_) hooks_->GrandTotals(*this);
         }
-        if (JobParm.PrintCustomNotes == 1) report_->printBand("?CUSTOMNOTESBAND");
+        if (JobParm.PrintCustomNotes == 1) report().printBand("?CUSTOMNOTESBAND");
     }
     PageBarcode.Kill();
     return 0;

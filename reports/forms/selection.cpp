@@ -144,7 +144,7 @@ BYTE ControlTotalsRun::BindFilterVars() {
     return 0;
 }
 
-void ControlTotalsRun::SetUpView() {
+void ControlTotalsRun::OpenSource() {
     const BYTE mode = JobParm.ReportMode;
     QueryFilter = StatusFilter(mode, member.table, GLO::EFileJobType, QueryFilter);
     std::string filter = FilerFilter(member.table, QueryFilter);
@@ -192,21 +192,9 @@ void ControlTotalsRun::SetUpView() {
     }
 }
 
-BYTE ControlTotalsRun::GetNextRecord() {
-    const int err = view_ && view_->isOpen() ? view_->next() : dict::kRecordNotAvailable;
-    if (err != dict::kNoError) {
-        if (err != dict::kRecordNotAvailable) entry::ShowWarning(35, member.table);
-        LocalResponse = dict::RequestCancelled;
-        return 0;
-    }
-    LocalResponse = dict::RequestCompleted;
-    return UpdateProgress();
-}
+int ControlTotalsRun::NextRecord() { return view_ && view_->isOpen() ? view_->next() : dict::kRecordNotAvailable; }
 
-BYTE ControlTotalsRun::ValidateRecord() {
-    RecordStatus = 1;
-    if (LocalResponse == dict::RequestCancelled) return 0;
-    RecordStatus = 2;
+ReportRun::Verdict ControlTotalsRun::CheckRecord() {
     const BYTE mode = JobParm.ReportMode;
     const dict::Record& r = record();
     const LONG status = static_cast<LONG>(r.getLong("FormStatus"));
@@ -214,30 +202,30 @@ BYTE ControlTotalsRun::ValidateRecord() {
 
     if (status >= 100 && status <= 149) {
         if (mode == 39) {
-            if (status == 105) return 0;
+            if (status == 105) return Verdict::Skip;
         } else if (mode == 40 || mode == 41) {
-            if (status != 105) return 0;
+            if (status != 105) return Verdict::Skip;
         } else {
-            return 0;
+            return Verdict::Skip;
         }
     }
-    if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member.formType, 0, 0) != 0) return 0;
+    if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member.formType, 0, 0) != 0) return Verdict::Skip;
     if (member.standardSkips && !GLO::SQLReportManager && dict::Security.Applies() &&
         dict::Security.CheckRights(member.formType, static_cast<LONG>(r.getLong("FilerID")),
                                    static_cast<LONG>(r.getLong("FilerDept"))) == 0)
-        return 0;
+        return Verdict::Skip;
     if (!GLO::SQLReportManager) {
-        if ((mode == 7 || mode == 20 || mode == 47) && dict::GETTAG::PTRM(member.formType, taxRecID) == 0) return 0;
+        if ((mode == 7 || mode == 20 || mode == 47) && dict::GETTAG::PTRM(member.formType, taxRecID) == 0) return Verdict::Skip;
     } else if (mode == 7 || mode == 20) {
         const auto& q = GLO::PassQueue.entries();
-        if (std::none_of(q.begin(), q.end(), [&](const dict::PassQEntry& e) { return e.ID == taxRecID; })) return 0;
+        if (std::none_of(q.begin(), q.end(), [&](const dict::PassQEntry& e) { return e.ID == taxRecID; })) return Verdict::Skip;
     }
     if (member.standardSkips) {
-        if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return 0;
-        if ((mode == 14 || mode == 15) && JobParm.IsCorrections && status < 10) return 0;
-        if (r.getLong("Void") != 0) return 0;
+        if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return Verdict::Skip;
+        if ((mode == 14 || mode == 15) && JobParm.IsCorrections && status < 10) return Verdict::Skip;
+        if (r.getLong("Void") != 0) return Verdict::Skip;
     }
-    if (hooks_ && !hooks_->KeepForm(*this)) return 0;
+    if (hooks_ && !hooks_->KeepForm(*this)) return Verdict::Skip;
     if (JobParm.ValidationMode != 0) {
         access_.ClearErrors();
         if (r.getLong("TypeOfCorrection") == 7) {
@@ -246,14 +234,13 @@ BYTE ControlTotalsRun::ValidateRecord() {
             access_.SetErrorMode(3);
             ValidationResult = static_cast<BYTE>(access_.ValidateBuffer());
         }
-        if (JobParm.ValidationMode > 1 && ValidationResult == 0) return 0;
-        if (JobParm.ValidationMode == 3 && ValidationResult < 2) return 0;
+        if (JobParm.ValidationMode > 1 && ValidationResult == 0) return Verdict::Skip;
+        if (JobParm.ValidationMode == 3 && ValidationResult < 2) return Verdict::Skip;
     }
     if (static_cast<LONG>(r.getLong("FilerID")) != LastFilerID) {
-        if (FilerBreak() != 0) return 1;
+        if (FilerBreak() != 0) return Verdict::Returned;
     }
-    RecordStatus = 0;
-    return 0;
+    return Verdict::Print;
 }
 
 }  // namespace kel::reports
