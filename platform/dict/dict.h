@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -191,9 +192,19 @@ public:
     void clear();
 
 private:
+    // Field names bound to their positions once, found without regard to letter case.
+    struct NoCaseHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept;
+    };
+    struct NoCaseEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
     std::vector<ColumnDef> fields_;
     std::vector<Value> values_;
     std::string prefix_;
+    std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> index_;
 };
 
 // ---- files (tables) -------------------------------------------------------------------------

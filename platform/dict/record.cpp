@@ -11,20 +11,38 @@ namespace kel::dict {
 
 using internal::upper;
 
+namespace {
+char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::size_t Record::NoCaseHash::operator()(std::string_view s) const noexcept {
+    std::size_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
+    for (char c : s) h = (h ^ static_cast<unsigned char>(upperChar(c))) * 1099511628211ull;
+    return h;
+}
+
+bool Record::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperChar(a[i]) != upperChar(b[i])) return false;
+    return true;
+}
+
 Record::Record(std::vector<ColumnDef> fields, std::string prefix)
-    : fields_(std::move(fields)), values_(fields_.size()), prefix_(std::move(prefix)) {}
+    : fields_(std::move(fields)), values_(fields_.size()), prefix_(std::move(prefix)) {
+    index_.reserve(fields_.size());
+    // The first of two fields that differ only in case is the one found, as before.
+    for (std::size_t i = 0; i < fields_.size(); ++i) index_.emplace(fields_[i].name, static_cast<int>(i));
+}
 
 int Record::find(std::string_view name) const {
-    std::string u = upper(name);
-    auto colon = u.rfind(':');
-    if (colon != std::string::npos) {
-        std::string pre = u.substr(0, colon);
-        if (!prefix_.empty() && pre != upper(prefix_)) return -1;
-        u = u.substr(colon + 1);
+    auto colon = name.rfind(':');
+    if (colon != std::string_view::npos) {
+        if (!prefix_.empty() && !NoCaseEqual{}(name.substr(0, colon), prefix_)) return -1;
+        name = name.substr(colon + 1);
     }
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (upper(fields_[i].name) == u) return static_cast<int>(i);
-    return -1;
+    auto it = index_.find(name);
+    return it == index_.end() ? -1 : it->second;
 }
 
 namespace {

@@ -175,4 +175,29 @@ void writeFileAtomically(const std::string& path, const std::function<void(std::
     file.commit();
 }
 
+void writeScratchFile(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw kel::Error("can't create " + path + ": " + std::strerror(errno));
+    struct stat st{};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    int err = 0;
+    while (left > 0) {
+        ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        if (regular) ::unlink(path.c_str());  // never a device or whatever else the name held
+        throw kel::Error("can't write " + path + ": " + std::strerror(err));
+    }
+}
+
 }  // namespace kel::os

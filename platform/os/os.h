@@ -71,6 +71,12 @@ void debugOutput(std::string_view text);
 // Redirects debug output to `path` (appended); empty goes back to the default above. Thread-safe.
 void setDebugOutputFile(const std::string& path);
 
+// ---- scratch files ------------------------------------------------------------------------------
+// Writes `bytes` to `path`, a file of one run's own temporary folder (a page image): a plain
+// write, neither synced nor renamed, since nobody keeps the file past the run. Every write and the
+// close are checked: on a failure the partial file is removed and kel::Error names the path.
+void writeScratchFile(const std::string& path, std::string_view bytes);
+
 // ---- atomic writes ------------------------------------------------------------------------------
 // Writes `bytes` to `path` atomically: to a new temporary file in the same folder, flushed to disk
 // (fsync), then renamed over `path`. A reader sees the old file or the complete new one. On any

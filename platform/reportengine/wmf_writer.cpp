@@ -301,7 +301,7 @@ std::vector<std::uint8_t> WmfWriter::bytes() const {
 
 void WmfWriter::write(const std::string& path) const {
     const auto b = bytes();
-    writeFileAtomically(path, b);
+    kel::os::writeScratchFile(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -360,7 +360,7 @@ int replacePageCountMark(const std::string& path, int total) {
     patch(6, static_cast<std::uint32_t>((wmf::kHeaderSize + body.size()) / 2));
     patch(12, maxRecord);
     out.insert(out.end(), body.begin(), body.end());
-    writeFileAtomically(path, out);
+    kel::os::writeScratchFile(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
     return changed;
 }
 

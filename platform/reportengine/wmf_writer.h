@@ -93,8 +93,8 @@ public:
     // any time; drawing may continue after it.
     std::vector<std::uint8_t> bytes() const;
 
-    // Writes bytes() to `path` atomically (a temporary file in the same folder, then renamed).
-    // A failure throws WmfError and leaves no file of that name behind (nor the temporary).
+    // Writes bytes() to `path` as a scratch file of the run (kel::os::writeScratchFile: checked,
+    // not synced). A failure throws kel::Error naming the path and leaves no file of that name.
     void write(const std::string& path) const;
 
 private:
@@ -133,8 +133,8 @@ private:
 // Replaces every kPageCountMark inside the texts (META_EXTTEXTOUT and META_TEXTOUT) of the
 // finished page file `path` with the decimal `total`. Records whose text changes length are
 // rebuilt (a character-spacing array, which no longer fits the text, is dropped) and the
-// metafile header's size fields are recomputed; the file is rewritten atomically, and not at all
-// when it holds no mark. Answers the number of texts changed. A file that is not a valid page
+// metafile header's size fields are recomputed; the file is rewritten as a scratch file, and not
+// at all when it holds no mark. Answers the number of texts changed. A file that is not a valid page
 // image is refused with WmfError and left as it was.
 int replacePageCountMark(const std::string& path, int total);
 

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/os.h"
+#include "platform/runtime/error.h"
 #include "scratch_dir.h"
 
 using kel::test::ScratchDir;
@@ -74,4 +76,31 @@ TEST(AtomicWrite, ReportsAFolderThatIsNotThereAndASecondCommit) {
     f.commit();
     EXPECT_THROW(f.commit(), kel::Error);
     EXPECT_EQ(slurp(dir.file("x.txt")), "x");
+}
+
+TEST(ScratchFile, WritesTheBytesAndReportsEveryFailureByPath) {
+    ScratchDir dir;
+    std::string path = dir.file("page0001.wmf");
+    kel::os::writeScratchFile(path, std::string("x\0y", 3));
+    EXPECT_EQ(slurp(path), std::string("x\0y", 3));
+    kel::os::writeScratchFile(path, "shorter");
+    EXPECT_EQ(slurp(path), "shorter");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"page0001.wmf"});
+
+    auto failure = [](const std::string& target) {
+        try {
+            kel::os::writeScratchFile(target, std::string(1 << 16, 'p'));
+        } catch (const kel::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    std::string missing = dir.file("no/such/folder/page0002.wmf");
+    EXPECT_NE(failure(missing).find(missing), std::string::npos);
+    // A device that is always full: the write fails, and the name is not removed.
+    if (::access("/dev/full", W_OK) == 0) {
+        EXPECT_NE(failure("/dev/full").find("/dev/full"), std::string::npos);
+        struct stat st{};
+        EXPECT_EQ(::stat("/dev/full", &st), 0);
+    }
 }
