@@ -1,0 +1,263 @@
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/tagged_list.h"
+#include "platform/ui/wizard_sheet.h"
+
+namespace ui = kel::ui;
+
+namespace {
+
+struct SetStore : ui::TagStore {
+    std::set<std::int64_t> ids;
+    bool isTagged(std::int64_t id) override { return ids.count(id) > 0; }
+    void tag(std::int64_t id) override { ids.insert(id); }
+    void untag(std::int64_t id) override { ids.erase(id); }
+    void flip(std::int64_t id) override {
+        if (!ids.erase(id)) ids.insert(id);
+    }
+    void clear() override { ids.clear(); }
+    std::int64_t count() override { return static_cast<std::int64_t>(ids.size()); }
+};
+
+// Five filers in payer-code order: id, payer code, name, a count column.
+std::vector<ui::ListRow> fiveFilers() {
+    return {{11, {"ACME", "Acme Lending", "9"}},
+            {12, {"BOLT", "Bolt Tools", "10"}},
+            {13, {"CRANE", "crane & co", "2"}},
+            {14, {"DELTA", "Delta Air", "100"}},
+            {15, {"EAGLE", "Eagle Bank", "1"}}};
+}
+
+std::vector<ui::ListColumn> columns() {
+    return {{"FLR:PCode", "Payer Code", 15}, {"FLR:Name", "Name", 40}, {"FLR:Count", "Count", 5, true}};
+}
+
+struct ListFixture {
+    SetStore tags;
+    std::int64_t loops = 0;
+    std::vector<ui::ListRow> view = fiveFilers();
+    ui::TaggedList list;
+    explicit ListFixture(bool advancing = true, bool untagViewOnly = false)
+        : list(ui::TaggedListOptions{"test.list", advancing, untagViewOnly, 0,
+                                     {}, [this] { return view; }},
+               columns(), tags, loops) {
+        list.reset();
+    }
+};
+
+std::vector<std::string> order(const ui::TaggedList& l) {
+    std::vector<std::string> out;
+    for (const auto& r : l.rows()) out.push_back(r.cells[0]);
+    return out;
+}
+
+}  // namespace
+
+// One-row actions: which row gets the mark, and where the highlight goes, by list variant and by
+// where the action came from.
+TEST(TaggedList, OneRowActionsMarkTheHighlightedRowAndMoveAsTheVariantSays) {
+    struct Case {
+        bool advancing;
+        const char* action;
+        ui::TagFrom from;
+        std::set<std::int64_t> before;
+        std::set<std::int64_t> after;
+        std::size_t highlightAfter;
+    };
+    const Case cases[] = {
+        {true, "tag", ui::TagFrom::Button, {}, {12}, 2},
+        {true, "tag", ui::TagFrom::Menu, {}, {12}, 1},
+        {true, "untag", ui::TagFrom::Button, {12, 14}, {14}, 2},
+        {true, "flip", ui::TagFrom::Button, {12}, {}, 2},
+        {true, "flip", ui::TagFrom::Menu, {}, {12}, 1},
+        {true, "click", ui::TagFrom::TagColumn, {}, {12}, 1},
+        {true, "click", ui::TagFrom::TagColumn, {12}, {}, 1},
+        {false, "tag", ui::TagFrom::Button, {}, {12}, 1},
+        {false, "flip", ui::TagFrom::Button, {12}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        ListFixture f(c.advancing);
+        f.tags.ids = c.before;
+        f.list.select(1);
+        std::string a = c.action;
+        if (a == "tag") f.list.tagOne(c.from);
+        if (a == "untag") f.list.untagOne(c.from);
+        if (a == "flip") f.list.flipOne(c.from);
+        if (a == "click") f.list.takeTagColumnClick(1);
+        EXPECT_EQ(f.tags.ids, c.after) << a << " advancing " << c.advancing;
+        EXPECT_EQ(f.list.highlight(), c.highlightAfter) << a << " advancing " << c.advancing;
+        EXPECT_EQ(f.list.tagged(1), c.after.count(12) > 0);
+    }
+    // The last row: a button tag cannot move past it.
+    ListFixture last;
+    last.list.select(4);
+    last.list.tagOne();
+    EXPECT_EQ(last.list.highlight(), 4u);
+    EXPECT_TRUE(last.tags.isTagged(15));
+}
+
+// Tag All, Flip All and both Untag All variants touch only what they should, and every step of a
+// walk over the view is counted in the shared loop counter.
+TEST(TaggedList, AllRowActionsAndTheTwoUntagAllVariants) {
+    ListFixture f;
+    f.tags.ids = {12, 99};  // 99: a filer this list's view does not show
+    f.list.tagAll();
+    EXPECT_EQ(f.tags.ids, (std::set<std::int64_t>{11, 12, 13, 14, 15, 99}));
+    EXPECT_EQ(f.loops, 5);
+    f.list.flipAll();
+    EXPECT_EQ(f.tags.ids, (std::set<std::int64_t>{99}));
+    EXPECT_EQ(f.loops, 10);
+    f.tags.ids = {12, 99};
+    f.list.untagAll();
+    EXPECT_TRUE(f.tags.ids.empty()) << "the plain Untag All empties the whole set";
+
+    ListFixture viewOnly(true, true);
+    viewOnly.tags.ids = {12, 13, 99};
+    viewOnly.list.untagAll();
+    EXPECT_EQ(viewOnly.tags.ids, (std::set<std::int64_t>{99}));
+    EXPECT_EQ(viewOnly.loops, 5);
+}
+
+// Next and Prev Tag search from the row beside the highlight, never wrap, and say so at the end.
+TEST(TaggedList, NextAndPrevTagSearchWithoutWrapping) {
+    auto transcript = ui::Transcript::inMemory();
+    auto old = ui::setCurrent(ui::Scripted::fromJson(
+        R"([{"id":"test.list.nomoretags","button":"OK","times":3}])", "answers", ui::Scripted::Mode::Strict, transcript));
+    ListFixture f;
+    f.tags.ids = {11, 14};
+    f.list.select(1);
+    f.list.nextTag();
+    EXPECT_EQ(f.list.highlight(), 3u);
+    f.list.nextTag();  // none below the last tag
+    EXPECT_EQ(f.list.highlight(), 3u);
+    f.list.prevTag();
+    EXPECT_EQ(f.list.highlight(), 0u);
+    f.list.prevTag();  // first row: nothing above
+    EXPECT_EQ(f.list.highlight(), 0u);
+    f.tags.ids = {11};
+    f.list.nextTag();  // on the only tagged row
+    EXPECT_EQ(f.list.highlight(), 0u);
+    ASSERT_EQ(transcript->lines().size(), 3u);
+    EXPECT_NE(transcript->lines()[0].find("There are no more tagged records!"), std::string::npos);
+    ui::setCurrent(std::move(old));
+}
+
+// An empty view disables the eight actions: they are not offered on the page and do nothing.
+TEST(TaggedList, AnEmptyListOffersNoTagActions) {
+    ListFixture f;
+    f.view.clear();
+    f.list.reset();
+    EXPECT_FALSE(f.list.buttonsEnabled());
+    f.list.addAction("Load Tags", [] {});
+    std::vector<ui::Field> fields = f.list.fields();
+    auto action = std::find_if(fields.begin(), fields.end(), [](const ui::Field& x) { return x.name == "Action"; });
+    ASSERT_NE(action, fields.end());
+    EXPECT_EQ(action->options, (std::vector<std::string>{"", "Load Tags"}));
+    f.list.tagAll();
+    f.list.tagOne();
+    EXPECT_TRUE(f.tags.ids.empty());
+    f.view = fiveFilers();
+    f.list.reset();
+    EXPECT_TRUE(f.list.buttonsEnabled());
+}
+
+// The sort header: by text without regard to case, by number, descending, never by a column the
+// owner refuses, and back to key order with a blank order; the highlight follows its record.
+TEST(TaggedList, SortHeaderOrdersAndRestoresKeyOrder) {
+    SetStore tags;
+    std::int64_t loops = 0;
+    auto withTagCell = [] {
+        std::vector<ui::ListRow> rows = fiveFilers();
+        for (auto& r : rows) r.cells = {"", r.cells[0], r.cells[2]};
+        return rows;
+    };
+    ui::TaggedList l({"test.list", true, false, 1, [](std::string_view f) { return f != "TAG"; }, withTagCell},
+                     {{"TAG", "Tag", 1}, {"FLR:PCode", "Payer Code", 15}, {"FLR:Count", "Count", 5, true}}, tags, loops);
+    l.reset();
+    l.select(2);  // CRANE
+    EXPECT_TRUE(l.sortBy("Count"));
+    std::vector<std::int64_t> ids;
+    for (const auto& r : l.rows()) ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{15, 13, 11, 12, 14}));
+    EXPECT_EQ(l.rows()[l.highlight()].id, 13);
+    EXPECT_TRUE(l.sortBy("FLR:PCode desc"));
+    EXPECT_EQ(l.rows().front().id, 15);
+    EXPECT_EQ(l.sortOrder(), "Payer Code desc");
+    EXPECT_FALSE(l.sortBy("tag")) << "the tag column is never sortable";
+    EXPECT_FALSE(l.sortBy("No Such Column"));
+    EXPECT_EQ(l.sortOrder(), "Payer Code desc");
+    EXPECT_TRUE(l.sortBy(""));
+    EXPECT_EQ(l.rows().front().id, 11);
+
+    ListFixture f;
+    EXPECT_TRUE(f.list.sortBy("Name"));
+    EXPECT_EQ(order(f.list), (std::vector<std::string>{"ACME", "BOLT", "CRANE", "DELTA", "EAGLE"}))
+        << "\"crane & co\" sorts among the capitals";
+}
+
+// A page answer drives the list: locate, then the action; a row past the end or an action the
+// list does not offer is refused naming the page.
+TEST(TaggedList, PageAnswersLocateAndActAndRefuseWhatDoesNotFit) {
+    ListFixture f;
+    bool loaded = false;
+    f.list.addAction("Load Tags", [&] { loaded = true; });
+    ui::DialogAnswer a;
+    a.fields = {{"Locate", "cr"}, {"Action", "Tag"}, {"From", "Button"}};
+    f.list.take(a, "test.page");
+    EXPECT_EQ(f.tags.ids, (std::set<std::int64_t>{13}));
+    EXPECT_EQ(f.list.highlight(), 3u);
+    a.fields = {{"Row", "1"}, {"Action", "Flip"}, {"From", "Menu"}};
+    f.list.take(a, "test.page");
+    EXPECT_EQ(f.tags.ids, (std::set<std::int64_t>{11, 13}));
+    EXPECT_EQ(f.list.highlight(), 0u);
+    a.fields = {{"Action", "Load Tags"}};
+    f.list.take(a, "test.page");
+    EXPECT_TRUE(loaded);
+    a.fields = {{"Locate", "zzz"}};
+    f.list.take(a, "test.page");
+    EXPECT_EQ(f.list.highlight(), 4u) << "a locator past the last payer code stops on the last row";
+
+    a.fields = {{"Row", "6"}};
+    try {
+        f.list.take(a, "test.page");
+        FAIL() << "row 6 of 5 accepted";
+    } catch (const ui::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("test.page"), std::string::npos);
+    }
+    a.fields = {{"Action", "Save Tags"}};
+    EXPECT_THROW(f.list.take(a, "test.page"), ui::ScriptError);
+    std::string text = f.list.describe();
+    EXPECT_NE(text.find("5 rows, 2 tagged"), std::string::npos) << text;
+}
+
+// The wizard sheet skips hidden pages both ways and offers only the buttons that can be pressed.
+TEST(WizardSheet, SkipsHiddenPagesAndOffersOnlyUsableButtons) {
+    ui::WizardSheet s({"intro", "form", "options", "filers", "confirm"});
+    s.setHidden("form", true);
+    s.setHidden("filers", true);
+    EXPECT_FALSE(s.canGoBack());
+    ui::Dialog d = s.page("w.intro", "c", "t", {});
+    EXPECT_EQ(d.buttonTexts, "&Next|&Cancel");
+    EXPECT_TRUE(s.next());
+    EXPECT_EQ(s.current(), "options");
+    s.nextEnabled = false;
+    d = s.page("w.options", "c", "t", {}, {"Select Form"});
+    EXPECT_EQ(d.buttonTexts, "&Back|Select Form|&Cancel");
+    ui::DialogAnswer a;
+    a.button = 2;
+    EXPECT_EQ(ui::WizardSheet::pressed(d, a), "Select Form");
+    s.nextEnabled = true;
+    EXPECT_TRUE(s.next());
+    EXPECT_EQ(s.current(), "confirm");
+    EXPECT_FALSE(s.next());
+    s.finishShown = true;
+    s.nextShown = false;
+    d = s.page("w.confirm", "c", "t", {});
+    EXPECT_EQ(d.buttonTexts, "&Back|&Finish|&Cancel");
+    EXPECT_EQ(d.defaultButton, 2u);
+    EXPECT_TRUE(s.back());
+    EXPECT_EQ(s.current(), "options");
+    EXPECT_THROW(s.setHidden("nope", true), kel::Error);
+}
