@@ -39,6 +39,7 @@ struct Context {
     std::string transcriptPath;  // --transcript FILE; empty = none
     bool headless = false;       // --headless
     std::string bandLogPath;     // --bandlog FILE: the band log of every report of this run
+    long filerID = 0;            // --filer N: the current filer (0: [Host] FilerID, else the lowest)
     std::shared_ptr<kel::ui::Transcript> transcript;  // open when transcriptPath is given
     std::ostream* out = nullptr; // results
     std::ostream* err = nullptr; // notes

@@ -5,13 +5,17 @@
 // the library down at the end (also when the command fails).
 //
 // The database is the settings' [Database] SQLConnectString, or the --db file of the command.
-// The current filer is [Host] FilerID of the settings, else the database's lowest FilerID (none
-// when the database holds no filer). The transmittal records are the open ones (not reset) with
-// the highest number, Form4804 and Form6559.
+// The current filer is the --filer option, else [Host] FilerID of the settings, else the
+// database's lowest FilerID (none when the database holds no filer); as the application's filer
+// object does, it is also GLO:FilterFilerID, the filer the filer-scoped report modes select. A
+// filer that the database does not hold stops the command. The host's tag sets (kelrpt tags) are
+// loaded into the library's working tag sets. The transmittal records are the open ones (not
+// reset) with the highest number, Form4804 and Form6559.
 #include <memory>
 #include <string>
 
 #include "host/command.h"
+#include "host/host_tags.h"
 #include "kelrpt.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/errorclass.h"
@@ -38,9 +42,12 @@ public:
         }
         if (!kel::dict::connectString().empty()) {
             product_.FromSystemRecord();
-            long filerID = settings ? std::stol("0" + settings_.Fetch("Host", "FilerID", "")) : 0;
+            long filerID = ctx.filerID;
+            if (filerID == 0 && settings) filerID = settingFilerID(settings_.Fetch("Host", "FilerID", ""));
             if (filerID == 0) filerID = lowestFilerID();
             if (filerID != 0) filer_.Load(static_cast<kel::rt::LONG>(filerID));
+            kel::dict::GLO::FilterFilerID = filer_.FilerID;
+            LoadHostTags();
             loadOpenTransmittal("FORM4804");
             loadOpenTransmittal("FORM6559");
         }
@@ -55,6 +62,20 @@ public:
     kel::dict::FilerClass& filer() { return filer_; }
 
 private:
+    // [Host] FilerID: blank or 0 for none, else a filer number.
+    static long settingFilerID(const std::string& text) {
+        if (text.find_first_not_of(' ') == std::string::npos) return 0;
+        std::size_t used = 0;
+        long v = -1;
+        try {
+            v = std::stol(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != text.size() || v < 0 || v > 2147483647L)
+            throw kel::Error("settings: [Host] FilerID=" + text + " is not a filer number");
+        return v;
+    }
     static long lowestFilerID() {
         kel::dict::StatementFile st;
         st.runOrThrow("SELECT MIN(FilerID) AS FilerID FROM Filers");

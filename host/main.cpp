@@ -1,7 +1,7 @@
 // kelrpt: the host program. It parses the global options, sets up the process-wide UI, the
 // headless flag and the debug log's file, and runs one registered command.
 //
-//   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] COMMAND [ARGS...]
+//   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N] COMMAND [ARGS...]
 //   kelrpt --help | --version
 //
 // Exit status: 0 done, 1 failed or refused, 2 bad usage. Every error is one line on stderr,
@@ -31,7 +31,7 @@ namespace {
 Context gContext;
 
 void printHelp(std::ostream& out) {
-    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] COMMAND [ARGS...]\n"
+    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N] COMMAND [ARGS...]\n"
            "       kelrpt --help | --version\n"
            "\n"
            "options:\n"
@@ -40,6 +40,8 @@ void printHelp(std::ostream& out) {
            "  --transcript FILE  write every prompt and its answer to FILE, one JSON object per line\n"
            "  --headless         never prompt on a terminal and never start a viewer\n"
            "  --bandlog FILE     write one JSON line per printed band of every report to FILE\n"
+           "  --filer N          the current filer (GLO:FilterFilerID and the filer object); default\n"
+           "                     [Host] FilerID= of the settings, else the database's lowest FilerID\n"
            "  --help, --version\n"
            "\n"
            "commands:\n";
@@ -53,6 +55,20 @@ void printHelp(std::ostream& out) {
         }
     }
     out << "\nexit status: 0 done, 1 failed or refused, 2 bad usage\n";
+}
+
+// A filer number: a whole number from 1 to the largest LONG.
+long filerNumber(const std::string& text) {
+    long v = 0;
+    std::size_t used = 0;
+    try {
+        v = std::stol(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || v < 1 || v > 2147483647L)
+        throw UsageError("--filer needs a filer number from 1 to 2147483647, not \"" + text + "\"");
+    return v;
 }
 
 // The prompts of this run: scripted when answers are given or nobody can be asked on a terminal,
@@ -113,6 +129,8 @@ int run(int argc, char** argv) {
             ctx.headless = true;
         } else if (a == "--bandlog") {
             ctx.bandLogPath = take(a);
+        } else if (a == "--filer") {
+            ctx.filerID = filerNumber(inlineValue ? *inlineValue : (i + 1 < args.size() ? args[++i] : std::string()));
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option " + a + " (see kelrpt --help)");
         } else {

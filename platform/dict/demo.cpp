@@ -126,7 +126,8 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
         for (int k = 0; k < o.formsPerType; ++k) {
             std::size_t fi = static_cast<std::size_t>(k) % filers.size();
             auto& city = r.pick(kCities);
-            Fields fl = {{"FilerDept", r.range(0, 2)},
+            static const char* const kDepartments[] = {"", "PAYROLL", "BENEFITS"};
+            Fields fl = {{"FilerDept", std::string(kDepartments[r.range(0, 2)])},
                          {"RcpTIN", digits(r, 9)},
                          {"RcpTinType", std::int64_t{2}},
                          {"RcpLName", r.pick(kLast)},
@@ -219,9 +220,9 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     }
     b.update("UpSession", upSession, {{"LogCount", std::int64_t{upLogCount}}});
     b.add("UserRights", {{"UserName", std::string("demo")}, {"FormType", std::int64_t{0}}, {"FilerID", std::int64_t{0}},
-                         {"FilerDept", std::int64_t{0}}, {"Allowed", std::int64_t{1}}});
+                         {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
     b.add("UserRights", {{"UserName", std::string("clerk")}, {"FormType", std::int64_t{20}}, {"FilerID", filers[0]},
-                         {"FilerDept", std::int64_t{0}}, {"Allowed", std::int64_t{1}}});
+                         {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
     b.commit();
 }
 

@@ -212,7 +212,7 @@ ReportRun::Verdict ControlTotalsRun::CheckRecord() {
     if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member.formType, 0, 0) != 0) return Verdict::Skip;
     if (member.standardSkips && !GLO::SQLReportManager && dict::Security.Applies() &&
         dict::Security.CheckRights(member.formType, static_cast<LONG>(r.getLong("FilerID")),
-                                   static_cast<LONG>(r.getLong("FilerDept"))) == 0)
+                                   r.getText("FilerDept")) == 0)
         return Verdict::Skip;
     if (!GLO::SQLReportManager) {
         if ((mode == 7 || mode == 20 || mode == 47) && dict::GETTAG::PTRM(member.formType, taxRecID) == 0) return Verdict::Skip;

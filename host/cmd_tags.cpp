@@ -1,0 +1,63 @@
+// kelrpt tags: tags forms or filers for the tag-set report modes (7, 20 and 47 select the forms
+// tagged in the set of their form type; set 75 holds filers). The sets are kept in the database
+// (host_tags.h) and are in the library's working sets in every later command on that database.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/command.h"
+#include "host/host_tags.h"
+#include "host/kelrpt_session.h"
+
+namespace kel::host {
+namespace {
+
+long idNumber(const std::string& what, const std::string& text) {
+    std::size_t used = 0;
+    long v = 0;
+    try {
+        v = std::stol(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || v < 1 || v > 2147483647L)
+        throw UsageError("tags: " + what + " must be a number from 1 to 2147483647, not \"" + text + "\"");
+    return v;
+}
+
+int runTags(Context& ctx, const std::vector<std::string>& args) {
+    std::vector<std::string> words;
+    std::string db;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--db") {
+            if (i + 1 >= args.size()) throw UsageError("tags: --db needs a file name");
+            db = args[++i];
+        } else if (args[i].rfind("--", 0) == 0) {
+            throw UsageError("tags: unknown option " + args[i]);
+        } else {
+            words.push_back(args[i]);
+        }
+    }
+    const bool tag = !words.empty() && words[0] == "set";
+    if (words.size() < 3 || (!tag && words[0] != "clear") || (tag && words.size() < 4))
+        throw UsageError("usage: kelrpt tags set SET FILE ID... | kelrpt tags clear SET FILE [ID...]  [--db FILE]");
+    const long set = idNumber("the tag set", words[1]);
+    std::vector<long> ids;
+    for (std::size_t i = 3; i < words.size(); ++i) ids.push_back(idNumber("a record ID", words[i]));
+
+    LibrarySession session(ctx, db);
+    const long held = ChangeHostTags(set, words[2], ids, tag);
+    *ctx.out << "tag set " << set << ": " << held << (held == 1 ? " record" : " records") << " tagged\n";
+    return 0;
+}
+
+}  // namespace
+}  // namespace kel::host
+
+KEL_HOST_COMMAND("tags",
+                 "tags set SET FILE ID... [--db FILE]\n"
+                 "                              tag records of table FILE in tag set SET (the form type's set for\n"
+                 "                              report modes 7, 20 and 47; 75 for filers); kept in the database\n"
+                 "tags clear SET FILE [ID...] [--db FILE]\n"
+                 "                              untag those records, or every record of the set",
+                 kel::host::runTags);
