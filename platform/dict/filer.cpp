@@ -23,6 +23,17 @@ void FilerClass::Load(kel::rt::LONG filerID) {
     TinSubKey = r.getText("TinSubKey");
 }
 
+kel::rt::BYTE FilerClass::SetFiler(kel::rt::LONG filerID, kel::rt::BYTE /*mode*/) {
+    FilerClass read = *this;
+    try {
+        read.Load(filerID);
+    } catch (const DictError&) {
+        return 0;
+    }
+    *this = read;
+    return 1;
+}
+
 void ProductClass::FromSystemRecord() {
     ProgID = SYSTEMID::RECORD.ProgID;
     ProductName = SYSTEMID::RECORD.Product1;

@@ -25,6 +25,9 @@ public:
     std::string PSEName;
 
     void Load(kel::rt::LONG filerID);
+    // SetFiler(id, mode): makes the filer current by Load; answers 1, or 0 when it cannot be read
+    // (the object then keeps the filer it had). `mode` is the callers' 1.
+    kel::rt::BYTE SetFiler(kel::rt::LONG filerID, kel::rt::BYTE mode = 1);
     bool Loaded() const { return FilerID != 0; }
     void Clear() { *this = FilerClass{}; }
 };

@@ -116,7 +116,7 @@ std::string BulkTinWhatToDo(const UploadSession& s, std::string_view agency) {
     else if (s.Task == "B") what = "Printed, Mailed and Filed with " + a;
     else if (s.Task == "T") what = "Bulk Tin Matched";
     else what = "*unknown*";
-    return cut((s.IsCorrections ? "Corrections " : "") + what, 45);
+    return cut((s.IsCorrections ? "Corrections " : "") + what, 64);
 }
 
 std::string BigFooterMsg(const UploadSession& s, BYTE reprint) {

@@ -62,8 +62,9 @@ std::string BuildUploadID(const UploadSession& s);
 // prefix ("Corr " for task "B", "Corrections " otherwise) and the instruction by task and
 // delivery option.
 std::string SummaryWhatToDo(const UploadSession& s, std::string_view filingAgency);
-// The processing instruction of the bulk TIN-matching sheet (at most 45 characters): prefix
-// "Corrections " for every corrections upload, the instruction by task only.
+// The processing instruction of the bulk TIN-matching sheet: prefix "Corrections " for every
+// corrections upload, the instruction by task only. Its longest text, "Corrections Printed,
+// Mailed and Filed with IRS", has 46 characters and is kept whole (the sheet prints 64).
 std::string BulkTinWhatToDo(const UploadSession& s, std::string_view filingAgency);
 
 // The page-footer banner (80 characters at most): the void notice with the void date as
