@@ -1,0 +1,263 @@
+#include "reports/filing/sb_loop_control.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "entry/job_record.h"
+#include "entry/library.h"
+#include "entry/report_registry.h"
+#include "entry/router.h"
+#include "platform/dict/dict.h"
+#include "platform/dict/filer.h"
+#include "platform/dict/globals.h"
+#include "platform/glo/glo.h"
+#include "platform/runtime/dates.h"
+#include "platform/ui/ui.h"
+#include "reports/filing/upload_texts.h"
+
+namespace kel::reports::upload {
+
+namespace {
+
+namespace GLO = dict::GLO;
+namespace fs = std::filesystem;
+
+LoopClock& loopClock() {
+    static LoopClock c;
+    return c;
+}
+LONG Today() { return loopClock().today ? loopClock().today() : rt::today(); }
+LONG Now() { return loopClock().clock ? loopClock().clock() : rt::clock(); }
+
+constexpr std::string_view kName = "SBLoopControl";
+
+void Stop(const std::string& id, const std::string& text, bool plain = false) {
+    ui::Message m;
+    m.id = id;
+    if (!plain) {
+        m.caption = dict::SYSTEMID::RECORD.Caption;
+        m.icon = ui::Hand;
+    }
+    m.text = text;
+    m.buttons = ui::OK;
+    entry::Trace(std::string(kName) + ": " + text);
+    ui::current().message(m);
+}
+
+// Step 3: the thread's UpSession record, read unless it holds the session already.
+bool LoadSession(LONG sessionID) {
+    dict::File& f = dict::file("UpSession");
+    dict::Record& r = f.record();
+    if (r.getLong("SessionID") == sessionID && !r.isNull("SessionID")) return true;
+    std::string errorText;
+    const int opened = f.use();
+    if (opened != dict::kNoError && opened != dict::kFileAlreadyOpen) {
+        errorText = std::to_string(dict::lastError().code) + " - " + dict::lastError().message;
+    } else {
+        r.clear();
+        r.setLong("SessionID", sessionID);
+        if (f.fetch("BY_SESSIONID") != dict::kNoError)
+            errorText = std::to_string(dict::lastError().code) + " - " + dict::lastError().message;
+        f.close();
+    }
+    if (errorText.empty()) return true;
+    Stop("sbloop.session", "Unable to load Session ID " + std::to_string(sessionID) + "||Reason: " + errorText);
+    return false;
+}
+
+// The loop's changes to process-wide state, put back however the loop ends (step 8).
+class SavedState {
+public:
+    explicit SavedState(dict::FilerClass& filer, bool printerRun)
+        : filer_(filer), saved_(filer), formType_(dict::ThreadMan::PrimaryFormType),
+          formName_(dict::ThreadMan::PrimaryFormName.str()), printerRun_(printerRun) {
+        filers_.use();
+    }
+    ~SavedState() {
+        if (saved_.FilerID == 0 || filer_.SetFiler(saved_.FilerID, 1) == 0) filer_ = saved_;
+        GLO::FilterFilerID = filer_.FilerID;
+        dict::ThreadMan::PrimaryFormType = formType_;
+        dict::ThreadMan::PrimaryFormName = formName_;
+        filers_.close();
+        if (printerRun_) GLO::PassQueue.free();
+    }
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+
+private:
+    dict::FilerClass& filer_;
+    dict::FilerClass saved_;
+    BYTE formType_;
+    std::string formName_;
+    bool printerRun_;
+    dict::File& filers_ = dict::file("Filers");
+};
+
+}  // namespace
+
+void setLoopClock(LoopClock clock) { loopClock() = std::move(clock); }
+
+void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMode) {
+    dict::GlobalResponse = dict::RequestCancelled;
+    if (GLO::PassQueue.records() == 0) {
+        Stop("sbloop.norecs", std::string(kName) + ": No recs in PassQueue");
+        return;
+    }
+    const bool printerRun = PrinterMode != 0;
+    const bool uploadRun = !printerRun && SessionID != 0;
+    const bool webRun = !printerRun && SessionID == 0;
+    std::string pdfName;
+    if (printerRun) {
+        if (SessionID == 0) {
+            Stop("sbloop.nosession", std::string(kName) + ": Missing SessionID = " + std::to_string(SessionID));
+            return;
+        }
+        if (!LoadSession(SessionID)) return;
+    } else {
+        if (uploadRun) {
+            GLO::PassQueue.free();
+            entry::CallUploadSummaryRpt(SessionID, GLO::DevMode, 0, 0);
+            if (!LoadSession(SessionID)) return;
+            pdfName = std::string(PdfNameText);
+        } else {
+            pdfName = PdfNameText.size() > 13 ? std::string(PdfNameText.substr(13)) : std::string();
+        }
+        if (rt::clipText(pdfName).find_first_not_of(' ') == std::string_view::npos) {
+            Stop("sbloop.nopdfname", std::string(kName) + ": PDF File Name not set");
+            return;
+        }
+        const std::optional<std::string> safe = SafePdfName(pdfName);
+        if (!safe) {
+            Stop("sbloop.badpdfname", std::string(kName) + ": PDF File Name refused: " + pdfName);
+            return;
+        }
+        pdfName = *safe;
+    }
+
+    // The web run reads no session: nothing of the thread's last session reaches its notes.
+    const UploadSession session = webRun ? UploadSession{} : ReadUploadSession(dict::file("UpSession").record());
+
+    dict::FilerClass ownFiler;
+    dict::FilerClass& filer = entry::Filer() ? *entry::Filer() : ownFiler;
+    SavedState restore(filer, printerRun);
+
+    TypeRptJobParms job = entry::clearedJob();
+    std::string uploadID;
+    FormsAre formsAre;
+    if (!webRun) {
+        formsAre = BuildFormsAre(session);
+        uploadID = BuildUploadID(session);
+    }
+    job.ReportMode = webRun ? entry::ReportMode::EFileJob
+                            : (session.Task == "P" ? entry::ReportMode::UploadPrintLog : entry::ReportMode::UploadFileLog);
+    job.ReportOrder = entry::ReportOrder::ByTin;
+    job.PreviewMode = printerRun && GLO::DevMode ? 1 : 0;
+    job.ValidationMode = 0;
+    job.PrintTotalsOnly = 1;
+    job.PrintCustomNotes = 1;
+    job.SkipNotesEntry = 1;
+    job.UseExtended = 1;
+    job.SvcBureau = webRun ? 0 : 1;
+    job.GenMagTotals = webRun ? 0 : formsAre.genMagTotals;
+    job.IsCorrections = webRun ? 0 : session.IsCorrections;
+    job.HideProgressDisplay = webRun ? 1 : 0;
+    job.SuppressNoRecsMsg = printerRun ? 0 : 1;
+    job.OutputMode = printerRun ? 1 : 2;
+    const std::string barcode = session.ZipName.size() > 4 ? session.ZipName.substr(0, session.ZipName.size() - 4) : "";
+
+    auto& queue = GLO::PassQueue;
+    std::stable_sort(queue.entries().begin(), queue.entries().end(), [](const dict::PassQEntry& a, const dict::PassQEntry& b) {
+        return a.FILERID != b.FILERID ? a.FILERID < b.FILERID : a.FORMTYPE < b.FORMTYPE;
+    });
+    const std::string folder = dict::FilePath::DefaultPathPDF;
+    bool mergeStarted = false;
+    bool failed = false;
+    const LONG reportCount = static_cast<LONG>(queue.records());
+    for (LONG reportNo = 1; reportNo <= reportCount; ++reportNo) {
+        queue.get(static_cast<std::size_t>(reportNo));
+        const dict::PassQEntry entry = queue.buffer;
+        if (entry.FILERID != GLO::FilterFilerID) {
+            if (filer.SetFiler(entry.FILERID, 1) == 0) {
+                Stop("sbloop.setfiler", "SB loop stopped.|SetFiler " + std::to_string(entry.FILERID) + " failed.");
+                break;
+            }
+            GLO::FilterFilerID = filer.FilerID;
+        }
+        GLO::CustomNote = webRun ? std::string() : ControlTotalsNote(session, uploadID, reportNo, formsAre.text);
+
+        std::string fileName;
+        if (!printerRun) {
+            fileName = mergeStarted ? LoopReportFileName(uploadRun, entry.FILERID, entry.FORMTYPE, Today(), Now()) : pdfName;
+            entry::setPdfFileName(job, fileName);
+        }
+        job.SessionID = entry.UPLOGID;
+        job.FormType = entry.FORMTYPE;
+        if (!webRun) entry::setBarcode(job, barcode);
+        dict::ThreadMan::PrimaryFormType = entry.FORMTYPE;
+        dict::ThreadMan::PrimaryFormName = glo::GetFormName(entry.FORMTYPE);
+        GLO::FilterPayerType = entry.PAYERTYPE;
+
+        // A count left from an earlier run must not pass for this report's.
+        queue.buffer.ID = 0;
+        queue.put();
+        TypeRptJobParms run = job;
+        entry::RunExtReport(run, GLO::CustomNote.c_str());
+        if (printerRun) continue;
+
+        dict::PassQEntry& after = queue.entries()[static_cast<std::size_t>(reportNo - 1)];
+        const std::string file = folder + fileName;
+        std::error_code ec;
+        const bool written = after.ID != 0 && fs::is_regular_file(file, ec);
+        if (!written) {
+            after.ID = 0;
+            fs::remove(file, ec);
+            continue;
+        }
+        if (mergeStarted) {
+            const std::string target = folder + pdfName;
+            if (glo::MergePDF({{target}, {file}}, target).empty()) {
+                Stop("sbloop.merge", std::string(kName) + ": the report " + file + " could not be merged into " + target +
+                                         "; " + target + " holds the reports before it.");
+                failed = true;
+                break;
+            }
+        }
+        mergeStarted = true;
+    }
+
+    if (uploadRun && mergeStarted && !failed) {
+        const std::string tempName = folder + TempPdfName(Today(), Now());
+        const std::string from = folder + pdfName;
+        std::error_code ec;
+        fs::rename(from, tempName, ec);
+        if (ec) {
+            Stop("sbloop.rename", ec.message() + "- Moving File from " + from + " to " + tempName, true);
+            failed = true;
+        } else if (const std::optional<std::string> zipPdf = ZipPdfName(session.ZipName, 0); !zipPdf) {
+            Stop("sbloop.zipname", std::string(kName) + ": the upload file name \"" + session.ZipName +
+                                       "\" gives no PDF file name; the reports are in " + tempName);
+            failed = true;
+        } else {
+            const std::string target = folder + *zipPdf;
+            if (glo::MergePDF({{target}, {tempName}}, target).empty()) {
+                Stop("sbloop.merge", std::string(kName) + ": the control-totals reports " + tempName +
+                                         " could not be merged behind the summary sheet " + target + ".");
+                failed = true;
+            }
+        }
+    }
+    dict::GlobalResponse = failed ? dict::RequestCancelled : dict::RequestCompleted;
+}
+
+namespace {
+const bool kRegistered = [] {
+    entry::services().SBLoopControl = [](LONG id, std::string_view text, BYTE print) { SBLoopControl(id, text, print); };
+    return true;
+}();
+}  // namespace
+
+}  // namespace kel::reports::upload
