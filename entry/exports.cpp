@@ -35,7 +35,7 @@ KELRPT_EXPORT void RunExtReport(TypeRptJobParms* job, const char* note) {
     kel::entry::RunExtReport(*job, note);
 }
 
-KELRPT_EXPORT void StateQTRReport(void* stateQtrQueue, uint8_t detail) {
+KELRPT_EXPORT void StateQTRReport(KelRptStateQTRQueue* stateQtrQueue, uint8_t detail) {
     kel::entry::CallStateQTRReport(stateQtrQueue, detail);
 }
 

@@ -111,6 +111,40 @@ _Static_assert(sizeof(TypeRptJobParms) == 325, "TypeRptJobParms is 325 bytes");
 _Static_assert(offsetof(TypeRptJobParms, OutputMode) == 324, "OutputMode is the last byte");
 #endif
 
+/* One row of the state quarterly detail report (218 bytes, packed). CSTRING fields are
+ * zero-terminated within their size; STATE is two characters, blank-padded; the amounts are
+ * packed decimals DECIMAL(13,2) of 7 bytes: sign nibble first (0x0 positive, 0xF negative),
+ * then the digits, the last two of them the cents (12.34 is 00 00 00 00 00 12 34). */
+#pragma pack(push, 1)
+typedef struct TypeStateQTRQueue {
+    int32_t FILERID;
+    char EINTINSUBKEY[61];
+    char FILERNAME[41];
+    uint8_t FORMTYPE;
+    char LRCPNAME[41];
+    char FRCPNAME[41];
+    char RCPTIN[11];
+    char STATE[2];
+    uint8_t TAXABLEWAGES[7];
+    uint8_t TAXWITHHELD[7];
+    uint8_t QNO;
+    uint8_t RCPTINTYPE;
+} TypeStateQTRQueue;
+#pragma pack(pop)
+/* The queue handed to StateQTRReport: `records` rows at `entries`. */
+typedef struct KelRptStateQTRQueue {
+    TypeStateQTRQueue* entries;
+    int32_t records;
+} KelRptStateQTRQueue;
+#ifdef __cplusplus
+static_assert(sizeof(TypeStateQTRQueue) == 218, "TypeStateQTRQueue is 218 bytes");
+static_assert(offsetof(TypeStateQTRQueue, STATE) == 200);
+static_assert(offsetof(TypeStateQTRQueue, TAXABLEWAGES) == 202);
+static_assert(offsetof(TypeStateQTRQueue, RCPTINTYPE) == 217);
+#else
+_Static_assert(sizeof(TypeStateQTRQueue) == 218, "TypeStateQTRQueue is 218 bytes");
+#endif
+
 #if defined(__GNUC__)
 #define KELRPT_EXPORT __attribute__((visibility("default")))
 #else
@@ -139,9 +173,12 @@ KELRPT_EXPORT void KELRPT_DISPATCHER(const char* request, const char* callerTag,
  * write into it is in the caller's record afterwards. note may be null (no note); otherwise its
  * text (at most 712 characters kept) becomes the custom note of the run. */
 KELRPT_EXPORT void RunExtReport(TypeRptJobParms* job, const char* note) __asm__("RunExtReport");
-/* The state quarterly detail report: stateQtrQueue points at the filing reports'
- * TypeStateQTRQueue, which the report sorts in place. */
-KELRPT_EXPORT void StateQTRReport(void* stateQtrQueue, uint8_t detail) __asm__("StateQTRReport");
+/* The state quarterly detail report over the host's queue of rows, which the report sorts in
+ * place (by STATE, EINTINSUBKEY, RCPTIN) and changes in no other way. detail 1 prints one line
+ * per row; any other value the filer headers and totals only. A queue that is null, holds a
+ * negative count, a row whose state is not two letters or whose text fields are not
+ * zero-terminated within their size is refused with a message and prints nothing. */
+KELRPT_EXPORT void StateQTRReport(KelRptStateQTRQueue* stateQtrQueue, uint8_t detail) __asm__("StateQTRReport");
 /* The upload summary and instruction sheet of an upload session. */
 KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard)
     __asm__("UploadSummaryRpt");

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dict/builder.h"
+#include "platform/dict/demo_filing.h"
 #include "platform/dict/dict_internal.h"
 #include "platform/runtime/dates.h"
 
@@ -100,7 +101,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     for (auto& ft : formTypes()) {
         const TableDef& def = file(ft.table).def();
         b.add("SysForms", {{"FormID", std::int64_t{ft.code}}, {"FormName", std::string(ft.name)}, {"TableName", std::string(ft.table)},
-                           {"Description", "Form " + std::string(ft.name)}, {"FormClass", std::int64_t{1}}, {"InQuorvel", std::int64_t{1}}});
+                           {"Description", "Form " + std::string(ft.name)}, {"FormClass", std::string("S")}, {"InQuorvel", std::int64_t{1}}});
         std::vector<const ColumnDef*> amounts;
         for (auto& c : def.columns)
             if (c.kind == ColumnDef::Kind::Amount && c.name.rfind("Box", 0) == 0 && c.name.find("Amt") != std::string::npos) amounts.push_back(&c);
@@ -219,6 +220,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
                                                           {"RcpLName", r.pick(kLast)}, {"FormStatus", std::int64_t{10}}});
     }
     b.update("UpSession", upSession, {{"LogCount", std::int64_t{upLogCount}}});
+    writeFilingDemo(b, filers, impSession, sessionDay);
     b.add("UserRights", {{"UserName", std::string("demo")}, {"FormType", std::int64_t{0}}, {"FilerID", std::int64_t{0}},
                          {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
     b.add("UserRights", {{"UserName", std::string("clerk")}, {"FormType", std::int64_t{20}}, {"FilerID", filers[0]},

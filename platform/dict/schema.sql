@@ -146,7 +146,32 @@ CREATE TABLE MagLog (
   IsState TINYINT,
   StateAbbr VARCHAR(2),
   FileName VARCHAR(60),
-  UserName VARCHAR(30)
+  UserName VARCHAR(30),
+  -- The control totals logged for the e-file: the transmission type (O original, C corrections,
+  -- X replacement of corrections, R replacement of originals, T test), the correction code
+  -- printed before the correction texts, and nineteen amounts whose meaning depends on the form
+  -- type (amounts 1 to 16 hold cents as whole amounts: 12345.00 means 123.45).
+  TransType VARCHAR(1),
+  CorrCode VARCHAR(1),
+  Amount1 DECIMAL(17,2) CHECK (typeof(Amount1) IN ('integer','null')),
+  Amount2 DECIMAL(17,2) CHECK (typeof(Amount2) IN ('integer','null')),
+  Amount3 DECIMAL(17,2) CHECK (typeof(Amount3) IN ('integer','null')),
+  Amount4 DECIMAL(17,2) CHECK (typeof(Amount4) IN ('integer','null')),
+  Amount5 DECIMAL(17,2) CHECK (typeof(Amount5) IN ('integer','null')),
+  Amount6 DECIMAL(17,2) CHECK (typeof(Amount6) IN ('integer','null')),
+  Amount7 DECIMAL(17,2) CHECK (typeof(Amount7) IN ('integer','null')),
+  Amount8 DECIMAL(17,2) CHECK (typeof(Amount8) IN ('integer','null')),
+  Amount9 DECIMAL(17,2) CHECK (typeof(Amount9) IN ('integer','null')),
+  Amount10 DECIMAL(17,2) CHECK (typeof(Amount10) IN ('integer','null')),
+  Amount11 DECIMAL(17,2) CHECK (typeof(Amount11) IN ('integer','null')),
+  Amount12 DECIMAL(17,2) CHECK (typeof(Amount12) IN ('integer','null')),
+  Amount13 DECIMAL(17,2) CHECK (typeof(Amount13) IN ('integer','null')),
+  Amount14 DECIMAL(17,2) CHECK (typeof(Amount14) IN ('integer','null')),
+  Amount15 DECIMAL(17,2) CHECK (typeof(Amount15) IN ('integer','null')),
+  Amount16 DECIMAL(17,2) CHECK (typeof(Amount16) IN ('integer','null')),
+  Amount17 DECIMAL(17,2) CHECK (typeof(Amount17) IN ('integer','null')),
+  Amount18 DECIMAL(17,2) CHECK (typeof(Amount18) IN ('integer','null')),
+  Amount19 DECIMAL(17,2) CHECK (typeof(Amount19) IN ('integer','null'))
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('MagLog', 'MAGLOG');
 CREATE INDEX MagLog_BY_XMITFORMID ON MagLog (XmitFormID, MagLogID);
@@ -298,7 +323,7 @@ CREATE TABLE SysForms (
   FormName VARCHAR(20) NOT NULL,
   TableName VARCHAR(20),
   Description VARCHAR(60),
-  FormClass TINYINT,
+  FormClass VARCHAR(1),
   InQuorvel TINYINT
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('SysForms', 'FORMS');
@@ -313,7 +338,10 @@ CREATE TABLE SysFormFields (
   Description VARCHAR(60),
   FormAmtField TINYINT,
   YearFrom SMALLINT,
-  YearThru SMALLINT
+  YearThru SMALLINT,
+  -- "A" in both: an active amount field of the form that the e-file log report shows as a column.
+  FieldStatus VARCHAR(1),
+  AmountStatus VARCHAR(1)
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('SysFormFields', 'FORMFIELDS');
 CREATE INDEX SysFormFields_BY_FORMIDSHORTDESC ON SysFormFields (FormID, ShortDesc);

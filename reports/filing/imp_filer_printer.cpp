@@ -1,0 +1,147 @@
+#include <string_view>
+
+#include "platform/dict/dict.h"
+#include "platform/runtime/dates.h"
+#include "reports/filing/imp_filer_report.h"
+
+namespace kel::reports::filing {
+
+namespace {
+
+class OpenedFile {
+public:
+    explicit OpenedFile(std::string_view name) : file_(dict::file(name)) {
+        if (file_.open() == dict::kFileNotFound) throw dict::DictError("the table " + std::string(name) + " is missing");
+    }
+    ~OpenedFile() { file_.close(); }
+    dict::File& operator*() { return file_; }
+    dict::File* operator->() { return &file_; }
+
+private:
+    dict::File& file_;
+};
+
+// One pass over a whole table in file order.
+void addSessionRows(std::set<rt::LONG>& filers, std::string_view table, rt::LONG session) {
+    OpenedFile f(table);
+    const dict::TableDef& def = f->def();
+    if (def.keys.empty() || f->setStart(def.keys.front().name) != dict::kNoError) return;
+    while (f->next() == dict::kNoError)
+        if (f->record().getLong("ImpSessionID") == session) filers.insert(static_cast<rt::LONG>(f->record().getLong("FilerID")));
+}
+
+char at(const std::string& s, std::size_t i) { return i < s.size() ? s[i] : ' '; }
+
+}  // namespace
+
+std::set<rt::LONG> LoadSessionFilers(rt::LONG session) {
+    std::set<rt::LONG> filers;
+    addSessionRows(filers, "Filers", session);
+    addSessionRows(filers, "FilerDpt", session);
+    addSessionRows(filers, "StFlrTbl", session);
+    return filers;
+}
+
+std::string TinDescOf(const std::string& tin) {
+    if (at(tin, 2) == '-') return "EIN:";
+    if (at(tin, 3) == '-') return "SSN:";
+    if (at(tin, 0) == 'A' || at(tin, 0) == 'a') return "EIN:";
+    return "TIN:";
+}
+
+std::string TypeOfEINOf(bool createdBySession, const std::string& tin, rt::BYTE einType) {
+    if (!createdBySession || at(tin, 2) != '-') return "n/a";
+    switch (einType) {
+    case 1: return "QI/WP/WT";
+    case 2: return "NQI";
+    default: return "Standard";
+    }
+}
+
+ImpFilerPrinter::ImpFilerPrinter(re::Report& report, rt::LONG impSessionID) : report_(report), ImpSessionID(impSessionID) {
+    tin_.Init();
+    report_.setValue("?REPORTTITLE", "Import Session Log: " + std::to_string(ImpSessionID));
+    report_.setValue("?REPORTRUNDATE", static_cast<int64_t>(rt::today()));
+    report_.setValue("?REPORTRUNTIME", static_cast<int64_t>(rt::clock()));
+}
+
+void ImpFilerPrinter::PrintFilerLines() {
+    dict::Record& flr = dict::file("Filers").record();
+    std::string tin = flr.getText("TIN");
+    if (at(tin, 0) == 'A') tin = "Applied for";
+    tin_.Process(tin, static_cast<std::uint8_t>(flr.getLong("TinType")));
+    tin = tin_.GetFormatted();
+    const std::string desc = TinDescOf(tin);
+    const rt::LONG filerID = static_cast<rt::LONG>(flr.getLong("FilerID"));
+    if (flr.getLong("ImpSessionID") == ImpSessionID) {
+        report_.setValue("?TINDESC", desc);
+        report_.setValue("?FLR:TIN", tin);
+        report_.setValue("?TYPEOFEIN", TypeOfEINOf(true, tin, static_cast<rt::BYTE>(flr.getLong("EINType"))));
+        for (const char* f : {"EstabNo", "PCode", "TinSubKey", "Name", "Name2", "Add1", "Add2", "Email", "Fax", "CountryCode", "RTN"}) {
+            std::string label = "?FLR:" + std::string(f);
+            for (auto& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            report_.setValue(label, flr.getText(f));
+        }
+        report_.setValue("?FLR:SETSTATEW2G", flr.isNull("SetStateW2G") ? std::string() : flr.getText("SetStateW2G"));
+        for (const char* f : {"LockStateW2G", "IsSickPay", "CombinedFiler", "Allow941", "AllowCT1", "AllowHshld", "Allow944",
+                              "Allow943", "AllowMilitary", "AllowMGE"}) {
+            std::string label = "?FLR:" + std::string(f);
+            for (auto& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            report_.setValue(label, static_cast<int64_t>(flr.getLong(f)));
+        }
+        report_.printBand("?DETAIL2");
+    } else {
+        report_.setValue("?FLR:PCODE:2", flr.getText("PCode"));
+        report_.setValue("?TINDESC:2", desc);
+        report_.setValue("?FLR:TIN:2", tin);
+        report_.setValue("?FLR:NAME:2", flr.getText("Name"));
+        report_.printBand("?DETAIL3");
+    }
+    PrintDepartments(filerID);
+    PrintStateIDs(filerID);
+}
+
+void ImpFilerPrinter::PrintDepartments(rt::LONG filerID) {
+    OpenedFile dpt("FilerDpt");
+    bool headerPrinted = false;
+    dpt->record().clear();
+    dpt->record().setLong("FilerID", filerID);
+    if (dpt->set("BY_FILERDEPT") != dict::kNoError) return;
+    while (dpt->next() == dict::kNoError) {
+        const dict::Record& r = dpt->record();
+        if (r.getLong("FilerID") != filerID) break;
+        if (r.getLong("ImpSessionID") != ImpSessionID) continue;
+        if (!headerPrinted) report_.printBand("?CONTACTSHDR"), headerPrinted = true;
+        report_.setValue("?FDP:DEPTFULL", r.getText("DeptFull"));
+        report_.setValue("?FDP:REGIONCODE", r.getText("RegionCode"));
+        report_.setValue("?FDP:EXT", r.getText("Ext"));
+        report_.setValue("?FDP:DEPT", r.getText("Dept"));
+        report_.setValue("?FDP:CONTACT", r.getText("Contact"));
+        report_.setValue("?FDP:PHONE", r.getText("Phone"));
+        report_.setValue("?FDP:ISDEFAULT", static_cast<int64_t>(r.getLong("IsDefault")));
+        report_.printBand("?CONTACTS");
+    }
+}
+
+void ImpFilerPrinter::PrintStateIDs(rt::LONG filerID) {
+    OpenedFile stf("StFlrTbl");
+    bool headerPrinted = false;
+    stf->record().clear();
+    stf->record().setLong("FilerID", filerID);
+    if (stf->set("BY_FILERIDSTATE") != dict::kNoError) return;
+    while (stf->next() == dict::kNoError) {
+        const dict::Record& r = stf->record();
+        if (r.getLong("FilerID") != filerID) break;
+        if (r.getLong("ImpSessionID") != ImpSessionID) continue;
+        if (!headerPrinted) report_.printBand("?STATEFLRHDR"), headerPrinted = true;
+        report_.setValue("?STF:STATEABBR", r.getText("StateAbbr"));
+        report_.setValue("?STF:STATEID", r.getText("StateID"));
+        report_.setValue("?STF:STATEW2ID", r.getText("StateW2ID"));
+        report_.setValue("?STF:WAGEPLAN", r.getText("WagePlan"));
+        report_.setValue("?STF:PERCENTSUTA", r.getDecimal("PercentSUTA"));
+        report_.setValue("?STF:PERCENTWH", r.getDecimal("PercentWH"));
+        report_.printBand("?STATEFILERID");
+    }
+}
+
+}  // namespace kel::reports::filing
