@@ -121,6 +121,56 @@ struct Translator {
         return "?";
     }
 
+    // A chain of one logical operator ("a or b or c ..." as the parser nests it) becomes one
+    // flat list, so a filter of many terms does not nest its SQL as deep as it has terms (which
+    // the SQL parser refuses). In an OR chain, comparisons of one column with one value each
+    // ("FLR:FilerID = 7 or FLR:FilerID = 9") become that column's IN list; the values stay bound.
+    std::string logicalChain(const rt::ExprNode& n) {
+        const rt::BinaryOp op = n.binaryOp;
+        std::vector<const rt::ExprNode*> operands;
+        std::vector<const rt::ExprNode*> pending{&n};
+        while (!pending.empty()) {  // depth-first, left to right: the ? marks keep the text's order
+            const rt::ExprNode* e = pending.back();
+            pending.pop_back();
+            if (e->kind == rt::NodeKind::Binary && e->binaryOp == op) {
+                pending.push_back(&e->children[1]);
+                pending.push_back(&e->children[0]);
+            } else {
+                operands.push_back(e);
+            }
+        }
+        std::vector<std::string> parts;
+        for (const rt::ExprNode* e : operands) parts.push_back(tr(*e));
+        const char* joiner = op == rt::BinaryOp::And ? " AND " : " OR ";
+        std::string out;
+        if (op == rt::BinaryOp::Or) {
+            // "(<column> = ?)" with no mark in <column>: gather the runs of one column.
+            auto columnOf = [](const std::string& p) -> std::string {
+                static const std::string tail = " = ?)";
+                if (p.size() <= tail.size() + 1 || p.front() != '(' || p.compare(p.size() - tail.size(), tail.size(), tail) != 0) return {};
+                std::string c = p.substr(1, p.size() - tail.size() - 1);
+                return c.find('?') == std::string::npos && c.find('(') == c.rfind('(') ? c : std::string();
+            };
+            for (std::size_t i = 0; i < parts.size();) {
+                std::string column = columnOf(parts[i]);
+                std::size_t j = i + 1;
+                while (!column.empty() && j < parts.size() && columnOf(parts[j]) == column) ++j;
+                if (!out.empty()) out += joiner;
+                if (j - i > 1) {
+                    std::string marks;
+                    for (std::size_t k = i; k < j; ++k) marks += (k > i ? ", ?" : "?");
+                    out += "(" + column + " IN (" + marks + "))";
+                } else {
+                    out += parts[i];
+                }
+                i = j;
+            }
+        } else {
+            for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? joiner : "") + parts[i];
+        }
+        return "(" + out + ")";
+    }
+
     std::string tr(const rt::ExprNode& n, int scale = 0) {
         using K = rt::NodeKind;
         switch (n.kind) {
@@ -172,11 +222,7 @@ struct Translator {
             const auto& r = n.children[1];
             // Every ? is pushed in the order it appears in the text: operands are translated one
             // statement at a time, never inside one expression whose order C++ leaves open.
-            if (n.binaryOp == B::And || n.binaryOp == B::Or) {
-                std::string ls = tr(l);
-                std::string rs = tr(r);
-                return "(" + ls + (n.binaryOp == B::And ? " AND " : " OR ") + rs + ")";
-            }
+            if (n.binaryOp == B::And || n.binaryOp == B::Or) return logicalChain(n);
             if (n.binaryOp == B::Concat) {
                 std::string ls = tr(l);
                 std::string rs = tr(r);

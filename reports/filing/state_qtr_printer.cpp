@@ -92,8 +92,8 @@ void StateQtrPrinter::PrintGroupTotals() {
     report_.setValue("?TAXABLEWAGEST", TAXABLEWAGEST.value());
     report_.setValue("?TAXWITHHELDT", TAXWITHHELDT.value());
     report_.printBand("?GROUPTOTALS");
-    TAXABLEWAGEST = 0;
-    TAXWITHHELDT = 0;
+    TAXABLEWAGEST = rt::Decimal(0);
+    TAXWITHHELDT = rt::Decimal(0);
     RECCOUNT = 0;
 }
 

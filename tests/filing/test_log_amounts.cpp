@@ -127,7 +127,7 @@ TEST(LogAmounts, WorkedValues) {
 TEST(LogAmounts, AColumnThatWouldOverflowLeavesTheSetAsItWas) {
     BoxTotals totals{};
     totals[1] = Decimal::parse("99999999999.00");  // DECIMAL(13,2) holds 11 whole digits
-    totals[25] = 5;
+    totals[25] = Decimal(5);
     LogAmounts log;
     log.FormType = 6;
     log.PayeeCount = 1;
