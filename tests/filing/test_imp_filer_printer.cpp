@@ -83,8 +83,8 @@ TEST_F(ImpFilerTest, CreatedAndTouchedFilersInPayerCodeOrder) {
     auto report = list(5);
     std::vector<std::string> seen;
     for (const std::string& b : bands(*report)) seen.push_back(b);
-    ASSERT_EQ(seen.size(), 7u);
-    EXPECT_EQ(seen[0].substr(0, 70), "?DETAIL2 ?TINDESC=EIN: ?FLR:TIN=98-7654321 ?FLR:ESTABNO= ?TYPEOFEIN=NQI");
+    ASSERT_EQ(seen.size(), 8u) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[0].rfind("?DETAIL2 ?TINDESC=EIN: ?FLR:TIN=98-7654321 ?FLR:ESTABNO= ?TYPEOFEIN=NQI ", 0), 0u) << seen[0];
     EXPECT_NE(seen[0].find("?FLR:NAME=New Filer"), std::string::npos);
     EXPECT_NE(seen[0].find("?FLR:EMAIL=tax@example.com"), std::string::npos);
     EXPECT_NE(seen[0].find("?FLR:ALLOW941=[X] ?FLR:ALLOWCT1=[ ]"), std::string::npos) << seen[0];
