@@ -2,24 +2,12 @@
 
 #include "platform/dict/dict.h"
 #include "platform/runtime/dates.h"
+#include "reports/filing/filing_support.h"
 #include "reports/filing/imp_filer_report.h"
 
 namespace kel::reports::filing {
 
 namespace {
-
-class OpenedFile {
-public:
-    explicit OpenedFile(std::string_view name) : file_(dict::file(name)) {
-        if (file_.open() == dict::kFileNotFound) throw dict::DictError("the table " + std::string(name) + " is missing");
-    }
-    ~OpenedFile() { file_.close(); }
-    dict::File& operator*() { return file_; }
-    dict::File* operator->() { return &file_; }
-
-private:
-    dict::File& file_;
-};
 
 // One pass over a whole table in file order.
 void addSessionRows(std::set<rt::LONG>& filers, std::string_view table, rt::LONG session) {
@@ -101,47 +89,38 @@ void ImpFilerPrinter::PrintFilerLines() {
     PrintStateIDs(filerID);
 }
 
-void ImpFilerPrinter::PrintDepartments(rt::LONG filerID) {
-    OpenedFile dpt("FilerDpt");
+void ImpFilerPrinter::PrintSessionRows(std::string_view table, std::string_view key, rt::LONG filerID, const char* headerBand,
+                                       const char* band, const std::vector<std::pair<const char*, const char*>>& fields) {
+    OpenedFile rows(table);
     bool headerPrinted = false;
-    dpt->record().clear();
-    dpt->record().setLong("FilerID", filerID);
-    if (dpt->set("BY_FILERDEPT") != dict::kNoError) return;
-    while (dpt->next() == dict::kNoError) {
-        const dict::Record& r = dpt->record();
+    rows->record().clear();
+    rows->record().setLong("FilerID", filerID);
+    if (rows->set(key) != dict::kNoError) return;
+    while (rows->next() == dict::kNoError) {  // a read error ends the list of this filer
+        const dict::Record& r = rows->record();
         if (r.getLong("FilerID") != filerID) break;
         if (r.getLong("ImpSessionID") != ImpSessionID) continue;
-        if (!headerPrinted) report_.printBand("?CONTACTSHDR"), headerPrinted = true;
-        report_.setValue("?FDP:DEPTFULL", r.getText("DeptFull"));
-        report_.setValue("?FDP:REGIONCODE", r.getText("RegionCode"));
-        report_.setValue("?FDP:EXT", r.getText("Ext"));
-        report_.setValue("?FDP:DEPT", r.getText("Dept"));
-        report_.setValue("?FDP:CONTACT", r.getText("Contact"));
-        report_.setValue("?FDP:PHONE", r.getText("Phone"));
-        report_.setValue("?FDP:ISDEFAULT", static_cast<int64_t>(r.getLong("IsDefault")));
-        report_.printBand("?CONTACTS");
+        if (!headerPrinted) report_.printBand(headerBand), headerPrinted = true;
+        for (const auto& [label, field] : fields) {
+            const dict::ColumnDef& c = r.fields()[static_cast<std::size_t>(r.find(field))];
+            if (c.kind == dict::ColumnDef::Kind::Amount) report_.setValue(label, r.getDecimal(field));
+            else if (c.kind == dict::ColumnDef::Kind::Integer) report_.setValue(label, static_cast<int64_t>(r.getLong(field)));
+            else report_.setValue(label, r.getText(field));
+        }
+        report_.printBand(band);
     }
 }
 
+void ImpFilerPrinter::PrintDepartments(rt::LONG filerID) {
+    PrintSessionRows("FilerDpt", "BY_FILERDEPT", filerID, "?CONTACTSHDR", "?CONTACTS",
+                     {{"?FDP:DEPTFULL", "DeptFull"}, {"?FDP:REGIONCODE", "RegionCode"}, {"?FDP:EXT", "Ext"}, {"?FDP:DEPT", "Dept"},
+                      {"?FDP:CONTACT", "Contact"}, {"?FDP:PHONE", "Phone"}, {"?FDP:ISDEFAULT", "IsDefault"}});
+}
+
 void ImpFilerPrinter::PrintStateIDs(rt::LONG filerID) {
-    OpenedFile stf("StFlrTbl");
-    bool headerPrinted = false;
-    stf->record().clear();
-    stf->record().setLong("FilerID", filerID);
-    if (stf->set("BY_FILERIDSTATE") != dict::kNoError) return;
-    while (stf->next() == dict::kNoError) {
-        const dict::Record& r = stf->record();
-        if (r.getLong("FilerID") != filerID) break;
-        if (r.getLong("ImpSessionID") != ImpSessionID) continue;
-        if (!headerPrinted) report_.printBand("?STATEFLRHDR"), headerPrinted = true;
-        report_.setValue("?STF:STATEABBR", r.getText("StateAbbr"));
-        report_.setValue("?STF:STATEID", r.getText("StateID"));
-        report_.setValue("?STF:STATEW2ID", r.getText("StateW2ID"));
-        report_.setValue("?STF:WAGEPLAN", r.getText("WagePlan"));
-        report_.setValue("?STF:PERCENTSUTA", r.getDecimal("PercentSUTA"));
-        report_.setValue("?STF:PERCENTWH", r.getDecimal("PercentWH"));
-        report_.printBand("?STATEFILERID");
-    }
+    PrintSessionRows("StFlrTbl", "BY_FILERIDSTATE", filerID, "?STATEFLRHDR", "?STATEFILERID",
+                     {{"?STF:STATEABBR", "StateAbbr"}, {"?STF:STATEID", "StateID"}, {"?STF:STATEW2ID", "StateW2ID"},
+                      {"?STF:WAGEPLAN", "WagePlan"}, {"?STF:PERCENTSUTA", "PercentSUTA"}, {"?STF:PERCENTWH", "PercentWH"}});
 }
 
 }  // namespace kel::reports::filing

@@ -10,6 +10,9 @@
 //   TIN is formatted in the record buffer only, the table is never written.
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dict/tin.h"
 #include "platform/reportengine/report.h"
@@ -35,6 +38,8 @@ public:
 private:
     void PrintDepartments(rt::LONG filerID);
     void PrintStateIDs(rt::LONG filerID);
+    void PrintSessionRows(std::string_view table, std::string_view key, rt::LONG filerID, const char* headerBand, const char* band,
+                          const std::vector<std::pair<const char*, const char*>>& fields);
 
     re::Report& report_;
     rt::LONG ImpSessionID;

@@ -8,16 +8,12 @@
 #include "platform/glo/glo.h"
 #include "platform/runtime/dates.h"
 #include "platform/ui/ui.h"
+#include "reports/filing/filing_support.h"
 #include "reports/filing/maglog_report.h"
 
 namespace kel::reports::filing {
 
 namespace {
-
-std::string trimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -47,12 +43,8 @@ constexpr TotalsBand kLogLine{"?LOGLINE", "?BOXTOTAL4_"};
 
 std::vector<FieldQueueEntry> BuildFieldQueue(BYTE formType, LONG taxYear) {
     std::vector<FieldQueueEntry> queue;
-    dict::File& fields = dict::file("SysFormFields");
-    if (fields.open() == dict::kFileNotFound) throw dict::DictError("the table SysFormFields is missing");
-    struct Closer {
-        dict::File& f;
-        ~Closer() { f.close(); }
-    } closer{fields};
+    OpenedFile opened("SysFormFields");
+    dict::File& fields = *opened;
     fields.record().clear();
     fields.record().setLong("FormID", formType);
     fields.record().setText("ShortDesc", "");
@@ -74,7 +66,7 @@ std::vector<FieldQueueEntry> BuildFieldQueue(BYTE formType, LONG taxYear) {
 }
 
 std::string TransTypeText(std::string_view type, std::string_view corrCode) {
-    std::string code = trimmedRight(std::string(corrCode));
+    std::string code = TrimmedRight(std::string(corrCode));
     if (type == "O") return "Original";
     if (type == "C") return code + " Corrections";
     if (type == "X") return code + " Repl/Corr";
@@ -187,7 +179,7 @@ MagLogPrinter::Step MagLogPrinter::ProcessLogRecord() {
         filers.record().setLong("FilerID", filerID);
         if (filers.fetch("BY_FILERID") == dict::kNoError) {
             tin_.Process(filers.record().getText("TIN"), static_cast<std::uint8_t>(filers.record().getLong("TinType")));
-            FormattedFilerTIN = trimmedRight(tin_.GetFormatted());
+            FormattedFilerTIN = TrimmedRight(tin_.GetFormatted());
         } else {
             FormattedFilerTIN.clear();
         }

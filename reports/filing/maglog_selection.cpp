@@ -9,29 +9,11 @@
 #include "platform/dict/valid_form.h"
 #include "platform/glo/glo.h"
 #include "platform/runtime/picture.h"
+#include "reports/filing/filing_support.h"
 
 namespace kel::reports::filing {
 
 namespace {
-
-// Opens a table for the length of one step when the caller has not opened it.
-class UsedFile {
-public:
-    explicit UsedFile(std::string_view name) : file_(dict::file(name)) {
-        if (file_.open() == dict::kFileNotFound) throw dict::DictError("the table " + std::string(name) + " is missing");
-    }
-    ~UsedFile() { file_.close(); }
-    dict::File& operator*() { return file_; }
-    dict::File* operator->() { return &file_; }
-
-private:
-    dict::File& file_;
-};
-
-std::string trimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 struct TagFilterMember {
     LONG set;
@@ -52,8 +34,8 @@ constexpr TagFilterMember kSessionFilter{kSessionTags, "Form4804", "SysID", "BY_
 // One design for the three members: "(" or "and (", one term per tagged value whose record
 // exists (the others are untagged), then ")".
 void AddTagFilter(std::string& filter, const TagFilterMember& m) {
-    filter += trimmedRight(filter).empty() ? "(" : "and (";
-    UsedFile table(m.table);
+    filter += TrimmedRight(filter).empty() ? "(" : "and (";
+    OpenedFile table(m.table);
     bool first = true;
     for (LONG value : dict::TagValues(m.set)) {
         table->record().clear();
@@ -68,18 +50,18 @@ void AddTagFilter(std::string& filter, const TagFilterMember& m) {
     filter += ")";
 }
 
-std::string dateText(LONG day) { return trimmedRight(rt::formatPicture("@D2B", static_cast<int64_t>(day))); }
+std::string dateText(LONG day) { return TrimmedRight(rt::formatPicture("@D2B", static_cast<int64_t>(day))); }
 
 }  // namespace
 
 void TagAllValidForms() {
     dict::NEWTAG::PTRM(kFormTypeTags);
-    UsedFile forms("SysForms");
+    OpenedFile forms("SysForms");
     if (forms->setStart("BY_NAME") != dict::kNoError) return;
     while (forms->next() == dict::kNoError) {
         const dict::Record& r = forms->record();
         auto formID = static_cast<BYTE>(r.getLong("FormID"));
-        if (dict::CheckValidForm(formID, 0) != 0 && trimmedRight(r.getText("FormClass")) == "S" &&
+        if (dict::CheckValidForm(formID, 0) != 0 && TrimmedRight(r.getText("FormClass")) == "S" &&
             r.getLong("InQuorvel") != 0)
             dict::SETTAG::PTRM(kFormTypeTags, formID);
     }

@@ -1,0 +1,32 @@
+#pragma once
+// Small helpers the filing reports share.
+#include <string>
+#include <string_view>
+
+#include "platform/dict/dict.h"
+
+namespace kel::reports::filing {
+
+// A table opened for the length of one step (a use of a table the caller may have open too:
+// every open is matched by one close).
+class OpenedFile {
+public:
+    explicit OpenedFile(std::string_view name) : file_(dict::file(name)) {
+        if (file_.open() == dict::kFileNotFound) throw dict::DictError("the table " + std::string(name) + " is missing");
+    }
+    ~OpenedFile() { file_.close(); }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    dict::File& operator*() { return file_; }
+    dict::File* operator->() { return &file_; }
+
+private:
+    dict::File& file_;
+};
+
+inline std::string TrimmedRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+}  // namespace kel::reports::filing
