@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "platform/dict/dict.h"
 #include "platform/dict/replacestr.h"
@@ -218,5 +219,21 @@ std::string LoopReportFileName(bool uploadRun, LONG filerID, BYTE formType, LONG
 }
 
 std::string TempPdfName(LONG day, LONG clock) { return "Temp " + FileDate(day) + " " + FileTime(clock) + ".PDF"; }
+
+std::vector<std::string> ClosingBands(const UploadSession& s, BYTE completeWizard, bool bulkTin) {
+    if (s.VoidDate != 0) return {"?CONTACTINFO"};
+    if (s.Uploaded != 0 || completeWizard) {
+        std::vector<std::string> b = {"?WHATNEXTUPLD"};
+        if (bulkTin && (s.Task == "F" || s.Task == "B") && s.CFSFP) b.push_back("?CMBFEDSTINFO");
+        b.push_back("?CONTACTINFO");
+        if (rt::clipText(s.TransferMethod) == "3") b.push_back("?MANUALUPLD");
+        return b;
+    }
+    std::vector<std::string> b = {"?CONFIRMTOTALSALL"};
+    if (!bulkTin && s.Task == "P") b.push_back("?CONFIRMTOTALSPRINT");
+    if (!bulkTin && (s.Task == "F" || s.Task == "B")) b.push_back("?CONFIRMTOTALSFILE");
+    for (const char* c : {"?CONFIRMTOTALSFOOT", "?STRING43G:5", "?CONTACTINFO"}) b.push_back(c);
+    return b;
+}
 
 }  // namespace kel::reports::upload

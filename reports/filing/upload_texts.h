@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/values.h"
 
@@ -99,6 +100,10 @@ FormsAre BuildFormsAre(const UploadSession& s);
 inline constexpr std::size_t kNoteLimit = 712;
 std::string ControlTotalsNote(const UploadSession& s, std::string_view uploadID, LONG reportNo,
                               std::string_view formsAre);
+
+// The bands a sheet prints after the log lines, in order, by the session's state (first match
+// wins): voided, uploaded (or the completing wizard), before the upload.
+std::vector<std::string> ClosingBands(const UploadSession& s, BYTE completeWizard, bool bulkTin);
 
 // The date and time parts of the loop's file names: "10-25-2019" and "14-05-33".
 std::string FileDate(LONG day);

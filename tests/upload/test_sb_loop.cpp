@@ -109,6 +109,27 @@ TEST_F(SBLoop, UploadPdfRunMergesTheSheetThenEveryReportInQueueOrder) {
     EXPECT_FALSE(fs::exists(pdf("Merged.pdf")));
 }
 
+TEST_F(SBLoop, UploadPdfRunWithTheRealSheetPutsTheSheetFirst) {
+    entry::services().UploadSummaryRpt = saved_;
+    entry::Dispatcher("UPLOOP", "", "000000000005 Merged.pdf");
+    EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
+    const std::string merged = pdf("ABC.PDF");
+    const int reports = pageCount(pdf("Temp 10-25-2019 14-05-33.PDF"));
+    ASSERT_EQ(reports, 3);
+    const int sheetPages = pageCount(merged) - reports;
+    ASSERT_GE(sheetPages, 1);
+    const std::string first = pageText(merged, 1);
+    for (const char* want : {"Quorvel Service Bureau Upload", "Summary and Instructions", "Acme Lending", "Birchwood"})
+        EXPECT_NE(first.find(want), std::string::npos) << want;
+    const std::vector<rt::LONG> order = {11, 13, 12};
+    for (int i = 0; i < reports; ++i) {
+        const std::string text = pageText(merged, sheetPages + i + 1);
+        EXPECT_NE(text.find("Upload Log " + std::to_string(order[static_cast<std::size_t>(i)])), std::string::npos) << text;
+        EXPECT_NE(text.find("This is Report #" + std::to_string(i + 1) + " of the 3"), std::string::npos) << text;
+    }
+    for (const auto& e : dict::GLO::PassQueue.entries()) EXPECT_EQ(e.ID, formsOf(e.UPLOGID)) << e.UPLOGID;
+}
+
 TEST_F(SBLoop, AReportWithoutFormsNeitherCountsNorMerges) {
     // A fourth log with no forms, and counts left over from an earlier run in every entry.
     dict::DataBuilder b;
