@@ -272,13 +272,14 @@ void TaggedList::take(const DialogAnswer& answer, std::string_view pageId) {
         auto it = answer.fields.find(name);
         return it == answer.fields.end() ? std::string() : it->second;
     };
+    // The row the page showed highlighted: a Row answer equal to it asks for nothing.
+    const std::string shown = std::to_string(rows_.empty() ? 0 : highlight_ + 1);
     std::string sort = field("Sort");
     if (sort != sortOrder_ && !sortBy(sort))
         throw ScriptError(std::string(pageId) + ": the list cannot be sorted by \"" + sort + "\"");
     std::string where = field("Locate");
     if (!trimmed(where).empty()) locate(where);
     std::string row = trimmed(field("Row"));
-    std::string shown = std::to_string(rows_.empty() ? 0 : highlight_ + 1);
     if (!row.empty() && row != shown) {
         std::int64_t n = 0;
         auto [p, ec] = std::from_chars(row.data(), row.data() + row.size(), n);

@@ -53,10 +53,15 @@ TEST_F(HostCommands, AnEFileSessionTracesTheRequestAndEveryRun) {
     EXPECT_EQ(count(none.out, "RunExtReport:"), 0u);
 }
 
-TEST_F(HostCommands, AWizardNotBuiltYetFailsTheCommand) {
+// Headless, the balancing wizard takes its defaults; with no group-by level it cannot finish,
+// and the command fails naming the page it stayed on.
+TEST_F(HostCommands, AWizardThatCannotFinishFailsTheCommand) {
     kel::test::Run r = runKelrpt({"--headless", "dispatch", "TOTALS", "--db", db_, "--caller-tag", "x"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("BalanceReportWizard: this report is not available yet"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no scripted answer for dialog balancing.wizard.intro"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the balancing wizard got no answer that ends it after 200 pages (last page: options)"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(HostCommands, RunPrintsTheRecordAfterTheCall) {

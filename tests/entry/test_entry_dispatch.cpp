@@ -109,6 +109,7 @@ TEST_F(DispatchTable, CallerTagClearsThePrimaryThreadFlagAfterEveryRequest) {
     Dispatcher("NOSUCH", "tag", "");
     EXPECT_EQ(kel::dict::ThreadMan::PrimaryThread, 0);
     kel::dict::ThreadMan::PrimaryThread = 1;
+    kel::entry::services().BalanceReportWizard = nullptr;  // a wizard this build does not hold
     EXPECT_THROW(Dispatcher("TOTALS", "tag", ""), kel::entry::ReportNotAvailable);
     EXPECT_EQ(kel::dict::ThreadMan::PrimaryThread, 0);
 }
