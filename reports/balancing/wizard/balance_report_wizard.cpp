@@ -24,12 +24,6 @@ namespace {
 constexpr const char* kPreferences = "Preferences";
 constexpr const char* k945ReportPath = "945ReportPath";
 
-std::string trimmed(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 
 std::string savedExportFolder() {
     if (dict::GLO::SystemINI.empty()) return {};
@@ -41,6 +35,18 @@ void storeExportFolder(const std::string& folder) {
     kel::rt::IniFile ini = kel::rt::IniFile::load(dict::GLO::SystemINI);
     ini.put(kPreferences, k945ReportPath, folder);
     ini.save();
+}
+
+// A question with Yes and No, default Yes.
+bool askYes(const char* id, const char* caption, const char* text) {
+    ui::Message m;
+    m.id = id;
+    m.caption = caption;
+    m.text = text;
+    m.icon = ui::Icon::Question;
+    m.buttons = ui::Yes | ui::No;
+    m.defaultButton = ui::Yes;
+    return ui::current().message(m) == ui::Yes;
 }
 
 std::string shortDate(LONG day) { return day ? kel::rt::formatPicture("@d17", static_cast<std::int64_t>(day)) : ""; }
@@ -200,7 +206,7 @@ bool BalancingWizard::nextEnabled() const {
     const std::string& p = sheet_.current();
     if (p == QuickOptions) return kind == 1 || !groupByColumn[0].empty();
     if (p == SelectFilers) return dict::CNTTAG::PTRM(75) > 0;
-    if (p == GenExport) return !genExportFile || !trimmed(genFilePath).empty();
+    if (p == GenExport) return !genExportFile || genFilePath.find_first_not_of(' ') != std::string::npos;
     if (p == Confirm) return false;
     return true;
 }
@@ -326,13 +332,7 @@ void BalancingWizard::pressCalendar() {
     p.initial = cutoffDate ? kel::rt::formatPicture("@d2", static_cast<std::int64_t>(cutoffDate)) : "";
     std::optional<std::string> answer = ui::current().enterText(p);
     if (!answer) return;
-    std::string t = trimmed(*answer);
-    int m = 0, d = 0, y = 0;
-    char s1 = 0, s2 = 0, extra = 0;
-    if (std::sscanf(t.c_str(), "%d%c%d%c%d%c", &m, &s1, &d, &s2, &y, &extra) != 5 || s1 != '/' || s2 != '/' ||
-        !kel::rt::isValidDate(y, m, d))
-        throw ui::ScriptError(p.id + ": \"" + t + "\" is not a date the calendar can take (month/day/year)");
-    cutoffDate = kel::rt::dayNumber(y, m, d);
+    cutoffDate = WizardDate(p.id, *answer);
 }
 
 void BalancingWizard::pressLookupFile() {
@@ -397,16 +397,8 @@ void BalancingWizard::LoadFilerTags() {
     dict::GlobalRequest = 4;
     LONG saved = dict::ST::SELECTTAGSET("Filers", "L");
     if (dict::GlobalResponse == dict::RequestCancelled || saved == 0) return;
-    if (dict::CNTTAG::PTRM(75) > 0) {
-        ui::Message m;
-        m.id = "balancing.filers.cleartags";
-        m.caption = "Preparing to Load Tags";
-        m.text = "Clear browse tags first?";
-        m.icon = ui::Icon::Question;
-        m.buttons = ui::Yes | ui::No;
-        m.defaultButton = ui::Yes;
-        if (ui::current().message(m) == ui::Yes) dict::NEWTAG::PTRM(75);
-    }
+    if (dict::CNTTAG::PTRM(75) > 0 && askYes("balancing.filers.cleartags", "Preparing to Load Tags", "Clear browse tags first?"))
+        dict::NEWTAG::PTRM(75);
     for (LONG v = dict::FSTTAG_(saved); v != 0; v = dict::NXTTAG_(saved)) {
         ++TagLoopCount;
         dict::SETTAG::PTRM(75, v, "");
@@ -418,16 +410,9 @@ void BalancingWizard::SaveFilerTags() {
     dict::GlobalRequest = 4;
     LONG saved = dict::ST::SELECTTAGSET("Filers", "S");
     if (dict::GlobalResponse == dict::RequestCancelled || saved == 0) return;
-    if (dict::CNTTAG_(saved) > 0) {
-        ui::Message m;
-        m.id = "balancing.filers.clearsaved";
-        m.caption = "Preparing to Save Tags";
-        m.text = "Clear previously saved tags first?";
-        m.icon = ui::Icon::Question;
-        m.buttons = ui::Yes | ui::No;
-        m.defaultButton = ui::Yes;
-        if (ui::current().message(m) == ui::Yes) dict::NEWTAG_(saved);
-    }
+    if (dict::CNTTAG_(saved) > 0 &&
+        askYes("balancing.filers.clearsaved", "Preparing to Save Tags", "Clear previously saved tags first?"))
+        dict::NEWTAG_(saved);
     for (LONG v : dict::TagValues(75)) {
         ++TagLoopCount;
         dict::SETTAG_(saved, v, "");

@@ -161,6 +161,10 @@ private:
     bool closed_ = false;
 };
 
+// A date as the wizard takes it: month/day/year, blank for none (0). A text that is no date is a
+// ScriptError naming the prompt.
+LONG WizardDate(const std::string& promptId, const std::string& text);
+
 // The wizard over the current UI, to its end. Throws kel::Error after 200 page prompts
 // without an end (an answers file that never finishes).
 void RunBalancingWizard(BalancingWizard& wizard);

@@ -58,20 +58,6 @@ ui::Field check(std::string name, std::string label, int value) {
 
 std::string dateText(LONG day) { return day ? kel::rt::formatPicture("@d17", static_cast<std::int64_t>(day)) : ""; }
 
-// A typed cutoff date: month/day/year, blank for none.
-LONG dateOf(const std::string& pageId, const std::string& text) {
-    std::string t = text;
-    t.erase(0, t.find_first_not_of(' '));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    if (t.empty()) return 0;
-    int m = 0, d = 0, y = 0;
-    char s1 = 0, s2 = 0, extra = 0;
-    if (std::sscanf(t.c_str(), "%d%c%d%c%d%c", &m, &s1, &d, &s2, &y, &extra) != 5 || s1 != '/' || s2 != '/' ||
-        !kel::rt::isValidDate(y, m, d))
-        throw ui::ScriptError(pageId + ": \"" + t + "\" is not a date the calendar can take (month/day/year)");
-    return kel::rt::dayNumber(y, m, d);
-}
-
 std::string str(int v) { return std::to_string(v); }
 
 ui::Dialog pageOf(BalancingWizard& w) {
@@ -170,7 +156,7 @@ void applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
             if (!w.exportControlsEnabled) refuse(d.id, n + " is disabled while the export box is unchecked");
             w.accept(n, v);
         } else if (n == "CUTOFFDATE") {
-            w.accept(n, std::to_string(dateOf(d.id, v)));
+            w.accept(n, std::to_string(WizardDate(d.id, v)));
         } else {
             w.accept(n, v);
         }
@@ -178,6 +164,19 @@ void applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
 }
 
 }  // namespace
+
+LONG WizardDate(const std::string& promptId, const std::string& text) {
+    std::string t = text;
+    t.erase(0, t.find_first_not_of(' '));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (t.empty()) return 0;
+    int m = 0, d = 0, y = 0;
+    char s1 = 0, s2 = 0, extra = 0;
+    if (std::sscanf(t.c_str(), "%d%c%d%c%d%c", &m, &s1, &d, &s2, &y, &extra) != 5 || s1 != '/' || s2 != '/' ||
+        !kel::rt::isValidDate(y, m, d))
+        throw ui::ScriptError(promptId + ": \"" + t + "\" is not a date the calendar can take (month/day/year)");
+    return kel::rt::dayNumber(y, m, d);
+}
 
 void RunBalancingWizard(BalancingWizard& w) {
     for (int prompts = 0; !w.closed(); ++prompts) {
