@@ -42,13 +42,13 @@ RunParameters ParametersOf(const ControlTotalsMember& m) {
 
 ControlTotalsRun::ControlTotalsRun(const ControlTotalsMember& m, TypeRptJobParms& job)
     : ReportRun(ParametersOf(m)),
-      member(m),
+      member_(m),
       JobParm(job),
       form(dict::file(m.table)),
       access_(dict::access(m.table)) {
-    QueryLabel = member.queryLabel;
+    QueryLabel = member_.queryLabel;
     formName_ = glo::GetFormName(JobParm.FormType);
-    if (member.makeHooks) hooks_ = member.makeHooks();
+    if (member_.makeHooks) hooks_ = member_.makeHooks();
 }
 
 ControlTotalsRun::~ControlTotalsRun() = default;
@@ -73,8 +73,8 @@ BYTE ControlTotalsRun::Prepare() {
                 why = e.what();
             }
             if (!why.empty()) {
-                entry::Trace(member.procedureName + ": saved query refused: " + why);
-                entry::ShowWarning(36, member.table);
+                entry::Trace(member_.procedureName + ": saved query refused: " + why);
+                entry::ShowWarning(36, member_.table);
                 QueryFilter.clear();
             }
         }
@@ -84,7 +84,7 @@ BYTE ControlTotalsRun::Prepare() {
     try {
         QueryIniName = qw::QWGetIniFileName(QueryFeatures);
     } catch (const kel::Error& e) {
-        entry::Trace(member.procedureName + ": query wizard settings: " + e.what());
+        entry::Trace(member_.procedureName + ": query wizard settings: " + e.what());
     }
     rt::threadBindings().bindRef("FilterSessionID", FilterSessionID);
 
@@ -123,8 +123,8 @@ BYTE ControlTotalsRun::Prepare() {
     CurrentRcp.RcpZip = dict::Ref(r, "RcpZip");
     CurrentRcp.RcpAddressType = dict::Ref(r, "RcpAddressType");
     CurrentRcp.PackLines = 1;
-    CurrentRcp.SetMaxPrintLines(member.printLines);
-    CurrentRcp.JoinAddress = member.printLines > 4 ? 0 : 1;
+    CurrentRcp.SetMaxPrintLines(member_.printLines);
+    CurrentRcp.JoinAddress = member_.printLines > 4 ? 0 : 1;
 
     if (hooks_ && hooks_->Starting(*this) != 0) return ProcedureReturn();
     dict::Access("Country").useFile(2);
@@ -132,7 +132,7 @@ BYTE ControlTotalsRun::Prepare() {
     dict::Access("States").useFile(2);
     FilesOpened = 1;
     if (form.open() != dict::kNoError && !form.isOpen()) {
-        entry::ShowWarning(36, member.table);
+        entry::ShowWarning(36, member_.table);
         return ProcedureReturn();
     }
     if (hooks_) hooks_->Opened(*this);

@@ -42,36 +42,26 @@ public:
     ~ControlTotalsRun() override;
 
     // ---- what hooks may use ------------------------------------------------------------------
-    const ControlTotalsMember& member;
-    TypeRptJobParms& JobParm;
-    dict::File& form;                   // the form file (its record is FORM<...>:RECORD)
+    // (and the run's own accessors: report(), reportOpen(), showPreview(), ...)
+    const ControlTotalsMember& member() const { return member_; }
+    TypeRptJobParms& job() { return JobParm; }
+    dict::File& formFile() { return form; }  // the form file (its record is FORM<...>:RECORD)
     dict::Record& record() { return form.record(); }
-
-    TotalsArray TotalForBox{};
-    TotalsArray GrandTotals{};
-    LONG TotalFormCount = 0;
-    LONG FilerCount = 0, LastFilerID = 0, FilerIDToFind = 0;
-    rt::CString<41> FlrLine1, FlrLine2, FlrLine3, FlrTinLine;
-    rt::CString<101> ReportQuery;
-    rt::String<15> DisplayStatus;
-    rt::String<25> TypeOfCorrection;
-    rt::String<40> FieldName;
-    rt::String<255> Message;
-    std::string QueryFilter;            // STRING(4096): checked against that width where it is set
-    std::string StateFilter;
-    std::vector<dict::Value> StateFilterParams;  // the bound values of StateFilter's ? marks
-    LONG FilterSessionID = 0;
-    dict::RecipClass CurrentRcp;
-    dict::TinClass FilerTin, RecipientTin;
-    dict::BarcodeClass PageBarcode;
-    qw::TCQW::FieldsQueue QueryFields;
-    qw::QueryWizardFeatures QueryFeatures;
-    std::string QueryIniName;
-    std::string QueryLabel;
-    BYTE QueryFlags = 0;
-    LONG QueryError = 0;
-    BYTE ValidationResult = 0;
-    BYTE FilesOpened = 0;
+    dict::RecipClass& recipient() { return CurrentRcp; }
+    // The current filer's totals slots; a totals step adds to them (AddToSlot).
+    TotalsArray& totalForBox() { return TotalForBox; }
+    // Counts one form into the run's form count (a member with its own totals step).
+    void countForm() { ++TotalFormCount; }
+    LONG totalFormCount() const { return TotalFormCount; }
+    LONG filerCount() const { return FilerCount; }
+    LONG filterSessionID() const { return FilterSessionID; }
+    // The selection text of the page header (CSTRING(101): a longer text is cut).
+    std::string reportQuery() const { return ReportQuery.str(); }
+    void setReportQuery(std::string_view text) { ReportQuery = text; }
+    void setTypeOfCorrection(std::string_view text) { TypeOfCorrection = text; }
+    // The status part of the view's filter (STRING(4096)), as the mode left it.
+    const std::string& queryFilter() const { return QueryFilter; }
+    void setQueryFilter(std::string text) { QueryFilter = std::move(text); }
 
     // ---- routines ----------------------------------------------------------------------------
     BYTE BindFilterVars();
@@ -101,6 +91,36 @@ private:
     void PrintFindings();
     BYTE FilerBreak();
     void CorrectionText();
+
+    const ControlTotalsMember& member_;
+    TypeRptJobParms& JobParm;
+    dict::File& form;
+
+    TotalsArray TotalForBox{};
+    TotalsArray GrandTotals{};
+    LONG TotalFormCount = 0;
+    LONG FilerCount = 0, LastFilerID = 0, FilerIDToFind = 0;
+    rt::CString<41> FlrLine1, FlrLine2, FlrLine3, FlrTinLine;
+    rt::CString<101> ReportQuery;
+    rt::String<15> DisplayStatus;
+    rt::String<25> TypeOfCorrection;
+    rt::String<40> FieldName;
+    rt::String<255> Message;
+    std::string QueryFilter;            // STRING(4096): checked against that width where it is set
+    std::string StateFilter;
+    std::vector<dict::Value> StateFilterParams;  // the bound values of StateFilter's ? marks
+    LONG FilterSessionID = 0;
+    dict::RecipClass CurrentRcp;
+    dict::TinClass FilerTin, RecipientTin;
+    dict::BarcodeClass PageBarcode;
+    qw::TCQW::FieldsQueue QueryFields;
+    qw::QueryWizardFeatures QueryFeatures;
+    std::string QueryIniName;
+    std::string QueryLabel;
+    BYTE QueryFlags = 0;
+    LONG QueryError = 0;
+    BYTE ValidationResult = 0;
+    BYTE FilesOpened = 0;
 
     std::unique_ptr<ControlTotalsHooks> hooks_;
     std::unique_ptr<dict::View> view_;

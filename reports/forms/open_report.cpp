@@ -147,7 +147,7 @@ std::string ZeroDropText(LONG logID) {
 }
 }  // namespace
 
-std::string ControlTotalsRun::PdfSubject() { return glo::GetFormName(member.formType); }
+std::string ControlTotalsRun::PdfSubject() { return glo::GetFormName(member_.formType); }
 
 void ControlTotalsRun::ReportOpening() {
     re::Report& r = report();
@@ -195,7 +195,7 @@ void ControlTotalsRun::ReportOpening() {
     ReportQuery = t.reportQuery;
     r.setCaption(t.caption);
     r.setText("?STRINGSUBTITLE", t.subtitle);
-    const std::string prefix = "?" + [&] { std::string s = member.table; for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c))); return s; }() + ":";
+    const std::string prefix = "?" + [&] { std::string s = member_.table; for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c))); return s; }() + ":";
     if (JobParm.ReportOrder == 24 && r.hasControl("?CURRENTRCP:PRINTLINE1")) r.setFontWeight("?CURRENTRCP:PRINTLINE1", 700);
     if (JobParm.ReportOrder == 25 && r.hasControl(prefix + "RCPTIN")) r.setFontWeight(prefix + "RCPTIN", 700);
     if (JobParm.ReportOrder == 26 && r.hasControl(prefix + "RCPACCOUNT")) r.setFontWeight(prefix + "RCPACCOUNT", 700);

@@ -38,7 +38,7 @@ AutomaticPdf ControlTotalsRun::AutomaticOutput() {
     if ((mode == 48 || mode == 14 || mode == 15) && JobParm.OutputMode == 2) {
         const std::string name(JobParm.PDFFileName, ::strnlen(JobParm.PDFFileName, sizeof JobParm.PDFFileName));
         if (!InsideFolder(name)) {
-            entry::Trace(member.procedureName + ": PDFFileName \"" + name + "\" does not name a file in the PDF folder");
+            entry::Trace(member_.procedureName + ": PDFFileName \"" + name + "\" does not name a file in the PDF folder");
             target.kind = AutomaticPdf::Kind::Refuse;
             return target;
         }

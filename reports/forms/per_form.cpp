@@ -29,20 +29,20 @@ std::string capitalFirst(std::string s) {
 }  // namespace
 
 void ControlTotalsRun::TotalsStep() {
-    if (member.totalsStep) {
-        member.totalsStep(*this);
+    if (member_.totalsStep) {
+        member_.totalsStep(*this);
         return;
     }
     const dict::Record& r = record();
     ++TotalFormCount;
-    for (const TotalsSlot& t : member.totals) {
+    for (const TotalsSlot& t : member_.totals) {
         switch (t.adds) {
-            case TotalsSlot::Adds::BoxAmount: AddToSlot(TotalForBox, t.slot, r.getDecimal(t.field), member.formText); break;
+            case TotalsSlot::Adds::BoxAmount: AddToSlot(TotalForBox, t.slot, r.getDecimal(t.field), member_.formText); break;
             case TotalsSlot::Adds::CheckedBox:
-                if (!r.isNull(t.field) && r.getLong(t.field) == 1) AddToSlot(TotalForBox, t.slot, 1, member.formText);
+                if (!r.isNull(t.field) && r.getLong(t.field) == 1) AddToSlot(TotalForBox, t.slot, 1, member_.formText);
                 break;
             case TotalsSlot::Adds::BlankField:
-                if (Trimmed(r.getText(t.field)).empty()) AddToSlot(TotalForBox, t.slot, 1, member.formText);
+                if (Trimmed(r.getText(t.field)).empty()) AddToSlot(TotalForBox, t.slot, 1, member_.formText);
                 break;
         }
     }
@@ -71,7 +71,7 @@ BYTE ControlTotalsRun::DetailStep() {
     CurrentRcp.InitRcp();
     RecipientTin.Process(r.getText("RcpTIN"), static_cast<std::uint8_t>(r.getLong("RcpTinType")));
     r.setText("RcpTIN", RecipientTin.GetFormatted());
-    DisplayStatus = glo::StatusString(static_cast<BYTE>(r.getLong("FormStatus")), 1, member.formType);
+    DisplayStatus = glo::StatusString(static_cast<BYTE>(r.getLong("FormStatus")), 1, member_.formType);
     CorrectionText();
     try {
         TotalsStep();
@@ -79,7 +79,7 @@ BYTE ControlTotalsRun::DetailStep() {
         return TotalsOverflowReported(e);
     }
     if (hooks_) hooks_->AfterTotals(*this);
-    if (!JobParm.PrintTotalsOnly) report().printBand(member.detailBand);
+    if (!JobParm.PrintTotalsOnly) report().printBand(member_.detailBand);
     if (hooks_) hooks_->AfterDetail(*this);
     if (!JobParm.PrintTotalsOnly && JobParm.ValidationMode != 0 && ValidationResult != 0) PrintFindings();
     if (hooks_) hooks_->AfterFindings(*this);
@@ -106,7 +106,7 @@ BYTE ControlTotalsRun::FilerBreak() {
         report().printBand("?REPORTTOTALS");
         if (hooks_) hooks_->FilerBreak(*this);
         try {
-            AddSlots(GrandTotals, TotalForBox, member.formText);
+            AddSlots(GrandTotals, TotalForBox, member_.formText);
         } catch (const TotalsOverflow& e) {
             return TotalsOverflowReported(e);
         }
@@ -173,7 +173,7 @@ BYTE ControlTotalsRun::EndOfData() {
         if (FilerCount > 1) {
             entry::Trace("*Multi-Filer: Print grand totals");
             try {
-                AddSlots(TotalForBox, GrandTotals, member.formText);
+                AddSlots(TotalForBox, GrandTotals, member_.formText);
             } catch (const TotalsOverflow& e) {
                 return TotalsOverflowReported(e);
             }

@@ -6,7 +6,7 @@
 namespace kel::reports {
 
 BYTE ControlTotalsRun::FillQueryFields() {
-    qw::QW_AddFieldsQueueData(QueryFields, QueryError, member.fieldDescriptor);
+    qw::QW_AddFieldsQueueData(QueryFields, QueryError, member_.fieldDescriptor);
     const auto& t = QueryFeatures.CTSTranslate;
     if (t.TRANENABLED != 0 && t.DISABLEFORQW == 0) {
         const qw::Translator& tr = qw::translator();

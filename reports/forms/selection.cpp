@@ -136,7 +136,7 @@ BYTE ControlTotalsRun::BindFilterVars() {
     b.bindRef("GLO:FilterFilerID", GLO::FilterFilerID);
     const dict::Record& r = record();
     for (std::size_t i = 0; i < r.size(); ++i) {
-        const std::string name = member.table + ":" + r.fields()[i].name;
+        const std::string name = member_.table + ":" + r.fields()[i].name;
         b.bindVariable(name, [&r, i] { return FieldValue(r, i); });
     }
     b.bindRef("FilterSessionID", FilterSessionID);
@@ -146,49 +146,49 @@ BYTE ControlTotalsRun::BindFilterVars() {
 
 void ControlTotalsRun::OpenSource() {
     const BYTE mode = JobParm.ReportMode;
-    QueryFilter = StatusFilter(mode, member.table, GLO::EFileJobType, QueryFilter);
-    std::string filter = FilerFilter(member.table, QueryFilter);
+    QueryFilter = StatusFilter(mode, member_.table, GLO::EFileJobType, QueryFilter);
+    std::string filter = FilerFilter(member_.table, QueryFilter);
 
     if (mode == 20 || mode == 47) {
         const std::string state(JobParm.FilterState, sizeof JobParm.FilterState);
-        StateCondition c = StateFilterCondition(mode, JobParm.SessionID, member.formType, rt::clipText(state));
+        StateCondition c = StateFilterCondition(mode, JobParm.SessionID, member_.formType, rt::clipText(state));
         StateFilter = c.text;
         StateFilterParams = c.params;
         if (GLO::UseSQL && !c.stateValid)
-            entry::Trace(member.procedureName + ": state \"" + state + "\" is not two letters; nothing is selected");
+            entry::Trace(member_.procedureName + ": state \"" + state + "\" is not two letters; nothing is selected");
     }
     std::vector<LONG> passIds;
     if (mode == 44)
         for (const auto& e : GLO::PassQueue.entries()) passIds.push_back(e.ID);
-    if (auto s = SessionFilter(mode, member.table, FilterSessionID, GLO::UseSQL != 0, GLO::FilterFilerID, StateFilter,
+    if (auto s = SessionFilter(mode, member_.table, FilterSessionID, GLO::UseSQL != 0, GLO::FilterFilerID, StateFilter,
                                passIds))
         filter = *s;
 
     BYTE nameOrder = 0;
-    std::string order = OrderText(JobParm.ReportOrder, member.table, &nameOrder);
+    std::string order = OrderText(JobParm.ReportOrder, member_.table, &nameOrder);
     CurrentRcp.NameOrder = nameOrder;
     if (hooks_) hooks_->ViewTexts(*this, filter, order);
 
-    view_ = std::make_unique<dict::View>(member.table, "BY_FILERRCPTIN");
+    view_ = std::make_unique<dict::View>(member_.table, "BY_FILERRCPTIN");
     bool filterSet = true;
     try {
         view_->setFilter(filter);
         if ((mode == 20 || mode == 47) && GLO::UseSQL) view_->setSqlParams(StateFilterParams);
     } catch (const kel::Error& e) {
         filterSet = false;
-        entry::Trace(member.procedureName + ": filter not set: " + e.what());
-        entry::ShowWarning(36, member.table);
+        entry::Trace(member_.procedureName + ": filter not set: " + e.what());
+        entry::ShowWarning(36, member_.table);
     }
     try {
         view_->setOrder(order);
     } catch (const kel::Error& e) {
-        entry::Trace(member.procedureName + ": order not set: " + e.what());
-        entry::ShowWarning(36, member.table);
+        entry::Trace(member_.procedureName + ": order not set: " + e.what());
+        entry::ShowWarning(36, member_.table);
     }
     (void)filterSet;
     if (view_->open() != dict::kNoError) {
-        entry::Trace(member.procedureName + ": view not opened: " + dict::lastError().message);
-        entry::ShowWarning(36, member.table);
+        entry::Trace(member_.procedureName + ": view not opened: " + dict::lastError().message);
+        entry::ShowWarning(36, member_.table);
     }
 }
 
@@ -209,18 +209,18 @@ ReportRun::Verdict ControlTotalsRun::CheckRecord() {
             return Verdict::Skip;
         }
     }
-    if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member.formType, 0, 0) != 0) return Verdict::Skip;
-    if (member.standardSkips && !GLO::SQLReportManager && dict::Security.Applies() &&
-        dict::Security.CheckRights(member.formType, static_cast<LONG>(r.getLong("FilerID")),
+    if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member_.formType, 0, 0) != 0) return Verdict::Skip;
+    if (member_.standardSkips && !GLO::SQLReportManager && dict::Security.Applies() &&
+        dict::Security.CheckRights(member_.formType, static_cast<LONG>(r.getLong("FilerID")),
                                    r.getText("FilerDept")) == 0)
         return Verdict::Skip;
     if (!GLO::SQLReportManager) {
-        if ((mode == 7 || mode == 20 || mode == 47) && dict::GETTAG::PTRM(member.formType, taxRecID) == 0) return Verdict::Skip;
+        if ((mode == 7 || mode == 20 || mode == 47) && dict::GETTAG::PTRM(member_.formType, taxRecID) == 0) return Verdict::Skip;
     } else if (mode == 7 || mode == 20) {
         const auto& q = GLO::PassQueue.entries();
         if (std::none_of(q.begin(), q.end(), [&](const dict::PassQEntry& e) { return e.ID == taxRecID; })) return Verdict::Skip;
     }
-    if (member.standardSkips) {
+    if (member_.standardSkips) {
         if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return Verdict::Skip;
         if ((mode == 14 || mode == 15) && JobParm.IsCorrections && status < 10) return Verdict::Skip;
         if (r.getLong("Void") != 0) return Verdict::Skip;

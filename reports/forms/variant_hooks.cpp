@@ -15,7 +15,7 @@ void VariantHooks::Opened(ControlTotalsRun&) {
 }
 
 void VariantHooks::OpenReport(ControlTotalsRun& run) {
-    if (lines_) lines_->SetCountLine(run.report(), dict::GLO::UseSQL != 0, run.JobParm.PrintTransactions != 0);
+    if (lines_) lines_->SetCountLine(run.report(), dict::GLO::UseSQL != 0, run.job().PrintTransactions != 0);
 }
 
 void VariantHooks::AfterTotals(ControlTotalsRun& run) {
@@ -24,9 +24,9 @@ void VariantHooks::AfterTotals(ControlTotalsRun& run) {
 
 void VariantHooks::ListTransactions(ControlTotalsRun& run) {
     const int slot = lines_->member().counterSlot;
-    lines_->PrintTransactionLines(run.report(), run.record().getLong("TaxRecID"), run.JobParm.PrintTotalsOnly != 0,
-                                  run.JobParm.PrintTransactions != 0, dict::GLO::UseSQL != 0,
-                                  [&run, slot] { AddToSlot(run.TotalForBox, slot, 1, run.member.formText); });
+    lines_->PrintTransactionLines(run.report(), run.record().getLong("TaxRecID"), run.job().PrintTotalsOnly != 0,
+                                  run.job().PrintTransactions != 0, dict::GLO::UseSQL != 0,
+                                  [&run, slot] { AddToSlot(run.totalForBox(), slot, 1, run.member().formText); });
 }
 
 void VariantHooks::AfterDetail(ControlTotalsRun& run) {
@@ -42,7 +42,7 @@ void VariantHooks::FilerBreak(ControlTotalsRun& run) {
 }
 
 void VariantHooks::LastFilerTotals(ControlTotalsRun& run) {
-    if (states_) states_->LastFilerTotals(run.report(), run.FilerCount);
+    if (states_) states_->LastFilerTotals(run.report(), run.filerCount());
 }
 
 void VariantHooks::GrandTotals(ControlTotalsRun& run) {

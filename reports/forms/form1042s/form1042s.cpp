@@ -163,18 +163,18 @@ constexpr const char* kCrLf = "\r\n";
 
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
+    const std::string& what = run.member().formText;
     static const std::pair<int, const char*> kBoxes[] = {
         {2, "Box2Amt"}, {3, "Box5Amt"}, {4, "Box6Amt"},  {5, "Box7Amt"},        {6, "Box8Amt"},
         {7, "Box9Amt"}, {8, "Box10Amt"}, {9, "Box11Amt"}, {10, "SWWithheldAmt"},
     };
-    ++run.TotalFormCount;  // not on this layout; the automatic PDF path hands it back
-    for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
-    AddToSlot(run.TotalForBox, 30, 1, what);
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
-    if (r.getLong("Box3Chk") > 0) AddToSlot(run.TotalForBox, 27, 1, what);
-    if (r.getLong("Box4Chk") > 0) AddToSlot(run.TotalForBox, 28, 1, what);
-    if (r.getLong("BoxNotEscrowChk") > 0) AddToSlot(run.TotalForBox, 29, 1, what);
+    run.countForm();  // not on this layout; the automatic PDF path hands it back
+    for (const auto& [slot, field] : kBoxes) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
+    AddToSlot(run.totalForBox(), 30, 1, what);
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 31, 1, what);
+    if (r.getLong("Box3Chk") > 0) AddToSlot(run.totalForBox(), 27, 1, what);
+    if (r.getLong("Box4Chk") > 0) AddToSlot(run.totalForBox(), 28, 1, what);
+    if (r.getLong("BoxNotEscrowChk") > 0) AddToSlot(run.totalForBox(), 29, 1, what);
 }
 
 class Form1042SHooks : public VariantHooks {
@@ -201,12 +201,12 @@ public:
     // Mode 2 takes statuses 0, 10 and 20; modes 3, 4, 17, 19 and 48 add no status clause; mode 13
     // is the Form 1042-T session; mode 10 has no session clause here.
     void ViewTexts(ControlTotalsRun& run, std::string& filter, std::string&) override {
-        const std::string p = run.member.table + ":";
-        switch (run.JobParm.ReportMode) {
+        const std::string p = run.member().table + ":";
+        switch (run.job().ReportMode) {
             case 2: {
                 const std::string s = p + "FormStatus";
-                run.QueryFilter = s + " = 0 OR " + s + " = 10 OR " + s + " = 20";
-                filter = FilerFilter(run.member.table, run.QueryFilter);
+                run.setQueryFilter(s + " = 0 OR " + s + " = 10 OR " + s + " = 20");
+                filter = FilerFilter(run.member().table, run.queryFilter());
                 break;
             }
             case 3:
@@ -215,16 +215,16 @@ public:
             case 19:
             case 48:
             case 10:
-                run.QueryFilter.clear();
-                filter = FilerFilter(run.member.table, "");
+                run.setQueryFilter("");
+                filter = FilerFilter(run.member().table, "");
                 break;
-            case 13: filter = p + "ReturnID = " + std::to_string(run.FilterSessionID); break;
+            case 13: filter = p + "ReturnID = " + std::to_string(run.filterSessionID()); break;
             default: break;
         }
     }
 
     bool KeepForm(ControlTotalsRun& run) override {
-        const BYTE mode = run.JobParm.ReportMode;
+        const BYTE mode = run.job().ReportMode;
         if (mode != 2 && mode != 3) return true;
         const dict::Record& r = run.record();
         return Form1042SSessionTypeKeeps(GLO::FilterSessionType, r.getLong("CorrectionParentID") != 0,
@@ -234,29 +234,29 @@ public:
     void OpenReport(ControlTotalsRun& run) override {
         VariantHooks::OpenReport(run);
         re::Report& r = run.report();
-        const std::string id = std::to_string(run.JobParm.SessionID);
-        switch (run.JobParm.ReportMode) {
-            case 2: run.ReportQuery = "All PENDING " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms"; break;
-            case 3: run.ReportQuery = "All " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms for this Filer"; break;
+        const std::string id = std::to_string(run.job().SessionID);
+        switch (run.job().ReportMode) {
+            case 2: run.setReportQuery("All PENDING " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms"); break;
+            case 3: run.setReportQuery("All " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms for this Filer"); break;
             case 6:
-                if (Blank(run.ReportQuery.str())) run.ReportQuery = "All 1042-S forms for current Filer";
+                if (Blank(run.reportQuery())) run.setReportQuery("All 1042-S forms for current Filer");
                 break;
             case 8:
                 r.setText("?STRINGTITLE", "Print Session Summary");
-                run.ReportQuery = "All forms in Print Session " + id + " (reset forms excluded)";
+                run.setReportQuery("All forms in Print Session " + id + " (reset forms excluded)");
                 break;
             case 13:
                 r.setText("?STRINGTITLE", "Form 1042-T Session Summary");
-                run.ReportQuery = "All forms in Form 1042-T Session " + id;
+                run.setReportQuery("All forms in Form 1042-T Session " + id);
                 break;
             case 10:
                 r.setText("?STRINGTITLE", kLayoutTitle);
-                run.ReportQuery = "**UNKNOWN Report Mode: 10";
+                run.setReportQuery("**UNKNOWN Report Mode: 10");
                 break;
             default: break;
         }
         // The member never shows the combined-filing image.
-        if (run.JobParm.SvcBureau) {
+        if (run.job().SvcBureau) {
             const rt::IniFile ini = rt::IniFile::load(GLO::SystemINI.empty() ? std::string("WIN.INI") : GLO::SystemINI);
             r.setText("?IMAGESB", dict::FilePath::ResourcePath + ini.get("SvcBureau", "ApprovalImage", ""));
         }
@@ -267,8 +267,8 @@ public:
         dict::Record& r = run.record();
         // The correction text as GetCorrType gives it, without the shared "C - " / "G - ".
         if (r.getLong("CorrectionParentID") != 0)
-            run.TypeOfCorrection = glo::GetCorrType(static_cast<BYTE>(r.getLong("TypeOfCorrection")), r.getText("CorrCode1"),
-                                                    r.getText("CorrCode2"), r.getText("CorrCode3"), 0);
+            run.setTypeOfCorrection(glo::GetCorrType(static_cast<BYTE>(r.getLong("TypeOfCorrection")), r.getText("CorrCode1"),
+                                                    r.getText("CorrCode2"), r.getText("CorrCode3"), 0));
         nqiName_ = Form1042SNqiName(r.getText("NqiName1"), r.getText("NqiName2"), r.getText("NqiName3"));
         nqiAddress_ = Form1042SNqiAddress(r.getText("NqiAdd1"), r.getText("NqiAdd2"), r.getText("NqiCity"),
                                           r.getText("NqiState"), r.getText("NqiZip"));

@@ -35,12 +35,12 @@ std::vector<DescriptorRow> Rows() {
 // Five box amounts, the number of properties (a whole number, not an amount) and the missing TINs.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
+    const std::string& what = run.member().formText;
     for (const auto& [slot, field] : {std::pair<int, const char*>{1, "Box1Amt"}, {2, "Box2Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"}})
-        AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
-    AddToSlot(run.TotalForBox, 31, r.isNull("Box9Num") ? 0 : r.getLong("Box9Num"), what);
-    ++run.TotalFormCount;
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, what);
+        AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
+    AddToSlot(run.totalForBox(), 31, r.isNull("Box9Num") ? 0 : r.getLong("Box9Num"), what);
+    run.countForm();
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 20, 1, what);
 }
 
 }  // namespace

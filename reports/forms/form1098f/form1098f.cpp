@@ -133,13 +133,13 @@ std::vector<DescriptorRow> Rows() {
 // formatted one by now). The count in slot 30 is per filer; TotalFormCount runs over the report.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
-    AddToSlot(run.TotalForBox, 1, r.getDecimal("Box1Amt"), what);
-    AddToSlot(run.TotalForBox, 2, r.getDecimal("Box2Amt"), what);
-    AddToSlot(run.TotalForBox, 3, r.getDecimal("Box3Amt"), what);
-    AddToSlot(run.TotalForBox, 30, 1, what);
-    ++run.TotalFormCount;
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
+    const std::string& what = run.member().formText;
+    AddToSlot(run.totalForBox(), 1, r.getDecimal("Box1Amt"), what);
+    AddToSlot(run.totalForBox(), 2, r.getDecimal("Box2Amt"), what);
+    AddToSlot(run.totalForBox(), 3, r.getDecimal("Box3Amt"), what);
+    AddToSlot(run.totalForBox(), 30, 1, what);
+    run.countForm();
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 31, 1, what);
 }
 
 class Form1098FHooks : public ControlTotalsHooks {

@@ -76,7 +76,7 @@ public:
     }
     void OpenReport(ControlTotalsRun& run) override {
         SetForm1099BYearCaptions(run.report(), static_cast<long>(dict::GLO::DisplayTaxYear));
-        run.CurrentRcp.SetMaxPrintLines(6);
+        run.recipient().SetMaxPrintLines(6);
         VariantHooks::OpenReport(run);
     }
     void AfterTotals(ControlTotalsRun& run) override {
@@ -84,7 +84,7 @@ public:
         dispBox2Type_ = Form1099BBox2Type(static_cast<long>(r.getLong("Box2Chk1")), static_cast<long>(r.getLong("Box2Chk2")),
                                           static_cast<long>(r.getLong("Box2Chk3")));
         // The second-notice slot adds the byte itself, not a test for 1.
-        AddToSlot(run.TotalForBox, 16, rt::Decimal(r.getLong("TinNotice")), run.member.formText);
+        AddToSlot(run.totalForBox(), 16, rt::Decimal(r.getLong("TinNotice")), run.member().formText);
         VariantHooks::AfterTotals(run);
     }
 

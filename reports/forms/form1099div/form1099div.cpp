@@ -56,8 +56,8 @@ public:
     Form1099DIVHooks() : VariantHooks(&Form1099DIVStates(), nullptr) {}
     void AfterTotals(ControlTotalsRun& run) override {
         const dict::Record& r = run.record();
-        AddToSlot(run.TotalForBox, 21, rt::Decimal(r.getLong("TinNotice")), run.member.formText);
-        AddToSlot(run.TotalForBox, 23, rt::Decimal(r.getLong("FatcaChk")), run.member.formText);
+        AddToSlot(run.totalForBox(), 21, rt::Decimal(r.getLong("TinNotice")), run.member().formText);
+        AddToSlot(run.totalForBox(), 23, rt::Decimal(r.getLong("FatcaChk")), run.member().formText);
         VariantHooks::AfterTotals(run);
     }
 };

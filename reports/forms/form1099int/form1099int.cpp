@@ -48,21 +48,21 @@ std::vector<DescriptorRow> Rows() {
 // Slot 34 (transactions) is left to the transaction lines; slot 15 holds Box 17.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
+    const std::string& what = run.member().formText;
     static const std::pair<int, const char*> kBoxes[] = {
         {1, "Box1Amt"},   {2, "Box2Amt"},   {3, "Box3Amt"},   {4, "Box4Amt"},   {5, "Box5Amt"},   {6, "Box6Amt"},
         {8, "Box8Amt"},   {9, "Box9Amt"},   {10, "Box10Amt"}, {11, "Box11Amt"}, {12, "Box12Amt"}, {13, "Box13Amt"},
         {15, "SWWithheldAmt"},
     };
-    for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
-    ++run.TotalFormCount;
-    AddToSlot(run.TotalForBox, 30, 1, what);
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
+    for (const auto& [slot, field] : kBoxes) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
+    run.countForm();
+    AddToSlot(run.totalForBox(), 30, 1, what);
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 31, 1, what);
     auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
     // The two check boxes count by their value; the noncontractual mark counts once.
-    AddToSlot(run.TotalForBox, 32, value("TinNotice"), what);
-    AddToSlot(run.TotalForBox, 35, value("FatcaChk"), what);
-    if (value("XtraIntType") != 0) AddToSlot(run.TotalForBox, 33, 1, what);
+    AddToSlot(run.totalForBox(), 32, value("TinNotice"), what);
+    AddToSlot(run.totalForBox(), 35, value("FatcaChk"), what);
+    if (value("XtraIntType") != 0) AddToSlot(run.totalForBox(), 33, 1, what);
 }
 
 // Both variants; the transaction line's text columns read the row the listing has loaded (the

@@ -91,19 +91,19 @@ long value(const dict::Record& r, const char* field) { return r.isNull(field) ? 
 // totals band. Slot 35 (the transactions count) is printed but never added to.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
-    AddToSlot(run.TotalForBox, 1, r.getDecimal("Box1Amt"), what);
-    AddToSlot(run.TotalForBox, 2, r.getDecimal("Box1bAmt"), what);
+    const std::string& what = run.member().formText;
+    AddToSlot(run.totalForBox(), 1, r.getDecimal("Box1Amt"), what);
+    AddToSlot(run.totalForBox(), 2, r.getDecimal("Box1bAmt"), what);
     for (int i = 0; i < 12; ++i)
-        AddToSlot(run.TotalForBox, 3 + i, r.getDecimal("Box5" + std::string(1, static_cast<char>('a' + i)) + "Amt"), what);
-    AddToSlot(run.TotalForBox, 20, rt::Decimal(static_cast<std::int64_t>(value(r, "Box3Num"))), what);
-    AddToSlot(run.TotalForBox, 15, r.getDecimal("Box4Amt"), what);
-    AddToSlot(run.TotalForBox, 16, r.getDecimal("SWWithheldAmt"), what);
-    ++run.TotalFormCount;
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 31, 1, what);
-    if (value(r, "Box2Num") == 0) AddToSlot(run.TotalForBox, 32, 1, what);
-    if (value(r, "Box3rdPartyChk") != 0) AddToSlot(run.TotalForBox, 33, 1, what);
-    else if (value(r, "BoxPayCardChk") != 0) AddToSlot(run.TotalForBox, 34, 1, what);
+        AddToSlot(run.totalForBox(), 3 + i, r.getDecimal("Box5" + std::string(1, static_cast<char>('a' + i)) + "Amt"), what);
+    AddToSlot(run.totalForBox(), 20, rt::Decimal(static_cast<std::int64_t>(value(r, "Box3Num"))), what);
+    AddToSlot(run.totalForBox(), 15, r.getDecimal("Box4Amt"), what);
+    AddToSlot(run.totalForBox(), 16, r.getDecimal("SWWithheldAmt"), what);
+    run.countForm();
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 31, 1, what);
+    if (value(r, "Box2Num") == 0) AddToSlot(run.totalForBox(), 32, 1, what);
+    if (value(r, "Box3rdPartyChk") != 0) AddToSlot(run.totalForBox(), 33, 1, what);
+    else if (value(r, "BoxPayCardChk") != 0) AddToSlot(run.totalForBox(), 34, 1, what);
 }
 
 class Form1099KHooks : public VariantHooks {

@@ -57,11 +57,11 @@ const std::pair<int, const char*> kCheckBytes[] = {{9, "Box9Chk"}, {12, "AuxChk1
 
 void TotalsStep(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    ++run.TotalFormCount;
-    for (const auto& [slot, field] : kAmounts) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), run.member.formText);
+    run.countForm();
+    for (const auto& [slot, field] : kAmounts) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), run.member().formText);
     for (const auto& [slot, field] : kCheckBytes)
-        if (!r.isNull(field)) AddToSlot(run.TotalForBox, slot, rt::Decimal(r.getLong(field)), run.member.formText);
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 20, 1, run.member.formText);
+        if (!r.isNull(field)) AddToSlot(run.totalForBox(), slot, rt::Decimal(r.getLong(field)), run.member().formText);
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 20, 1, run.member().formText);
 }
 
 class Form1099MiscHooks : public VariantHooks {

@@ -35,19 +35,19 @@ const std::vector<DescriptorRow> kOwnRows = {
 // Slot numbers are not box numbers: the state withholding of Box 14 sits in slot 13.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
+    const std::string& what = run.member().formText;
     static const std::pair<int, const char*> kBoxes[] = {
         {1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"},   {4, "Box4Amt"},   {5, "Box5Amt"},        {6, "Box6Amt"},
         {8, "Box8Amt"}, {9, "Box9Amt"}, {10, "Box10Amt"}, {11, "Box11Amt"}, {13, "SWWithheldAmt"},
     };
-    for (const auto& [slot, field] : kBoxes) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
-    ++run.TotalFormCount;
-    AddToSlot(run.TotalForBox, 30, 1, what);
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.TotalForBox, 31, 1, what);
+    for (const auto& [slot, field] : kBoxes) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
+    run.countForm();
+    AddToSlot(run.totalForBox(), 30, 1, what);
+    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 31, 1, what);
     // The two check boxes count by their value: a box holding 2 adds 2.
     auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
-    AddToSlot(run.TotalForBox, 32, value("TinNotice"), what);
-    AddToSlot(run.TotalForBox, 40, value("FatcaChk"), what);
+    AddToSlot(run.totalForBox(), 32, value("TinNotice"), what);
+    AddToSlot(run.totalForBox(), 40, value("FatcaChk"), what);
 }
 
 // The state breakdown, and the display tax year after the Box 1 captions of the column headings

@@ -31,7 +31,7 @@ const std::vector<DescriptorRow> kOwnRows = {
 class Form1099PATRHooks : public ControlTotalsHooks {
 public:
     void AfterTotals(ControlTotalsRun& run) override {
-        AddToSlot(run.TotalForBox, 14, rt::Decimal(run.record().getLong("TinNotice")), run.member.formText);
+        AddToSlot(run.totalForBox(), 14, rt::Decimal(run.record().getLong("TinNotice")), run.member().formText);
     }
 };
 }  // namespace

@@ -28,7 +28,7 @@ class Form1099QHooks : public ControlTotalsHooks {
 public:
     // Right before the detail band (the totals step has run).
     void AfterTotals(ControlTotalsRun& run) override {
-        if (run.JobParm.PrintTotalsOnly) return;
+        if (run.job().PrintTotalsOnly) return;
         const dict::Record& r = run.record();
         run.report().setPicture("?FORM1099Q:BOX2AMT", Form1099QBox2Picture(r.isNull("Box5Chk3") ? 0 : r.getLong("Box5Chk3")));
     }

@@ -47,7 +47,7 @@ public:
     Form1099RHooks() : VariantHooks(&Form1099RStates(), &Form1099RTransactions()) {}
     void AfterTotals(ControlTotalsRun& run) override {
         const dict::Record& r = run.record();
-        AddToSlot(run.TotalForBox, 30, 1, run.member.formText);
+        AddToSlot(run.totalForBox(), 30, 1, run.member().formText);
         SetForm1099RPictures(run.report(), static_cast<long>(r.getLong("Box2bChk1")), static_cast<long>(r.getLong("Box9aNum")));
         VariantHooks::AfterTotals(run);
     }

@@ -26,14 +26,14 @@ const std::vector<DescriptorRow> kOwnRows = {
 // AddToSlot, never wrapped.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
+    const std::string& what = run.member().formText;
     const rt::Decimal shares(r.getLong("Box5Num"));
-    AddToSlot(run.TotalForBox, 3, r.getDecimal("Box3Amt") * shares, what);
-    AddToSlot(run.TotalForBox, 4, r.getDecimal("Box4Amt") * shares, what);
-    AddToSlot(run.TotalForBox, 5, shares, what);
-    if (!Blank(r.getText("Box6Str"))) AddToSlot(run.TotalForBox, 6, 1, what);
-    ++run.TotalFormCount;
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 20, 1, what);
+    AddToSlot(run.totalForBox(), 3, r.getDecimal("Box3Amt") * shares, what);
+    AddToSlot(run.totalForBox(), 4, r.getDecimal("Box4Amt") * shares, what);
+    AddToSlot(run.totalForBox(), 5, shares, what);
+    if (!Blank(r.getText("Box6Str"))) AddToSlot(run.totalForBox(), 6, 1, what);
+    run.countForm();
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 20, 1, what);
 }
 
 }  // namespace

@@ -28,13 +28,13 @@ const std::vector<DescriptorRow> kOwnRows = {
 // by AddToSlot, never wrapped. Form 3922 has no check box to count.
 void Totals(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
+    const std::string& what = run.member().formText;
     const rt::Decimal shares(r.getLong("Box6Num"));
     for (const auto& [slot, field] : {std::pair{3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {8, "Box8Amt"}})
-        AddToSlot(run.TotalForBox, slot, r.getDecimal(field) * shares, what);
-    AddToSlot(run.TotalForBox, 6, shares, what);
-    ++run.TotalFormCount;
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.TotalForBox, 20, 1, what);
+        AddToSlot(run.totalForBox(), slot, r.getDecimal(field) * shares, what);
+    AddToSlot(run.totalForBox(), 6, shares, what);
+    run.countForm();
+    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 20, 1, what);
 }
 
 }  // namespace

@@ -100,29 +100,29 @@ const std::pair<int, const char*> kCheckBytes[] = {{16, "Box13Chk1"}, {17, "Box1
 void CorrectionText(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
     if (r.getLong("CorrectionParentID") != 0)
-        run.TypeOfCorrection = glo::GetCorrType(static_cast<rt::BYTE>(r.getLong("TypeOfCorrection")), r.getText("CorrCode1"),
-                                                r.getText("CorrCode2"), r.getText("CorrCode3"), 0);
+        run.setTypeOfCorrection(glo::GetCorrType(static_cast<rt::BYTE>(r.getLong("TypeOfCorrection")), r.getText("CorrCode1"),
+                                                r.getText("CorrCode2"), r.getText("CorrCode3"), 0));
     else if (r.getLong("DateCorrected") != 0)
-        run.TypeOfCorrection = "* Has corrections *";
+        run.setTypeOfCorrection("* Has corrections *");
     else
-        run.TypeOfCorrection = "";
+        run.setTypeOfCorrection("");
 }
 
 void TotalsStep(ControlTotalsRun& run) {
     CorrectionText(run);
     const dict::Record& r = run.record();
-    const std::string& what = run.member.formText;
-    for (const auto& [slot, field] : kAmounts) AddToSlot(run.TotalForBox, slot, r.getDecimal(field), what);
+    const std::string& what = run.member().formText;
+    for (const auto& [slot, field] : kAmounts) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
     for (const auto& [slot, field] : kCheckBytes)
-        if (!r.isNull(field)) AddToSlot(run.TotalForBox, slot, rt::Decimal(r.getLong(field)), what);
-    ++run.TotalFormCount;
-    if (r.getText("RcpTIN").starts_with("A")) AddToSlot(run.TotalForBox, 29, 1, what);
+        if (!r.isNull(field)) AddToSlot(run.totalForBox(), slot, rt::Decimal(r.getLong(field)), what);
+    run.countForm();
+    if (r.getText("RcpTIN").starts_with("A")) AddToSlot(run.totalForBox(), 29, 1, what);
 }
 
 class FormW2Hooks : public ControlTotalsHooks {
 public:
     rt::BYTE Starting(ControlTotalsRun& run) override {
-        const rt::BYTE mode = run.JobParm.ReportMode;
+        const rt::BYTE mode = run.job().ReportMode;
         UsePayerTypeFilter = IsSessionMode(mode) || mode == 48 ? 0 : 1;
         if (GLO::FilterPayerType == 0 && UsePayerTypeFilter == 1) {
             dict::NEWTAG::PTRM(kFormType);
@@ -137,26 +137,26 @@ public:
     void BindNames(ControlTotalsRun&) override { rt::threadBindings().bindRef("DispPayerType", DispPayerType); }
 
     void ViewTexts(ControlTotalsRun& run, std::string& filter, std::string& order) override {
-        const std::string p = run.member.table + ":";
-        const std::string id = std::to_string(run.FilterSessionID);
-        switch (run.JobParm.ReportMode) {
-            case 10: filter = FilerFilter(run.member.table, run.QueryFilter); break;  // no Form 1096 session here
+        const std::string p = run.member().table + ":";
+        const std::string id = std::to_string(run.filterSessionID());
+        switch (run.job().ReportMode) {
+            case 10: filter = FilerFilter(run.member().table, run.queryFilter()); break;  // no Form 1096 session here
             case 11: filter = p + "ReturnID = " + id + " AND " + p + "FormStatus = 3"; break;
             case 12:
                 filter = "(" + p + "ReturnID = " + id + ") AND (" + p + "FormStatus = 13 OR " + p + "FormStatus = 23)";
                 break;
             default: break;
         }
-        if (run.JobParm.ReportOrder == 26) order = p + "FilerID," + p + "RcpControlNo," + p + "RcpLName";
+        if (run.job().ReportOrder == 26) order = p + "FilerID," + p + "RcpControlNo," + p + "RcpLName";
     }
 
     // The member has no user-rights test (standardSkips is off): the shared skips it keeps, then
     // the payer-type filter right after the voided-form rule.
     bool KeepForm(ControlTotalsRun& run) override {
         const dict::Record& r = run.record();
-        const rt::BYTE mode = run.JobParm.ReportMode;
+        const rt::BYTE mode = run.job().ReportMode;
         if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return false;
-        if ((mode == 14 || mode == 15) && run.JobParm.IsCorrections && r.getLong("FormStatus") < 10) return false;
+        if ((mode == 14 || mode == 15) && run.job().IsCorrections && r.getLong("FormStatus") < 10) return false;
         if (r.getLong("Void") != 0) return false;
         return UsePayerTypeFilter == 0 || r.getLong("PayerType") == GLO::FilterPayerType;
     }
@@ -165,31 +165,31 @@ public:
         re::Report& r = run.report();
         const std::string pt = glo::GetPayerType(GLO::FilterPayerType, 1);
         const std::string name(rt::clipText(dict::ThreadMan::PrimaryFormName.view()));
-        const std::string session = std::to_string(run.JobParm.SessionID);
-        switch (run.JobParm.ReportMode) {
-            case 2: run.ReportQuery = "All PENDING " + pt + " " + name + " Forms"; break;
-            case 3: run.ReportQuery = "All " + pt + " " + name + " Forms for this Filer"; break;
+        const std::string session = std::to_string(run.job().SessionID);
+        switch (run.job().ReportMode) {
+            case 2: run.setReportQuery("All PENDING " + pt + " " + name + " Forms"); break;
+            case 3: run.setReportQuery("All " + pt + " " + name + " Forms for this Filer"); break;
             case 6:
                 // The shared text for a wizard query without a description gives way to this one.
-                if (rt::clipText(run.ReportQuery.str()).empty() ||
-                    std::string(rt::clipText(run.ReportQuery.str())) == "All " + name + " forms for current Filer")
-                    run.ReportQuery = "All " + pt + " " + name + " Forms for this Filer";
+                if (rt::clipText(run.reportQuery()).empty() ||
+                    std::string(rt::clipText(run.reportQuery())) == "All " + name + " forms for current Filer")
+                    run.setReportQuery("All " + pt + " " + name + " Forms for this Filer");
                 break;
             case 10:  // no Form 1096 session in this report: the row of an unknown mode
                 r.setText("?STRINGTITLE", LayoutTitle);
-                run.ReportQuery = "**UNKNOWN Report Mode: 10";
+                run.setReportQuery("**UNKNOWN Report Mode: 10");
                 break;
             case 11:
                 r.setText("?STRINGTITLE", "Form W-3 Session Summary");
-                run.ReportQuery = "All forms in Form W-3 Session " + session;
+                run.setReportQuery("All forms in Form W-3 Session " + session);
                 break;
             case 12:
                 r.setText("?STRINGTITLE", "Form W-3c Session Summary");
-                run.ReportQuery = "All forms in Form W-3c Session " + session;
+                run.setReportQuery("All forms in Form W-3c Session " + session);
                 break;
             default: break;
         }
-        if (run.JobParm.ReportOrder == 26) {
+        if (run.job().ReportOrder == 26) {
             r.setText("?STRINGSUBTITLE", "Report Order: Control No., then Last Name");
             r.setFontWeight("?FORMW2:RCPCONTROLNO", 700);
         }
@@ -198,7 +198,7 @@ public:
             const std::string id(rt::clipText(run.record().getText(std::string("SWStateID") + n)));
             r.setFontSize(std::string("?FORMW2:SWSTATEID") + n, id.size() > 15 ? 7 : 8);
         }
-        if (run.JobParm.SvcBureau) {
+        if (run.job().SvcBureau) {
             const rt::IniFile ini = rt::IniFile::load(GLO::SystemINI.empty() ? std::string("WIN.INI") : GLO::SystemINI);
             r.setText("?IMAGESB", dict::FilePath::ResourcePath + ini.get("SvcBureau", "ApprovalImage", ""));
         }
@@ -229,7 +229,7 @@ private:
     void ClearCodeLine(ControlTotalsRun& run) {
         for (int k = 1; k <= 4; ++k) {
             run.report().setText("?STRINGCODE" + std::to_string(k), "");
-            run.TotalForBox[static_cast<std::size_t>(11 + k)] = rt::Decimal();
+            run.totalForBox()[static_cast<std::size_t>(11 + k)] = rt::Decimal();
         }
     }
     void PrintBox12Totals(ControlTotalsRun& run) {
@@ -245,7 +245,7 @@ private:
             ClearCodeLine(run);
             for (std::size_t k = 0; k < 4 && i + k < e.size(); ++k) {
                 r.setText("?STRINGCODE" + std::to_string(k + 1), "Code: " + e[i + k].Code);
-                run.TotalForBox[12 + k] = e[i + k].Total;
+                run.totalForBox()[12 + k] = e[i + k].Total;
             }
             r.printBand("?BOX12LINE");
             entry::Trace("Print(Rpt:Box12Line)");
