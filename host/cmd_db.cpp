@@ -39,8 +39,10 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
             if (a == "--filers") o.filers = static_cast<int>(numberOption(a, v));
             else if (a == "--forms-per-type") o.formsPerType = static_cast<int>(numberOption(a, v));
             else if (a == "--seed") o.seed = static_cast<std::uint64_t>(numberOption(a, v));
+            else if (a == "--prog-id") o.progId = static_cast<int>(numberOption(a, v));
             else throw kel::host::UsageError("db demo: unknown option " + a);
         }
+        if (o.progId != 4 && o.progId != 5 && o.progId != 6) throw kel::host::UsageError("db demo: --prog-id must be 4, 5 or 6");
         kel::dict::writeDemoDatabase(path, o);
         *ctx.out << "created " << path << ": " << o.filers << " filers, " << o.formsPerType
                  << " forms per form type, seed " << o.seed << "\n";
@@ -53,6 +55,7 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
 
 KEL_HOST_COMMAND("db",
                  "db init PATH                  create an empty database of the current schema at PATH\n"
-                 "db demo PATH [--filers N] [--forms-per-type M] [--seed S]\n"
-                 "                              create the deterministic demo database at PATH",
+                 "db demo PATH [--filers N] [--forms-per-type M] [--seed S] [--prog-id 4|5|6]\n"
+                 "                              create the deterministic demo database at PATH (the\n"
+                 "                              program kind of its system record: 4 1099, 5 W-2, 6 1042-S)",
                  runDb);

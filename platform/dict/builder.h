@@ -63,8 +63,11 @@ struct DemoOptions {
     int filers = 4;
     int formsPerType = 6;
     std::uint64_t seed = 1;
+    int progId = 4;  // the system record's program kind: 4 the 1099 program, 5 W-2, 6 1042-S
 };
 void writeDemoDatabase(const std::string& path, const DemoOptions& options);
+// The balancing reports' rows of the demo database (demo_balancing.cpp).
+void addBalancingDemoRows(DataBuilder& b);
 
 // The seeded generator the demo uses (SplitMix64): the same numbers on every platform.
 class DemoRandom {

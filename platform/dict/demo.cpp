@@ -49,7 +49,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     DemoRandom r(o.seed);
     DataBuilder b;
     b.begin();
-    b.addSystemRecord(4);
+    b.addSystemRecord(o.progId);
     b.addStandardStates();
     b.addStandardCountries();
     const rt::LONG yearStart = rt::dayNumber(2024, 1, 2);
@@ -225,6 +225,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
                          {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
     b.add("UserRights", {{"UserName", std::string("clerk")}, {"FormType", std::int64_t{20}}, {"FilerID", filers[0]},
                          {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
+    addBalancingDemoRows(b);
     b.commit();
 }
 

@@ -57,7 +57,6 @@ BalancingExport::~BalancingExport() = default;
 
 std::string BalancingExport::Create(bool federalPass, rt::LONG today, rt::LONG now) {
     federalPass_ = federalPass;
-    file_.reset();
     if (parms_.GENEXPORTFILE == 0) return {};
     bool& created = federalPass ? federalCreated_ : stateCreated_;
     if (created) return {};
@@ -68,7 +67,7 @@ std::string BalancingExport::Create(bool federalPass, rt::LONG today, rt::LONG n
     if (leaf > NAME_MAX || name.size() >= PATH_MAX)
         return fileError(name, "the name is longer than the file system takes (" + std::to_string(leaf) + " characters)");
     try {
-        file_ = std::make_unique<os::AtomicFile>(name);
+        files_[federalPass ? 0 : 1] = std::make_unique<os::AtomicFile>(name);
     } catch (const kel::Error& e) {
         return fileError(name, e.what());
     }
@@ -78,21 +77,24 @@ std::string BalancingExport::Create(bool federalPass, rt::LONG today, rt::LONG n
 }
 
 std::string BalancingExport::Close() {
-    if (!file_) return {};
-    std::unique_ptr<os::AtomicFile> f = std::move(file_);
-    try {
-        f->commit();
-    } catch (const kel::Error& e) {
-        std::string& name = federalPass_ ? federalName_ : stateName_;
-        std::string message = fileError(name, e.what());
-        name.clear();
-        return message;
+    std::string messages;
+    for (int i : {0, 1}) {
+        std::unique_ptr<os::AtomicFile> f = std::move(files_[i]);
+        if (!f) continue;
+        std::string& name = i == 0 ? federalName_ : stateName_;
+        try {
+            f->commit();
+        } catch (const kel::Error& e) {
+            messages += (messages.empty() ? "" : "||") + fileError(name, e.what());
+            name.clear();
+        }
     }
-    return {};
+    return messages;
 }
 
 void BalancingExport::line(std::vector<std::string> fields) {
-    if (!file_) return;
+    os::AtomicFile* f = file();
+    if (!f) return;
     static constexpr std::array<std::size_t, 12> k941{50, 25, 25, 35, 25, 25, 25, 25, 25, 25, 25, 25};
     static constexpr std::array<std::size_t, 9> k945{50, 35, 35, 35, 35, 35, 35, 35, 35};
     const std::size_t count = report_ == ReportKind::R941 ? k941.size() : k945.size();
@@ -108,7 +110,7 @@ void BalancingExport::line(std::vector<std::string> fields) {
         out += f;
     }
     out += "\r\n";
-    file_->stream() << out;
+    f->stream() << out;
 }
 
 void BalancingExport::Heading(const std::string& header1) { line({header1}); }

@@ -9,10 +9,11 @@
 // 50, then 35 each) and is not padded to it; a tab, CR or LF inside a text becomes a blank. Bytes
 // are written as the database holds them. Amounts are in picture N$(19.2).
 //
-// The file is written atomically: the lines go to a temporary file in the export folder, which is
-// renamed to the export name when the pass closes it. A folder that is missing or not writable,
-// or a name longer than the file system takes, leaves no file: Create and Close answer the
-// message to show, the name is forgotten, and the report goes on printing.
+// The files are written atomically: the lines go to a temporary file in the export folder, which
+// is renamed to the export name by Close, once the report has printed everything; a run that
+// ends before (a failed statement, a cancel) leaves no file. A folder that is missing or not
+// writable, or a name longer than the file system takes, leaves no file: Create and Close answer
+// the message to show, the name is forgotten, and the report goes on printing.
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ public:
     // starts the file and writes "Cutoff Date = mm-dd-yyyy". Answers a message when the file
     // cannot be started (then nothing is written in this pass), else empty.
     std::string Create(bool federalPass, rt::LONG today, rt::LONG now);
-    bool writing() const { return file_ != nullptr; }
+    bool writing() const { return file() != nullptr; }
 
     void Heading(const std::string& header1);        // WriteExportHeading
     void StateLine(const std::string& state);        // WriteExportStateLine
@@ -65,8 +66,8 @@ public:
     void GrandTotals(const ExportGroup& g, const Totals945& t);
     void NetTotals(const ExportGroup& g, const Totals945& t);
 
-    // The pass's close: renames the finished file into place. Answers a message when it could not
-    // be written (the name is then forgotten), else empty.
+    // Renames the files written so far into place. Answers a message for a file that could not be
+    // written (its name is then forgotten), else empty.
     std::string Close();
 
     const std::string& federalName() const { return federalName_; }  // FederalExportName
@@ -75,6 +76,7 @@ public:
 private:
     enum class Group { Detail, Totals, Grand };
     void line(std::vector<std::string> fields);
+    os::AtomicFile* file() const { return files_[federalPass_ ? 0 : 1].get(); }
     std::vector<std::string> leading(const ExportGroup& g, Group kind) const;
     template <class T>
     void categories941(const ExportGroup& g, Group kind, const T& table);
@@ -87,7 +89,7 @@ private:
     bool federalPass_ = true;
     bool federalCreated_ = false, stateCreated_ = false;
     std::string federalName_, stateName_;
-    std::unique_ptr<os::AtomicFile> file_;
+    std::unique_ptr<os::AtomicFile> files_[2];  // federal, state
 };
 
 // OpenExportFiles: the state file, then the federal file, with the default program; when the

@@ -296,7 +296,6 @@ TEST(BalancingExport, State941AndFiledOnlyLabelsAnd945Columns) {
             want += cells({"12-3456789", "", "Totals ", "", "", "", "", money("0"), money("150.00")}, 9);
         }
         EXPECT_EQ(slurp(x.federalName()), want) << prog;
-        fs::remove(x.federalName());
     }
 }
 
@@ -352,6 +351,28 @@ TEST(BalancingExport, FoldersItCannotWriteToAreAMessageAndNoFile) {
         fs::permissions(dir.path / "ro", fs::perms::owner_all);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), geteuid() != 0 ? 1 : 0);
+}
+
+TEST(BalancingExport, BothPassesWriteTheirFilesAndAnUnfinishedRunLeavesNone) {
+    TempFolder dir;
+    {
+        BalancingExport x(ReportKind::R941, 5, exportParms(dir.folder(), 0, 0));
+        ASSERT_EQ(x.Create(true, 80000, 1), "");
+        x.Heading("federal");
+        ASSERT_EQ(x.Create(false, 80000, 1), "");
+        x.Heading("state");
+        // no Close: the run ended before it printed everything
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path));
+    BalancingExport x(ReportKind::R941, 5, exportParms(dir.folder(), 0, 0));
+    ASSERT_EQ(x.Create(true, 80000, 1), "");
+    x.Heading("federal");
+    ASSERT_EQ(x.Create(false, 80000, 1), "");
+    x.Heading("state");
+    ASSERT_EQ(x.Close(), "");
+    EXPECT_NE(x.federalName(), x.stateName());
+    EXPECT_NE(slurp(x.federalName()).find("\r\nfederal\t"), std::string::npos);
+    EXPECT_NE(slurp(x.stateName()).find("\r\nstate\t"), std::string::npos);
 }
 
 }  // namespace
