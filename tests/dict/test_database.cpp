@@ -216,9 +216,14 @@ TEST(Demo, CreatesAReproducibleDatabaseWithEveryFormType) {
         EXPECT_GT(r.getLong("Mag"), 0) << ft.table;
         EXPECT_GT(r.getLong("Up"), 0) << ft.table;
         EXPECT_GT(r.getLong("Imp"), 0) << ft.table;
-        EXPECT_EQ(r.getLong("Corr"), 1) << ft.table;
-        EXPECT_EQ(r.getLong("Voids"), 1) << ft.table;
-        EXPECT_EQ(r.getLong("Held"), 1) << ft.table;
+        // The balancing rows add, per table they use, two departments of five corrections, one
+        // void and one held form.
+        const std::string table = ft.table;
+        const bool balancing = table == "FormW2" || table == "Form1099Int" || table == "Form1099Misc" ||
+                               table == "Form1099R" || table == "FormW2G" || table == "Form1042S";
+        EXPECT_EQ(r.getLong("Corr"), balancing ? 11 : 1) << ft.table;
+        EXPECT_EQ(r.getLong("Voids"), balancing ? 3 : 1) << ft.table;
+        EXPECT_EQ(r.getLong("Held"), balancing ? 3 : 1) << ft.table;
         EXPECT_EQ(r.getLong("BlankTin"), 1) << ft.table;
     }
     EXPECT_NE(shell(a, "SELECT count(*) FROM AgW2 WHERE ParentTaxRecID IN (SELECT TaxRecID FROM FormW2);"), "0\n");
