@@ -223,30 +223,7 @@ private:
         else LayoutComprehensive();
         SetFederalTitles();
         CreateExportFile();
-        bool first = true;
-        for (const Entry& row : ResultQueue) {
-            LookupEinPCodes(row.LEVEL1);
-            if (first) {
-                FilerHeader();
-            } else if (row.LEVEL1 != PrevLevel1) {
-                CloseLevel(true);
-                CloseGroup();
-                export_.BlankLine();
-                if (parms_.PAGEBREAK) report().printBand("?PAGEBREAKBAND");
-                ClearT();
-                FilerHeader();
-            } else if (row.LEVEL2 != Level2Save) {
-                CloseLevel(true);
-            }
-            first = false;
-            totals_.AddFederalRow(row);
-            PrevLevel1 = row.LEVEL1;
-            Level2Save = row.LEVEL2;
-            FeinSave = FormattedEin;
-        }
-        CloseLevel(false);
-        CloseGroup();
-        Grand();
+        Walk(ResultQueue);
         report().printBand("?PAGEBREAKBAND");
     }
 
@@ -269,31 +246,39 @@ private:
         }
         SetStateTitles();
         CreateExportFile();
+        Walk(ResultQueueCorr);
+    }
+
+    // The rows of a pass in their sorted order, with the breaks they cause: a new EIN closes the
+    // level block and the EIN block (state pass: the state block), a new state (state pass)
+    // closes the state block, a new department the level block; then the row is added.
+    void Walk(const std::vector<Entry>& queue) {
+        const bool state = !FederalPass;
         bool first = true;
-        for (const Entry& row : ResultQueueCorr) {
+        for (const Entry& row : queue) {
             LookupEinPCodes(row.LEVEL1);
-            if (first) {
+            if (first || row.LEVEL1 != PrevLevel1) {
+                if (!first) {
+                    CloseLevel(true);
+                    CloseGroup();
+                    export_.BlankLine();
+                    if (parms_.PAGEBREAK) report().printBand("?PAGEBREAKBAND");
+                    ClearT();
+                }
                 FilerHeader();
-                StateHeader(row.LEVEL2);
-            } else if (row.LEVEL1 != PrevLevel1) {
-                CloseLevel(true);
-                CloseGroup();
-                export_.BlankLine();
-                if (parms_.PAGEBREAK) report().printBand("?PAGEBREAKBAND");
-                ClearT();
-                FilerHeader();
-                StateHeader(row.LEVEL2);
-            } else if (row.LEVEL2 != Level2Save) {
+                if (state) StateHeader(row.LEVEL2);
+            } else if (state && row.LEVEL2 != Level2Save) {
                 CloseLevel(false);
                 CloseGroup();
                 StateHeader(row.LEVEL2);
                 ClearT();
                 totals_.BoxTotal1 = {};
-            } else if (row.LEVEL3 != Level3Save) {
+            } else if (state ? row.LEVEL3 != Level3Save : row.LEVEL2 != Level2Save) {
                 CloseLevel(true);
             }
             first = false;
-            totals_.AddStateRow(row);
+            if (state) totals_.AddStateRow(row);
+            else totals_.AddFederalRow(row);
             PrevLevel1 = row.LEVEL1;
             Level2Save = row.LEVEL2;
             Level3Save = row.LEVEL3;

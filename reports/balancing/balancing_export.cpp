@@ -9,7 +9,6 @@
 #include "platform/ui/ui.h"
 
 namespace kel::reports::balancing {
-namespace {
 
 // One category line kind: its 941 code, its 945 slots (1099-INT, 1099-MISC, 1099-R, W-2G, the
 // row total of a level block, the row total of a group or the pass) and its labels.
@@ -19,6 +18,7 @@ struct CategoryLine {
     const char* labelFiled;  // RJP:FILEDORIGINALS = 1
     const char* label;       // otherwise; nullptr: not written
 };
+namespace {
 const CategoryLine kCategoryLines[] = {
     {0, {1, 3, 2, 4, 13, 21}, "Original", "Original"},
     {8, {5, 7, 6, 8, 14, 22}, "Late Original", "Late Original"},
@@ -139,36 +139,36 @@ std::vector<std::string> BalancingExport::leading(const ExportGroup& g, Group ki
     return {g.fein, federalPass_ ? "" : g.level2Save, third};
 }
 
+std::vector<std::pair<const CategoryLine*, std::string>> BalancingExport::written() const {
+    std::vector<std::pair<const CategoryLine*, std::string>> out;
+    const bool filed = parms_.FILEDORIGINALS == 1;
+    for (const CategoryLine& c : kCategoryLines) {
+        if (!out.empty() && parms_.ISCOMPREHENSIVE == 0) break;
+        if (!filed && c.label == nullptr) continue;
+        out.emplace_back(&c, filed ? c.labelFiled : c.label);
+    }
+    return out;
+}
+
 template <class T>
 void BalancingExport::categories941(const ExportGroup& g, Group kind, const T& table) {
-    const bool filed = parms_.FILEDORIGINALS == 1;
-    int order = 0;
-    for (const CategoryLine& c : kCategoryLines) {
-        ++order;
-        if (order > 1 && parms_.ISCOMPREHENSIVE == 0) break;
-        if (!filed && c.label == nullptr) continue;
+    for (const auto& [c, label] : written()) {
         std::vector<std::string> f = leading(g, kind);
-        f.push_back(filed ? c.labelFiled : c.label);
+        f.push_back(label);
         for (int col = 1; col <= (federalPass_ ? 8 : 1); ++col)
-            f.push_back(amount(table[static_cast<std::size_t>(c.code941 + col)]));
+            f.push_back(amount(table[static_cast<std::size_t>(c->code941 + col)]));
         line(std::move(f));
     }
 }
 
 template <class T>
 void BalancingExport::categories945(const ExportGroup& g, Group kind, const T& table) {
-    const bool filed = parms_.FILEDORIGINALS == 1;
-    int order = 0;
-    for (const CategoryLine& c : kCategoryLines) {
-        ++order;
-        if (order > 1 && parms_.ISCOMPREHENSIVE == 0) break;
-        if (!filed && c.label == nullptr) continue;
+    for (auto [c, label] : written()) {
         std::vector<std::string> f = leading(g, kind);
-        std::string label = filed ? c.labelFiled : c.label;
         if (kind != Group::Detail && label == "Corr Difference ") label = "Corr Difference";
         f.push_back(label);
-        auto slot = [&](int i) { return amount(table[static_cast<std::size_t>(c.slots945[static_cast<std::size_t>(i)])]); };
-        const std::string total = amount(table[static_cast<std::size_t>(c.slots945[kind == Group::Detail ? 4 : 5])]);
+        auto slot = [&](int i) { return amount(table[static_cast<std::size_t>(c->slots945[static_cast<std::size_t>(i)])]); };
+        const std::string total = amount(table[static_cast<std::size_t>(c->slots945[kind == Group::Detail ? 4 : 5])]);
         if (progId_ == 4) f.insert(f.end(), {slot(0), slot(1), slot(2), slot(3), total});
         else f.insert(f.end(), {"", "", "", slot(3), total});
         line(std::move(f));

@@ -26,6 +26,8 @@
 
 namespace kel::reports::balancing {
 
+struct CategoryLine;
+
 // The name of a pass's file: folder & kind part & " Federal Balancing Report CD " (or " State
 // ...") & the cutoff date & " " & today & " " & the time & ".XLS" (dates mm-dd-yyyy, time
 // hh-mm-ss). The kind part is "941" (program kind 5), "945 1099" (4), "945 1042-S" (6), else
@@ -78,6 +80,8 @@ private:
     void line(std::vector<std::string> fields);
     os::AtomicFile* file() const { return files_[federalPass_ ? 0 : 1].get(); }
     std::vector<std::string> leading(const ExportGroup& g, Group kind) const;
+    // The category lines a group writes, with their labels, in order.
+    std::vector<std::pair<const CategoryLine*, std::string>> written() const;
     template <class T>
     void categories941(const ExportGroup& g, Group kind, const T& table);
     template <class T>
