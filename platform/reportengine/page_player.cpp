@@ -190,8 +190,13 @@ private:
         }
     }
 
+    // The face and size of dc_.font on cr_. Texts select it outside their own saved state, so a
+    // run of texts in one font selects it once; a restored state (RESTOREDC) forgets it.
     void selectFont() {
         const Font& f = dc_.font;
+        FontKey key{fontFamily(f.face), f.italic, f.weight >= 600, f.height, sy()};
+        if (selected_ && *selected_ == key) return;
+        selected_ = key;
         cairo_select_font_face(cr_, fontFamily(f.face).c_str(),
                                f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                f.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -221,38 +226,32 @@ private:
             x = dc_.curX;
             y = dc_.curY;
         }
+        selectFont();
         cairo_save(cr_);
         if (rect && (options & wmf::ETO_OPAQUE)) fillRect(rect[0], rect[1], rect[2], rect[3], dc_.bkColour);
         if (rect && (options & wmf::ETO_CLIPPED)) {
             rectPath(rect[0], rect[1], rect[2], rect[3]);
             cairo_clip(cr_);
         }
-        selectFont();
         cairo_font_extents_t fe;
         cairo_font_extents(cr_, &fe);
 
-        // Each character's UTF-8 and its advance in page units.
+        // With a spacing array each character is placed by its own advance (page units); without
+        // one the run is measured whole, since kerning and shaping make its width differ from
+        // the sum of its parts.
+        const std::string utf8 = cp1252ToUtf8(bytes);
         std::vector<std::string> chars;
         std::vector<double> advances;
         double width = 0;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            chars.push_back(cp1252ToUtf8(bytes.substr(i, 1)));
-            double a;
-            if (dx) {
-                a = (*dx)[i] * sx();
-            } else {
-                cairo_text_extents_t te;
-                cairo_text_extents(cr_, chars.back().c_str(), &te);
-                a = te.x_advance;
+        if (dx) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                chars.push_back(cp1252ToUtf8(bytes.substr(i, 1)));
+                advances.push_back((*dx)[i] * sx());
+                width += advances.back();
             }
-            advances.push_back(a);
-            width += a;
-        }
-        if (!dx) {
-            // Kerning and shaping make the whole run's width differ from the sum of its parts.
+        } else {
             cairo_text_extents_t te;
-            const std::string all = cp1252ToUtf8(bytes);
-            cairo_text_extents(cr_, all.c_str(), &te);
+            cairo_text_extents(cr_, utf8.c_str(), &te);
             width = te.x_advance;
         }
 
@@ -285,7 +284,7 @@ private:
             }
         } else {
             cairo_move_to(cr_, left, baseline);
-            cairo_show_text(cr_, cp1252ToUtf8(bytes).c_str());
+            cairo_show_text(cr_, utf8.c_str());
         }
         const double thickness = std::max(cairo_get_font_matrix_scale(), 1e-6) / 14.0;
         cairo_set_line_width(cr_, thickness);
@@ -469,6 +468,7 @@ private:
                     dc_ = saved_.back();
                     saved_.pop_back();
                     cairo_restore(cr_);
+                    selected_.reset();
                 }
                 break;
             }
@@ -656,8 +656,17 @@ private:
         if (r.object >= 0 && static_cast<std::size_t>(r.object) < objects_.size()) objects_[static_cast<std::size_t>(r.object)] = o;
     }
 
+    struct FontKey {
+        std::string family;
+        bool italic = false, bold = false;
+        int height = 0;
+        double scale = 0;
+        bool operator==(const FontKey&) const = default;
+    };
+
     const WmfPage& page_;
     cairo_t* cr_;
+    std::optional<FontKey> selected_;
     Dc dc_;
     std::vector<Dc> saved_;
     std::vector<std::optional<Object>> objects_;
