@@ -46,7 +46,7 @@ struct Document {
     AnnotInfo annotInfo;
     std::int32_t jpegQuality = 75;
     std::vector<std::shared_ptr<Page>> pages;
-    std::vector<std::shared_ptr<Image>> images;
+    std::unordered_map<std::int32_t, std::shared_ptr<Image>> images;  // by handle
 };
 
 // Handle table. Lookups lock briefly; the objects found are then used by their one thread.

@@ -104,7 +104,7 @@ std::int32_t PDM_AddImageExA(std::int32_t document, const char* fileName, std::i
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         loaded[i]->handle = reg().newHandle();
         images[i] = loaded[i]->handle;
-        doc->images.push_back(loaded[i]);
+        doc->images.emplace(loaded[i]->handle, loaded[i]);
     }
     return static_cast<std::int32_t>(loaded.size());
 }
@@ -127,10 +127,9 @@ std::int32_t PDM_PlaceImage(std::int32_t page, std::int32_t image, double x, dou
                             double height) {
     auto [doc, p] = reg().page(page);
     if (!doc) return PDM_E_HANDLE;
-    std::shared_ptr<Image> found;
-    for (const auto& img : doc->images)
-        if (img->handle == image) found = img;
-    if (!found) return PDM_E_HANDLE;
+    auto it = doc->images.find(image);
+    if (it == doc->images.end()) return PDM_E_HANDLE;
+    const std::shared_ptr<Image>& found = it->second;
     if (!std::isfinite(x) || !std::isfinite(y) || !validSize(width) || !validSize(height))
         return PDM_E_ARGUMENT;
     if (p->ended) return PDM_E_STATE;
