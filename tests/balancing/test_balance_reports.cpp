@@ -16,6 +16,7 @@
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
+#include "platform/os/os.h"
 #include "platform/preview/preview.h"
 #include "platform/reportengine/bandlog.h"
 #include "platform/runtime/picture.h"
@@ -410,6 +411,35 @@ TEST_F(BalanceReports, UnwritableExportFolderIsAMessageAndTheReportStillPrints) 
     EXPECT_EQ(only(bands(), "?REPORTTOTALS:4").size(), 3u);
     EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
     EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
+}
+
+TEST_F(BalanceReports, PreviewWritesThePdfAndTheExportFilesAreOpenedAtTheEnd) {
+    database(balancing::test::build945Fixture, "bal-e2e-pdf");
+    const fs::path pdf = dir_ / "pdf" / "balancing.pdf";
+    answer(R"([{"id": "report.askpreview", "button": "Yes"},
+               {"id": "preview.action", "button": "Print to PDF format"},
+               {"id": "report.pdfname", "path": ")" + pdf.string() + R"("},
+               {"id": "glo.pdfoptions", "fields": {"Version": "1.7", "Encryption": "None", "OpenAfter": "0", "HardCopy": "0"}},
+               {"id": "balancing.export.open", "button": "OK"}])");
+    const bool wasHeadless = os::headless();
+    os::setHeadless(true);  // nothing is started: the opening fails and says so
+    BalRptJobParms p = parms(true);
+    p.OPENEXCELFILES = 1;
+    BalanceReport945(p);
+    os::setHeadless(wasHeadless);
+    EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(slurp(pdf).rfind("%PDF-", 0), 0u);
+    // The files are opened when the report has printed, before the previewer shows it.
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"report.askpreview", "balancing.export.open", "preview.action",
+                                                   "report.pdfname", "glo.pdfoptions"}));
+    std::string text;
+    for (const auto& l : transcript_->lines())
+        if (nlohmann::json::parse(l).value("id", "") == "balancing.export.open") text = nlohmann::json::parse(l)["text"];
+    EXPECT_NE(text.find("was unable to automatically open the|file in Excel file - please open it manually.||File: " +
+                        exports().at(0).string()),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace
