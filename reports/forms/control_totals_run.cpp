@@ -1,6 +1,7 @@
 // The control-totals family's start-up: entry checks, the saved query of mode 5, the recipient
 // lines, the form file set and the bound names, the print options and the preview decision, the
 // query-wizard mode; and what its clean-up closes.
+#include "entry/job_record.h"
 #include "reports/forms/control_totals_run.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include "reports/forms/selection.h"
 
 namespace kel::reports {
+
+namespace Mode = entry::ReportMode;
 
 namespace GLO = dict::GLO;
 using dict::RequestCancelled;
@@ -59,7 +62,7 @@ void RunControlTotals(const ControlTotalsMember& member, TypeRptJobParms& job) {
 }
 
 BYTE ControlTotalsRun::Prepare() {
-    if (JobParm.ReportMode == 5) {
+    if (JobParm.ReportMode == Mode::SavedQuery) {
         QueryFilter = GLO::CurrentQuery;
         GLO::CurrentQuery.clear();
         // A saved query is outside input: it must be one condition of the language, and a raw
@@ -179,7 +182,7 @@ BYTE ControlTotalsRun::ChoosePreview() {
 BYTE ControlTotalsRun::BeforeReading() {
     if (!GLO::SQLReportManager) {
         InitQueryWizard();
-        if (JobParm.ReportMode == 6) {
+        if (JobParm.ReportMode == Mode::QueryWizard) {
             const LONG pre = qw::QW_QWPreAction();
             if (pre == qw::kCancelQuery) return ProcedureReturn();
             if (pre == qw::kRunQuery || pre == qw::kEditQuery) {

@@ -2,6 +2,7 @@
 // texts and titles, the service-bureau approval image, the page barcode; the PDF subject.
 #include <string>
 
+#include "entry/job_record.h"
 #include "entry/library.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
@@ -14,6 +15,8 @@
 
 namespace kel::reports {
 
+namespace Mode = entry::ReportMode;
+
 namespace GLO = dict::GLO;
 
 TitleTexts MakeTitles(const TitleInputs& in) {
@@ -21,84 +24,85 @@ TitleTexts MakeTitles(const TitleInputs& in) {
     t.caption = std::string(rt::clipText(in.caption));
     const std::string session = std::to_string(in.session);
     const int m = in.mode;
-    if ((m >= 2 && m <= 7) || m == 20 || m == 44 || m == 45 || m == 46 || m == 47) {
+    if ((m >= Mode::AllPending && m <= Mode::Tagged) || m == Mode::StateEFileLog || m == Mode::BelowThreshold ||
+        m == Mode::Extended45 || m == Mode::EFileSession || m == Mode::StateEFileSession) {
         t.title = "Extended Control Totals Report";
-        if (m != 2) t.corrMsg = "Corrections?";
-    } else if (m >= 17 && m <= 19) {
+        if (m != Mode::AllPending) t.corrMsg = "Corrections?";
+    } else if (m >= Mode::PendingCorrections && m <= Mode::AllCorrections) {
         t.title = "Extended Corrections Totals Report";
         t.corrMsg = "Type of Correction";
     }
     const std::string stateText = in.stateName + " (" + in.filterState + ")";
     switch (m) {
-        case 2: t.reportQuery = "All Pending Forms"; break;
-        case 3: t.reportQuery = "All Forms for this Filer"; break;
-        case 4: t.reportQuery = "All Original Forms (no void or corrections)"; break;
-        case 5: t.reportQuery = in.currentQueryDesc; break;
-        case 6:
+        case Mode::AllPending: t.reportQuery = "All Pending Forms"; break;
+        case Mode::AllForFiler: t.reportQuery = "All Forms for this Filer"; break;
+        case Mode::Originals: t.reportQuery = "All Original Forms (no void or corrections)"; break;
+        case Mode::SavedQuery: t.reportQuery = in.currentQueryDesc; break;
+        case Mode::QueryWizard:
             t.reportQuery = std::string(rt::clipText(in.wizardDescription)).empty()
                                 ? "All " + std::string(rt::clipText(in.primaryFormName)) + " forms for current Filer"
                                 : in.wizardDescription;
             break;
-        case 7: t.reportQuery = "Tagged forms only (manually selected)"; break;
-        case 8:
+        case Mode::Tagged: t.reportQuery = "Tagged forms only (manually selected)"; break;
+        case Mode::PrintSession:
             t.title = "Print Session Summary";
             t.reportQuery = "All forms in Print Session " + session + " (void/reset excluded)";
             break;
-        case 9:
+        case Mode::EFileLog:
             t.title = "eFile Log Summary";
             t.reportQuery = "All forms in Single eFile Log " + session;
             t.caption = "eFile Log " + t.caption;
             break;
-        case 10:
+        case Mode::Form1096Session:
             t.title = "Form 1096 Session Summary";
             t.reportQuery = "All forms in Form 1096 Session " + session;
             break;
-        case 14:
-        case 15:
+        case Mode::UploadPrintLog:
+        case Mode::UploadFileLog:
             t.title = "Upload Form Summary";
             t.reportQuery = "All forms in Upload Log " + session;
             break;
-        case 16:
+        case Mode::ImportSession:
             t.title = "Import Session Summary";
             t.reportQuery = "All forms in Import Session " + session;
             break;
-        case 17: t.reportQuery = "All Pending Correction Forms"; break;
-        case 18:
+        case Mode::PendingCorrections: t.reportQuery = "All Pending Correction Forms"; break;
+        case Mode::CorrectionsPrintSession:
             t.title = "Corrections Print Session Summary";
             t.reportQuery = "All forms in Corrections Print Session " + session + " (reset excluded)";
             break;
-        case 19: t.reportQuery = "All Corrections Forms"; break;
-        case 20:
+        case Mode::AllCorrections: t.reportQuery = "All Corrections Forms"; break;
+        case Mode::StateEFileLog:
             t.title = "State eFile Log Summary";
             t.reportQuery = "All " + in.formName + " forms in " + stateText + " Single eFile State Log " + session;
             t.caption = in.filterState + " Subset " + t.caption;
             break;
-        case 39:
+        case Mode::Hold:
             t.title = "HOLD (non-processed) Records Summary";
             t.reportQuery = "All Forms with a HOLD on them";
             break;
-        case 40:
+        case Mode::ZeroDropSession:
             t.title = "Zero Drop Session Summary";
             t.reportQuery = "All Forms in Zero Drop Session " + in.zeroDropText.substr(0, 25);
             t.caption = "Zero Drop " + t.caption;
             break;
-        case 41:
+        case Mode::ZeroDropLog:
             t.title = "Zero Drop Log Summary";
             t.reportQuery = "All Forms for Filer in Zero Drop Log " + session;
             t.caption = "Zero Drop " + t.caption;
             break;
-        case 44: t.reportQuery = "Sample Report of Forms subject to (i.e., below) Federal Threshold Limits"; break;
-        case 46:
+        case Mode::BelowThreshold: t.reportQuery = "Sample Report of Forms subject to (i.e., below) Federal Threshold Limits"; break;
+        case Mode::EFileSession:
             t.title = "eFile Session Summary";
             t.reportQuery = "All " + in.formName + " forms in eFile Session " + session;
             t.caption = "Mag " + t.caption;
             break;
-        case 47:
+        case Mode::StateEFileSession:
             t.title = "State eFile Session Summary";
             t.reportQuery = "All " + in.formName + " forms in " + stateText + " Mag State Session " + session;
             t.caption = in.filterState + " Subset " + t.caption;
             break;
-        case 48:
+        case Mode::EFileJob:
             t.title = "eFile Extended Control Totals Report";
             t.reportQuery = "All forms selected to eFile";
             break;
@@ -188,7 +192,7 @@ void ControlTotalsRun::ReportOpening() {
     in.currentQueryDesc = GLO::CurrentQueryDesc;
     in.wizardDescription = ReportQuery.str();
     in.primaryFormName = std::string(dict::ThreadMan::PrimaryFormName.view());
-    if (JobParm.ReportMode == 40) in.zeroDropText = ZeroDropText(JobParm.SessionID);
+    if (JobParm.ReportMode == Mode::ZeroDropSession) in.zeroDropText = ZeroDropText(JobParm.SessionID);
     const TitleTexts t = MakeTitles(in);
     r.setText("?CORRMSG", t.corrMsg);
     if (t.title) r.setText("?STRINGTITLE", *t.title);

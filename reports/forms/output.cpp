@@ -3,11 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "entry/job_record.h"
 #include "entry/library.h"
 #include "platform/dict/globals.h"
 #include "reports/forms/control_totals_run.h"
 
 namespace kel::reports {
+
+namespace Mode = entry::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -35,7 +38,7 @@ AutomaticPdf ControlTotalsRun::AutomaticOutput() {
         target.file = dict::FilePath::SQLReportManagerPath + "Report_" + std::to_string(JobParm.PrintBatchJob);
         return target;
     }
-    if ((mode == 48 || mode == 14 || mode == 15) && JobParm.OutputMode == 2) {
+    if ((mode == Mode::EFileJob || mode == Mode::UploadPrintLog || mode == Mode::UploadFileLog) && JobParm.OutputMode == 2) {
         const std::string name(JobParm.PDFFileName, ::strnlen(JobParm.PDFFileName, sizeof JobParm.PDFFileName));
         if (!InsideFolder(name)) {
             entry::Trace(member_.procedureName + ": PDFFileName \"" + name + "\" does not name a file in the PDF folder");

@@ -3,6 +3,7 @@
 // at the end of the run (the last filer's totals, the grand totals, the notes).
 #include <cctype>
 
+#include "entry/job_record.h"
 #include "entry/library.h"
 #include "platform/dict/filer.h"
 #include "platform/dict/globals.h"
@@ -11,6 +12,8 @@
 #include "reports/forms/control_totals_run.h"
 
 namespace kel::reports {
+
+namespace Mode = entry::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -54,7 +57,7 @@ void ControlTotalsRun::CorrectionText() {
     const std::string c1 = r.getText("CorrCode1"), c2 = r.getText("CorrCode2"), c3 = r.getText("CorrCode3");
     const BYTE mode = JobParm.ReportMode;
     if (r.getLong("CorrectionParentID") != 0) {
-        if (type != 7 && (c2 == "I" || c2 == "B" || c1 == "3") && (mode == 20 || mode == 47)) {
+        if (type != 7 && (c2 == "I" || c2 == "B" || c1 == "3") && (mode == Mode::StateEFileLog || mode == Mode::StateEFileSession)) {
             TypeOfCorrection = "Original to State";
         } else {
             TypeOfCorrection = std::string(r.getLong("Corrected") == 0 ? "C" : "G") + " - " + glo::GetCorrType(type, c1, c2, c3, 0);

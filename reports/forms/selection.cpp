@@ -1,5 +1,6 @@
 // Record selection and order of the control-totals run: the bound names, the view's filter and
 // order, the read routine and the per-form tests.
+#include "entry/job_record.h"
 #include "reports/forms/selection.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 namespace kel::reports {
 
+namespace Mode = entry::ReportMode;
+
 namespace GLO = dict::GLO;
 
 namespace {
@@ -23,20 +26,36 @@ std::string P(std::string_view prefix) { return std::string(prefix) + ":"; }
 }  // namespace
 
 bool IsSessionMode(BYTE mode) {
-    return (mode >= 8 && mode <= 16) || mode == 18 || mode == 20 || mode == 40 || mode == 41 || mode == 46 ||
-           mode == 47;
+    switch (mode) {
+        case Mode::PrintSession:
+        case Mode::EFileLog:
+        case Mode::Form1096Session:
+        case Mode::W3Session:
+        case Mode::W3cSession:
+        case Mode::Form1042TSession:
+        case Mode::UploadPrintLog:
+        case Mode::UploadFileLog:
+        case Mode::ImportSession:
+        case Mode::CorrectionsPrintSession:
+        case Mode::StateEFileLog:
+        case Mode::ZeroDropSession:
+        case Mode::ZeroDropLog:
+        case Mode::EFileSession:
+        case Mode::StateEFileSession: return true;
+        default: return false;
+    }
 }
 
 std::string StatusFilter(BYTE mode, std::string_view prefix, BYTE eFileJobType, std::string_view queryFilter) {
     const std::string s = P(prefix) + "FormStatus";
     switch (mode) {
-        case 4: return s + " < 10 AND " + s + " <> " + n(2);
-        case 2: return s + " = " + n(0);
-        case 48:
+        case Mode::Originals: return s + " < 10 AND " + s + " <> " + n(2);
+        case Mode::AllPending: return s + " = " + n(0);
+        case Mode::EFileJob:
             if (eFileJobType == 7) return s + " = " + n(0);
             return s + " = " + n(0) + " OR " + s + " = " + n(5) + " OR " + s + " = " + n(1);
-        case 19: return s + " => 10 AND " + s + " < " + n(100);
-        case 17: return s + " = " + n(20) + " OR " + s + " = " + n(10);
+        case Mode::AllCorrections: return s + " => 10 AND " + s + " < " + n(100);
+        case Mode::PendingCorrections: return s + " = " + n(20) + " OR " + s + " = " + n(10);
         default: return std::string(queryFilter);
     }
 }
@@ -60,7 +79,7 @@ StateCondition StateFilterCondition(BYTE mode, LONG sessionID, BYTE formType, st
                       static_cast<char>(std::toupper(static_cast<unsigned char>(state[1])))};
     // Mode 20 names one state e-file log (MagLogID), mode 47 a whole state session.
     c.text = std::string("A.TaxRecID IN (SELECT S.TaxRecID FROM Quorvel.MagLogSt S WHERE S.") +
-             (mode == 20 ? "MagLogID" : "SessionID") + " = ? AND S.FormType = ? AND S.StateAbbr = ?)";
+             (mode == Mode::StateEFileLog ? "MagLogID" : "SessionID") + " = ? AND S.FormType = ? AND S.StateAbbr = ?)";
     c.params = {dict::Value(std::int64_t{sessionID}), dict::Value(std::int64_t{formType}), dict::Value(upper)};
     return c;
 }
@@ -79,23 +98,23 @@ std::optional<std::string> SessionFilter(BYTE mode, std::string_view prefix, LON
                                          std::string_view stateCondition, const std::vector<LONG>& passIds) {
     const std::string p = P(prefix);
     switch (mode) {
-        case 8:
-        case 18: return p + "PrintLogID = " + n(id);
-        case 9: return p + "MagMediaLogID = " + n(id);
-        case 46: return p + "XmitFormID = " + n(id);
-        case 20:
+        case Mode::PrintSession:
+        case Mode::CorrectionsPrintSession: return p + "PrintLogID = " + n(id);
+        case Mode::EFileLog: return p + "MagMediaLogID = " + n(id);
+        case Mode::EFileSession: return p + "XmitFormID = " + n(id);
+        case Mode::StateEFileLog:
             if (!useSql) return std::nullopt;
             return "SQL(FilerID = " + n(filterFilerID) + " AND " + std::string(stateCondition) + ")";
-        case 47:
+        case Mode::StateEFileSession:
             if (!useSql) return std::nullopt;
             return "SQL(" + std::string(stateCondition) + ")";
-        case 15: return p + "UpLogID = " + n(id);
-        case 14: return p + "PrintUpLogID = " + n(id);
-        case 10: return p + "ReturnID = " + n(id);
-        case 16: return p + "ImpSessionID = " + n(id);
-        case 39: return "inrange(" + p + "FormStatus," + n(100) + "," + n(104) + ")";
-        case 40: return p + "HoldTransID = " + n(id);
-        case 44: return RecordIdFilter(passIds);
+        case Mode::UploadFileLog: return p + "UpLogID = " + n(id);
+        case Mode::UploadPrintLog: return p + "PrintUpLogID = " + n(id);
+        case Mode::Form1096Session: return p + "ReturnID = " + n(id);
+        case Mode::ImportSession: return p + "ImpSessionID = " + n(id);
+        case Mode::Hold: return "inrange(" + p + "FormStatus," + n(100) + "," + n(104) + ")";
+        case Mode::ZeroDropSession: return p + "HoldTransID = " + n(id);
+        case Mode::BelowThreshold: return RecordIdFilter(passIds);
         default: return std::nullopt;
     }
 }
@@ -149,7 +168,7 @@ void ControlTotalsRun::OpenSource() {
     QueryFilter = StatusFilter(mode, member_.table, GLO::EFileJobType, QueryFilter);
     std::string filter = FilerFilter(member_.table, QueryFilter);
 
-    if (mode == 20 || mode == 47) {
+    if (mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) {
         const std::string state(JobParm.FilterState, sizeof JobParm.FilterState);
         StateCondition c = StateFilterCondition(mode, JobParm.SessionID, member_.formType, rt::clipText(state));
         StateFilter = c.text;
@@ -158,7 +177,7 @@ void ControlTotalsRun::OpenSource() {
             entry::Trace(member_.procedureName + ": state \"" + state + "\" is not two letters; nothing is selected");
     }
     std::vector<LONG> passIds;
-    if (mode == 44)
+    if (mode == Mode::BelowThreshold)
         for (const auto& e : GLO::PassQueue.entries()) passIds.push_back(e.ID);
     if (auto s = SessionFilter(mode, member_.table, FilterSessionID, GLO::UseSQL != 0, GLO::FilterFilerID, StateFilter,
                                passIds))
@@ -173,7 +192,7 @@ void ControlTotalsRun::OpenSource() {
     bool filterSet = true;
     try {
         view_->setFilter(filter);
-        if ((mode == 20 || mode == 47) && GLO::UseSQL) view_->setSqlParams(StateFilterParams);
+        if ((mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && GLO::UseSQL) view_->setSqlParams(StateFilterParams);
     } catch (const kel::Error& e) {
         filterSet = false;
         entry::Trace(member_.procedureName + ": filter not set: " + e.what());
@@ -201,28 +220,28 @@ ReportRun::Verdict ControlTotalsRun::CheckRecord() {
     const LONG taxRecID = static_cast<LONG>(r.getLong("TaxRecID"));
 
     if (status >= 100 && status <= 149) {
-        if (mode == 39) {
+        if (mode == Mode::Hold) {
             if (status == 105) return Verdict::Skip;
-        } else if (mode == 40 || mode == 41) {
+        } else if (mode == Mode::ZeroDropSession || mode == Mode::ZeroDropLog) {
             if (status != 105) return Verdict::Skip;
         } else {
             return Verdict::Skip;
         }
     }
-    if (mode == 48 && dict::CheckZeroAmtForm(taxRecID, member_.formType, 0, 0) != 0) return Verdict::Skip;
+    if (mode == Mode::EFileJob && dict::CheckZeroAmtForm(taxRecID, member_.formType, 0, 0) != 0) return Verdict::Skip;
     if (member_.standardSkips && !GLO::SQLReportManager && dict::Security.Applies() &&
         dict::Security.CheckRights(member_.formType, static_cast<LONG>(r.getLong("FilerID")),
                                    r.getText("FilerDept")) == 0)
         return Verdict::Skip;
     if (!GLO::SQLReportManager) {
-        if ((mode == 7 || mode == 20 || mode == 47) && dict::GETTAG::PTRM(member_.formType, taxRecID) == 0) return Verdict::Skip;
-    } else if (mode == 7 || mode == 20) {
+        if ((mode == Mode::Tagged || mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && dict::GETTAG::PTRM(member_.formType, taxRecID) == 0) return Verdict::Skip;
+    } else if (mode == Mode::Tagged || mode == Mode::StateEFileLog) {
         const auto& q = GLO::PassQueue.entries();
         if (std::none_of(q.begin(), q.end(), [&](const dict::PassQEntry& e) { return e.ID == taxRecID; })) return Verdict::Skip;
     }
     if (member_.standardSkips) {
-        if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return Verdict::Skip;
-        if ((mode == 14 || mode == 15) && JobParm.IsCorrections && status < 10) return Verdict::Skip;
+        if ((mode == Mode::AllForFiler || mode == Mode::Originals) && r.getLong("CorrectionParentID") != 0) return Verdict::Skip;
+        if ((mode == Mode::UploadPrintLog || mode == Mode::UploadFileLog) && JobParm.IsCorrections && status < 10) return Verdict::Skip;
         if (r.getLong("Void") != 0) return Verdict::Skip;
     }
     if (hooks_ && !hooks_->KeepForm(*this)) return Verdict::Skip;

@@ -1,3 +1,4 @@
+#include "entry/job_record.h"
 #include "reports/forms/form1042s/form1042s.h"
 
 #include <memory>
@@ -15,6 +16,8 @@
 #include "reports/forms/variant_hooks.h"
 
 namespace kel::reports {
+
+namespace Mode = entry::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -203,29 +206,29 @@ public:
     void ViewTexts(ControlTotalsRun& run, std::string& filter, std::string&) override {
         const std::string p = run.member().table + ":";
         switch (run.job().ReportMode) {
-            case 2: {
+            case Mode::AllPending: {
                 const std::string s = p + "FormStatus";
                 run.setQueryFilter(s + " = 0 OR " + s + " = 10 OR " + s + " = 20");
                 filter = FilerFilter(run.member().table, run.queryFilter());
                 break;
             }
-            case 3:
-            case 4:
-            case 17:
-            case 19:
-            case 48:
-            case 10:
+            case Mode::AllForFiler:
+            case Mode::Originals:
+            case Mode::PendingCorrections:
+            case Mode::AllCorrections:
+            case Mode::EFileJob:
+            case Mode::Form1096Session:
                 run.setQueryFilter("");
                 filter = FilerFilter(run.member().table, "");
                 break;
-            case 13: filter = p + "ReturnID = " + std::to_string(run.filterSessionID()); break;
+            case Mode::Form1042TSession: filter = p + "ReturnID = " + std::to_string(run.filterSessionID()); break;
             default: break;
         }
     }
 
     bool KeepForm(ControlTotalsRun& run) override {
         const BYTE mode = run.job().ReportMode;
-        if (mode != 2 && mode != 3) return true;
+        if (mode != Mode::AllPending && mode != Mode::AllForFiler) return true;
         const dict::Record& r = run.record();
         return Form1042SSessionTypeKeeps(GLO::FilterSessionType, r.getLong("CorrectionParentID") != 0,
                                          r.getLong("FormIsProRata") != 0, r.getLong("Void") != 0);
@@ -236,20 +239,20 @@ public:
         re::Report& r = run.report();
         const std::string id = std::to_string(run.job().SessionID);
         switch (run.job().ReportMode) {
-            case 2: run.setReportQuery("All PENDING " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms"); break;
-            case 3: run.setReportQuery("All " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms for this Filer"); break;
-            case 6:
+            case Mode::AllPending: run.setReportQuery("All PENDING " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms"); break;
+            case Mode::AllForFiler: run.setReportQuery("All " + glo::GetSessionType(GLO::FilterSessionType, 0) + " Forms for this Filer"); break;
+            case Mode::QueryWizard:
                 if (Blank(run.reportQuery())) run.setReportQuery("All 1042-S forms for current Filer");
                 break;
-            case 8:
+            case Mode::PrintSession:
                 r.setText("?STRINGTITLE", "Print Session Summary");
                 run.setReportQuery("All forms in Print Session " + id + " (reset forms excluded)");
                 break;
-            case 13:
+            case Mode::Form1042TSession:
                 r.setText("?STRINGTITLE", "Form 1042-T Session Summary");
                 run.setReportQuery("All forms in Form 1042-T Session " + id);
                 break;
-            case 10:
+            case Mode::Form1096Session:
                 r.setText("?STRINGTITLE", kLayoutTitle);
                 run.setReportQuery("**UNKNOWN Report Mode: 10");
                 break;

@@ -1,3 +1,4 @@
+#include "entry/job_record.h"
 #include "reports/forms/formw2/formw2.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include "reports/forms/selection.h"
 
 namespace kel::reports {
+
+namespace Mode = entry::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -123,7 +126,7 @@ class FormW2Hooks : public ControlTotalsHooks {
 public:
     rt::BYTE Starting(ControlTotalsRun& run) override {
         const rt::BYTE mode = run.job().ReportMode;
-        UsePayerTypeFilter = IsSessionMode(mode) || mode == 48 ? 0 : 1;
+        UsePayerTypeFilter = IsSessionMode(mode) || mode == Mode::EFileJob ? 0 : 1;
         if (GLO::FilterPayerType == 0 && UsePayerTypeFilter == 1) {
             dict::NEWTAG::PTRM(kFormType);
             if (GLO::ActivePayerTypes.entries().size() == 1)
@@ -140,9 +143,9 @@ public:
         const std::string p = run.member().table + ":";
         const std::string id = std::to_string(run.filterSessionID());
         switch (run.job().ReportMode) {
-            case 10: filter = FilerFilter(run.member().table, run.queryFilter()); break;  // no Form 1096 session here
-            case 11: filter = p + "ReturnID = " + id + " AND " + p + "FormStatus = 3"; break;
-            case 12:
+            case Mode::Form1096Session: filter = FilerFilter(run.member().table, run.queryFilter()); break;  // no Form 1096 session here
+            case Mode::W3Session: filter = p + "ReturnID = " + id + " AND " + p + "FormStatus = 3"; break;
+            case Mode::W3cSession:
                 filter = "(" + p + "ReturnID = " + id + ") AND (" + p + "FormStatus = 13 OR " + p + "FormStatus = 23)";
                 break;
             default: break;
@@ -155,8 +158,8 @@ public:
     bool KeepForm(ControlTotalsRun& run) override {
         const dict::Record& r = run.record();
         const rt::BYTE mode = run.job().ReportMode;
-        if ((mode == 3 || mode == 4) && r.getLong("CorrectionParentID") != 0) return false;
-        if ((mode == 14 || mode == 15) && run.job().IsCorrections && r.getLong("FormStatus") < 10) return false;
+        if ((mode == Mode::AllForFiler || mode == Mode::Originals) && r.getLong("CorrectionParentID") != 0) return false;
+        if ((mode == Mode::UploadPrintLog || mode == Mode::UploadFileLog) && run.job().IsCorrections && r.getLong("FormStatus") < 10) return false;
         if (r.getLong("Void") != 0) return false;
         return UsePayerTypeFilter == 0 || r.getLong("PayerType") == GLO::FilterPayerType;
     }
@@ -167,23 +170,23 @@ public:
         const std::string name(rt::clipText(dict::ThreadMan::PrimaryFormName.view()));
         const std::string session = std::to_string(run.job().SessionID);
         switch (run.job().ReportMode) {
-            case 2: run.setReportQuery("All PENDING " + pt + " " + name + " Forms"); break;
-            case 3: run.setReportQuery("All " + pt + " " + name + " Forms for this Filer"); break;
-            case 6:
+            case Mode::AllPending: run.setReportQuery("All PENDING " + pt + " " + name + " Forms"); break;
+            case Mode::AllForFiler: run.setReportQuery("All " + pt + " " + name + " Forms for this Filer"); break;
+            case Mode::QueryWizard:
                 // The shared text for a wizard query without a description gives way to this one.
                 if (rt::clipText(run.reportQuery()).empty() ||
                     std::string(rt::clipText(run.reportQuery())) == "All " + name + " forms for current Filer")
                     run.setReportQuery("All " + pt + " " + name + " Forms for this Filer");
                 break;
-            case 10:  // no Form 1096 session in this report: the row of an unknown mode
+            case Mode::Form1096Session:  // no Form 1096 session in this report: the row of an unknown mode
                 r.setText("?STRINGTITLE", LayoutTitle);
                 run.setReportQuery("**UNKNOWN Report Mode: 10");
                 break;
-            case 11:
+            case Mode::W3Session:
                 r.setText("?STRINGTITLE", "Form W-3 Session Summary");
                 run.setReportQuery("All forms in Form W-3 Session " + session);
                 break;
-            case 12:
+            case Mode::W3cSession:
                 r.setText("?STRINGTITLE", "Form W-3c Session Summary");
                 run.setReportQuery("All forms in Form W-3c Session " + session);
                 break;
