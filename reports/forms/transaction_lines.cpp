@@ -71,6 +71,13 @@ rt::BYTE TransactionLines::PrintTransactionLines(re::Report& report, std::int64_
         report.setValue("?AGDETAILSTAT", std::string(agDetailStat_.view()));
         for (const std::string& field : member_.amountFields)
             report.setValue(prefix + upper(field), rt::ExprValue(row.getDecimal(field)));
+        for (const std::string& field : member_.valueFields) {
+            const int at = row.find(field);
+            if (at >= 0 && row.fields()[static_cast<std::size_t>(at)].kind == dict::ColumnDef::Kind::Text)
+                report.setValue(prefix + upper(field), rt::ExprValue(row.getText(field)));
+            else
+                report.setValue(prefix + upper(field), rt::ExprValue(rt::Decimal(row.getLong(field))));
+        }
         report.printBand("?AG_DETAIL");
     }
     return 0;

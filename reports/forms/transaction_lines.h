@@ -40,6 +40,9 @@ struct TransactionLinesMember {
     std::string table;                     // "Ag1099Ltc"
     int counterSlot = 0;                   // the TotalForBox slot that counts listed rows
     std::vector<std::string> amountFields; // the band's amount columns, in band order
+    // Further columns of the band shown as stored: texts as texts, dates and numbers as numbers
+    // (?<PREFIX>:<FIELD>, like the amounts).
+    std::vector<std::string> valueFields;
     // What the date column of a live row shows.
     enum class LiveRow { AccountingDate, Blank } liveRow = LiveRow::AccountingDate;
     // Listing only in SQL mode (1099-INT): otherwise the listing ends after its first read.

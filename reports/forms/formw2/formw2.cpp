@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "entry/library.h"
 #include "entry/report_registry.h"
@@ -15,6 +17,7 @@
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"
 #include "reports/forms/selection.h"
+#include "reports/forms/transaction_lines.h"
 
 namespace kel::reports {
 
@@ -26,8 +29,10 @@ namespace {
 
 constexpr rt::BYTE kFormType = 20;
 
-// The W-2 list: the shared rows it has, in its own order, with its own rows between them.
-std::vector<DescriptorRow> Rows() {
+// The W-2 list: the shared rows it has, in its own order, with its own rows between them. The SQL
+// report's list has the second name line, the two auxiliary state amounts and no second state
+// line.
+std::vector<DescriptorRow> Rows(bool sql) {
     std::map<std::string, DescriptorRow> common;
     for (const DescriptorRow& r : CommonDescriptorRows()) common[r.field] = r;
     const auto amount = [](const std::string& field, const std::string& what) {
@@ -51,6 +56,19 @@ std::vector<DescriptorRow> Rows() {
         {"LWLocality1", {"Box 20 (1) Locality", "LWLocality1", "@s8", 20, 1, 1, ""}},
         {"LWLocality2", {"Box 20 (2) Locality", "LWLocality2", "@s8", 20, 1, 1, ""}},
     };
+    if (sql) {
+        own["StateStatus"].description = "State Filing status";
+        own["AcctgDate"] = {"Tax Form Accounting Date", "AcctgDate", "@D2B", 4, 2, 1, ""};
+        for (auto [f, what] : {std::pair{"DateFiled", "Date filed/W-3 generated"},
+                               std::pair{"DateMagMedia", "Date electronic filing created"},
+                               std::pair{"RcpSuffix", "Recipient Name Suffix"},
+                               std::pair{"RcpAdd1", "Recipient Address (Street/Delivery)"}}) {
+            own[f] = common.at(f);
+            own[f].description = what;
+        }
+        own["AuxAmt3"] = {"Aux 3: State unemployment", "AuxAmt3", "@n_12.2B", 11, 2, 1, ""};
+        own["AuxAmt4"] = {"Aux 4: State disability/SDI", "AuxAmt4", "@n_12.2B", 11, 2, 1, ""};
+    }
     for (int b : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) {
         const std::string f = "Box" + std::to_string(b) + "Amt";
         own[f] = amount(f, "Box " + std::to_string(b));
@@ -81,21 +99,55 @@ std::vector<DescriptorRow> Rows() {
         "Box13Chk3", "Box14Str", "SWState1", "SWStateID1", "SWIncomeAmt1", "SWWithheldAmt1", "LWIncomeAmt1",
         "LWWithheldAmt1", "LWLocality1", "SWState2", "SWStateID2", "SWIncomeAmt2", "SWWithheldAmt2", "LWIncomeAmt2",
         "LWWithheldAmt2", "LWLocality2"};
+    static const char* const kSqlOrder[] = {
+        "FilerDept", "FlrPhone", "FormCategory", "FormSource", "FormBatchID", "DateCreated", "DateDeleted", "DateLastEdit",
+        "FormStatus", "ErrorStatus", "StateStatus", "StateFilingType", "StateCorrFiled", "HasNotes", "DatePrinted",
+        "DateFiled", "DateUploaded", "DateMagMedia", "Void", "DateVoided", "Corrected", "TypeOfCorrection",
+        "DateCorrected", "DateCorrectedFiled", "DateImported", "AcctgDate", "RcpTIN", "RcpTinType", "RcpControlNo",
+        "RcpAccount", "RcpAddressType", "RcpCountryCode", "RcpLName", "RcpFName", "RcpSuffix", "RcpName2", "RcpAdd1",
+        "RcpAdd2", "RcpCity", "RcpState", "RcpZip", "RcpEmail", "TaxState", "Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt",
+        "Box5Amt", "Box6Amt", "Box7Amt", "Box8Amt", "Box10Amt", "Box11Amt", "Box11Chk", "Box12aAmt", "Box12bAmt",
+        "Box12cAmt", "Box12dAmt", "Box12aStr", "Box12bStr", "Box12cStr", "Box12dStr", "Box13Chk1", "Box13Chk2",
+        "Box13Chk3", "Box14Str", "SWState1", "SWStateID1", "SWIncomeAmt1", "SWWithheldAmt1", "LWIncomeAmt1",
+        "LWWithheldAmt1", "LWLocality1", "AuxAmt3", "AuxAmt4"};
     std::vector<DescriptorRow> rows;
-    for (const char* f : kOrder) {
+    const auto order = sql ? std::vector<const char*>(std::begin(kSqlOrder), std::end(kSqlOrder))
+                           : std::vector<const char*>(std::begin(kOrder), std::end(kOrder));
+    for (const char* f : order) {
         if (auto it = own.find(f); it != own.end()) rows.push_back(it->second);
         else rows.push_back(common.at(f));
     }
     return rows;
 }
 
-// Slot, field: the amounts added per printed form.
+// Slot, field: the amounts added per printed form; slots 23 to 26 hold the second state line,
+// or in the SQL report the four auxiliary amounts.
 const std::pair<int, const char*> kAmounts[] = {
     {1, "Box1Amt"},       {2, "Box2Amt"},         {3, "Box3Amt"},       {4, "Box4Amt"},         {5, "Box5Amt"},
     {6, "Box6Amt"},       {7, "Box7Amt"},         {8, "Box8Amt"},       {10, "Box10Amt"},       {11, "Box11Amt"},
-    {19, "SWIncomeAmt1"}, {20, "SWWithheldAmt1"}, {21, "LWIncomeAmt1"}, {22, "LWWithheldAmt1"}, {23, "SWIncomeAmt2"},
-    {24, "SWWithheldAmt2"}, {25, "LWIncomeAmt2"}, {26, "LWWithheldAmt2"},
+    {19, "SWIncomeAmt1"}, {20, "SWWithheldAmt1"}, {21, "LWIncomeAmt1"}, {22, "LWWithheldAmt1"},
 };
+const std::pair<int, const char*> kSecondLine[] = {
+    {23, "SWIncomeAmt2"}, {24, "SWWithheldAmt2"}, {25, "LWIncomeAmt2"}, {26, "LWWithheldAmt2"}};
+const std::pair<int, const char*> kAuxAmounts[] = {{23, "AuxAmt1"}, {24, "AuxAmt2"}, {25, "AuxAmt3"}, {26, "AuxAmt4"}};
+
+// The SQL report's transaction rows (AgW2), counted in slot 31.
+const TransactionLinesMember& W2Transactions() {
+    static const TransactionLinesMember m = [] {
+        TransactionLinesMember t;
+        t.table = "AgW2";
+        t.counterSlot = 31;
+        t.amountFields = {"Box1Amt",   "Box2Amt",   "Box3Amt",   "Box4Amt",   "Box5Amt",   "Box6Amt",   "Box7Amt",
+                          "Box8Amt",   "Box9Amt",   "Box10Amt",  "Box11Amt",  "Box12aAmt", "Box12bAmt", "Box12cAmt",
+                          "Box12dAmt", "Box16Amt1", "Box17Amt1", "Box18Amt1", "Box19Amt1", "AuxAmt1",   "AuxAmt2",
+                          "AuxAmt3",   "AuxAmt4"};
+        t.valueFields = {"AcctgDate", "AuxStr3", "Box15Str2_1"};
+        t.liveRow = TransactionLinesMember::LiveRow::Blank;
+        t.countLine = TransactionLinesMember::CountLine::PrintTransactions;
+        return t;
+    }();
+    return m;
+}
 // Box 13's check boxes add their stored byte.
 const std::pair<int, const char*> kCheckBytes[] = {{16, "Box13Chk1"}, {17, "Box13Chk2"}, {18, "Box13Chk3"}};
 
@@ -116,6 +168,8 @@ void TotalsStep(ControlTotalsRun& run) {
     const dict::Record& r = run.record();
     const std::string& what = run.member().formText;
     for (const auto& [slot, field] : kAmounts) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
+    for (const auto& [slot, field] : run.member().procedureName == "FormW2_RptExSQL" ? std::span(kAuxAmounts) : std::span(kSecondLine))
+        AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
     for (const auto& [slot, field] : kCheckBytes)
         if (!r.isNull(field)) AddToSlot(run.totalForBox(), slot, rt::Decimal(r.getLong(field)), what);
     run.countForm();
@@ -124,6 +178,10 @@ void TotalsStep(ControlTotalsRun& run) {
 
 class FormW2Hooks : public ControlTotalsHooks {
 public:
+    explicit FormW2Hooks(bool sql) : sql_(sql) {
+        if (sql_) lines_.emplace(W2Transactions());
+    }
+
     rt::BYTE Starting(ControlTotalsRun& run) override {
         const rt::BYTE mode = run.job().ReportMode;
         UsePayerTypeFilter = IsSessionMode(mode) || mode == Mode::EFileJob ? 0 : 1;
@@ -136,7 +194,16 @@ public:
         }
         return 0;
     }
-    void Opened(ControlTotalsRun&) override { dict::Access("AgW2").useFile(2); }
+    void Opened(ControlTotalsRun&) override {
+        if (lines_) lines_->Open();
+        else dict::Access("AgW2").useFile(2);
+    }
+    void AfterDetail(ControlTotalsRun& run) override {
+        if (!lines_) return;
+        lines_->PrintTransactionLines(run.report(), run.record().getLong("TaxRecID"), run.job().PrintTotalsOnly != 0,
+                                      run.job().PrintTransactions != 0, true,
+                                      [&run] { AddToSlot(run.totalForBox(), 31, 1, run.member().formText); });
+    }
     void BindNames(ControlTotalsRun&) override { rt::threadBindings().bindRef("DispPayerType", DispPayerType); }
 
     void ViewTexts(ControlTotalsRun& run, std::string& filter, std::string& order) override {
@@ -196,8 +263,10 @@ public:
             r.setText("?STRINGSUBTITLE", "Report Order: Control No., then Last Name");
             r.setFontWeight("?FORMW2:RCPCONTROLNO", 700);
         }
+        if (lines_) lines_->SetCountLine(r, true, run.job().PrintTransactions != 0);
         // The state ID font is chosen once, from the form in the buffer when the report opens.
         for (const char* n : {"1", "2"}) {
+            if (sql_) break;
             const std::string id(rt::clipText(run.record().getText(std::string("SWStateID") + n)));
             r.setFontSize(std::string("?FORMW2:SWSTATEID") + n, id.size() > 15 ? 7 : 8);
         }
@@ -258,7 +327,27 @@ private:
     }
 
     Box12Codes codes_;
+    bool sql_ = false;
+    std::optional<TransactionLines> lines_;
 };
+
+ControlTotalsMember W2Member(bool sql, const std::string_view descriptor) {
+    ControlTotalsMember m;
+    m.procedureName = sql ? "FormW2_RptExSQL" : "FormW2_RptEx";
+    m.formType = kFormType;
+    m.table = "FormW2";
+    m.queryLabel = "FormW2";
+    m.formText = "W-2";
+    m.layoutModule = sql ? "KelRpt$KelRpt028" : "KelRpt$KelRpt027";
+    m.printLines = 7;
+    m.pdfButtonText = "Print to PDF now";
+    m.pdfButtonIcon = "Makepdf.ico";
+    m.standardSkips = false;  // no user-rights test; KeepForm keeps the other skips
+    m.fieldDescriptor = descriptor;
+    m.totalsStep = TotalsStep;
+    m.makeHooks = [sql] { return std::make_unique<FormW2Hooks>(sql); };
+    return m;
+}
 
 }  // namespace
 
@@ -282,29 +371,21 @@ void Box12Codes::Add(std::string& code, const rt::Decimal& amount) {
 }
 
 const ControlTotalsMember& FormW2Member() {
-    static const std::string descriptor = DescriptorText("FormW2", Rows());
-    static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "FormW2_RptEx";
-        m.formType = kFormType;
-        m.table = "FormW2";
-        m.queryLabel = "FormW2";
-        m.formText = "W-2";
-        m.layoutModule = "KelRpt$KelRpt027";
-        m.printLines = 7;
-        m.pdfButtonText = "Print to PDF now";
-        m.pdfButtonIcon = "Makepdf.ico";
-        m.standardSkips = false;  // no user-rights test; KeepForm keeps the other skips
-        m.fieldDescriptor = descriptor;
-        m.totalsStep = TotalsStep;
-        m.makeHooks = [] { return std::make_unique<FormW2Hooks>(); };
-        return m;
-    }();
+    static const std::string descriptor = DescriptorText("FormW2", Rows(false));
+    static const ControlTotalsMember member = W2Member(false, descriptor);
+    return member;
+}
+
+const ControlTotalsMember& FormW2SqlMember() {
+    static const std::string descriptor = DescriptorText("FormW2", Rows(true));
+    static const ControlTotalsMember member = W2Member(true, descriptor);
     return member;
 }
 
 void FormW2_RptEx(TypeRptJobParms& job) { RunControlTotals(FormW2Member(), job); }
+void FormW2_RptExSQL(TypeRptJobParms& job) { RunControlTotals(FormW2SqlMember(), job); }
 
 }  // namespace kel::reports
 
 KEL_REPORT_PROCEDURE("FormW2_RptEx", kel::reports::FormW2_RptEx);
+KEL_REPORT_PROCEDURE("FormW2_RptExSQL", kel::reports::FormW2_RptExSQL);

@@ -1,5 +1,6 @@
 #pragma once
-// Form W-2 (wage and tax statement), form type 20, for installations without the SQL back end:
+// Form W-2 (wage and tax statement), form type 20, in two reports of one design: without and with
+// the SQL back end:
 // the member data of the shared control-totals procedure with its own rules - the payer-type
 // filter (settled once at start-up outside the session modes), the W-3 and W-3c session modes
 // 11 and 12, the control-number order 26, a correction column with the correction type alone,
@@ -17,6 +18,11 @@ namespace kel::reports {
 const ControlTotalsMember& FormW2Member();
 // The report procedure the router's table names for form type 20 (GLO:UseSQL off).
 void FormW2_RptEx(TypeRptJobParms& job);
+// The same report on the SQL database (GLO:UseSQL on, its default): the four auxiliary amounts
+// in slots 23 to 26 instead of the second state line, and each W-2's transaction rows (AgW2)
+// listed under it when the job asks for them, counted in slot 31.
+const ControlTotalsMember& FormW2SqlMember();
+void FormW2_RptExSQL(TypeRptJobParms& job);
 
 // Box 12 totals per code over one run: ordered by the code's characters (case distinct), one
 // entry per code; "??" stands for an entry with an amount and no code.
