@@ -58,7 +58,7 @@ std::string DescriptorText(std::string_view prefix, const std::vector<Descriptor
     constexpr char kRow = '\xAB';
     std::string text;
     for (const DescriptorRow& r : rows) {
-        for (const std::string& f : {r.description, std::string("0"), std::string(prefix) + ":" + r.field, r.picture,
+        for (const std::string& f : {r.description, std::string("0"), r.field.find(':') == std::string::npos ? std::string(prefix) + ":" + r.field : r.field, r.picture,
                                      std::to_string(r.length), std::to_string(r.dataType), std::to_string(r.control),
                                      std::string(), r.options}) {
             text += f;

@@ -16,7 +16,7 @@ namespace kel::reports {
 
 struct DescriptorRow {
     std::string description;
-    std::string field;     // without the prefix: "FilerDept"
+    std::string field;     // without the prefix: "FilerDept"; a field of another file with its own ("COU:CountryCode")
     std::string picture;   // with the leading '@'
     int length = 0;        // bytes
     int dataType = 1;      // 1 text, 2 number or date
