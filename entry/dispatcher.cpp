@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entry/library.h"
+#include "entry/outcome.h"
 #include "entry/report_registry.h"
 #include "entry/router.h"
 #include "entry/session_loop.h"
@@ -91,7 +92,7 @@ void UpLoop(const DispatchCall& call) {
         text = call.parms.size() > 13 ? call.parms.substr(13) : std::string();
         if (text.size() > 255) text.resize(255);
     }
-    const LONG session = TextToNumber(std::string_view(call.parms).substr(0, 12));
+    const LONG session = TextToLong(std::string_view(call.parms).substr(0, 12), "upload session");
     if (!kel::rt::clipText(text).empty())
         CallSBLoopControl(session, text, 0);
     else
@@ -128,6 +129,7 @@ void Dispatcher(std::string_view request, std::string_view callerTag, std::strin
         m.text = "Handler for \"" + std::string(request) + "\" reports not done yet";
         m.icon = kel::ui::Hand;
         kel::ui::current().message(m);
+        NoteFailure(m.text);
         return;
     }
     call.ReportType = row->reportType;
@@ -138,6 +140,7 @@ void Dispatcher(std::string_view request, std::string_view callerTag, std::strin
         m.id = "dispatcher.refused";
         m.text = "Invalid call in KelRpt: " + std::string(request) + "|" + SupportText();
         kel::ui::current().message(m);
+        NoteFailure("Invalid call in KelRpt: " + std::string(request));
         break;
     }
     case Action::Session: SessionRpt(call); break;
@@ -150,9 +153,9 @@ void Dispatcher(std::string_view request, std::string_view callerTag, std::strin
     case Action::Totals: CallBalanceReportWizard(0); break;
     case Action::Totals945: CallBalanceReportWizard(1); break;
     case Action::MagLogTot: CallMagLogReportWizard(); break;
-    case Action::FilerImp: CallImpFilerReport(TextToNumber(call.parms)); break;
+    case Action::FilerImp: CallImpFilerReport(TextToLong(call.parms, "import session")); break;
     case Action::WebLoop: CallSBLoopControl(0, call.parms, 0); break;
-    case Action::SbRpt: CallUploadSummaryRpt(TextToNumber(call.parms), 1, 1, 0); break;
+    case Action::SbRpt: CallUploadSummaryRpt(TextToLong(call.parms, "upload session"), 1, 1, 0); break;
     }
 }
 

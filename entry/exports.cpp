@@ -1,11 +1,12 @@
 // The exported entries of libkelrpt.so under their exact names (include/kelrpt.h); each one
-// forwards to the library's own C++ entry.
+// forwards to the library's own C++ entry inside Guarded, so no exception reaches the host.
 #include "kelrpt.h"
 
 #include <string_view>
 
 #include "entry/dispatcher.h"
 #include "entry/library.h"
+#include "entry/outcome.h"
 #include "entry/report_registry.h"
 #include "entry/router.h"
 #include "platform/runtime/error.h"
@@ -14,37 +15,50 @@ namespace {
 std::string_view textOf(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 }  // namespace
 
+using kel::entry::Guarded;
+
 extern "C" {
 
 KELRPT_EXPORT void KELRPT_INIT(KelRptErrorClass* errors, KelRptIniClass* settings) {
-    kel::entry::KELRPT::INIT(errors, settings);
+    Guarded("INIT", [&] { kel::entry::KELRPT::INIT(errors, settings); }, settings);
 }
 
 KELRPT_EXPORT void KELRPT_INITDLL(KelRptFilerClass* filer, KelRptProductClass* product) {
-    kel::entry::KELRPT::INITDLL(filer, product);
+    Guarded("INITDLL", [&] { kel::entry::KELRPT::INITDLL(filer, product); });
 }
 
-KELRPT_EXPORT void KELRPT_KILL(void) { kel::entry::KELRPT::KILL(); }
+KELRPT_EXPORT void KELRPT_KILL(void) {
+    Guarded("KILL", [] {
+        kel::entry::KELRPT::KILL();
+        kel::entry::RemoveDefaultInterface();
+    });
+}
 
 KELRPT_EXPORT void KELRPT_DISPATCHER(const char* request, const char* callerTag, const char* parms) {
-    kel::entry::Dispatcher(textOf(request), textOf(callerTag), textOf(parms));
+    Guarded("Dispatcher", [&] { kel::entry::Dispatcher(textOf(request), textOf(callerTag), textOf(parms)); });
 }
 
 KELRPT_EXPORT void RunExtReport(TypeRptJobParms* job, const char* note) {
-    if (job == nullptr) throw kel::Error("RunExtReport: no job record given");
-    kel::entry::RunExtReport(*job, note);
+    Guarded("RunExtReport", [&] {
+        if (job == nullptr) throw kel::Error("RunExtReport: no job record given");
+        kel::entry::RunExtReport(*job, note);
+    });
 }
 
 KELRPT_EXPORT void StateQTRReport(KelRptStateQTRQueue* stateQtrQueue, uint8_t detail) {
-    kel::entry::CallStateQTRReport(stateQtrQueue, detail);
+    Guarded("StateQTRReport", [&] {
+        if (stateQtrQueue == nullptr) throw kel::Error("StateQTRReport: no state queue given");
+        kel::entry::CallStateQTRReport(stateQtrQueue, detail);
+    });
 }
 
 KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard) {
-    kel::entry::CallUploadSummaryRpt(sessionID, askPreview, reprint, fromWizard);
+    Guarded("UploadSummaryRpt", [&] { kel::entry::CallUploadSummaryRpt(sessionID, askPreview, reprint, fromWizard); });
 }
 
 KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard) {
-    kel::entry::CallUploadBulkTinSummaryRpt(sessionID, askPreview, reprint, fromWizard);
+    Guarded("UploadBulkTinSummaryRpt",
+            [&] { kel::entry::CallUploadBulkTinSummaryRpt(sessionID, askPreview, reprint, fromWizard); });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entry/library.h"
+#include "entry/outcome.h"
 #include "entry/router.h"
 #include "entry/text_number.h"
 #include "platform/dict/dict.h"
@@ -50,19 +51,20 @@ void SessionRpt(DispatchCall& call) {
         m.id = "session.invalid";
         m.text = "Invalid SessionRpt call (Form,SessionID): " + text;
         kel::ui::current().message(m);
+        NoteFailure(m.text);
         return;
     }
     call.FormType = TextToByte(std::string_view(text).substr(0, p1));
     StateNoteGuard noteFlag;
     const std::size_t p2 = text.find(',', p1 + 1);
     if (p2 != std::string::npos) {
-        call.SessionID = TextToNumber(std::string_view(text).substr(p1 + 1, p2 - p1 - 1));
+        call.SessionID = TextToLong(std::string_view(text).substr(p1 + 1, p2 - p1 - 1), "session");
         std::string state = text.substr(p2 + 1);
         dict::GLO::CustomNote = state;
         setFilterState(job, state);
         noteFlag.set = true;
     } else {
-        call.SessionID = TextToNumber(std::string_view(text).substr(p1 + 1));
+        call.SessionID = TextToLong(std::string_view(text).substr(p1 + 1), "session");
     }
     Trace("Session RPT - Type: " + kel::glo::GetFormName(call.FormType) + ", ID: " + std::to_string(call.SessionID) +
           ", State: " + filterState(job) + ", Loop: " + std::to_string(call.Loop));

@@ -13,6 +13,9 @@
 namespace kel::entry {
 
 kel::rt::LONG TextToNumber(std::string_view text);
+// The same for a number that must not wrap (a session or log number from a parameter text): a
+// whole part beyond a LONG's range throws kel::Error naming `what` and the text as given.
+kel::rt::LONG TextToLong(std::string_view text, std::string_view what);
 inline kel::rt::BYTE TextToByte(std::string_view text) {
     return static_cast<kel::rt::BYTE>(static_cast<kel::rt::ULONG>(TextToNumber(text)) & 0xFFu);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "entry/outcome.h"
 #include "host/command.h"
 #include "host/host_tags.h"
 #include "kelrpt.h"
@@ -35,6 +36,7 @@ public:
         }
         KELRPT_INIT(&errors_, settings);
         started_ = true;
+        failIfTheCallFailed();
         // The settings may name the database; a --db file wins.
         if (!dbPath.empty() && kel::dict::connectString() != "sqlite:" + dbPath) {
             kel::dict::setConnectString("sqlite:" + dbPath);
@@ -52,6 +54,7 @@ public:
             loadOpenTransmittal("FORM6559");
         }
         KELRPT_INITDLL(&filer_, &product_);
+        failIfTheCallFailed();
     }
     ~LibrarySession() {
         if (started_) KELRPT_KILL();
@@ -60,6 +63,13 @@ public:
     LibrarySession& operator=(const LibrarySession&) = delete;
 
     kel::dict::FilerClass& filer() { return filer_; }
+
+    // The library's entries return nothing; what the last one ended with is its outcome. A failed
+    // or refused call (the user has been shown why) ends the command with status 1.
+    static void failIfTheCallFailed() {
+        const kel::entry::EntryOutcome o = kel::entry::LastOutcome();
+        if (o.failed) throw kel::Error(o.message);
+    }
 
 private:
     // [Host] FilerID: blank or 0 for none, else a filer number.

@@ -9,11 +9,31 @@
  *     KELRPT:DISPATCHER(code, tag, parms)  or RunExtReport(&job, note), as often as it likes
  *     KELRPT:KILL()                        once, before unloading
  *
- * The entries return nothing. What a report has to tell the user it shows in a message box
- * through the host's UI. A failure that cannot be shown that way - a halt of the library, a
- * platform failure such as an SQL error, a report that is not available in this build - leaves
- * the entry as a C++ exception derived from kel::Error (kel::rt::Halted for a halt), which a C++
- * host catches and reports; it never returns as if the report had run.
+ * The entries return nothing, and no exception ever leaves one: a host in any language may call
+ * them. What a report has to tell the user it shows in a message box through the UI. A failure -
+ * a halt of the library, a platform failure such as an SQL error or a full disk, a report that is
+ * not available in this build, input that does not fit - ends the call on the failure path: its
+ * message is shown as a message box (prompt id "entry.failed"), GlobalResponse becomes
+ * RequestCancelled (2), the debug log gets "KelRpt:<entry> failed: <message>", and a C++ host
+ * that links the library reads the call's outcome with kel::entry::LastOutcome()
+ * (entry/outcome.h), which also reports the refusals the library shows itself (an unknown
+ * request code, RPTWIZ, a session text that is not "form,session").
+ *
+ * The UI: a host installs its own (kel::ui::setCurrent) before KELRPT:INIT, or gets the
+ * library's headless default, chosen and configured by the settings object given to KELRPT:INIT
+ * (none: every key at its default):
+ *
+ *     [Interface]
+ *     Answers=FILE      answer prompts from this JSON answers file (format in platform/ui/ui.h);
+ *                       prompts it does not answer take their defaults. Default: none.
+ *     Transcript=FILE   write every prompt and its answer to FILE (JSON lines, mode 0600).
+ *     Terminal=1        ask on the terminal when standard input and standard error are
+ *                       terminals; otherwise, and by default, headless.
+ *
+ * Headless, every prompt takes its default (the first button, the initial value) and writes one
+ * line "KelRpt:Prompt <kind> <id> "<caption>": <text> -> <answer>" to the debug log (the file
+ * the host named, else stderr), whatever GLO:ShowDebug says. KELRPT:KILL removes the default
+ * again.
  *
  * The report job record TypeRptJobParms is packed, 325 bytes, little-endian, with every offset
  * fixed (asserted below). The fields ForceVoidBox, ForceCorrBox, IsPressureSeal, TagFilers,

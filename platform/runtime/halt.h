@@ -7,8 +7,8 @@
 // - stack unwinding runs every destructor on the way out, so temporary files are removed,
 //   the bind state is restored and open files are closed;
 // - the runtime's halt "with exit level 0" would tell the caller all went well. The exported
-//   entry that catches Halted writes the message to stderr as one line and ends with
-//   exitStatus(), which is never 0, so tests and scripts see the failure.
+//   entry that catches Halted shows the message and records a failed outcome, so the host ends
+//   with a failure status (exitStatus(), which is never 0, for a host that catches it itself).
 //
 // What a caller may rely on: Halt never returns; nothing in the platform layer catches Halted
 // except the exported entries (catch kel::Error handlers that must not swallow a halt catch

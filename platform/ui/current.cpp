@@ -6,6 +6,7 @@ namespace kel::ui {
 namespace {
 std::mutex gMutex;
 std::unique_ptr<Ui> gCurrent;
+bool gInstalled = false;
 }  // namespace
 
 Ui& current() {
@@ -17,8 +18,14 @@ Ui& current() {
 std::unique_ptr<Ui> setCurrent(std::unique_ptr<Ui> ui) {
     std::lock_guard<std::mutex> lock(gMutex);
     std::unique_ptr<Ui> previous = std::move(gCurrent);
+    gInstalled = ui != nullptr;
     gCurrent = ui ? std::move(ui) : Scripted::empty(Scripted::Mode::Strict);
     return previous;
+}
+
+bool installed() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gInstalled;
 }
 
 unsigned message(std::string id, std::string text, std::string caption, Icon icon, unsigned buttons,

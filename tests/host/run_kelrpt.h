@@ -19,7 +19,8 @@ struct Run {
     std::string err;
 };
 
-inline Run runKelrpt(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs `binary` with `args`, `input` on its standard input.
+inline Run runProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "") {
     int outPipe[2], errPipe[2], inPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0 || ::pipe(inPipe) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
@@ -30,18 +31,18 @@ inline Run runKelrpt(const std::vector<std::string>& args, const std::string& in
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) {
         posix_spawn_file_actions_addclose(&fa, fd);
     }
-    std::vector<std::string> all{KELRPT_BINARY};
+    std::vector<std::string> all{binary};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, KELRPT_BINARY, &fa, nullptr, argv.data(), environ);
+    int rc = ::posix_spawn(&pid, binary.c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     ::close(inPipe[0]);
-    if (rc != 0) throw std::runtime_error("cannot start " KELRPT_BINARY);
+    if (rc != 0) throw std::runtime_error("cannot start " + binary);
     if (!input.empty()) (void)!::write(inPipe[1], input.data(), input.size());
     ::close(inPipe[1]);
 
@@ -69,5 +70,11 @@ inline Run runKelrpt(const std::vector<std::string>& args, const std::string& in
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
+
+#ifdef KELRPT_BINARY
+inline Run runKelrpt(const std::vector<std::string>& args, const std::string& input = "") {
+    return runProgram(KELRPT_BINARY, args, input);
+}
+#endif
 
 }  // namespace kel::test
