@@ -42,6 +42,12 @@ Field text(std::string name, std::string label, std::string value) {
     return f;
 }
 
+Field secretText(std::string name, std::string label, std::string value) {
+    Field f = text(std::move(name), std::move(label), std::move(value));
+    f.secret = true;
+    return f;
+}
+
 const std::string& fieldOf(const kel::ui::DialogAnswer& a, const std::string& name, const std::string& dialogId) {
     auto it = a.fields.find(name);
     if (it == a.fields.end()) throw kel::Error(dialogId + ": the answer has no field \"" + name + "\"");
@@ -111,7 +117,7 @@ void AskPdfOptions(PdfOptions& options) {
     d.text = "Choose the PDF version, the encryption and the password of the file.";
     d.fields = {choice("Version", "PDF version", versions, version),
                 choice("Encryption", "Encryption", encryptions, encryption),
-                text("UserPassword", "Password to open the file", options.UserPassword),
+                secretText("UserPassword", "Password to open the file", options.UserPassword),
                 check("OpenAfter", "Open the file after writing it", options.PreviewPDF != 0),
                 check("HardCopy", "Print a copy as well", options.HardCopy != 0)};
     d.buttons = kel::ui::OK | kel::ui::Cancel;

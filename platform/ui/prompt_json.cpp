@@ -2,6 +2,7 @@
 
 namespace kel::ui::detail {
 namespace {
+constexpr const char* kSecretMask = "********";
 nlohmann::json base(std::string_view kind, const std::string& id, const std::string& caption,
                     const std::string& text) {
     return nlohmann::json{{"kind", kind}, {"id", id}, {"caption", caption}, {"text", text}};
@@ -63,6 +64,7 @@ nlohmann::json describe(const Dialog& d) {
     for (const auto& f : d.fields) {
         nlohmann::json jf{{"name", f.name}, {"label", f.label}, {"kind", fieldKind(f.kind)}, {"value", f.value}};
         if (!f.options.empty()) jf["options"] = f.options;
+        if (f.secret) jf["secret"] = true;
         fields.push_back(jf);
     }
     j["fields"] = fields;
@@ -94,6 +96,19 @@ std::map<std::string, std::string> initialFields(const Dialog& d) {
 void record(Transcript* t, std::string_view kind, nlohmann::json rec) {
     if (t == nullptr) return;
     rec.erase("kind");
+    // A secret field shows that it had a value, never the value.
+    if (rec.contains("fields") && rec["fields"].is_array()) {
+        for (auto& f : rec["fields"]) {
+            if (!f.value("secret", false)) continue;
+            const std::string name = f.value("name", "");
+            if (!f.value("value", "").empty()) f["value"] = kSecretMask;
+            if (rec.contains("answer") && rec["answer"].is_object() && rec["answer"].contains("fields")) {
+                auto& answered = rec["answer"]["fields"];
+                if (answered.is_object() && answered.contains(name) && !answered[name].get<std::string>().empty())
+                    answered[name] = kSecretMask;
+            }
+        }
+    }
     t->write(kind, rec.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

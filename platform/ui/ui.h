@@ -152,6 +152,7 @@ struct Field {
     Kind kind = Kind::Text;
     std::string value;                // initial value ("1"/"0" for a check box)
     std::vector<std::string> options; // Choice: the allowed values
+    bool secret = false;              // a password: its value never reaches a transcript
 };
 struct Dialog {
     std::string id, caption, text;
@@ -207,6 +208,8 @@ Ui& current();
 // Installs `ui` (null restores the Strict empty one) and answers the previous one.
 // REQUIRES: no other thread is inside a prompt.
 std::unique_ptr<Ui> setCurrent(std::unique_ptr<Ui> ui);
+// True when setCurrent() has installed an interface (false at start and after setCurrent(null)).
+bool installed();
 
 // Shortcut for current().message(...).
 unsigned message(std::string id, std::string text, std::string caption, Icon icon = Icon::None,
@@ -215,15 +218,20 @@ unsigned message(std::string id, std::string text, std::string caption, Icon ico
 // ---- transcript -----------------------------------------------------------------------------
 // The JSON-lines record of prompts and answers, shared by the implementations. Writes and flushes
 // each line as it happens, so a run that stops half way still shows what it asked. Thread-safe.
+// The file is readable by its owner only (0600), and no line carries a secret: the values of
+// secret fields are written as "********", and so is every text registered with the debug log's
+// list of secrets (kel::os::Debuger::redact, the band log's registerSecret).
 class Transcript {
 public:
-    // Truncates or creates `path`; throws kel::Error when it cannot be opened.
+    // Truncates or creates `path` (mode 0600); throws kel::Error when it cannot be opened.
     static std::shared_ptr<Transcript> toFile(const std::string& path);
     // Lines are kept in memory (tests, the self-check).
     static std::shared_ptr<Transcript> inMemory();
     ~Transcript();
 
-    // Writes one record (a JSON object text without the line break), adding "seq".
+    // Writes one record (a JSON object text without the line break), adding "seq". A line the file
+    // does not take (disk full, I/O error) throws kel::Error naming the file: a transcript is never
+    // silently shorter than the run.
     void write(std::string_view kind, std::string jsonObjectWithoutSeq);
     std::vector<std::string> lines() const;  // the in-memory lines (all lines written so far)
     const std::string& path() const { return path_; }

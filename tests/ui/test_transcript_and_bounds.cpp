@@ -1,0 +1,107 @@
+// The transcript keeps secrets out, belongs to its owner and never loses a line silently; the
+// answers file is bounded in size, nesting and pattern complexity.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/os/debuger.h"
+#include "platform/ui/ui.h"
+
+namespace ui = kel::ui;
+
+namespace {
+
+std::filesystem::path scratch(const std::string& name) {
+    auto dir = std::filesystem::path(KEL_BINARY_DIR) / "tests" / "ui" / ("scratch_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+ui::Dialog pdfOptions() {
+    ui::Dialog d;
+    d.id = "glo.pdfoptions";
+    d.caption = "PDF Options";
+    ui::Field password{"UserPassword", "Password to open the file", ui::Field::Kind::Text, "", {}};
+    password.secret = true;
+    d.fields = {password, {"Title", "Title", ui::Field::Kind::Text, "Control Totals", {}}};
+    d.buttons = ui::OK | ui::Cancel;
+    return d;
+}
+
+TEST(Transcript, SecretsNeverReachTheFileWhichIsTheOwnersAlone) {
+    const auto path = scratch("secrets.jsonl");
+    {
+        // A file that was there, readable by all, is taken over with the owner's rights only.
+        std::ofstream(path) << "old\n";
+        std::filesystem::permissions(path, std::filesystem::perms::all);
+        auto t = ui::Transcript::toFile(path.string());
+        kel::os::Debuger::redact("upl0ad-L0gin");
+        auto s = ui::Scripted::fromJson(R"([{"id": "glo.pdfoptions", "fields": {"UserPassword": "s3cr3t-Pdf"}},
+                                           {"id": "upload.note", "button": "OK"}])",
+                                        "inline", ui::Scripted::Mode::Strict, t);
+        auto a = s->dialog(pdfOptions());
+        ASSERT_TRUE(a.has_value());
+        EXPECT_EQ(a->fields.at("UserPassword"), "s3cr3t-Pdf");  // the caller gets the value
+        ui::Message m;
+        m.id = "upload.note";
+        m.text = "Log in as upl0ad-L0gin";
+        s->message(m);
+    }
+    std::ifstream in(path);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.find("s3cr3t-Pdf"), std::string::npos) << all;
+    EXPECT_EQ(all.find("upl0ad-L0gin"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"UserPassword\":\"********\""), std::string::npos) << all;
+    EXPECT_NE(all.find("Log in as ********"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"Title\":\"Control Totals\""), std::string::npos) << all;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::filesystem::remove_all(path.parent_path());
+}
+
+TEST(Transcript, ALineTheFileDoesNotTakeIsAnError) {
+    auto t = ui::Transcript::toFile("/dev/full");
+    try {
+        t->write("message", R"({"id":"warning.35"})");
+        ADD_FAILURE() << "a write to a full disk passed";
+    } catch (const kel::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("transcript /dev/full: cannot be written"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepField = R"([{"id": "a", "button": 1, "comment": )" + std::string(70, '[') + std::string(70, ']') + "}]";
+    const std::string longRegex = R"([{"textRegex": ")" + std::string(300, 'a') + R"(", "button": 1}])";
+    const struct {
+        std::string json;
+        const char* says;
+    } cases[] = {
+        {deep, "nested deeper than 64 levels"},
+        {deepField, "nested deeper than 64 levels"},
+        {longRegex, "\"textRegex\" is longer than 256 characters"},
+        {R"([{"captionRegex": "(a{1000}){1000}", "button": 1}])", "\"captionRegex\" repeats 1000 times; at most 100"},
+        {R"([{"idRegex": "x{2,99999999999}", "button": 1}])", "repeats 1000000000 times"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ui::Scripted::fromJson(c.json, "hostile.json", ui::Scripted::Mode::Strict);
+            ADD_FAILURE() << "accepted: " << c.json.substr(0, 80);
+        } catch (const ui::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("hostile.json"), std::string::npos) << e.what();
+        }
+    }
+    // Within the bounds: a pattern with a modest repeat and a nested comment still load.
+    EXPECT_NO_THROW(ui::Scripted::fromJson(R"({"comment": [[["x"]]], "answers": [{"textRegex": "^[0-9]{3}-[0-9]{2}", "button": 1}]})",
+                                           "fine.json", ui::Scripted::Mode::Strict));
+    EXPECT_THROW(ui::Scripted::fromFile("/dev/zero", ui::Scripted::Mode::Strict), ui::ScriptError);
+}
+
+}  // namespace
