@@ -6,6 +6,7 @@
 
 #include "entry/job_record.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/limits.h"
 
 namespace kel::entry {
 namespace {
@@ -48,10 +49,12 @@ const FieldInfo* fieldNamed(std::string_view name) {
 }  // namespace
 
 TypeRptJobParms JobFromJson(std::string_view text, const std::string& name) {
+    kel::rt::checkJsonNesting(text, name);
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Syntax errors, and numbers beyond what a number can hold ("1e400").
         throw kel::Error(name + ": not valid JSON: " + e.what());
     }
     if (!j.is_object()) throw kel::Error(name + ": a job is a JSON object of job record fields");
@@ -64,19 +67,25 @@ TypeRptJobParms JobFromJson(std::string_view text, const std::string& name) {
         switch (f->kind) {
         case Kind::Byte:
         case Kind::Long: {
-            if (!value.is_number_integer()) throw kel::Error(where + " must be a whole number");
+            if (!value.is_number_integer()) {
+                const std::string shown = value.is_primitive() ? " (" + value.dump() + ")" : "";
+                throw kel::Error(where + " must be a whole number" + shown);
+            }
             const long long lo = f->kind == Kind::Byte ? 0 : std::numeric_limits<std::int32_t>::min();
             const long long hi = f->kind == Kind::Byte ? 255 : std::numeric_limits<std::int32_t>::max();
             long long v = 0;
             if (value.is_number_unsigned()) {
                 auto u = value.get<unsigned long long>();
-                if (u > static_cast<unsigned long long>(hi)) throw kel::Error(where + " is out of range");
+                if (u > static_cast<unsigned long long>(hi))
+                    throw kel::Error(where + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) +
+                                     "): " + std::to_string(u));
                 v = static_cast<long long>(u);
             } else {
                 v = value.get<long long>();
             }
             if (v < lo || v > hi)
-                throw kel::Error(where + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+                throw kel::Error(where + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) +
+                                 "): " + std::to_string(v));
             if (f->kind == Kind::Byte) {
                 bytes[f->offset] = static_cast<unsigned char>(v);
             } else {

@@ -1,8 +1,6 @@
 // kelrpt run: hands one job record, given as JSON with the record's field names, to the
 // library's RunExtReport and prints the record as it came back.
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,20 +9,14 @@
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
 #include "platform/dict/globals.h"
+#include "platform/runtime/limits.h"
 
 namespace kel::host {
 
 void printRouteEvents(std::ostream& out);
 void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir);
 
-std::string readJobFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw kel::Error(path + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw kel::Error(path + ": cannot be read");
-    return text.str();
-}
+std::string readJobFile(const std::string& path) { return kel::rt::readOutsideFile(path, "job file"); }
 
 namespace {
 
@@ -55,6 +47,7 @@ int runRun(Context& ctx, const std::vector<std::string>& args) {
     printRouteEvents(*ctx.out);
     RunExtReport(&job, haveNote ? note.c_str() : nullptr);
     *ctx.out << kel::entry::JobToJson(job) << "\n";
+    session.failIfTheCallFailed();
     return 0;
 }
 

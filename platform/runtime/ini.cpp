@@ -1,5 +1,6 @@
 // INI settings files: reading, editing in place, atomic saving.
 #include "platform/runtime/ini.h"
+#include "platform/runtime/limits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,25 +114,7 @@ IniFile IniFile::load(const std::filesystem::path& path) {
         }
         throw kel::Error("settings file \"" + name + "\": cannot be opened: " + errnoText(err));
     }
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw kel::Error("settings file \"" + name + "\": is a folder, not a file");
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw kel::Error("settings file \"" + name + "\": cannot be read: " + errnoText(err));
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    const std::string bytes = readOpenedFile(fd, "settings file \"" + name + "\"");
     IniFile ini = fromText(bytes, name);
     ini.path_ = path;
     return ini;

@@ -11,6 +11,7 @@
 
 #include "platform/ui/prompt_json.h"
 #include "platform/ui/ui.h"
+#include "platform/runtime/limits.h"
 
 using nlohmann::json;
 
@@ -135,6 +136,31 @@ const std::set<std::string>& knownKeys() {
     return keys;
 }
 
+// The largest count of a "{n}", "{n,}" or "{n,m}" repeat in a regex (0 when none): each count
+// copies the repeated part, so large ones grow the compiled pattern beyond any use.
+constexpr std::size_t kMaxRepeatCount = 100;
+std::size_t largestRepeatCount(std::string_view pattern) {
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (pattern[i] != '{') continue;
+        std::size_t n = 0;
+        for (std::size_t j = i + 1; j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) ||
+                                                          pattern[j] == ','); ++j) {
+            if (pattern[j] == ',') {
+                n = 0;
+                continue;
+            }
+            n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(pattern[j] - '0'), 1000000000);
+            largest = std::max(largest, n);
+        }
+    }
+    return largest;
+}
+
 }  // namespace
 
 struct Scripted::Impl {
@@ -150,6 +176,12 @@ struct Scripted::Impl {
     }
 
     void load(std::string_view text) {
+        // The answers are copied and compared recursively: their nesting is bounded first.
+        try {
+            kel::rt::checkJsonNesting(text, "answers file " + name);
+        } catch (const kel::Error& e) {
+            throw ScriptError(e.what());
+        }
         json doc;
         try {
             doc = json::parse(text.begin(), text.end());
@@ -206,6 +238,14 @@ struct Scripted::Impl {
                 std::string rk = std::string(key) + "Regex";
                 if (item.contains(rk)) {
                     Matcher m{key, true, item[rk].get<std::string>(), {}};
+                    // The regex engine matches by recursion: long or deeply nested patterns could
+                    // exhaust the stack on a long text.
+                    if (m.pattern.size() > kel::rt::kMaxPatternLength)
+                        fail(a, "\"" + rk + "\" is longer than " + std::to_string(kel::rt::kMaxPatternLength) +
+                                    " characters");
+                    if (auto n = largestRepeatCount(m.pattern); n > kMaxRepeatCount)
+                        fail(a, "\"" + rk + "\" repeats " + std::to_string(n) + " times; at most " +
+                                    std::to_string(kMaxRepeatCount));
                     try {
                         m.re = std::regex(m.pattern, std::regex::ECMAScript);
                     } catch (const std::regex_error& e) {
@@ -399,12 +439,13 @@ std::unique_ptr<Scripted> Scripted::fromJson(std::string_view text, std::string 
 }
 
 std::unique_ptr<Scripted> Scripted::fromFile(const std::string& path, Mode mode, std::shared_ptr<Transcript> transcript) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError("answers file " + path + ": cannot be read: " + std::strerror(errno));
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw ScriptError("answers file " + path + ": read error");
-    return fromJson(buf.str(), path, mode, std::move(transcript));
+    std::string text;
+    try {
+        text = kel::rt::readOutsideFile(path, "answers file");
+    } catch (const kel::Error& e) {
+        throw ScriptError(e.what());
+    }
+    return fromJson(text, path, mode, std::move(transcript));
 }
 
 std::unique_ptr<Scripted> Scripted::empty(Mode mode, std::shared_ptr<Transcript> transcript) {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/host/run_kelrpt.h"
 
@@ -76,6 +78,43 @@ TEST_F(HostCommands, RunPrintsTheRecordAfterTheCall) {
     kel::test::Run refused = runKelrpt({"--headless", "run", bad, "--db", db_});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("FormType is out of range"), std::string::npos) << refused.err;
+}
+
+// What the library refuses, and outside input that does not fit, ends the command with status 1
+// and a message naming what was refused.
+TEST_F(HostCommands, RefusalsAndInputThatDoesNotFitFailTheCommandWithAMessage) {
+    std::string nested = "{\"ReportMode\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string deep = write("deep.json", nested);
+    const std::string huge = write("huge.json", R"({"ReportMode":2,"SessionID":1e400})");
+    const std::string wide = write("wide.json", R"({"SessionID":99999999999999999999})");
+    const std::string filer = write("filer.ini", "[Host]\nFilerID=99999999999999999999\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"dispatch", "NOSUCHCODE"}, "Handler for \"NOSUCHCODE\" reports not done yet"},
+        {{"dispatch", "RPTWIZ"}, "Invalid call in KelRpt: RPTWIZ"},
+        {{"dispatch", "MAGALL", "6"}, "Invalid SessionRpt call (Form,SessionID): 6"},
+        {{"dispatch", "MAGALL", "6,4294967302"}, "session 4294967302 is out of range"},
+        {{"dispatch", "SBRPT", "-2147483649"}, "upload session -2147483649 is out of range"},
+        {{"run", huge}, "1e400"},
+        {{"run", wide}, "SessionID must be a whole number (1e+20)"},
+        {{"run", deep}, "nested deeper than 64 levels"},
+        {{"run", "/dev/zero"}, "job file /dev/zero: larger than 16777216 bytes"},
+        {{"--ini", filer, "dispatch", "MAGALL", "6,1"}, "[Host] FilerID=99999999999999999999 is not a filer number"},
+        {{"--ini", "/dev/zero", "dispatch", "MAGALL", "6,1"}, "larger than 16777216 bytes"},
+        {{"--answers", "/dev/zero", "dispatch", "MAGALL", "6,1"}, "answers file /dev/zero: larger than 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--db", db_});
+        const kel::test::Run r = runKelrpt(args);
+        EXPECT_EQ(r.status, 1) << c.says << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << "\n" << r.err;
+        EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(HostCommands, JobHexIsThe325Bytes) {

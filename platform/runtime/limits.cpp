@@ -1,0 +1,70 @@
+#include "platform/runtime/limits.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime/error.h"
+
+namespace kel::rt {
+
+std::string readOutsideFile(const std::string& path, std::string_view what, std::size_t limit) {
+    const std::string name = std::string(what) + " " + path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw kel::Error(name + ": cannot be read: " + std::strerror(errno));
+    return readOpenedFile(fd, name, limit);
+}
+
+std::string readOpenedFile(int fd, const std::string& name, std::size_t limit) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw kel::Error(name + ": is a folder, not a file");
+    }
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throw kel::Error(name + ": cannot be read: " + std::strerror(err));
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            ::close(fd);
+            throw kel::Error(name + ": larger than " + std::to_string(limit) + " bytes; refused");
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void checkJsonNesting(std::string_view text, const std::string& name, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                throw kel::Error(name + ": nested deeper than " + std::to_string(limit) + " levels (at byte " +
+                                 std::to_string(i) + ")");
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
+}  // namespace kel::rt
