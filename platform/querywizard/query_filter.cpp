@@ -1,6 +1,9 @@
 // The check every wizard query passes, built or saved, before it is answered.
 #include "platform/querywizard/querywizard.h"
 
+#include <string>
+#include <vector>
+
 namespace kel::qw {
 namespace {
 
@@ -10,18 +13,25 @@ bool inList(const TCQW::FieldsQueue& fields, std::string_view name) {
     return false;
 }
 
-void checkNode(const TCQW::FieldsQueue& fields, const rt::ExprNode& node, std::string_view source,
+// Walks the tree with a stack of its own: a long chain of conditions is as deep as it is long.
+void checkNode(const TCQW::FieldsQueue& fields, const rt::ExprNode& root, std::string_view source,
                std::string_view context) {
-    if (node.kind == rt::NodeKind::Sql)
-        throw rt::ExprError(std::string(source), node.position,
-                            "SQL(...) is not allowed in a query wizard query", std::string(context));
-    if (node.kind == rt::NodeKind::Name && !inList(fields, node.text)) {
-        std::string where = fields.preparedFor.empty() ? std::string() : " for " + fields.preparedFor;
-        throw rt::ExprError(std::string(source), node.position,
-                            "'" + node.text + "' is not a field of the query wizard's list" + where,
-                            std::string(context));
+    std::vector<const rt::ExprNode*> todo{&root};
+    while (!todo.empty()) {
+        const rt::ExprNode& node = *todo.back();
+        todo.pop_back();
+        if (node.kind == rt::NodeKind::Sql)
+            throw rt::ExprError(std::string(source), node.position,
+                                "SQL(...) is not allowed in a query wizard query", std::string(context));
+        if (node.kind == rt::NodeKind::Name && !inList(fields, node.text)) {
+            std::string where = fields.preparedFor.empty() ? std::string() : " for " + fields.preparedFor;
+            throw rt::ExprError(std::string(source), node.position,
+                                "'" + node.text + "' is not a field of the query wizard's list" + where,
+                                std::string(context));
+        }
+        // Children in reverse, so the first one is checked first and the first fault is reported.
+        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) todo.push_back(&*it);
     }
-    for (const rt::ExprNode& child : node.children) checkNode(fields, child, source, context);
 }
 
 }  // namespace
@@ -30,6 +40,12 @@ rt::ExprNode checkQueryFilter(const TCQW::FieldsQueue& fields, std::string_view 
                               std::string_view context) {
     if (rt::clipText(filter).find_first_not_of(' ') == std::string_view::npos)
         throw rt::ExprError(std::string(filter), 1, "the query is blank", std::string(context));
+    // A query longer than the reports' filter holds is refused before it is read: the printer
+    // and the evaluator walk its conditions by recursion.
+    if (filter.size() > kMaxFilter)
+        throw rt::ExprError(std::string(filter), kMaxFilter + 1,
+                            "the query is longer than " + std::to_string(kMaxFilter) + " characters",
+                            std::string(context));
     rt::ExprNode tree = rt::parseExpression(filter, context);
     checkNode(fields, tree, filter, context);
     return tree;

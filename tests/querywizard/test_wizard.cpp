@@ -230,6 +230,22 @@ TEST_F(Wizard, CheckQueryFilterRefusesWhatIsNotAQueryOverTheList) {
     EXPECT_EQ(quoteText("it's ''"), "'it''s '''''");
 }
 
+// A saved query of thousands of conditions is refused with a reason, not read until the stack
+// runs out; the longest query the reports hold still passes.
+TEST_F(Wizard, AnOverlongSavedQueryIsRefusedBeforeItIsRead) {
+    std::string huge = "Form1098E:Box1Amt = 0";
+    for (int i = 1; i < 20000; ++i) huge += " OR Form1098E:Box1Amt = " + std::to_string(i);
+    try {
+        (void)checkQueryFilter(fields, huge);
+        ADD_FAILURE() << "accepted";
+    } catch (const rt::ExprError& e) {
+        EXPECT_NE(std::string(e.what()).find("longer than 4096 characters"), std::string::npos) << e.what();
+    }
+    std::string longest = "Form1098E:Box1Amt = 0";
+    while (longest.size() + 24 <= kMaxFilter) longest += " OR Form1098E:Box1Amt = 1";
+    EXPECT_NO_THROW(checkQueryFilter(fields, longest));
+}
+
 TEST_F(Wizard, ASavedQueryIsRunAgainAndEditedUnderItsName) {
     script(R"js([
       {"id":"qw.field","value":"Form Status code"}, {"id":"qw.operator","value":"="},
