@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <streambuf>
 #include <vector>
@@ -32,6 +35,34 @@ mode_t modeForNewFile(const std::string& path) {
     mode_t mask = ::umask(0);  // umask can only be read by setting it
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// simulateDiskFull: the bytes atomic writes may still take; -1 = no limit. The environment
+// variable gives the start value once per process.
+std::atomic<long long>& simulatedRoom() {
+    static std::atomic<long long> room = [] {
+        const char* env = std::getenv("KEL_TEST_DISK_FULL_AFTER");
+        if (env == nullptr || *env == '\0') return -1LL;
+        char* end = nullptr;
+        const long long v = std::strtoll(env, &end, 10);
+        return end != env && *end == '\0' && v >= 0 ? v : -1LL;
+    }();
+    return room;
+}
+
+// False when a simulated full disk has no room left for `n` bytes (it takes what fits first).
+bool takeSimulatedRoom(size_t& n) {
+    auto& room = simulatedRoom();
+    long long left = room.load();
+    while (left >= 0) {
+        if (left == 0) return false;
+        const long long take = std::min<long long>(left, static_cast<long long>(n));
+        if (room.compare_exchange_weak(left, left - take)) {
+            n = static_cast<size_t>(take);
+            return true;
+        }
+    }
+    return true;
 }
 
 // A stream buffer over a file descriptor that remembers the first write error, so that commit()
@@ -72,7 +103,12 @@ private:
     bool writeAll(const char* p, size_t left) {
         if (error_ != 0) return false;
         while (left > 0) {
-            ssize_t w = ::write(fd_, p, left);
+            size_t chunk = left;
+            if (!takeSimulatedRoom(chunk)) {
+                error_ = ENOSPC;
+                return false;
+            }
+            ssize_t w = ::write(fd_, p, chunk);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 error_ = errno;
@@ -90,6 +126,8 @@ private:
 };
 
 }  // namespace
+
+void simulateDiskFull(long long bytesLeft) { simulatedRoom().store(bytesLeft < 0 ? -1 : bytesLeft); }
 
 struct AtomicFile::Impl {
     int fd = -1;

@@ -112,4 +112,24 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// ---- private temporary folders ----------------------------------------------------------------
+// A new folder of this run in tempFolder(): prefix + six random characters, mode 0700 (mkdtemp),
+// so its name is never one another user planted. It is removed with the files in it when the
+// process exits, when SIGTERM, SIGINT or SIGHUP ends it (unless the host handles those signals
+// itself), or at removeScratchFolder(). Throws kel::Error naming the folder when it cannot be made.
+std::string makeScratchFolder(std::string_view prefix);
+void removeScratchFolder(const std::string& path);
+
+// The per-user folder tempFolder()/<name>-<uid>, created 0700 when missing. One that is a
+// symbolic link, not a folder, or owned by another user is refused (kel::Error); one of ours
+// with wider rights is made 0700. Kept after the run (what it holds is the user's).
+std::string privateUserFolder(std::string_view name);
+
+// ---- a full disk, for tests -------------------------------------------------------------------
+// After simulateDiskFull(n), atomic writes (AtomicFile, writeFileAtomically) of this process take
+// n more bytes in all and then fail with ENOSPC, as a full disk does; simulateDiskFull(-1) ends
+// it. The environment variable KEL_TEST_DISK_FULL_AFTER=n does the same from the start of a
+// process (tests of a whole program). Never set outside tests.
+void simulateDiskFull(long long bytesLeft);
+
 }  // namespace kel::os

@@ -25,13 +25,6 @@ Store& store() {
     return s;
 }
 
-std::string newTempFolder(const char* prefix) {
-    std::string templ = kel::os::tempFolder() + "/" + prefix + "XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw kel::Error("cannot create a folder like " + templ + ": " + std::strerror(errno));
-    return buf.data();
-}
 
 }  // namespace
 
@@ -68,7 +61,7 @@ int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int /*startPage*/, kel
     extraButtonUsed = false;
     if (pages.empty()) return 0;
     Settings s = settings();
-    std::string folder = s.previewFolder.empty() ? newTempFolder("kelrpt-preview-") : s.previewFolder;
+    std::string folder = s.previewFolder.empty() ? kel::os::makeScratchFolder("kelrpt-preview-") : s.previewFolder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder))

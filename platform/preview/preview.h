@@ -11,7 +11,8 @@
 //   called, so call it before HandleCopies. A page file that is not a valid page image is a
 //   kel::Error (WmfError) naming the file; pages already done stay done.
 // - PrintPreview renders every page to a PNG (page0001.png, ...) in the preview folder of the
-//   settings (a new temporary folder when none is set) and asks the UI (prompt id
+//   settings (a new private temporary folder when none is set, removed with its PNGs when the
+//   run ends, also by SIGTERM or SIGINT) and asks the UI (prompt id
 //   "preview.action", kind message) which button the user presses: "Print", "Close" and, when
 //   the report passes one, the extra button's text ("Print to PDF format"). It answers 1 for
 //   Print and for the extra button (then extraButtonUsed is set), 0 for Close. Headless, the
@@ -23,7 +24,9 @@
 // - printPages sends pages to the printer named by the settings as one PDF through
 //   `lp -d PRINTER -t TITLE -- FILE` (started with posix_spawnp and an argument vector, never a
 //   shell), or, with no printer named, writes one PDF per job into the spool folder of the
-//   settings (default: <temp folder>/kelrpt-spool). It answers what was done; any failure (a
+//   settings (default: the user's private <temp folder>/kelrpt-spool-<uid>, mode 0700; one that
+//   is a link or another user's is refused). PDFs are written whole or not at all (the atomic
+//   writer: a full disk leaves no file). It answers what was done; any failure (a
 //   page that can't be drawn, the PDF can't be written, lp can't be started or exits non-zero)
 //   throws PrintError with the reason (lp's own message included). Never silent.
 #include <string>
@@ -42,7 +45,7 @@ public:
 struct Settings {
     std::string previewFolder;  // PNGs of the previewer; empty: a new temporary folder per preview
     std::string printer;        // a CUPS destination; empty: print into the spool folder
-    std::string spoolFolder;    // empty: <temp folder>/kelrpt-spool
+    std::string spoolFolder;    // empty: <temp folder>/kelrpt-spool-<uid> (private)
     double dpi = 96;            // PNG resolution of the previewer
 };
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/os/os.h"
@@ -92,10 +93,21 @@ void writePagesPdf(const std::vector<std::string>& pages, const std::string& pat
             throw PrintError(std::string("page ") + p + " cannot be printed: " + e.what());
         }
     }
-    std::filesystem::path target(path);
-    std::string tmp = kel::os::makeTempFile("." + target.filename().string() + ".", ".tmp",
-                                            target.parent_path().empty() ? "." : target.parent_path().string());
-    cairo_surface_t* surface = cairo_pdf_surface_create(tmp.c_str(), read[0].widthPoints(), read[0].heightPoints());
+    // Written through the atomic writer: every write and the final flush, sync and close are
+    // checked, and only a complete file takes the name.
+    std::unique_ptr<kel::os::AtomicFile> file;
+    try {
+        file = std::make_unique<kel::os::AtomicFile>(path);
+    } catch (const kel::Error& e) {
+        throw PrintError("PDF " + path + " not written: " + e.what());
+    }
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<std::ostream*>(closure);
+            out->write(reinterpret_cast<const char*>(data), length);
+            return out->good() ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        },
+        &file->stream(), read[0].widthPoints(), read[0].heightPoints());
     cairo_t* cr = cairo_create(surface);
     std::string failure;
     for (const auto& page : read) {
@@ -113,15 +125,11 @@ void writePagesPdf(const std::vector<std::string>& pages, const std::string& pat
     cairo_status_t st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (failure.empty() && st != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(st);
-    if (!failure.empty()) {
-        std::remove(tmp.c_str());
-        throw PrintError("PDF " + path + " not written: " + failure);
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        throw PrintError("PDF " + path + " not written: " + ec.message());
+    if (!failure.empty()) throw PrintError("PDF " + path + " not written: " + failure);  // the temporary file goes
+    try {
+        file->commit();
+    } catch (const kel::Error& e) {
+        throw PrintError("PDF " + path + " not written: " + e.what());
     }
 }
 
@@ -147,11 +155,21 @@ PrintResult printPages(const kel::re::PageQueue& pages, const std::string& title
         std::remove(result.pdf.c_str());
         return result;
     }
-    std::string folder = s.spoolFolder.empty() ? kel::os::tempFolder() + "/kelrpt-spool" : s.spoolFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder))
-        throw PrintError("spool folder " + folder + " cannot be created: " + ec.message());
+    std::string folder;
+    if (s.spoolFolder.empty()) {
+        // The user's own, never a shared name another user could plant a link at.
+        try {
+            folder = kel::os::privateUserFolder("kelrpt-spool");
+        } catch (const kel::Error& e) {
+            throw PrintError(std::string("spool folder: ") + e.what());
+        }
+    } else {
+        folder = s.spoolFolder;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder))
+            throw PrintError("spool folder " + folder + " cannot be created: " + ec.message());
+    }
     result.pdf = folder + "/" + jobName();
     writePagesPdf(sequence, result.pdf);
     return result;

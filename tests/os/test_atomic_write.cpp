@@ -104,3 +104,31 @@ TEST(ScratchFile, WritesTheBytesAndReportsEveryFailureByPath) {
         EXPECT_EQ(::stat("/dev/full", &st), 0);
     }
 }
+
+// A disk that fills up part way: the old file stays, no temporary file is left, and the error
+// says the disk is full - whether the room ends before the first byte, inside the stream's
+// buffer or after it.
+TEST(AtomicWrite, AFullDiskLeavesTheOldFileAndSaysSo) {
+    ScratchDir dir;
+    const std::string path = dir.file("export.tsv");
+    kel::os::writeFileAtomically(path, "old");
+    const std::string big(200000, 'x');
+    for (long long room : {0LL, 10LL, 65536LL, 150000LL}) {
+        kel::os::simulateDiskFull(room);
+        try {
+            kel::os::writeFileAtomically(path, big);
+            ADD_FAILURE() << "written with " << room << " bytes of room";
+        } catch (const kel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        kel::os::simulateDiskFull(-1);
+        EXPECT_EQ(slurp(path), "old") << room;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"export.tsv"}) << room;
+    }
+    // With room enough the same write goes through.
+    kel::os::simulateDiskFull(300000);
+    kel::os::writeFileAtomically(path, big);
+    kel::os::simulateDiskFull(-1);
+    EXPECT_EQ(slurp(path), big);
+}

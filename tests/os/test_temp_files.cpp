@@ -1,4 +1,10 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +63,82 @@ TEST(TempFile, RefusesPathsAsNamePartsAndReportsAMissingFolder) {
         EXPECT_NE(std::string(e.what()).find(dir.path() + "/nowhere"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(dir.names().empty());
+}
+
+namespace {
+std::string scratchIn(const std::string& tmp) {
+    kel::test::ScopedEnv env("TMPDIR", tmp.c_str());
+    return kel::os::makeScratchFolder("kelrpt-preview-");
+}
+}  // namespace
+
+TEST(ScratchFolder, IsPrivateAndGoesWhenRemovedOrWhenASignalEndsTheRun) {
+    kel::test::ScratchDir dir;
+    const std::string folder = scratchIn(dir.path());
+    EXPECT_EQ(folder.rfind(dir.path() + "/kelrpt-preview-", 0), 0u) << folder;
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::ofstream(folder + "/page0001.png") << "png";
+    kel::os::removeScratchFolder(folder);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    for (int sig : {SIGTERM, SIGINT}) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            const std::string f = scratchIn(dir.path());
+            std::ofstream(f + "/page0001.png") << "png";
+            (void)!::write(fds[1], f.c_str(), f.size());
+            ::close(fds[1]);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        char buf[4096];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        ::close(fds[0]);
+        ASSERT_GT(n, 0);
+        const std::string f(buf, static_cast<std::size_t>(n));
+        EXPECT_TRUE(std::filesystem::exists(f + "/page0001.png"));
+        ::kill(child, sig);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(std::filesystem::exists(f)) << f << " left after signal " << sig;
+    }
+}
+
+TEST(PrivateUserFolder, IsTheUsersOwnAndRefusesALinkOrAnotherOwner) {
+    kel::test::ScratchDir dir;
+    kel::test::ScopedEnv env("TMPDIR", dir.path().c_str());
+    const std::string own = dir.path() + "/kelrpt-spool-" + std::to_string(::getuid());
+    EXPECT_EQ(kel::os::privateUserFolder("kelrpt-spool"), own);
+    ::chmod(own.c_str(), 0777);  // widened by someone: narrowed again
+    EXPECT_EQ(kel::os::privateUserFolder("kelrpt-spool"), own);
+    struct stat st {};
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(dir.file("target"));
+    std::filesystem::create_directory_symlink(dir.file("target"), own);
+    EXPECT_THROW(kel::os::privateUserFolder("kelrpt-spool"), kel::Error);
+    std::filesystem::remove(own);
+    std::ofstream(own) << "a file";
+    EXPECT_THROW(kel::os::privateUserFolder("kelrpt-spool"), kel::Error);
+    std::filesystem::remove(own);
+    if (::getuid() == 0) {  // only root can give a folder away
+        std::filesystem::create_directory(own);
+        ASSERT_EQ(::chown(own.c_str(), 1, 1), 0);
+        try {
+            kel::os::privateUserFolder("kelrpt-spool");
+            ADD_FAILURE() << "another user's folder was taken";
+        } catch (const kel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos) << e.what();
+        }
+    }
 }

@@ -186,3 +186,47 @@ TEST(Printer, CopiesPrintEachPageInTurnCollatedCopiesTheWholeSet) {
     EXPECT_NE(secondPage(collated.pdf).find("ROW-15"), std::string::npos);  // then page 2
     preview::setSettings({});
 }
+
+// A full disk: the spool gets no file (not a damaged one), and the failure names it.
+TEST(Printer, OnAFullDiskNoPdfIsLeftAndTheFailureSaysWhy) {
+    Printed p("diskfull", 15);
+    preview::Settings s;
+    s.spoolFolder = p.dir + "/spool";
+    preview::setSettings(s);
+    for (long long room : {0LL, 100LL, 5000LL}) {
+        os::simulateDiskFull(room);
+        try {
+            preview::printPages(p.report->pages(), "1098-E Ext Report");
+            ADD_FAILURE() << "a full disk printed with " << room << " bytes of room";
+        } catch (const preview::PrintError& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+        }
+        os::simulateDiskFull(-1);
+        EXPECT_TRUE(std::filesystem::is_empty(s.spoolFolder)) << room;
+    }
+    preview::setSettings({});
+}
+
+// Without a spool folder of its own the printer uses the user's private one, and refuses a
+// planted link in its place.
+TEST(Printer, TheDefaultSpoolFolderIsPrivateAndNeverALink) {
+    Printed p("privspool", 3);
+    const std::string tmp = p.dir + "/tmp";
+    std::filesystem::create_directories(tmp);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    preview::setSettings({});
+    const std::string own = tmp + "/kelrpt-spool-" + std::to_string(::getuid());
+    preview::PrintResult r = preview::printPages(p.report->pages(), "job");
+    EXPECT_EQ(std::filesystem::path(r.pdf).parent_path(), own);
+    EXPECT_EQ(std::filesystem::status(own).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    std::filesystem::remove_all(own);
+    std::filesystem::create_directories(p.dir + "/elsewhere");
+    std::filesystem::create_directory_symlink(p.dir + "/elsewhere", own);
+    EXPECT_THROW(preview::printPages(p.report->pages(), "job"), preview::PrintError);
+    EXPECT_TRUE(std::filesystem::is_empty(p.dir + "/elsewhere"));
+    if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+}
