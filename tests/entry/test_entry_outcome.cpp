@@ -81,6 +81,7 @@ TEST_F(EntryOutcomeTest, ARefusalShownByTheLibraryFailsTheCall) {
         {"MAGALL", "6,4294967302", "session 4294967302 is out of range (-2147483648 to 2147483647)"},
         {"TOTALS", "", "BalanceReportWizard: this report is not available yet"},
     };
+    kel::entry::services().BalanceReportWizard = nullptr;  // a report this build does not hold
     for (const auto& c : cases) {
         KELRPT_DISPATCHER(c.code, "", c.parms);
         EXPECT_TRUE(kel::entry::LastOutcome().failed) << c.code;

@@ -53,13 +53,14 @@ TEST(Exports, ACHostWithoutAnInterfaceGetsTheHeadlessDefaultAndEveryCallReturns)
               "returned: UploadSummaryRpt\n"
               "returned: KELRPT:KILL\n"
               "done\n");
-    // The message each call showed, as the prompt line of the debug output gives it.
+    // The message each call showed, as the prompt line of the debug output gives it (the upload
+    // summary fails for want of a database).
     for (const char* shown : {"KelRpt:Prompt message entry.failed", "DaxRpt:InitDLL failed",
                               "KelRpt:Prompt message router.notcreated", "has not been created yet.",
                               "RunExtReport: no job record given", "KelRpt:Prompt message dispatcher.unknown",
                               "Handler for \"NOSUCHCODE\" reports not done yet",
                               "session 4294967302 is out of range", "StateQTRReport: no state queue given",
-                              "KelRpt:Prompt message entry.notavailable", "UploadSummaryRpt: this report is not available yet."})
+                              "no database: FilePath:SQLConnectString is not set"})
         EXPECT_NE(r.err.find(shown), std::string::npos) << shown << "\n" << r.err;
     EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
 }
