@@ -349,7 +349,7 @@ void Report::printBand(std::string_view bandLabel) {
     if (ended_) throw kel::Error(resourceName() + ": band " + std::string(bandLabel) + " printed after the end of the report");
     const Band& band = layout_.band(bandLabel);
     if (band.kind == BandKind::PageBreak) {
-        pages_.bandLog->add(BandLogEntry{pageNumber_, band.label, {}});
+        if (bandLogKept()) pages_.bandLog->add(BandLogEntry{pageNumber_, band.label, {}});
         finishPage();
         return;
     }
@@ -382,11 +382,12 @@ void Report::close() {
 }
 
 void Report::drawBand(const Band& band, int x, int y, bool logIt) {
+    logIt = logIt && bandLogKept();
     BandLogEntry entry{pageNumber_, band.label, {}};
     for (const auto& c : band.controls) {
         if (c.hidden) continue;
         std::string text = formattedText(c);
-        if (showsText(c.kind)) entry.controls.emplace_back(c.label, text);
+        if (logIt && showsText(c.kind)) entry.controls.emplace_back(c.label, text);
         drawControl(c, x, y, text);
     }
     if (logIt) pages_.bandLog->add(std::move(entry));

@@ -29,6 +29,7 @@
 //   of a named folder are kept.
 // - The band log is written to the report's band-log path, else to the process-wide one
 //   (setProcessBandLog), when the report closes (close() or the destructor); no path, no log.
+//   setBandLogKept(false) keeps no entries at all while no report path is set.
 // - After endReport() no band prints (an error); endReport() twice answers the same pages.
 #include <functional>
 #include <map>
@@ -126,6 +127,11 @@ public:
     void setPageFolder(const std::string& folder);
     const std::string& pageFolder() const { return pageFolder_; }
     void setBandLog(const std::string& path) { bandLogPath_ = path; }
+    // Whether the band log's entries are kept (the default). A report whose log nobody reads
+    // (no band-log path and no process-wide log) is told false, so that a long report does not
+    // hold one entry per band in memory; a path set later turns keeping on again.
+    void setBandLogKept(bool on) { keepBandLog_ = on; }
+    bool bandLogKept() const { return keepBandLog_ || !bandLogPath_.empty(); }
     const BandLog& bandLog() const { return *pages_.bandLog; }
     // Ends the report when it isn't, and writes the band log. Once; later calls do nothing.
     void close();
@@ -159,6 +165,7 @@ private:
     std::string pageFolder_;
     bool ownFolder_ = false;
     std::string bandLogPath_;
+    bool keepBandLog_ = true;
     PageQueue pages_;
 };
 

@@ -69,6 +69,8 @@ BYTE ReportRun::InitDisplayStrings() {
 
 BYTE ReportRun::StartUp() {
     report_ = re::Report::open(params_.layoutModule, params_.reportLabel);
+    // Nobody reads the band log of a run without a log file: keep none of it in memory.
+    report_->setBandLogKept(!re::processBandLog().empty());
     progress_ = std::make_unique<re::ProgressWindow>(re::findWindow(params_.layoutModule, params_.windowLabel));
     report_->setResolver(&rt::threadBindings());
 

@@ -285,3 +285,37 @@ TEST(BandLog, ProcessWideLogCollectsEveryReportOfTheRun) {
               "* * * Report cancelled by user request -- data is incomplete * * *");
     std::filesystem::remove_all(dir);
 }
+
+TEST(Report, ABandLogNobodyReadsKeepsNoEntriesAndThePagesStayTheSame) {
+    std::string dir = kel::re::testing::tempDir("unlogged");
+    SampleValues sample;
+    auto print = [&](Report& r) {
+        for (int i = 1; i <= 15; ++i) {
+            sample.values["FORM1098E:RcpAccount"] = "ROW-" + std::to_string(i);
+            r.printBand("?DETAILBAND");
+        }
+        r.printBand("?REPORTTOTALS");
+        return r.endReport().files;
+    };
+    auto kept = Report::open("KelRpt$KelRpt002", "P1$REPORT");
+    kept->setResolver(&sample.resolver);
+    kept->setPageFolder(dir + "/kept");
+    auto keptFiles = print(*kept);
+    auto unlogged = Report::open("KelRpt$KelRpt002", "P1$REPORT");
+    unlogged->setResolver(&sample.resolver);
+    unlogged->setPageFolder(dir + "/unlogged");
+    unlogged->setBandLogKept(false);
+    auto unloggedFiles = print(*unlogged);
+
+    EXPECT_FALSE(kept->bandLog().entries().empty());
+    EXPECT_TRUE(unlogged->bandLog().entries().empty());
+    ASSERT_EQ(keptFiles.size(), 2u);
+    ASSERT_EQ(unloggedFiles.size(), keptFiles.size());
+    for (std::size_t i = 0; i < keptFiles.size(); ++i)
+        EXPECT_EQ(kel::re::testing::pageTexts(unloggedFiles[i]), kel::re::testing::pageTexts(keptFiles[i])) << i;
+
+    // A path named later turns keeping on again.
+    unlogged->setBandLog(dir + "/late.jsonl");
+    EXPECT_TRUE(unlogged->bandLogKept());
+    std::filesystem::remove_all(dir);
+}
