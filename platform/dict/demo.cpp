@@ -41,6 +41,9 @@ std::string money(DemoRandom& r, std::int64_t loDollars, std::int64_t hiDollars)
 
 }  // namespace
 
+// demo_transactions.cpp: the transaction summary reports' forms, rows, state logs and imports.
+void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filers, std::uint64_t seed);
+
 void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     if (o.filers < 1 || o.filers > 1000) throw DictError("demo: --filers must be 1..1000");
     if (o.formsPerType < 1 || o.formsPerType > 10000) throw DictError("demo: --forms-per-type must be 1..10000");
@@ -226,6 +229,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     b.add("UserRights", {{"UserName", std::string("clerk")}, {"FormType", std::int64_t{20}}, {"FilerID", filers[0]},
                          {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
     addBalancingDemoRows(b);
+    writeTransactionDemo(b, filers, o.seed);
     b.commit();
 }
 

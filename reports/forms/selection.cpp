@@ -13,6 +13,7 @@
 #include "platform/dict/tags.h"
 #include "platform/dict/zeroamt.h"
 #include "reports/forms/control_totals_run.h"
+#include "reports/run/bind_record.h"
 
 namespace kel::reports {
 
@@ -136,28 +137,10 @@ std::string OrderText(BYTE order, std::string_view prefix, BYTE* nameOrder) {
 
 // ---- the run's routines ---------------------------------------------------------------------
 
-namespace {
-// A record field as the filters and the layout's controls see it.
-rt::ExprValue FieldValue(const dict::Record& r, std::size_t i) {
-    const dict::ColumnDef& c = r.fields()[i];
-    const dict::Value& v = r.value(i);
-    const bool numeric = c.kind != dict::ColumnDef::Kind::Text;
-    if (std::holds_alternative<std::monostate>(v)) return numeric ? rt::ExprValue(0) : rt::ExprValue(std::string());
-    if (c.kind == dict::ColumnDef::Kind::Amount) return rt::ExprValue(r.getDecimal(c.name));
-    if (const auto* iv = std::get_if<std::int64_t>(&v)) return rt::ExprValue(rt::Decimal(*iv));
-    if (const auto* sv = std::get_if<std::string>(&v)) return rt::ExprValue(*sv);
-    return rt::ExprValue(rt::Decimal::fromReal(std::get<double>(v), 9));
-}
-}  // namespace
-
 BYTE ControlTotalsRun::BindFilterVars() {
     rt::BindScopes& b = rt::threadBindings();
     b.bindRef("GLO:FilterFilerID", GLO::FilterFilerID);
-    const dict::Record& r = record();
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        const std::string name = member_.table + ":" + r.fields()[i].name;
-        b.bindVariable(name, [&r, i] { return FieldValue(r, i); });
-    }
+    BindRecordFields(member_.table, record());
     b.bindRef("FilterSessionID", FilterSessionID);
     if (hooks_) hooks_->BindNames(*this);
     return 0;

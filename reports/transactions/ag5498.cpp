@@ -1,0 +1,15 @@
+// Ag5498_Rpt: the transaction summary report of Form5498 (KelRpt$KelRpt030 P52$REPORT).
+#include "reports/transactions/transaction_member.h"
+
+namespace kel::reports::transactions {
+
+const TransactionMember& Ag5498Member() {
+    static const TransactionMember m{
+        "Ag5498_Rpt", 17, "Form5498", "Ag5498", "KelRpt$KelRpt030", "P52$REPORT", "P52$PROGRESSWINDOW",
+        {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
+         {7, "Box8Amt"}, {8, "Box9Amt"}, {9, "Box10Amt"}},
+    };
+    return m;
+}
+
+}  // namespace kel::reports::transactions

@@ -1,0 +1,235 @@
+// The transaction summary report on the shared report run: its print options (ReportOrder 29,
+// the transaction lines asked for), the view over the form and transaction tables with the
+// mode's clause, the breaks and totals per row, the grand totals, and the registrations of the
+// seven members with the router.
+#include "reports/transactions/transaction_run.h"
+
+#include "entry/job_record.h"
+#include "entry/library.h"
+#include "entry/report_registry.h"
+#include "entry/warnings.h"
+#include "platform/dict/globals.h"
+#include "platform/dict/managers.h"
+#include "platform/glo/glo.h"
+#include "platform/ui/ui.h"
+#include "reports/run/bind_record.h"
+
+namespace kel::reports::transactions {
+
+namespace GLO = dict::GLO;
+
+namespace {
+
+RunParameters parametersOf(const TransactionMember& m) {
+    RunParameters p;
+    p.procedureName = m.procedureName;
+    p.layoutModule = m.layoutModule;
+    p.reportLabel = m.reportLabel;
+    p.windowLabel = m.windowLabel;
+    p.recordsName = m.formTable;
+    p.pdfButtonText = "Print to PDF now";
+    p.pdfButtonIcon = "MakePDF.ICO";
+    return p;
+}
+
+std::string cutTo(std::string s, std::size_t width) {
+    if (s.size() > width) s.resize(width);
+    return s;
+}
+
+}  // namespace
+
+TransactionRun::TransactionRun(const TransactionMember& m, TypeRptJobParms& job)
+    : ReportRun(parametersOf(m)), member(m), JobParm(job), form(dict::file(m.formTable)), ag(dict::file(m.agTable)) {}
+
+TransactionRun::~TransactionRun() = default;
+
+void RunTransactionReport(const TransactionMember& member, TypeRptJobParms& job) {
+    TransactionRun run(member, job);
+    run.Run();
+}
+
+BYTE TransactionRun::Prepare() {
+    if (member.makeHooks) hooks_ = member.makeHooks();
+    const std::string bracketed =
+        member.selection == Selection::W2 ? entry::filterState(JobParm) : std::string(GLO::CustomNote.view());
+    ReportModeDesc = SelectionText(member.selection, JobParm.ReportMode, JobParm.SessionID, bracketed);
+    return 0;
+}
+
+BYTE TransactionRun::ChoosePreview() {
+    JobParm.ReportOrder = entry::ReportOrder::Transactions;
+    JobParm.PrintTransactions = 1;
+    if (glo::SetPrintOptions(JobParm) == 0) return ProcedureReturn();
+    setShowPreview(JobParm.PreviewMode != 0);
+    breaks.setTotalsOnly(JobParm.PrintTotalsOnly != 0);
+    return 0;
+}
+
+BYTE TransactionRun::BeforeReading() {
+    if (!ModeServed(member.selection, JobParm.ReportMode)) {
+        ui::Message m;
+        m.id = "report.badmode";
+        m.caption = dict::SYSTEMID::RECORD.Caption;
+        m.text = BadModeText(member.selection, glo::GetAgTableName(JobParm.FormType), JobParm.ReportMode);
+        m.icon = ui::Hand;
+        m.buttons = ui::OK;
+        ui::current().message(m);
+        return ProcedureReturn();
+    }
+    filesOpened_ = true;
+    dict::Access(member.formTable).open();
+    dict::Access("Filers").open();
+    dict::Access(member.agTable).useFile(2);
+    BindNames();
+    setRecordsToProcess(static_cast<LONG>(form.records()));
+    return 0;
+}
+
+void TransactionRun::BindNames() {
+    BindRecordFields(member.formTable, form.record());
+    BindRecordFields(member.agTable, ag.record());
+    BindRecordFields("FLR", dict::file("Filers").record());
+    rt::BindScopes& b = rt::threadBindings();
+    b.bindRef("ReportModeDesc", ReportModeDesc);
+    b.bindRef("FlrPCodeHdr", FlrPCodeHdr);
+    b.bindRef("FlrAddressLine", FilerAddress);
+    b.bindRef("RcpFullName", RcpFullName);
+    b.bindRef("AgDetailStat", AgDetailStat);
+    b.bindRef("AgTransQtr", AgTransQtr);
+    for (int i = 1; i <= kSlots; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        b.bindVariable("TotalForBox_" + std::to_string(i), [this, slot] { return rt::ExprValue(breaks.TotalForBox[slot].value()); });
+        b.bindVariable("GrandTotals_" + std::to_string(i), [this, slot] { return rt::ExprValue(breaks.GrandTotals[slot].value()); });
+    }
+}
+
+void TransactionRun::OpenSource() {
+    const std::optional<SqlClause> clause = SelectionClause(member.selection, JobParm.ReportMode, JobParm.SessionID);
+    view_ = std::make_unique<dict::View>(member.formTable, member.agTable, dict::View::Join::Transactions);
+    try {
+        // The form key's order (filer, recipient TIN, form), each form's rows by sequence number.
+        view_->setOrder(member.formTable + ":FilerID, " + member.formTable + ":RcpTIN, " + member.formTable + ":TaxRecID, " +
+                        member.agTable + ":SeqID");
+        view_->setFilter("SQL(" + clause->text + ")");
+        view_->setSqlParams(clause->params);
+    } catch (const dict::DictError& e) {
+        entry::Trace(member.procedureName + ": the view refused its clause: " + e.what());
+        entry::ShowWarning(36);
+        return;  // no clause, no rows: an unfiltered view would list rows the title does not name
+    }
+    if (view_->open() != dict::kNoError) entry::ShowWarning(36);
+}
+
+int TransactionRun::NextRecord() {
+    if (!view_ || !view_->isOpen()) return dict::kRecordNotAvailable;
+    return view_->next();
+}
+
+void TransactionRun::ReportOpening() {
+    pageBeforeFilers_ = !(JobParm.PrintTotalsOnly != 0 && JobParm.PrintTransactions == 0);
+    report().setCaption(ReportTitle(glo::GetFormName(JobParm.FormType), JobParm.ReportMode, JobParm.SessionID));
+    if (hooks_) hooks_->OpenReport(*this);
+}
+
+BYTE TransactionRun::DetailStep() {
+    const dict::Record& row = ag.record();
+    try {
+        breaks.CheckBreaks(static_cast<LONG>(form.record().getLong("FilerID")),
+                           static_cast<LONG>(form.record().getLong("TaxRecID")), *this);
+        std::vector<SlotAmount> amounts;
+        for (const AmountColumn& c : member.amounts) amounts.push_back({c.slot, row.getDecimal(c.field)});
+        const TransactionBreaks::Line line = breaks.AddTransaction(static_cast<BYTE>(row.getLong("Status")),
+                                                                   static_cast<LONG>(row.getLong("AcctgDate")), amounts);
+        AgDetailStat = line.AgDetailStat;
+        AgTransQtr = line.AgTransQtr;
+        if (line.counted && hooks_) hooks_->AfterAmounts(*this);
+    } catch (const TotalsOverflow& e) {
+        return TotalsOverflowReported(e);
+    }
+    if (JobParm.PrintTransactions != 0) PrintBand("?DETAILBAND");
+    return 0;
+}
+
+BYTE TransactionRun::EndOfData() {
+    breaks.EndOfReport();
+    try {
+        breaks.PrintFilerFooter(*this);
+        if (reportOpen()) {
+            PrintBand("?GRANDTOTALS");
+            if (hooks_) hooks_->AfterGrandTotals(*this);
+        }
+    } catch (const TotalsOverflow& e) {
+        return TotalsOverflowReported(e);
+    }
+    return 0;
+}
+
+void TransactionRun::CloseFiles() {
+    if (!filesOpened_) return;
+    if (view_) view_->close();
+    dict::Access(member.formTable).close();
+    dict::Access("Filers").close();
+    dict::Access(member.agTable).close();
+}
+
+void TransactionRun::FilerHeader(LONG filerID, bool totalsOnly) {
+    dict::File& filers = dict::file("Filers");
+    dict::Record& f = filers.record();
+    f.clear();
+    f.setLong("FilerID", filerID);
+    if (filers.fetch("BY_FILERID") != dict::kNoError) {
+        f.clear();
+        f.setLong("FilerID", filerID);
+    }
+    f.setText("TIN", FormattedTin(f.getText("TIN"), static_cast<BYTE>(f.getLong("TinType"))));
+    FilerAddress = FilerAddressLine(f.getText("City"), f.getText("State"), f.getText("Zip"),
+                                    f.has("AddressType") ? f.getText("AddressType") : std::string());
+    if (!totalsOnly) FlrPCodeHdr = cutTo("PCode: " + f.getText("PCode"), 25);
+    if (pageBeforeFilers_ && filersPrinted_ > 0) PrintBand("?FILERPAGEBREAK");
+    ++filersPrinted_;
+    PrintBand("?FILERHDR");
+}
+
+void TransactionRun::RecipientHeader(bool printBand) {
+    dict::Record& r = form.record();
+    r.setText("RcpTIN", FormattedTin(r.getText("RcpTIN"), static_cast<BYTE>(r.getLong("RcpTinType"))));
+    if (r.getLong("AgMaster") == 0) {
+        // A form that is not an aggregation master holds its own values: its first row shows them.
+        dict::Record& t = ag.record();
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const int at = r.find(t.fields()[i].name);
+            if (at >= 0) t.setValue(i, r.value(static_cast<std::size_t>(at)));
+        }
+    }
+    RcpFullName = RecipientFullName(r.getText("RcpLName"), r.getText("RcpFName"));
+    if (printBand) PrintBand("?TAXRECID:HDR");
+}
+
+void TransactionRun::RecipientFooter(LONG taxRecID) {
+    dict::Record& r = form.record();
+    const dict::Value own = r.value("TaxRecID");
+    r.setLong("TaxRecID", taxRecID);
+    PrintBand("?TAXRECID:FTR");
+    r.setValue(static_cast<std::size_t>(r.find("TaxRecID")), own);
+}
+
+void TransactionRun::FilerFooter(LONG filerID) {
+    dict::Record& r = form.record();
+    const dict::Value own = r.value("FilerID");
+    r.setLong("FilerID", filerID);
+    PrintBand("?FILERFTR");
+    r.setValue(static_cast<std::size_t>(r.find("FilerID")), own);
+}
+
+namespace {
+// The router reaches the seven members by their procedure names.
+const bool kRegistered = [] {
+    for (const TransactionMember* m : {&Ag5498Member(), &Ag1099RMember(), &Ag1099MiscMember(), &Ag1099IntMember(),
+                                       &AgW2GMember(), &Ag1099LtcMember(), &AgW2Member()})
+        entry::registerReportProcedure(m->procedureName, [m](TypeRptJobParms& job) { RunTransactionReport(*m, job); });
+    return true;
+}();
+}  // namespace
+
+}  // namespace kel::reports::transactions
