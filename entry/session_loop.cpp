@@ -1,6 +1,7 @@
 #include "entry/session_loop.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "entry/library.h"
 #include "entry/outcome.h"
@@ -39,6 +40,21 @@ struct StateNoteGuard {
 
 }  // namespace
 
+bool TransactionParmsValid(std::string_view text, std::size_t firstComma) {
+    const std::size_t second = text.find(',', firstComma + 1);
+    std::string_view number = text.substr(firstComma + 1, second == std::string_view::npos ? std::string_view::npos : second - firstComma - 1);
+    while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
+    while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+    // A log or session number: 1 to 9 digits (a LONG never wraps).
+    if (number.empty() || number.size() > 9) return false;
+    for (char c : number)
+        if (c < '0' || c > '9') return false;
+    if (second == std::string_view::npos) return true;
+    const std::string_view state = kel::rt::clipText(text.substr(second + 1));
+    return state.size() == 2 && std::isalpha(static_cast<unsigned char>(state[0])) != 0 &&
+           std::isalpha(static_cast<unsigned char>(state[1])) != 0;
+}
+
 void SessionRpt(DispatchCall& call) {
     TypeRptJobParms job = clearedJob();
     // The request routines hold the text's length and comma positions in BYTEs: the text is at
@@ -46,14 +62,15 @@ void SessionRpt(DispatchCall& call) {
     std::string text = clip(std::string_view(call.parms).substr(0, 255));
     const std::size_t length = text.size();
     const std::size_t p1 = text.find(',');  // 0-based; npos when none
-    if (p1 == std::string::npos || p1 == 0 || length <= 2) {
+    auto refuse = [&text] {
         kel::ui::Message m;
         m.id = "session.invalid";
         m.text = "Invalid SessionRpt call (Form,SessionID): " + text;
         kel::ui::current().message(m);
         NoteFailure(m.text);
-        return;
-    }
+    };
+    if (p1 == std::string::npos || p1 == 0 || length <= 2) return refuse();
+    if (isTransactionMode(call.ReportType) && !TransactionParmsValid(text, p1)) return refuse();
     call.FormType = TextToByte(std::string_view(text).substr(0, p1));
     StateNoteGuard noteFlag;
     const std::size_t p2 = text.find(',', p1 + 1);

@@ -37,6 +37,10 @@ struct DispatchCall {
 };
 
 void SessionRpt(DispatchCall& call);
+// The transaction requests (modes 32 to 37) are refused with the same message, before any read,
+// when the log or session number is not 1 to 9 digits (blanks around allowed) or a state is given
+// that is not two letters. `firstComma` is the position of the comma after the form type.
+bool TransactionParmsValid(std::string_view text, std::size_t firstComma);
 void ReportLoop(DispatchCall& call);
 void LoadSessionForms(DispatchCall& call);
 void TagSubRecs(DispatchCall& call, BYTE formType);

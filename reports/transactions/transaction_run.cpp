@@ -206,20 +206,18 @@ void TransactionRun::RecipientHeader(bool printBand) {
     if (printBand) PrintBand("?TAXRECID:HDR");
 }
 
-void TransactionRun::RecipientFooter(LONG taxRecID) {
-    dict::Record& r = form.record();
-    const dict::Value own = r.value("TaxRecID");
-    r.setLong("TaxRecID", taxRecID);
-    PrintBand("?TAXRECID:FTR");
-    r.setValue(static_cast<std::size_t>(r.find("TaxRecID")), own);
-}
+void TransactionRun::RecipientFooter(LONG taxRecID) { PrintFor("TaxRecID", taxRecID, "?TAXRECID:FTR"); }
 
-void TransactionRun::FilerFooter(LONG filerID) {
+void TransactionRun::FilerFooter(LONG filerID) { PrintFor("FilerID", filerID, "?FILERFTR"); }
+
+void TransactionRun::PrintFor(const char* field, LONG value, const char* band) {
+    // The record already holds the next row: the band shows the ending form's or filer's number.
     dict::Record& r = form.record();
-    const dict::Value own = r.value("FilerID");
-    r.setLong("FilerID", filerID);
-    PrintBand("?FILERFTR");
-    r.setValue(static_cast<std::size_t>(r.find("FilerID")), own);
+    const std::size_t at = static_cast<std::size_t>(r.find(field));
+    const dict::Value own = r.value(at);
+    r.setLong(field, value);
+    PrintBand(band);
+    r.setValue(at, own);
 }
 
 namespace {

@@ -48,6 +48,8 @@ protected:
 
 private:
     void BindNames();
+    // Prints `band` with the form record's `field` set to `value`, then restores the row's own.
+    void PrintFor(const char* field, LONG value, const char* band);
     // BreakBands
     void FilerHeader(LONG filerID, bool totalsOnly) override;
     void RecipientHeader(bool printBand) override;
