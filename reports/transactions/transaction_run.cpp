@@ -6,6 +6,7 @@
 
 #include "entry/job_record.h"
 #include "entry/library.h"
+#include "entry/outcome.h"
 #include "entry/report_registry.h"
 #include "entry/warnings.h"
 #include "platform/dict/globals.h"
@@ -75,6 +76,7 @@ BYTE TransactionRun::BeforeReading() {
         m.icon = ui::Hand;
         m.buttons = ui::OK;
         ui::current().message(m);
+        entry::NoteFailure(m.text);
         return ProcedureReturn();
     }
     filesOpened_ = true;
