@@ -612,7 +612,9 @@ std::optional<DialogAnswer> Scripted::dialog(const Dialog& d) {
         out.fields = detail::initialFields(d);
         out.button = a->body.contains("button") ? impl_->buttonOf(*a, asMessage, "dialog") : defaultButtonOf(asMessage);
         if (a->body.contains("fields")) {
-            for (const auto& [name, v] : a->body["fields"].items()) {
+            for (const auto& item : a->body["fields"].items()) {
+                const std::string name = item.key();
+                const json& v = item.value();
                 auto f = std::find_if(d.fields.begin(), d.fields.end(), [&](const Field& x) { return x.name == name; });
                 if (f == d.fields.end()) impl_->fail(*a, "dialog " + d.id + " has no field \"" + name + "\"");
                 std::string value = v.is_string() ? v.get<std::string>() : v.is_boolean() ? (v.get<bool>() ? "1" : "0") : v.dump();
