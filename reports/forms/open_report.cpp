@@ -219,7 +219,14 @@ void ControlTotalsRun::ReportOpening() {
     }
     if (hooks_) hooks_->OpenReport(*this);
 
-    PageBarcode.Init(std::string(rt::clipText(std::string(JobParm.Barcode, sizeof JobParm.Barcode))));
+    // A job barcode that Code 39 cannot write: the report prints without it.
+    const std::string barcode(rt::clipText(std::string(JobParm.Barcode, sizeof JobParm.Barcode)));
+    try {
+        PageBarcode.Init(barcode);
+    } catch (const kel::Error& e) {
+        entry::Trace(member_.procedureName + ": the page barcode is left out: " + e.what());
+        PageBarcode.Init("");
+    }
 }
 
 }  // namespace kel::reports

@@ -78,10 +78,10 @@ BYTE ControlTotalsRun::DetailStep() {
     CorrectionText();
     try {
         TotalsStep();
+        if (hooks_) hooks_->AfterTotals(*this);  // the state breakdown adds the form here
     } catch (const TotalsOverflow& e) {
         return TotalsOverflowReported(e);
     }
-    if (hooks_) hooks_->AfterTotals(*this);
     if (!JobParm.PrintTotalsOnly) report().printBand(member_.detailBand);
     if (hooks_) hooks_->AfterDetail(*this);
     if (!JobParm.PrintTotalsOnly && JobParm.ValidationMode != 0 && ValidationResult != 0) PrintFindings();
@@ -107,8 +107,8 @@ BYTE ControlTotalsRun::FilerBreak() {
     if (LastFilerID != 0) {
         if (!reportOpen()) OpenReport();
         report().printBand("?REPORTTOTALS");
-        if (hooks_) hooks_->FilerBreak(*this);
         try {
+            if (hooks_) hooks_->FilerBreak(*this);
             AddSlots(GrandTotals, TotalForBox, member_.formText);
         } catch (const TotalsOverflow& e) {
             return TotalsOverflowReported(e);
@@ -172,7 +172,11 @@ BYTE ControlTotalsRun::EndOfData() {
     entry::Trace("-- End of report, FilerCount = " + std::to_string(FilerCount));
     if (reportOpen()) {
         report().printBand("?REPORTTOTALS");
-        if (hooks_) hooks_->LastFilerTotals(*this);
+        try {
+            if (hooks_) hooks_->LastFilerTotals(*this);
+        } catch (const TotalsOverflow& e) {
+            return TotalsOverflowReported(e);
+        }
         if (FilerCount > 1) {
             entry::Trace("*Multi-Filer: Print grand totals");
             try {

@@ -1,5 +1,7 @@
 #include "reports/forms/state_totals.h"
 
+#include "reports/run/totals.h"
+
 #include <utility>
 
 namespace kel::reports {
@@ -9,6 +11,20 @@ const rt::QueueKey<StateQRecord>& StateQKey() {
         rt::queueField(&StateQRecord::StateAbbrev), rt::queueField(&StateQRecord::StateID));
     return key;
 }
+
+namespace {
+// sum += amount for one column of a state's row; a sum that does not fit the row's 13 digits is
+// a totals overflow, reported as the totals slots report theirs.
+void addTo(rt::Dec<13, 2>& sum, const rt::Decimal& amount, const StateQRecord& row, const char* column) {
+    try {
+        sum += amount;
+    } catch (const rt::DecimalOverflow&) {
+        throw TotalsOverflow("state withholding breakdown: the " + std::string(column) + " total of state \"" +
+                             std::string(row.StateAbbrev.view()) + "\" (" + std::string(rt::clipText(row.StateID.view())) +
+                             ") does not fit 13 digits (" + sum.toString() + " + " + amount.toString() + ")");
+    }
+}
+}  // namespace
 
 StateTotals::StateTotals(StateTotalsMember member) : member_(std::move(member)) {}
 
@@ -25,14 +41,14 @@ void StateTotals::Add(std::string_view state, std::string_view stateId, const rt
     probe.StateID = stateId;
     if (std::size_t at = stateQ_.find(probe, StateQKey())) {
         StateQRecord row = *stateQ_.at(at);
-        row.WithheldAmt += withheld;
-        if (!member_.incomeField.empty()) row.IncomeAmt += income;
+        addTo(row.WithheldAmt, withheld, row, "withheld");
+        if (!member_.incomeField.empty()) addTo(row.IncomeAmt, income, row, "income");
         row.ItemCount += 1;
         (void)stateQ_.put(at, row);
         return;
     }
-    probe.WithheldAmt = withheld;
-    if (!member_.incomeField.empty()) probe.IncomeAmt = income;
+    addTo(probe.WithheldAmt, withheld, probe, "withheld");
+    if (!member_.incomeField.empty()) addTo(probe.IncomeAmt, income, probe, "income");
     probe.ItemCount = 1;
     stateQ_.addInOrder(probe, StateQKey());
 }
@@ -73,8 +89,8 @@ void StateTotals::Carry(const StateQueue& from, StateQueue& into) {
     for (const StateQRecord& row : from) {
         if (std::size_t at = into.find(row, StateQKey())) {
             StateQRecord sum = *into.at(at);
-            sum.IncomeAmt += row.IncomeAmt;
-            sum.WithheldAmt += row.WithheldAmt;
+            addTo(sum.IncomeAmt, row.IncomeAmt.value(), sum, "income");
+            addTo(sum.WithheldAmt, row.WithheldAmt.value(), sum, "withheld");
             sum.ItemCount += row.ItemCount;
             (void)into.put(at, sum);
         } else {

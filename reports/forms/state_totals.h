@@ -27,7 +27,8 @@
 //   cut to the 25 characters StateDisplay holds; a state that States does not hold (or whose
 //   read fails) prints as "XX - (not found)".
 // - Sums are DECIMAL(13,2) like the queues' packed fields: a sum that would not fit throws
-//   kel::rt::DecimalOverflow; nothing wraps.
+//   TotalsOverflow (reports/run/totals.h) naming the state, its ID and both operands, which the
+//   run reports as it reports a totals slot that overflows; nothing wraps.
 #include <string>
 #include <string_view>
 

@@ -109,7 +109,9 @@ TEST_F(Form1098FTest, TotalsOnlyAndBarcode) {
         bool totalsOnly;
         const char* barcode;
     };
-    for (const Case c : {Case{"totals only", true, ""}, Case{"barcode asked for", false, "SB12345"}}) {
+    // A barcode with a character Code 39 cannot write ('#') leaves the barcode out, not the report.
+    for (const Case c : {Case{"totals only", true, ""}, Case{"barcode asked for", false, "SB12345"},
+                         Case{"barcode Code 39 cannot write", false, "SB#12345"}}) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();

@@ -18,6 +18,7 @@
 #include "platform/reportengine/report.h"
 #include "platform/runtime/bind.h"
 #include "reports/forms/state_totals.h"
+#include "reports/run/totals.h"
 #include "tests/reports_members/member_fixture.h"
 
 namespace {
@@ -213,8 +214,18 @@ TEST(StateTotalsQueues, IncomeIsSummedOnlyWhereTheMemberHasIt) {
 TEST(StateTotalsQueues, ASumBeyondThePackedFieldIsRefused) {
     kel::reports::StateTotals g(k1099G);
     g.Add("NY", "1", Decimal::parse("99999999999.99"));
-    EXPECT_THROW(g.Add("NY", "1", Decimal::parse("0.01")), kel::rt::DecimalOverflow);
+    EXPECT_THROW(g.Add("NY", "1", Decimal::parse("0.01")), kel::reports::TotalsOverflow);
     EXPECT_EQ(g.StateQ().at(1)->WithheldAmt.value(), Decimal::parse("99999999999.99"));
+    // One form whose amount alone is beyond the field (a 1042-S with Box 2 of 10^12): refused
+    // as a totals overflow that names the state and both operands.
+    try {
+        g.Add("CA", "CA-9", Decimal::parse("1000000000000.00"));
+        ADD_FAILURE() << "an amount beyond 13 digits was added";
+    } catch (const kel::reports::TotalsOverflow& e) {
+        EXPECT_STREQ(e.what(), "state withholding breakdown: the withheld total of state \"CA\" (CA-9) does not fit 13 "
+                               "digits (0.00 + 1000000000000.00)");
+    }
+    EXPECT_EQ(g.StateQ().records(), 1u);
 }
 
 }  // namespace
