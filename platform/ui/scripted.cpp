@@ -357,7 +357,9 @@ struct Scripted::Impl {
 
     unsigned buttonOf(const Answer& a, const Message& m, const char* what) const {
         auto buttons = buttonsOf(m);
-        const json& b = a.body["button"];
+        // "kind" can make an answer without a button fit a message box.
+        if (!a.body.contains("button")) fail(a, "gives no \"button\" for " + std::string(what) + " " + m.id);
+        const json& b = a.body.at("button");
         std::string shown;
         for (const auto& x : buttons) shown += (shown.empty() ? "" : ", ") + std::to_string(x.value) + " " + plainLabel(x.label);
         if (b.is_number_unsigned()) {
@@ -582,6 +584,7 @@ std::optional<std::string> Scripted::chooseFile(const FilePrompt& p) {
             impl_->answered(Kind::File, rec, *a, p.initial);
             return p.initial;
         }
+        if (!a->body.contains("path")) impl_->fail(*a, "gives no \"path\" for file dialog " + p.id);
         std::string path = a->body["path"].get<std::string>();
         if (path.empty()) impl_->fail(*a, "\"path\" is empty");
         impl_->answered(Kind::File, rec, *a, path);

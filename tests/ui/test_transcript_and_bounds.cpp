@@ -104,4 +104,20 @@ TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
     EXPECT_THROW(ui::Scripted::fromFile("/dev/zero", ui::Scripted::Mode::Strict), ui::ScriptError);
 }
 
+// An answer that "kind" makes fit a prompt, but that lacks what that prompt needs, is a script
+// error naming the answer, never a failure of the reader.
+TEST(Scripted, AKindForcedAnswerWithoutItsValueIsAScriptError) {
+    auto s = ui::Scripted::fromJson(R"([{"id": "m", "kind": "message", "cancel": true},
+                                        {"id": "f", "kind": "file", "button": 1},
+                                        {"id": "n", "kind": "number", "cancel": false},
+                                        {"id": "t", "kind": "text", "index": 2}])",
+                                    "kinds.json", ui::Scripted::Mode::Strict);
+    ui::Message m;
+    m.id = "m";
+    EXPECT_THROW(s->message(m), ui::ScriptError);
+    EXPECT_THROW(s->chooseFile({"f", "", "", ui::FilePrompt::Mode::Save, "/tmp/a.pdf", ""}), ui::ScriptError);
+    EXPECT_THROW(s->enterNumber({"n", "", "", 1, 1, 9}), ui::ScriptError);
+    EXPECT_THROW(s->enterText({"t", "", "", "", 0}), ui::ScriptError);
+}
+
 }  // namespace
