@@ -205,6 +205,9 @@ struct Scripted::Impl {
             std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
             throw ScriptError("answers file " + name + ": not valid JSON at line " + std::to_string(line) +
                               ", column " + std::to_string(col) + " (byte " + std::to_string(at) + "): " + reason);
+        } catch (const json::exception& e) {
+            // A number beyond what a number can hold ("1e400").
+            throw ScriptError("answers file " + name + ": not valid JSON: " + e.what());
         }
         const json* list = &doc;
         if (doc.is_object()) {

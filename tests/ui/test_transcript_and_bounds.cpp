@@ -88,6 +88,7 @@ TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
         {longRegex, "\"textRegex\" is longer than 256 characters"},
         {R"([{"captionRegex": "(a{1000}){1000}", "button": 1}])", "\"captionRegex\" repeats 1000 times; at most 100"},
         {R"([{"idRegex": "x{2,99999999999}", "button": 1}])", "repeats 1000000000 times"},
+        {R"([{"id": "report.copies", "value": 7e777777777777777777777}])", "number overflow parsing '7e777777777777777777777'"},
     };
     for (const auto& c : cases) {
         try {
