@@ -9,12 +9,11 @@
 #include "entry/library.h"
 #include "platform/dict/errorclass.h"
 #include "platform/dict/globals.h"
+#include "platform/runtime/outcome.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
 namespace {
-
-thread_local EntryOutcome tOutcome;
 
 // The [Interface] keys of the last settings object given to InstallDefaultInterface.
 struct InterfaceSettings {
@@ -94,13 +93,16 @@ bool isOn(const std::string& v) { return v == "1" || v == "yes" || v == "Yes" ||
 
 }  // namespace
 
-void NoteFailure(std::string_view message) {
-    if (tOutcome.failed) return;
-    tOutcome.failed = true;
-    tOutcome.message = std::string(message);
-}
+void NoteFailure(std::string_view message) { kel::rt::noteFailure(message); }
 
-EntryOutcome LastOutcome() { return tOutcome; }
+EntryOutcome LastOutcome() {
+    EntryOutcome o;
+    if (auto failure = kel::rt::notedFailure()) {
+        o.failed = true;
+        o.message = *failure;
+    }
+    return o;
+}
 
 void InstallDefaultInterface(const kel::dict::IniClass* settings) {
     std::lock_guard<std::mutex> lock(gInterfaceMutex);
@@ -140,7 +142,7 @@ void RemoveDefaultInterface() {
 
 namespace detail {
 
-void beginCall() { tOutcome = EntryOutcome{}; }
+void beginCall() { kel::rt::clearNotedFailure(); }
 
 void failCall(const char* entry, std::string_view message, bool shown) noexcept {
     try {

@@ -11,8 +11,9 @@
 // - Before `work` runs, a host that has installed no UI gets the library's headless default
 //   (InstallDefaultInterface).
 // - A refusal or failure that the library shows the user and then returns from (an unknown
-//   request code, a report whose PDF could not be written) calls NoteFailure(text): the call's
-//   outcome is then failed with the first such text.
+//   request code, a report whose PDF could not be written) calls NoteFailure(text) (the layers
+//   below entry call kel::rt::noteFailure, platform/runtime/outcome.h): the call's outcome is
+//   then failed with the first such text.
 // - LastOutcome() is the outcome of the last guarded call on this thread (the entries run on the
 //   host's main thread); each guarded call starts with a clean one.
 #include <string>

@@ -10,6 +10,7 @@
 #include "pdf/pdf_creator.h"
 #include "pdf/pdf_merge.h"
 #include "pdf/pdf_report.h"
+#include "platform/runtime/outcome.h"
 #include "pdf/pdf_tools.h"
 #include "pdf/status_window.h"
 #include "pdf/trace.h"
@@ -57,9 +58,19 @@ private:
     void finishPdf();
     std::string tempName(bool keepPlaceholder);
     void fail(const std::string& why) {
+        if (success_) failure_ = why;
         success_ = false;
         trace("PDF: " + why);
     }
+
+public:
+    // Why the run failed (the first reason), and whether the user asked for it.
+    const std::string& failure() const { return failure_; }
+    bool cancelledByUser() const { return cancelledByUser_; }
+
+private:
+    std::string failure_;
+    bool cancelledByUser_ = false;
 
     PdfReportClass& pdf_;
     const std::vector<std::string>& pages_;
@@ -348,6 +359,7 @@ BYTE GenerationRun::run(BYTE showProgress) {
             m.buttons = kel::ui::Yes | kel::ui::No;
             m.defaultButton = kel::ui::No;
             if (kel::ui::current().message(m) == kel::ui::Yes) {
+                cancelledByUser_ = true;
                 fail("generation cancelled by the user");
                 break;
             }
@@ -384,7 +396,12 @@ BYTE PdfReportClass::GeneratePdf(const std::vector<std::string>& pages, BYTE sho
     }
     if (!WPAR) WPAR = std::make_unique<WmfParserClass>();
     GenerationRun run(*this, pages, pagesPerTempFile, pagesPerOutputFile);
-    return run.run(showProgress);
+    const BYTE done = run.run(showProgress);
+    // A PDF that could not be written fails the call that asked for it; the host learns it (a
+    // cancel by the user is no failure).
+    if (done == 0 && !run.cancelledByUser())
+        kel::rt::noteFailure("the PDF " + FILENAME + " was not written: " + run.failure());
+    return done;
 }
 
 }  // namespace kel::pdf

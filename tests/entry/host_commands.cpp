@@ -1,5 +1,6 @@
 // kelrpt dispatch, run and job on the demo database, as a user runs them.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -115,6 +116,41 @@ TEST_F(HostCommands, RefusalsAndInputThatDoesNotFitFailTheCommandWithAMessage) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << "\n" << r.err;
         EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
     }
+}
+
+// An automatic PDF that cannot be written ends the command with status 1 and says why; nothing
+// half-written is left. The same job writes its PDF when nothing is in the way.
+TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
+    const auto job = [](const std::string& name) {
+        return R"({"ReportMode":15,"SessionID":22,"FormType":6,"UseExtended":1,"ReportOrder":25,"PreviewMode":0,)"
+               R"("ValidationMode":1,"OutputMode":2,"PDFFileName":")" + name + "\"}";
+    };
+    const std::string pdfDir = (dir_ / "pdfs").string();
+    const kel::test::Run written = runKelrpt({"--headless", "run", write("ok.json", job("upload 22.pdf")), "--db", db_,
+                                              "--pdf-dir", pdfDir});
+    ASSERT_EQ(written.status, 0) << written.err;
+    ASSERT_TRUE(std::filesystem::exists(pdfDir + "/upload 22.pdf")) << written.out;
+
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* diskFullAfter;  // bytes; null: a disk with room
+    };
+    const Case cases[] = {
+        {"a full disk", "full.pdf", "3000"},
+        {"a folder that is not there", "no/such/folder/log.pdf", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.diskFullAfter) ::setenv("KEL_TEST_DISK_FULL_AFTER", c.diskFullAfter, 1);
+        const kel::test::Run r = runKelrpt({"--headless", "run", write("bad.json", job(c.file)), "--db", db_, "--pdf-dir", pdfDir});
+        ::unsetenv("KEL_TEST_DISK_FULL_AFTER");
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find("was not written"), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(pdfDir + "/" + c.file)) << c.name;
+    }
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(pdfDir)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "only the PDF that was written";
 }
 
 TEST_F(HostCommands, JobHexIsThe325Bytes) {

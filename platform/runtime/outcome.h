@@ -1,0 +1,17 @@
+#pragma once
+// Failures a call ended with although it returned: what the library showed or traced and then
+// went on from (a report whose PDF could not be written, a refused request). The exported
+// entries start each call with none and read them when it ends (entry/outcome.h), so the host
+// learns that the call failed. Per thread: the entries run on the host's thread.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kel::rt {
+
+// Keeps the first failure noted since the last clear.
+void noteFailure(std::string_view message);
+std::optional<std::string> notedFailure();
+void clearNotedFailure();
+
+}  // namespace kel::rt
