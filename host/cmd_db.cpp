@@ -24,6 +24,11 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
     if (args.size() < 2) throw kel::host::UsageError("usage: kelrpt db init PATH | kelrpt db demo PATH [options]");
     const std::string& what = args[0];
     const std::string& path = args[1];
+    // An option where the path belongs is an option given in the wrong place, never a file name
+    // (a file whose name starts with '-' is written ./-name).
+    if (!path.empty() && path[0] == '-')
+        throw kel::host::UsageError("db " + what + ": \"" + path + "\" is an option, not a PATH (write ./" + path +
+                                    " for such a file)");
     if (what == "init") {
         if (args.size() != 2) throw kel::host::UsageError("usage: kelrpt db init PATH");
         kel::dict::initDatabase(path);

@@ -14,6 +14,7 @@ int runPicture(kel::host::Context& ctx, const std::vector<std::string>& args) {
         *ctx.out << picture.deformat(args[2]).toString() << "\n";
         return 0;
     }
+    if (!args.empty() && args[0].rfind("--", 0) == 0) throw kel::host::UsageError("picture: unknown option " + args[0]);
     if (args.size() != 2) throw kel::host::UsageError("usage: kelrpt picture PICTURE VALUE");
     // Date and time pictures take the day or clock number; number and pattern pictures a decimal
     // text; @S pictures the text itself.

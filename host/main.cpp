@@ -141,6 +141,13 @@ int run(int argc, char** argv) {
     const Command* command = findCommand(args[i]);
     if (command == nullptr) throw UsageError("unknown command \"" + args[i] + "\" (see kelrpt --help)");
     std::vector<std::string> commandArgs(args.begin() + static_cast<long>(i) + 1, args.end());
+    // Every command answers --help with its usage, before anything else is looked at.
+    for (const std::string& a : commandArgs) {
+        if (a == "--help" || a == "-h") {
+            std::cout << "usage: kelrpt [options] " << command->usage << "\n";
+            return 0;
+        }
+    }
 
     kel::os::setHeadless(ctx.headless);
     if (!ctx.transcriptPath.empty()) ctx.transcript = kel::ui::Transcript::toFile(ctx.transcriptPath);

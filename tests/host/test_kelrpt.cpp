@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "run_kelrpt.h"
 
 using kel::test::runKelrpt;
@@ -120,6 +122,31 @@ TEST(Kelrpt, BadUsageExitsTwo) {
     expectOneErrorLine(runKelrpt({"picture", "@n9"}), 2, "usage");
     expectOneErrorLine(runKelrpt({"picture", "--read", "@n9"}), 2, "usage");
     expectOneErrorLine(runKelrpt({"--ini"}), 2, "--ini");
+}
+
+// Every command answers --help with its own usage (and does nothing else); an option where a
+// path or value is expected is refused with exit 2, never taken as a file name.
+TEST(Kelrpt, EveryCommandAnswersHelpAndRefusesAnOptionForAPath) {
+    const struct {
+        const char* command;
+        const char* usage;
+    } commands[] = {{"db", "db init PATH"},   {"dispatch", "dispatch CODE"}, {"run", "run JOB.json"},
+                    {"job", "job --hex JOB.json"}, {"picture", "picture PICTURE VALUE"}, {"layout", "layout"},
+                    {"selfcheck", "selfcheck"}};
+    for (const auto& c : commands) {
+        const auto r = runKelrpt({c.command, "--help"});
+        EXPECT_EQ(r.status, 0) << c.command << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("usage: kelrpt", 0), 0u) << c.command << ": " << r.out;
+        EXPECT_NE(r.out.find(c.usage), std::string::npos) << c.command << ": " << r.out;
+    }
+    // "db demo --help" prints the usage and writes no database named "--help".
+    EXPECT_EQ(runKelrpt({"db", "demo", "--help"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists("--help"));
+    expectOneErrorLine(runKelrpt({"db", "demo", "--filers"}), 2, "\"--filers\" is an option, not a PATH");
+    expectOneErrorLine(runKelrpt({"db", "init", "-x"}), 2, "\"-x\" is an option");
+    expectOneErrorLine(runKelrpt({"picture", "--bogus", "@n9", "1"}), 2, "unknown option --bogus");
+    expectOneErrorLine(runKelrpt({"dispatch", "MAGALL", "--bogus"}), 2, "unknown option --bogus");
+    expectOneErrorLine(runKelrpt({"run", "job.json", "--bogus"}), 2, "unknown option --bogus");
 }
 
 TEST(Kelrpt, VersionAndHelp) {
