@@ -442,5 +442,19 @@ TEST_F(BalanceReports, PreviewWritesThePdfAndTheExportFilesAreOpenedAtTheEnd) {
         << text;
 }
 
+TEST_F(BalanceReports, CancelBeforeTheReportPrintsLeavesTheNoRecordsPageWhenPrinting) {
+    database(balancing::test::build945Fixture, "bal-e2e-cancel");
+    answer(R"([{"id": "report.askpreview", "button": "No"},
+               {"kind": "progress", "cancelAfter": 1},
+               {"id": "report.cancel", "button": "&Yes"}])");
+    BalRptJobParms p = parms(true);
+    BalanceReport945(p);
+    EXPECT_EQ(dict::GlobalResponse, dict::RequestCancelled);
+    const auto all = bands();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].band, "?REPORTCANCELLED");
+    EXPECT_TRUE(exports().empty());
+}
+
 }  // namespace
 }  // namespace kel::reports
