@@ -98,6 +98,9 @@ protected:
         } catch (const BalancingSqlError& e) {
             wait.close();
             return SqlFailed(e.what());
+        } catch (const rt::DecimalOverflow& e) {
+            wait.close();
+            return TotalsOverflowReported(TotalsOverflow(e.what()));
         }
         for (const char* name : kTables) {
             dict::File& f = dict::file(name);
