@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "entry/library.h"
@@ -153,7 +154,22 @@ void Dispatcher(std::string_view request, std::string_view callerTag, std::strin
     case Action::Totals: CallBalanceReportWizard(0); break;
     case Action::Totals945: CallBalanceReportWizard(1); break;
     case Action::MagLogTot: CallMagLogReportWizard(); break;
-    case Action::FilerImp: CallImpFilerReport(TextToLong(call.parms, "import session")); break;
+    case Action::FilerImp: {
+        // The import session's number: whole digits only, as a LONG holds them; anything else would
+        // list the filers of another session (a text reads as 0, a large number wraps).
+        std::optional<LONG> session = ImportSessionNumber(call.parms);
+        if (!session) {
+            kel::ui::Message m;
+            m.id = "dispatcher.filerimp.notnumber";
+            m.caption = dict::SYSTEMID::RECORD.Caption;
+            m.text = "FILERIMP: the import session \"" + std::string(call.parms) + "\" is not a session number.";
+            m.icon = kel::ui::Icon::Exclamation;
+            kel::ui::current().message(m);
+            break;
+        }
+        CallImpFilerReport(*session);
+        break;
+    }
     case Action::WebLoop: CallSBLoopControl(0, call.parms, 0); break;
     case Action::SbRpt: CallUploadSummaryRpt(TextToLong(call.parms, "upload session"), 1, 1, 0); break;
     }

@@ -61,4 +61,17 @@ kel::rt::LONG TextToLong(std::string_view text, std::string_view what) {
     return TextToNumber(text);
 }
 
+std::optional<kel::rt::LONG> ImportSessionNumber(std::string_view text) {
+    std::size_t b = text.find_first_not_of(' ');
+    if (b == std::string_view::npos) return std::nullopt;
+    std::size_t e = text.find_last_not_of(' ');
+    std::int64_t value = 0;
+    for (char c : text.substr(b, e - b + 1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 2147483647) return std::nullopt;
+    }
+    return static_cast<kel::rt::LONG>(value);
+}
+
 }  // namespace kel::entry

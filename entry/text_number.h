@@ -6,6 +6,7 @@
 // letters, a second sign or point, characters after the number - holds no number and reads as 0.
 // The answer keeps the low 32 bits of a larger value, as a LONG does; stored into a BYTE the
 // caller keeps the low 8 bits.
+#include <optional>
 #include <string_view>
 
 #include "platform/runtime/values.h"
@@ -19,5 +20,9 @@ kel::rt::LONG TextToLong(std::string_view text, std::string_view what);
 inline kel::rt::BYTE TextToByte(std::string_view text) {
     return static_cast<kel::rt::BYTE>(static_cast<kel::rt::ULONG>(TextToNumber(text)) & 0xFFu);
 }
+
+// A parameter that must be a record number: digits only (blanks around them allowed), at most
+// what a LONG holds; nothing for any other text, the empty one included.
+std::optional<kel::rt::LONG> ImportSessionNumber(std::string_view text);
 
 }  // namespace kel::entry

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/dict/dict.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/values.h"
 
 namespace kel::reports::filing {
 
@@ -28,5 +30,8 @@ inline std::string TrimmedRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
+
+// A date as mm/dd/yyyy; blank for no date (0).
+inline std::string DateText(rt::LONG day) { return TrimmedRight(rt::formatPicture("@D2B", static_cast<int64_t>(day))); }
 
 }  // namespace kel::reports::filing

@@ -50,8 +50,6 @@ void AddTagFilter(std::string& filter, const TagFilterMember& m) {
     filter += ")";
 }
 
-std::string dateText(LONG day) { return TrimmedRight(rt::formatPicture("@D2B", static_cast<int64_t>(day))); }
-
 }  // namespace
 
 void TagAllValidForms() {
@@ -118,7 +116,7 @@ WizardSummary UpdateWizardSummary(const MagLogSelection& s) {
     LONG filers = dict::CNTTAG::PTRM(kFilerTags);
     w.SummaryFilers = filers == 0 ? "ALL" : std::to_string(filers) + " Filers";
     w.SummaryGroupBy = s.GenAddlSubtotsByEIN == 1 ? "Form,EIN,PCode" : "Form,EIN";
-    w.SummaryDateRange = s.ReportType == 4 ? "All dates" : dateText(s.DateFrom) + " to " + dateText(s.DateThru);
+    w.SummaryDateRange = s.ReportType == 4 ? "All dates" : DateText(s.DateFrom) + " to " + DateText(s.DateThru);
     w.Filter = BuildLogFilter(s);
     return w;
 }
