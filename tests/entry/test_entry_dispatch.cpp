@@ -156,6 +156,7 @@ TEST_F(DispatchTable, LoopsAndWizardsReachTheirServices) {
 }
 
 TEST_F(DispatchTable, AServiceNotBuiltSaysSoAndEndsTheRequest) {
+    kel::entry::services() = {};  // the library registers its services at load: here none is built
     EXPECT_THROW(Dispatcher("MAGLOGTOT", "", ""), kel::entry::ReportNotAvailable);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "MagLogReportWizard: this report is not available yet.");
