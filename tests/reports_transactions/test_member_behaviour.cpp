@@ -19,7 +19,7 @@ using kel::test::member_values::pic;
 const std::vector<Column> kLtc = {{1, "Box1Amt"}, {2, "Box2Amt"}};
 
 // The W-2 fixture's codes by form (a to d) and region codes by row; amounts by position.
-const char* const kCodes[3][4] = {{"D", "", "DD", "D"}, {"E", "W", " ", "C"}, {"AA", "", "", ""}};
+const char* const kCodes[3][4] = {{"D", "", "DD", "D"}, {"E", "", " ", "C"}, {"AA", "", "", ""}};
 std::string regionOf(int form, int seq) {
     static const std::map<std::pair<int, int>, std::string> r = {{{0, 1}, "R1"}, {{0, 2}, "R1"}, {{0, 3}, ""},
                                                                 {{1, 1}, "ignored"}, {{1, 2}, "NORTHEAST-9"},
@@ -27,7 +27,8 @@ std::string regionOf(int form, int seq) {
     return r.at({form, seq});
 }
 const std::vector<Column> kW2Amounts = {{27, "AuxAmt3"}};
-Decimal box12Amount(int position, int form, int seq) { return Decimal(10 * (position + 1) + form) + Decimal(seq); }
+// The second filer's W-2 (code AA) has zero amounts: its total prints blank.
+Decimal box12Amount(int position, int form, int seq) { return form == 2 ? Decimal(0) : Decimal(10 * (position + 1) + form) + Decimal(seq); }
 Decimal formBox12(int position) { return Decimal(900 + position); }
 
 class W2Report : public TransactionRunTest {
@@ -100,7 +101,9 @@ TEST_F(W2Report, Box12CodesAndRegionCodesOverTheWholeRun) {
     for (const auto& [code, e] : region)
         c.push_back(std::to_string(e.first) + (code[0] == '*' ? "" : " in") + " " + code + ": " + pic("@N18.2B", e.second));
     flush(c, wantRegions);
-    EXPECT_EQ(box12.size(), 6u);  // AA, C, D, DD, E, W: two lines
+    EXPECT_EQ(box12.size(), 5u);  // AA, C, D, DD, E: four cells, then one
+    ASSERT_EQ(wantCodes.size(), 2u);
+    EXPECT_EQ(wantCodes[0].substr(0, 12), "Code AA:  | ");  // a zero total is blank
     EXPECT_EQ(cells(all, "Box 12 Totals by Code"), wantCodes);
     EXPECT_EQ(cells(all, "State Unemployment (SU) Wages - Transactions/Total Amounts per Region Code"), wantRegions);
     EXPECT_EQ(at(only(all, "?PAGEHEADER").at(0), "?REPORTMODEDESC"), "All Filers for Quarterly State Filing Session ID 50 (NY)");
@@ -219,6 +222,17 @@ TEST_F(MemberModes, BadModesAndRefusedRequestsPrintNothing) {
     dispatch("MAGQTRLOG", "6,5");
     ASSERT_EQ(transcript_->lines().size(), 1u);
     EXPECT_NE(transcript_->lines()[0].find("1098-E transaction report not available yet."), std::string::npos);
+}
+
+TEST_F(MemberModes, TotalsBeyondTheirSlotEndTheRunWithoutOutput) {
+    // Two rows of 99,999,999,999.99 under one filer: more than the filer's DECIMAL(13,2) holds.
+    build("Form1099Ltc", "Ag1099Ltc", kLtc, {}, [](int f, int) {
+        return kel::dict::Fields{{"Box1Amt", std::string(f == 2 ? "1.00" : "99999999999.99")}};
+    });
+    answer(R"([{"id":"glo.printoptions","fields":{"Output":"Preview"}},{"id":"report.totals.overflow","button":"OK"}])");
+    dispatch("MAGQTRLOG", "9,5");
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"glo.printoptions", "report.totals.overflow"}));
+    EXPECT_EQ(kel::dict::GlobalResponse, kel::dict::RequestCancelled);
 }
 
 TEST_F(MemberModes, PreviewerButtonWritesThePdf) {
