@@ -16,6 +16,10 @@ namespace {
 
 using nlohmann::json;
 
+// The module that holds what every module repeats: the progress window and the bands every
+// report prints the same way. A module refers to them with {"shared": "<label>"}.
+constexpr const char* kSharedModule = "KelRpt$KelRptShared";
+
 // Where in the resource a value sits, for the error messages: "KelRpt$KelRpt002: P1$REPORT:
 // band ?DETAILBAND: control ?FORM1098E:RCPTIN".
 struct Where {
@@ -141,6 +145,50 @@ BandKind bandKindOf(const std::string& s, const Where& w) {
     w.fail("unknown band kind \"" + s + "\"");
 }
 
+// The shared module's windows and bands as written (all its files), read once.
+const json& sharedDefinitions() {
+    static const json defs = [] {
+        json d = json::object();
+        d["windows"] = json::object();
+        d["bands"] = json::object();
+        for (const auto& part : resourceParts(kSharedModule)) {
+            Where w{part.name};
+            json doc;
+            try {
+                doc = json::parse(part.text.begin(), part.text.end());
+            } catch (const json::parse_error& e) {
+                w.fail(std::string("the layout is not valid JSON: ") + e.what());
+            }
+            for (const char* kind : {"windows", "bands"}) {
+                const json* items = member(doc, kind);
+                if (items == nullptr) continue;
+                if (!items->is_object()) w.at(kind).fail("must be an object keyed by label");
+                for (auto it = items->begin(); it != items->end(); ++it) {
+                    if (d[kind].contains(it.key()))
+                        w.fail(std::string(kind) + " " + it.key() + " is already defined in the module");
+                    d[kind][it.key()] = it.value();
+                }
+            }
+        }
+        return d;
+    }();
+    return defs;
+}
+
+// `obj` itself, or the shared window or band it names with {"shared": "<label>"}. The shared
+// module does not refer to itself; a name it does not hold is a fault.
+const json& resolvedShared(const json& obj, const char* kind, const std::string& module, const Where& w) {
+    if (!obj.is_object() || !obj.contains("shared")) return obj;
+    checkKeys(obj, {"shared"}, w);
+    const std::string name = strOf(obj, "shared", w);
+    if (module == kSharedModule) w.fail("the shared module cannot refer to its own \"" + name + "\"");
+    const json& items = sharedDefinitions()[kind];
+    if (!items.contains(name))
+        w.fail(std::string(kSharedModule) + " has no shared " + (std::string(kind) == "bands" ? "band" : "window") +
+               " \"" + name + "\"");
+    return items[name];
+}
+
 Band bandOf(const json& obj, BandKind kind, const Font& base, int defaultWidth, const Where& parent, bool placed) {
     Where w = parent;
     if (obj.is_object() && obj.contains("label") && obj["label"].is_string())
@@ -221,7 +269,7 @@ ReportLayout reportOf(const std::string& module, const std::string& label, const
     if (const json* bs = member(obj, "bands")) {
         if (!bs->is_array()) w.at("bands").fail("must be a list");
         for (const auto& b : *bs) {
-            Band band = bandOf(b, BandKind::Detail, r.font, r.body.width, w, false);
+            Band band = bandOf(resolvedShared(b, "bands", module, w), BandKind::Detail, r.font, r.body.width, w, false);
             for (const auto& other : r.bands)
                 if (other.label == band.label) w.fail("band " + band.label + " appears twice");
             if (band.height > r.body.height) w.fail("band " + band.label + " is higher than the body");
@@ -340,10 +388,20 @@ LayoutFile parseLayoutFile(std::string_view text, const std::string& resource) {
     } catch (const json::parse_error& e) {
         w.fail(std::string("the layout is not valid JSON: ") + e.what());
     }
-    checkKeys(doc, {"module", "reports", "windows"}, w);
+    checkKeys(doc, {"module", "reports", "windows", "bands"}, w);
     LayoutFile file;
     file.module = strOf(doc, "module", w);
     if (file.module != moduleOf(resource)) w.fail("the file says it is module \"" + file.module + "\"");
+    if (member(doc, "bands") && file.module != kSharedModule)
+        w.at("bands").fail(std::string("only ") + kSharedModule + " holds shared bands");
+    if (const json* bs = member(doc, "bands")) {
+        // Checked here as a letter-size body would hold them; a report checks them again in its own.
+        if (!bs->is_object()) w.at("bands").fail("must be an object keyed by label");
+        for (auto it = bs->begin(); it != bs->end(); ++it)
+            if (bandOf(it.value(), BandKind::Detail, Font{"Arial", 8, 400, false}, 7500, w.at("bands"), false).label !=
+                it.key())
+                w.at("bands").at(it.key()).fail("the band's label differs from its key");
+    }
     if (const json* rs = member(doc, "reports")) {
         if (!rs->is_object()) w.at("reports").fail("must be an object keyed by label");
         for (auto it = rs->begin(); it != rs->end(); ++it)
@@ -352,7 +410,8 @@ LayoutFile parseLayoutFile(std::string_view text, const std::string& resource) {
     if (const json* ws = member(doc, "windows")) {
         if (!ws->is_object()) w.at("windows").fail("must be an object keyed by label");
         for (auto it = ws->begin(); it != ws->end(); ++it)
-            file.windows.push_back(windowOf(file.module, it.key(), it.value(), w.at(it.key())));
+            file.windows.push_back(
+                windowOf(file.module, it.key(), resolvedShared(it.value(), "windows", file.module, w.at(it.key())), w.at(it.key())));
     }
     return file;
 }

@@ -148,3 +148,66 @@ TEST(Layout, AModuleSplitOverPartsIsOneModuleAndALabelMayStandOnceOnly) {
     e = layoutError([] { kel::re::findLayout("Test$Owner", "P2$REPORT"); });
     EXPECT_NE(e.find("Test$Owner+Stray"), std::string::npos) << e;
 }
+
+TEST(Layout, TheProgressWindowAndCommonBandsComeFromTheSharedModule) {
+    // What KelRpt$KelRptShared.json holds: the window "Progress..." with its five controls, the
+    // approvals band with its 6000 x 1500 image and the page break.
+    const kel::re::WindowLayout& w = kel::re::findWindow("KelRpt$KelRpt002", "P1$PROGRESSWINDOW");
+    EXPECT_EQ(w.module, "KelRpt$KelRpt002");
+    EXPECT_EQ(w.label, "P1$PROGRESSWINDOW");
+    EXPECT_EQ(w.caption, "Progress...");
+    EXPECT_EQ(w.timer, 1);
+    ASSERT_EQ(w.controls.size(), 5u);
+    EXPECT_EQ(w.control("?PROGRESS:CANCEL").text, "Cancel");
+    const kel::re::ReportLayout& r = kel::re::findLayout("KelRpt$KelRpt002", "P1$REPORT");
+    EXPECT_EQ(r.band("?PAGEBREAK").kind, kel::re::BandKind::PageBreak);
+    const kel::re::Band& approvals = r.band("?SB_APPROVALS");
+    ASSERT_EQ(approvals.controls.size(), 1u);
+    EXPECT_EQ(approvals.controls[0].label, "?IMAGESB");
+    EXPECT_EQ(approvals.controls[0].width, 6000);
+    EXPECT_EQ(approvals.controls[0].height, 1500);
+    EXPECT_EQ(approvals.width, r.body.width);  // a shared band takes the body of the report using it
+}
+
+TEST(Layout, ASharedReferenceNamesWhatTheSharedModuleHoldsAndNothingElse) {
+    const std::string report = R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
+      "body": {"x": 240, "y": 1740, "width": 8000, "height": 8167}, "bands": [)";
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* resource;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"unknown window", R"({"module": "Test$Bad", "windows": {"P1$PROGRESSWINDOW": {"shared": "NOWINDOW"}}})",
+         "Test$Bad", "has no shared window \"NOWINDOW\""},
+        {"unknown band", report + R"({"shared": "?NOBAND"}]}}})", "Test$Bad", "has no shared band \"?NOBAND\""},
+        {"a reference with more keys", report + R"({"shared": "?PAGEBREAK", "height": 3}]}}})", "Test$Bad",
+         "unknown key \"height\""},
+        {"shared bands elsewhere", R"({"module": "Test$Bad", "bands": {}})", "Test$Bad",
+         "only KelRpt$KelRptShared holds shared bands"},
+        {"the shared module refers to itself",
+         R"({"module": "KelRpt$KelRptShared", "windows": {"W": {"shared": "PROGRESSWINDOW"}}})", "KelRpt$KelRptShared",
+         "cannot refer to its own"},
+        {"a shared band under another label",
+         R"({"module": "KelRpt$KelRptShared", "bands": {"?A": {"label": "?B", "kind": "pagebreak"}}})",
+         "KelRpt$KelRptShared", "label differs from its key"},
+    };
+    for (const auto& c : cases) {
+        std::string e = layoutError([&] { kel::re::parseLayoutFile(c.json, c.resource); });
+        EXPECT_EQ(e.rfind(c.resource, 0), 0u) << c.what << ": " << e;
+        EXPECT_NE(e.find(c.mentions), std::string::npos) << c.what << ": " << e;
+    }
+}
+
+TEST(Layout, EveryEmbeddedLayoutFileReads) {
+    int files = 0;
+    for (const std::string& module : kel::re::resourceNames()) {
+        if (module.rfind("KelRpt$", 0) != 0) continue;
+        for (const auto& part : kel::re::resourceParts(module)) {
+            EXPECT_NO_THROW(kel::re::parseLayoutFile(part.text, part.name)) << part.name;
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 30);
+}
