@@ -77,7 +77,8 @@ struct Answer {
 
     std::string describe() const {
         std::string d = "answer " + std::to_string(number);
-        if (body.contains("id")) d += " (id " + body["id"].get<std::string>() + ")";
+        // Also for an answer being refused because its "id" is not a text.
+        if (body.contains("id")) d += " (id " + (body["id"].is_string() ? body["id"].get<std::string>() : body["id"].dump()) + ")";
         return d;
     }
     bool usedUp() const { return times >= 0 && used >= times; }

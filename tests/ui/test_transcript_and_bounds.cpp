@@ -89,6 +89,7 @@ TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
         {R"([{"captionRegex": "(a{1000}){1000}", "button": 1}])", "\"captionRegex\" repeats 1000 times; at most 100"},
         {R"([{"idRegex": "x{2,99999999999}", "button": 1}])", "repeats 1000000000 times"},
         {R"([{"id": "report.copies", "value": 7e777777777777777777777}])", "number overflow parsing '7e777777777777777777777'"},
+        {R"([{"id": true, "button": 1}])", "answer 1 (id true): \"id\" must be a text"},
     };
     for (const auto& c : cases) {
         try {
