@@ -139,7 +139,12 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
     const Case cases[] = {
         {"a full disk", "full.pdf", "3000"},
         {"a folder that is not there", "no/such/folder/log.pdf", nullptr},
+        {"a link out of the PDF folder", "out/escape.pdf", nullptr},
+        {"a name that leaves the folder", "../escape.pdf", nullptr},
     };
+    const std::string outside = (dir_ / "outside").string();
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, pdfDir + "/out");
     for (const Case& c : cases) {
         if (c.diskFullAfter) ::setenv("KEL_TEST_DISK_FULL_AFTER", c.diskFullAfter, 1);
         const kel::test::Run r = runKelrpt({"--headless", "run", write("bad.json", job(c.file)), "--db", db_, "--pdf-dir", pdfDir});
@@ -148,6 +153,8 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
         EXPECT_NE(r.err.find("was not written"), std::string::npos) << c.name << "\n" << r.err;
         EXPECT_FALSE(std::filesystem::exists(pdfDir + "/" + c.file)) << c.name;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.pdf"));
     std::size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(pdfDir)) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u) << "only the PDF that was written";
