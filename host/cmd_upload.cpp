@@ -15,11 +15,12 @@ void applyReportOutputOptions(const std::string& bandLog, const std::string& pdf
 namespace {
 
 const char* kUsage = "usage: kelrpt upload summary|bulktin SESSION [--preview] [--reprint] [--wizard] [--db FILE] "
-                     "[--bandlog FILE] [--pdf-dir DIR]";
+                     "[--bandlog FILE] [--pdf-dir DIR] [--then-dispatch CODE PARAMS]";
 
 int runUpload(Context& ctx, const std::vector<std::string>& args) {
     std::vector<std::string> positional;
-    std::string db, bandLog, pdfDir;
+    std::string db, bandLog, pdfDir, thenCode, thenParms;
+    bool then = false;
     uint8_t preview = 0, reprint = 0, wizard = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -33,6 +34,11 @@ int runUpload(Context& ctx, const std::vector<std::string>& args) {
         else if (a == "--db") db = value();
         else if (a == "--bandlog") bandLog = value();
         else if (a == "--pdf-dir") pdfDir = value();
+        else if (a == "--then-dispatch") {
+            thenCode = value();
+            thenParms = value();
+            then = true;
+        }
         else if (a.rfind("--", 0) == 0) throw UsageError("upload: unknown option " + a);
         else positional.push_back(a);
     }
@@ -49,7 +55,13 @@ int runUpload(Context& ctx, const std::vector<std::string>& args) {
     const bool done = kel::dict::GlobalResponse == kel::dict::RequestCompleted;
     *ctx.out << (positional[0] == "summary" ? "UploadSummaryRpt" : "UploadBulkTinSummaryRpt") << ": session " << session
              << (done ? " done" : " not done") << "\n";
-    return done ? 0 : 1;
+    if (!done || !then) return done ? 0 : 1;
+    // The application's next request after the sheet, in the same run of the library: the
+    // service-bureau loop ("UPLOOP") works on the upload logs the sheet queued.
+    KELRPT_DISPATCHER(thenCode.c_str(), "", thenParms.c_str());
+    const bool thenDone = kel::dict::GlobalResponse == kel::dict::RequestCompleted;
+    *ctx.out << thenCode << ": " << (thenDone ? "done" : "not done") << "\n";
+    return thenDone ? 0 : 1;
 }
 
 }  // namespace
@@ -57,8 +69,9 @@ int runUpload(Context& ctx, const std::vector<std::string>& args) {
 
 KEL_HOST_COMMAND("upload",
                  "upload summary|bulktin SESSION [--preview] [--reprint] [--wizard] [--db FILE] [--bandlog FILE]\n"
-                 "         [--pdf-dir DIR]\n"
+                 "         [--pdf-dir DIR] [--then-dispatch CODE PARAMS]\n"
                  "                              the upload summary sheet (UploadSummaryRpt) or the bulk TIN-matching\n"
                  "                              sheet (UploadBulkTinSummaryRpt) of an upload session: without\n"
-                 "                              --reprint written as the PDF named after the upload file",
+                 "                              --reprint written as the PDF named after the upload file; then,\n"
+                 "                              in the same run, the dispatcher request CODE (UPLOOP) when given",
                  kel::host::runUpload);

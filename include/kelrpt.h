@@ -199,10 +199,14 @@ KELRPT_EXPORT void RunExtReport(TypeRptJobParms* job, const char* note) __asm__(
  * negative count, a row whose state is not two letters or whose text fields are not
  * zero-terminated within their size is refused with a message and prints nothing. */
 KELRPT_EXPORT void StateQTRReport(KelRptStateQTRQueue* stateQtrQueue, uint8_t detail) __asm__("StateQTRReport");
-/* The upload summary and instruction sheet of an upload session. */
+/* The upload summary and instruction sheet of an upload session. One GLO:PassQueue entry is added
+ * per upload log. reprint 0: written without preview as the PDF named after the upload file in the
+ * PDF folder ("abc.zip" -> "ABC.PDF"; fromWizard 1: "CompleteWizABC.PDF", also printed); reprint 1:
+ * previewed (askPreview 1) or printed, marked "- REPRINT -", no PDF. */
 KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard)
     __asm__("UploadSummaryRpt");
-/* The bulk TIN-matching sheet of an upload session; the same arguments. */
+/* The bulk TIN-matching confirmation sheet of an upload session; the same arguments and the same
+ * PDF name. */
 KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint,
                                            uint8_t fromWizard) __asm__("UploadBulkTinSummaryRpt");
 

@@ -230,6 +230,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
                          {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
     addBalancingDemoRows(b);
     writeTransactionDemo(b, filers, o.seed);
+    internal::writeUploadDemo(b, o.seed);
     b.commit();
 }
 

@@ -8,6 +8,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace kel::dict {
+class DataBuilder;
+}
+
 namespace kel::dict::internal {
 
 std::string upper(std::string_view s);
@@ -27,5 +31,7 @@ Value storedValue(const ColumnDef& c, const Value& v);
 void readRow(sqlite3_stmt* st, int first, Record& rec);
 // A quoted SQL identifier.
 std::string quoteId(std::string_view name);
+// The demo's small upload session and its bulk TIN-matching session (demo_upload.cpp).
+void writeUploadDemo(DataBuilder& b, std::uint64_t seed);
 
 }  // namespace kel::dict::internal

@@ -218,3 +218,35 @@ TEST_F(UploadSheet, AnUploadFileNameOutsideTheFolderIsRefused) {
 
 }  // namespace
 }  // namespace kel::test
+
+#ifdef KELRPT_BINARY
+namespace kel::test {
+namespace {
+
+// The host drives the exports by their names; its exit status follows the run's response.
+TEST_F(UploadSheet, HostCommandWritesTheSheetAndRunsTheLoopAfterIt) {
+    dict::resetThreadFiles();
+    const std::string k = std::string(KELRPT_BINARY) + " --headless ";
+    const std::string where = " --db '" + db_ + "' --pdf-dir '" + (dir_ / "pdf").string() + "' 2>&1; echo rc=$?";
+    struct Case {
+        std::string args;
+        const char* rc;
+    };
+    for (const Case& c : {Case{"upload summary 5 --wizard", "rc=0"}, Case{"upload bulktin 77", "rc=1"},
+                          Case{"upload summary five", "rc=2"}, Case{"upload neither 5", "rc=2"}}) {
+        const std::string out = run(k + c.args + where);
+        EXPECT_NE(out.find(c.rc), std::string::npos) << c.args << "\n" << out;
+    }
+    EXPECT_TRUE(fs::exists(pdf("CompleteWizABC.PDF")));
+    const std::string out =
+        run(k + "upload summary 5 --then-dispatch UPLOOP '000000000005 Loop.pdf'" + where);
+    EXPECT_NE(out.find("UPLOOP: done"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+    // The sheet's page, then the three reports.
+    EXPECT_EQ(pageCount(pdf("ABC.PDF")), 4) << out;
+    EXPECT_NE(pageText(pdf("ABC.PDF"), 1).find("Summary and Instructions"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kel::test
+#endif
