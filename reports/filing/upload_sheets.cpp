@@ -14,7 +14,7 @@
 #include "platform/reportengine/bandlog.h"
 #include "platform/runtime/ini.h"
 #include "reports/filing/upload_texts.h"
-#include "reports/run/report_run.h"
+#include "reports/plain_run/plain_run.h"
 
 namespace kel::reports::upload {
 
@@ -23,22 +23,6 @@ namespace {
 namespace GLO = dict::GLO;
 
 enum class Sheet { Summary, BulkTin };
-
-RunParameters ParametersOf(Sheet sheet) {
-    RunParameters p;
-    const bool bulk = sheet == Sheet::BulkTin;
-    p.procedureName = bulk ? "UploadBulkTinSummaryRpt" : "UploadSummaryRpt";
-    p.layoutModule = "KelRpt$KelRpt037";
-    p.reportLabel = bulk ? "P49$REPORT" : "P35$REPORT";
-    p.windowLabel = bulk ? "P49$PROGRESSWINDOW" : "P35$PROGRESSWINDOW";
-    p.recordsName = "UpSession";
-    p.pdfButtonText.clear();  // the sheets' previewer offers no "Print to PDF format"
-    p.pdfButtonIcon.clear();
-    p.helpTopic = "~Print_Preview.htm";
-    p.cancelIcon = ui::Icon::Exclamation;
-    p.nothingIcon = ui::Icon::Information;
-    return p;
-}
 
 std::string Setting(std::string_view key) {
     const std::string ini = GLO::SystemINI.empty() ? std::string("WIN.INI") : GLO::SystemINI;
@@ -50,15 +34,23 @@ std::string Cut(std::string text, std::size_t n) {
     return text;
 }
 
-class UploadSheetRun : public ReportRun {
+// The view on UpSession, a base of the run so that it outlives the run's own clean-up.
+struct SessionView {
+    dict::View view{"UpSession", "BY_SESSIONID"};
+};
+
+class UploadSheetRun : private SessionView, public PlainReportRun {
 public:
     UploadSheetRun(Sheet sheet, LONG sessionID, BYTE preview, BYTE reprint, BYTE completeWizard)
-        : ReportRun(ParametersOf(sheet)), sheet_(sheet), FilterSessionID(sessionID), PreviewReport(preview),
-          Reprint(reprint), CompleteWizard(completeWizard) {}
+        : PlainReportRun(PlainVariantOf(sheet == Sheet::BulkTin ? PlainReport::UploadBulkTinSummaryRpt
+                                                                : PlainReport::UploadSummaryRpt),
+                         "UpSession"),
+          sheet_(sheet), FilterSessionID(sessionID), PreviewReport(preview), Reprint(reprint),
+          CompleteWizard(completeWizard) {}
 
 protected:
     BYTE Prepare() override {
-        setShowPreview(PreviewReport != 0);
+        SetPreviewFlag(PreviewReport != 0);
         setCancelDisabled(true);
         for (const char* table : tables()) {
             dict::File& f = dict::file(table);
@@ -71,28 +63,16 @@ protected:
         rt::BindScopes& b = rt::threadBindings();
         b.bindRef("FilterSessionID", FilterSessionID);
         setRecordsToProcess(static_cast<LONG>(dict::file("UpSession").records()));
+        UseView(view, "UpSession:SessionID = FilterSessionID", "UPSESSION:SessionID");
+        SetPrimaryFile(&dict::file("UpSession"));
+        SetPdfSubject(glo::GetFormName(75));
         return 0;
     }
-    BYTE ChoosePreview() override { return 0; }  // PreviewReport decided it
-
-    void OpenSource() override {
-        view_ = std::make_unique<dict::View>("UpSession", "BY_SESSIONID");
-        try {
-            view_->setFilter("UpSession:SessionID = FilterSessionID");
-            view_->setOrder("UPSESSION:SessionID");
-        } catch (const kel::Error& e) {
-            entry::Trace(parameters().procedureName + ": view filter not set: " + e.what());
-            entry::ShowWarning(36);
-        }
-        if (view_->open() != dict::kNoError) entry::ShowWarning(36);
-    }
-    int NextRecord() override { return view_ && view_->isOpen() ? view_->next() : dict::kRecordNotAvailable; }
     Verdict CheckRecord() override {
         session_ = ReadUploadSession(dict::file("UpSession").record());
         if (!zipPdfName_) zipPdfName_ = ZipPdfName(session_.ZipName, CompleteWizard);
         return Verdict::Print;
     }
-    dict::File* PrimaryFile() override { return &dict::file("UpSession"); }
 
     void ReportOpening() override {
         re::Report& r = report();
@@ -135,7 +115,6 @@ protected:
         r.setValue("?UPLOADLOGINID", login);
         r.setValue("?UPLOADPASSWORD", password);
     }
-    std::string PdfSubject() override { return glo::GetFormName(75); }
 
     BYTE DetailStep() override {
         re::Report& r = report();
@@ -177,7 +156,6 @@ protected:
     }
 
     void CloseFiles() override {
-        if (view_) view_->close();
         for (dict::File* f : opened_) f->close();
         opened_.clear();
     }
@@ -293,7 +271,6 @@ private:
     std::optional<std::string> zipPdfName_;
     std::string FilingAgency_;
     std::string SavZipName;
-    std::unique_ptr<dict::View> view_;
     std::vector<dict::File*> opened_;
 };
 
