@@ -10,7 +10,8 @@
 // - its names: procedure name, form-type code, form table (also the prefix of its filter and
 //   order texts), query-wizard table label, form-type text of the page header, layout resource;
 // - its totals: a table of (slot, what is added) rows (sum of a box, count of a ticked check box,
-//   count of a blank field), run for every kept form, also with PrintTotalsOnly;
+//   count of a blank field, a check box's byte, a count of every form), run for every kept form,
+//   also with PrintTotalsOnly, in the table's order;
 // - its query-wizard field-descriptor text;
 // - optionally a ControlTotalsHooks object for what its description adds: the state withholding
 //   breakdown, the transaction lines, an extra OpenReport step, its own totals step.
@@ -47,10 +48,14 @@ struct TotalsSlot {
         BoxAmount,    // the field's amount (signed: a negative amount lowers the slot)
         CheckedBox,   // 1 when the field's byte is exactly 1
         BlankField,   // 1 when the field, without surrounding blanks, is empty (the formatted TIN)
+        FieldValue,   // the field's whole number as it stands: a check box adds its byte (2 adds 2);
+                      // an empty field adds 0
+        NonZero,      // 1 when the field's whole number is not 0 (an empty field is 0)
+        EveryForm,    // 1 for every form (a form count of its own slot); no field
     };
     int slot = 0;     // 1..50
     Adds adds = Adds::BoxAmount;
-    std::string field;  // the form record's field, without prefix ("Box1Amt")
+    std::string field;  // the form record's field, without prefix ("Box1Amt"); empty for EveryForm
 };
 
 // What a member adds to the shared run. Every hook defaults to nothing; each runs at the place

@@ -47,6 +47,13 @@ void ControlTotalsRun::TotalsStep() {
             case TotalsSlot::Adds::BlankField:
                 if (Trimmed(r.getText(t.field)).empty()) AddToSlot(TotalForBox, t.slot, 1, member_.formText);
                 break;
+            case TotalsSlot::Adds::FieldValue:
+                if (!r.isNull(t.field)) AddToSlot(TotalForBox, t.slot, rt::Decimal(r.getLong(t.field)), member_.formText);
+                break;
+            case TotalsSlot::Adds::NonZero:
+                if (!r.isNull(t.field) && r.getLong(t.field) != 0) AddToSlot(TotalForBox, t.slot, 1, member_.formText);
+                break;
+            case TotalsSlot::Adds::EveryForm: AddToSlot(TotalForBox, t.slot, 1, member_.formText); break;
         }
     }
 }

@@ -10,6 +10,8 @@ namespace kel::reports {
 
 namespace {
 
+using Adds = TotalsSlot::Adds;
+
 const std::vector<DescriptorRow> kOwnRows = {
     {"Box 1 Amount", "Box1Amt", "@n16.2B", 12, 2, 1, ""},
     {"Box 2 Amount", "Box2Amt", "@n16.2B", 12, 2, 1, ""},
@@ -32,17 +34,6 @@ std::vector<DescriptorRow> Rows() {
     return rows;
 }
 
-// Five box amounts, the number of properties (a whole number, not an amount) and the missing TINs.
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    for (const auto& [slot, field] : {std::pair<int, const char*>{1, "Box1Amt"}, {2, "Box2Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"}})
-        AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
-    AddToSlot(run.totalForBox(), 31, r.isNull("Box9Num") ? 0 : r.getLong("Box9Num"), what);
-    run.countForm();
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 20, 1, what);
-}
-
 }  // namespace
 
 const ControlTotalsMember& Form1098Member() {
@@ -56,7 +47,13 @@ const ControlTotalsMember& Form1098Member() {
         m.formText = "1098";
         m.layoutModule = "KelRpt$KelRpt011";
         m.fieldDescriptor = descriptor;
-        m.totalsStep = Totals;
+        // Five box amounts, the number of properties (a whole number, not an amount) and the missing
+        // TINs.
+        m.totals = {
+            {1, Adds::BoxAmount, "Box1Amt"}, {2, Adds::BoxAmount, "Box2Amt"}, {4, Adds::BoxAmount, "Box4Amt"},
+            {5, Adds::BoxAmount, "Box5Amt"}, {6, Adds::BoxAmount, "Box6Amt"}, {31, Adds::FieldValue, "Box9Num"},
+            {20, Adds::BlankField, "RcpTIN"},
+        };
         return m;
     }();
     return member;

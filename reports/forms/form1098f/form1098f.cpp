@@ -13,6 +13,8 @@ namespace kel::reports {
 
 namespace {
 
+using Adds = TotalsSlot::Adds;
+
 // A row whose length and data type follow from its picture: a text picture is its width in
 // characters; the numbers are the bytes (BYTE 1, SHORT 2, LONG dates and times 4) or the digits
 // of a DECIMAL(12,2).
@@ -128,20 +130,6 @@ std::vector<DescriptorRow> Rows() {
     return rows;
 }
 
-
-// Boxes 1 to 3, the filer's form count and its forms without a recipient TIN (the TIN is the
-// formatted one by now). The count in slot 30 is per filer; TotalFormCount runs over the report.
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    AddToSlot(run.totalForBox(), 1, r.getDecimal("Box1Amt"), what);
-    AddToSlot(run.totalForBox(), 2, r.getDecimal("Box2Amt"), what);
-    AddToSlot(run.totalForBox(), 3, r.getDecimal("Box3Amt"), what);
-    AddToSlot(run.totalForBox(), 30, 1, what);
-    run.countForm();
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 31, 1, what);
-}
-
 class Form1098FHooks : public ControlTotalsHooks {
 public:
     void BindNames(ControlTotalsRun&) override { rt::threadBindings().bindRef("Box8Codes", box8Codes_); }
@@ -178,7 +166,12 @@ const ControlTotalsMember& Form1098FMember() {
         m.reportLabel = "P80$REPORT";
         m.windowLabel = "P80$PROGRESSWINDOW";
         m.fieldDescriptor = descriptor;
-        m.totalsStep = Totals;
+        // Boxes 1 to 3, the filer's form count and its forms without a recipient TIN (the TIN is the
+        // formatted one by now). The count in slot 30 is per filer; TotalFormCount runs over the report.
+        m.totals = {
+            {1, Adds::BoxAmount, "Box1Amt"}, {2, Adds::BoxAmount, "Box2Amt"},  {3, Adds::BoxAmount, "Box3Amt"},
+            {30, Adds::EveryForm, ""},       {31, Adds::BlankField, "RcpTIN"},
+        };
         m.makeHooks = [] { return std::make_unique<Form1098FHooks>(); };
         return m;
     }();

@@ -14,6 +14,8 @@ namespace kel::reports {
 
 namespace {
 
+using Adds = TotalsSlot::Adds;
+
 // The Box 14 CUSIP number is not offered to the query wizard.
 const std::vector<DescriptorRow> kOwnRows = {
     {"2nd TIN Notice", "TinNotice", "@n3", 1, 2, 2, "2nd Tin Notice"},
@@ -43,26 +45,6 @@ std::vector<DescriptorRow> Rows() {
     for (DescriptorRow& r : rows)
         if (r.field == "TaxState") r.description = "Recipient Tax State";
     return rows;
-}
-
-// Slot 34 (transactions) is left to the transaction lines; slot 15 holds Box 17.
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    static const std::pair<int, const char*> kBoxes[] = {
-        {1, "Box1Amt"},   {2, "Box2Amt"},   {3, "Box3Amt"},   {4, "Box4Amt"},   {5, "Box5Amt"},   {6, "Box6Amt"},
-        {8, "Box8Amt"},   {9, "Box9Amt"},   {10, "Box10Amt"}, {11, "Box11Amt"}, {12, "Box12Amt"}, {13, "Box13Amt"},
-        {15, "SWWithheldAmt"},
-    };
-    for (const auto& [slot, field] : kBoxes) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
-    run.countForm();
-    AddToSlot(run.totalForBox(), 30, 1, what);
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 31, 1, what);
-    auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
-    // The two check boxes count by their value; the noncontractual mark counts once.
-    AddToSlot(run.totalForBox(), 32, value("TinNotice"), what);
-    AddToSlot(run.totalForBox(), 35, value("FatcaChk"), what);
-    if (value("XtraIntType") != 0) AddToSlot(run.totalForBox(), 33, 1, what);
 }
 
 // Both variants; the transaction line's text columns read the row the listing has loaded (the
@@ -110,7 +92,20 @@ const ControlTotalsMember& Form1099IntMember() {
         m.formText = "1099-INT";
         m.layoutModule = "KelRpt$KelRpt012";
         m.fieldDescriptor = descriptor;
-        m.totalsStep = Totals;
+        // Slot 34 (transactions) is left to the transaction lines; slot 15 holds Box 17.
+        m.totals = {
+            {1, Adds::BoxAmount, "Box1Amt"},          {2, Adds::BoxAmount, "Box2Amt"},
+            {3, Adds::BoxAmount, "Box3Amt"},          {4, Adds::BoxAmount, "Box4Amt"},
+            {5, Adds::BoxAmount, "Box5Amt"},          {6, Adds::BoxAmount, "Box6Amt"},
+            {8, Adds::BoxAmount, "Box8Amt"},          {9, Adds::BoxAmount, "Box9Amt"},
+            {10, Adds::BoxAmount, "Box10Amt"},        {11, Adds::BoxAmount, "Box11Amt"},
+            {12, Adds::BoxAmount, "Box12Amt"},        {13, Adds::BoxAmount, "Box13Amt"},
+            {15, Adds::BoxAmount, "SWWithheldAmt"},   {30, Adds::EveryForm, ""},
+            {31, Adds::BlankField, "RcpTIN"},
+            // The two check boxes count by their value; the noncontractual mark counts once.
+            {32, Adds::FieldValue, "TinNotice"},      {35, Adds::FieldValue, "FatcaChk"},
+            {33, Adds::NonZero, "XtraIntType"},
+        };
         m.makeHooks = [] { return std::make_unique<Form1099IntHooks>(); };
         return m;
     }();

@@ -45,24 +45,19 @@ std::vector<DescriptorRow> Rows() {
     return rows;
 }
 
-// Slot, field: the amounts in 2-place decimal arithmetic.
-const std::pair<int, const char*> kAmounts[] = {
-    {1, "Box1Amt"},   {2, "Box2Amt"},   {3, "Box3Amt"},   {4, "Box4Amt"},    {5, "Box5Amt"},
-    {6, "Box6Amt"},   {7, "Box7Amt"},   {8, "Box8Amt"},   {10, "Box10Amt"},  {13, "Box13Amt"},
-    {14, "Box14Amt"}, {16, "SWWithheldAmt"}, {18, "SWIncomeAmt"}, {21, "Box15aAmt"}, {22, "Box15bAmt"},
-    {23, "XtraAmt1"},
-};
-// Check boxes whose byte is added as it stands (1 when checked).
-const std::pair<int, const char*> kCheckBytes[] = {{9, "Box9Chk"}, {12, "AuxChk1"}, {25, "TinNotice"}, {26, "FatcaChk"}};
+using Adds = TotalsSlot::Adds;
 
-void TotalsStep(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    run.countForm();
-    for (const auto& [slot, field] : kAmounts) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), run.member().formText);
-    for (const auto& [slot, field] : kCheckBytes)
-        if (!r.isNull(field)) AddToSlot(run.totalForBox(), slot, rt::Decimal(r.getLong(field)), run.member().formText);
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 20, 1, run.member().formText);
-}
+// The amounts in 2-place decimal arithmetic, the check boxes whose byte is added as it stands (1
+// when checked), the forms without a recipient TIN.
+const std::vector<TotalsSlot> kTotals = {
+    {1, Adds::BoxAmount, "Box1Amt"},        {2, Adds::BoxAmount, "Box2Amt"},      {3, Adds::BoxAmount, "Box3Amt"},
+    {4, Adds::BoxAmount, "Box4Amt"},        {5, Adds::BoxAmount, "Box5Amt"},      {6, Adds::BoxAmount, "Box6Amt"},
+    {7, Adds::BoxAmount, "Box7Amt"},        {8, Adds::BoxAmount, "Box8Amt"},      {10, Adds::BoxAmount, "Box10Amt"},
+    {13, Adds::BoxAmount, "Box13Amt"},      {14, Adds::BoxAmount, "Box14Amt"},    {16, Adds::BoxAmount, "SWWithheldAmt"},
+    {18, Adds::BoxAmount, "SWIncomeAmt"},   {21, Adds::BoxAmount, "Box15aAmt"},   {22, Adds::BoxAmount, "Box15bAmt"},
+    {23, Adds::BoxAmount, "XtraAmt1"},      {9, Adds::FieldValue, "Box9Chk"},     {12, Adds::FieldValue, "AuxChk1"},
+    {25, Adds::FieldValue, "TinNotice"},    {26, Adds::FieldValue, "FatcaChk"},   {20, Adds::BlankField, "RcpTIN"},
+};
 
 class Form1099MiscHooks : public VariantHooks {
 public:
@@ -132,7 +127,7 @@ const ControlTotalsMember& Form1099MiscMember() {
         m.layoutModule = "KelRpt$KelRpt020";
         m.printLines = 7;
         m.fieldDescriptor = descriptor;
-        m.totalsStep = TotalsStep;
+        m.totals = kTotals;
         m.makeHooks = [] { return std::make_unique<Form1099MiscHooks>(); };
         return m;
     }();

@@ -13,6 +13,8 @@ namespace kel::reports {
 
 namespace {
 
+using Adds = TotalsSlot::Adds;
+
 const std::vector<DescriptorRow> kOwnRows = {
     {"2nd TIN Notice", "TinNotice", "@n3", 1, 2, 2, "2nd Tin Notice"},
     {"FATCA filing requirement checkbox", "FatcaChk", "@n3", 1, 2, 2, "FATCA"},
@@ -31,24 +33,6 @@ const std::vector<DescriptorRow> kOwnRows = {
     {"Box 13 State ID", "SWStateID", "@s20", 20, 1, 1, ""},
     {"Box 14 State Amount", "SWWithheldAmt", "@n_13.2", 12, 2, 1, ""},
 };
-
-// Slot numbers are not box numbers: the state withholding of Box 14 sits in slot 13.
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    static const std::pair<int, const char*> kBoxes[] = {
-        {1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"},   {4, "Box4Amt"},   {5, "Box5Amt"},        {6, "Box6Amt"},
-        {8, "Box8Amt"}, {9, "Box9Amt"}, {10, "Box10Amt"}, {11, "Box11Amt"}, {13, "SWWithheldAmt"},
-    };
-    for (const auto& [slot, field] : kBoxes) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
-    run.countForm();
-    AddToSlot(run.totalForBox(), 30, 1, what);
-    if (Trimmed(r.getText("RcpTIN")).empty()) AddToSlot(run.totalForBox(), 31, 1, what);
-    // The two check boxes count by their value: a box holding 2 adds 2.
-    auto value = [&r](const char* field) { return r.isNull(field) ? 0 : r.getLong(field); };
-    AddToSlot(run.totalForBox(), 32, value("TinNotice"), what);
-    AddToSlot(run.totalForBox(), 40, value("FatcaChk"), what);
-}
 
 // The state breakdown, and the display tax year after the Box 1 captions of the column headings
 // and of the totals band. It appends to the captions' current texts: OpenReport runs once.
@@ -82,7 +66,16 @@ const ControlTotalsMember& Form1099OIDMember() {
         m.layoutModule = "KelRpt$KelRpt008";
         m.fieldDescriptor = descriptor;
         m.printLines = 5;
-        m.totalsStep = Totals;
+        // Slot numbers are not box numbers: the state withholding of Box 14 sits in slot 13.
+        m.totals = {
+            {1, Adds::BoxAmount, "Box1Amt"},   {2, Adds::BoxAmount, "Box2Amt"},   {3, Adds::BoxAmount, "Box3Amt"},
+            {4, Adds::BoxAmount, "Box4Amt"},   {5, Adds::BoxAmount, "Box5Amt"},   {6, Adds::BoxAmount, "Box6Amt"},
+            {8, Adds::BoxAmount, "Box8Amt"},   {9, Adds::BoxAmount, "Box9Amt"},   {10, Adds::BoxAmount, "Box10Amt"},
+            {11, Adds::BoxAmount, "Box11Amt"}, {13, Adds::BoxAmount, "SWWithheldAmt"},
+            {30, Adds::EveryForm, ""},         {31, Adds::BlankField, "RcpTIN"},
+            // The two check boxes count by their value: a box holding 2 adds 2.
+            {32, Adds::FieldValue, "TinNotice"}, {40, Adds::FieldValue, "FatcaChk"},
+        };
         m.makeHooks = [] { return std::make_unique<Form1099OIDHooks>(); };
         return m;
     }();
