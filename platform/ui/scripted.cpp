@@ -162,6 +162,55 @@ std::size_t largestRepeatCount(std::string_view pattern) {
     return largest;
 }
 
+// Whether a regex can take exponential time on a short text: a quantifier right after another
+// ("a**", "a+*"; a lazy "*?" is fine) or a quantified group that holds a quantifier ("(a+)+").
+// The engine matches by backtracking, so such patterns are refused rather than run.
+bool backtracksWithoutBound(std::string_view pattern) {
+    auto quantifier = [](char c) { return c == '*' || c == '+' || c == '?' || c == '{'; };
+    std::vector<bool> groupHasQuantifier;  // one per open group
+    bool lastWasQuantifier = false, lastClosedGroupHadQuantifier = false;
+    bool inClass = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+            lastWasQuantifier = lastClosedGroupHadQuantifier = false;
+            continue;
+        }
+        if (inClass) {
+            if (c == ']') inClass = false;
+            continue;
+        }
+        if (c == '[') {
+            inClass = true;
+            lastWasQuantifier = lastClosedGroupHadQuantifier = false;
+            continue;
+        }
+        if (quantifier(c)) {
+            if (c == '{') {
+                const std::size_t close = pattern.find('}', i);
+                if (close != std::string_view::npos) i = close;
+            }
+            const bool lazy = c == '?' && lastWasQuantifier && i > 0 && pattern[i - 1] != '?';
+            if (!lazy && (lastWasQuantifier || lastClosedGroupHadQuantifier)) return true;
+            if (!groupHasQuantifier.empty()) groupHasQuantifier.back() = true;
+            lastWasQuantifier = !lazy;
+            lastClosedGroupHadQuantifier = false;
+            continue;
+        }
+        lastWasQuantifier = false;
+        lastClosedGroupHadQuantifier = false;
+        if (c == '(') {
+            groupHasQuantifier.push_back(false);
+        } else if (c == ')' && !groupHasQuantifier.empty()) {
+            lastClosedGroupHadQuantifier = groupHasQuantifier.back();
+            groupHasQuantifier.pop_back();
+            if (lastClosedGroupHadQuantifier && !groupHasQuantifier.empty()) groupHasQuantifier.back() = true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 struct Scripted::Impl {
@@ -250,6 +299,9 @@ struct Scripted::Impl {
                     if (auto n = largestRepeatCount(m.pattern); n > kMaxRepeatCount)
                         fail(a, "\"" + rk + "\" repeats " + std::to_string(n) + " times; at most " +
                                     std::to_string(kMaxRepeatCount));
+                    if (backtracksWithoutBound(m.pattern))
+                        fail(a, "\"" + rk + "\" repeats a repeated part (as in \"(a+)+\" or \"a**\"), which can take "
+                                    "without end to match");
                     try {
                         m.re = std::regex(m.pattern, std::regex::ECMAScript);
                     } catch (const std::regex_error& e) {

@@ -90,6 +90,9 @@ TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
         {R"([{"idRegex": "x{2,99999999999}", "button": 1}])", "repeats 1000000000 times"},
         {R"([{"id": "report.copies", "value": 7e777777777777777777777}])", "number overflow parsing '7e777777777777777777777'"},
         {R"([{"id": true, "button": 1}])", "answer 1 (id true): \"id\" must be a text"},
+        {R"([{"idRegex": "T****ed once", "button": 1}])", "\"idRegex\" repeats a repeated part"},
+        {R"([{"textRegex": "^(a+)+$", "button": 1}])", "\"textRegex\" repeats a repeated part"},
+        {R"([{"textRegex": "((ab)*c)*", "button": 1}])", "repeats a repeated part"},
     };
     for (const auto& c : cases) {
         try {
@@ -101,6 +104,8 @@ TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
         }
     }
     // Within the bounds: a pattern with a modest repeat and a nested comment still load.
+    EXPECT_NO_THROW(ui::Scripted::fromJson(R"([{"captionRegex": "^Print.*?Report(s)? [a-z]+\\*", "button": 1}])",
+                                           "lazy.json", ui::Scripted::Mode::Strict));
     EXPECT_NO_THROW(ui::Scripted::fromJson(R"({"comment": [[["x"]]], "answers": [{"textRegex": "^[0-9]{3}-[0-9]{2}", "button": 1}]})",
                                            "fine.json", ui::Scripted::Mode::Strict));
     EXPECT_THROW(ui::Scripted::fromFile("/dev/zero", ui::Scripted::Mode::Strict), ui::ScriptError);
