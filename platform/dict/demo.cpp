@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dict/builder.h"
+#include "platform/dict/demo_balwiz.h"
 #include "platform/dict/demo_filing.h"
 #include "platform/dict/dict_internal.h"
 #include "platform/runtime/dates.h"
@@ -224,6 +225,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     }
     b.update("UpSession", upSession, {{"LogCount", std::int64_t{upLogCount}}});
     writeFilingDemo(b, filers, impSession, sessionDay);
+    writeBalancingWizardDemo(b, filers, sessionDay);
     b.add("UserRights", {{"UserName", std::string("demo")}, {"FormType", std::int64_t{0}}, {"FilerID", std::int64_t{0}},
                          {"FilerDept", std::string()}, {"Allowed", std::int64_t{1}}});
     b.add("UserRights", {{"UserName", std::string("clerk")}, {"FormType", std::int64_t{20}}, {"FilerID", filers[0]},

@@ -11,6 +11,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/ini.h"
 #include "platform/runtime/picture.h"
+#include "reports/balancing/general/balance_report.h"
 #include "reports/balancing/general/balancing_module.h"
 #include "reports/taglists/filer_list.h"
 
@@ -54,7 +55,7 @@ std::string shortDate(LONG day) { return day ? kel::rt::formatPicture("@d17", st
 }  // namespace
 
 BalancingReportCalls& balancingReportCalls() {
-    static BalancingReportCalls calls;
+    static BalancingReportCalls calls{BalanceReport, nullptr, nullptr};
     return calls;
 }
 
@@ -451,7 +452,8 @@ void BalancingWizard::pressFinish() {
     if (kind == 0) {
         record.ISCORRECTIONS = isCorrections;
         record.FILEDORIGINALS = filedOnly;
-        if (calls.BalanceReport) calls.BalanceReport(record);
+        if (!calls.BalanceReport) kel::entry::ReportIsNotAvailable("BalanceReport");
+        calls.BalanceReport(record);
     } else {
         record.CUTOFFDATE = cutoffDate ? cutoffDate : kel::rt::today();
         record.PROCFEDERAL = procFederal ? 1 : 0;
@@ -468,8 +470,10 @@ void BalancingWizard::pressFinish() {
             record.GENFILEPATH = "";
         }
         if (progID == 5) {
-            if (calls.BalanceReport941) calls.BalanceReport941(record);
-        } else if (calls.BalanceReport945) {
+            if (!calls.BalanceReport941) kel::entry::ReportIsNotAvailable("BalanceReport941");
+            calls.BalanceReport941(record);
+        } else {
+            if (!calls.BalanceReport945) kel::entry::ReportIsNotAvailable("BalanceReport945");
             calls.BalanceReport945(record);
         }
     }

@@ -1,0 +1,191 @@
+// "TOTALS" end to end over the fixture: the wizard's answers, the report's bands as the band log
+// shows them, compared with sums the test computes from the fixture's forms.
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "entry/dispatcher.h"
+#include "platform/dict/globals.h"
+#include "platform/reportengine/bandlog.h"
+#include "platform/ui/ui.h"
+#include "reports/balancing/general/balance_report.h"
+#include "tests/balancing_general/balancing_fixture.h"
+
+namespace dict = kel::dict;
+namespace ui = kel::ui;
+using nlohmann::json;
+
+namespace {
+
+// The fixture's forms as its header lists them (filer, state, status, void, parent, corrected,
+// box 1..3 in cents).
+struct Form {
+    int filer;
+    std::string state;
+    int status, isVoid, parent, corrected;
+    long long box[3];
+};
+const std::vector<Form> kForms = {{1, "CA", 3, 0, 0, 0, {10000, 1000, 100}}, {1, "NY", 0, 0, 0, 0, {20000, 2000, 0}},
+                                  {1, "CA", 3, 0, 0, 80000, {30000, 0, 0}},  {1, "CA", 13, 0, 3, 80000, {35000, 0, 0}},
+                                  {2, "CA", 4, 0, 0, 0, {5000, 500, 0}},     {2, "CA", 102, 0, 0, 0, {99900, 0, 0}},
+                                  {2, "TX", 0, 1, 0, 0, {7700, 0, 0}},       {3, "NY", 6, 0, 0, 0, {4000, 0, 0}}};
+const std::map<int, std::string> kFilerText = {{1, "Filer: 12-3456789   MAIN Acme Lending"},
+                                               {2, "Filer: 98-7654321 Birch Supply"},
+                                               {3, "Filer: Applied For Applied Corp"}};
+
+std::string money(long long cents) {
+    std::string whole = std::to_string(cents / 100);
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<std::size_t>(i), ",");
+    char frac[4];
+    std::snprintf(frac, sizeof frac, "%02lld", cents % 100);
+    return whole + "." + frac;
+}
+
+struct Sums {
+    long long box[3] = {0, 0, 0};
+    long long count = 0;
+    void add(const Sums& o) {
+        for (int i = 0; i < 3; ++i) box[i] += o.box[i];
+        count += o.count;
+    }
+};
+
+std::vector<json> bandsOf(const std::string& path) {
+    std::vector<json> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+    return out;
+}
+
+std::string control(const json& band, const std::string& label) {
+    for (const auto& c : band["controls"])
+        if (c["label"] == label) return c["text"];
+    return "<none>";
+}
+
+bool hasControl(const json& band, const std::string& label) { return control(band, label) != "<none>"; }
+
+class BalanceReportEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db_ = kel::fixtures::freshDbPath("balance_report");
+        kel::test::buildBalancingFixture(db_);
+        log_ = std::filesystem::path(db_).replace_extension(".bands").string();
+        kel::re::setProcessBandLog(log_);
+        dict::SYSTEMID::RECORD.ProgID = 4;
+        dict::SYSTEMID::RECORD.Caption = "Quorvel 1099";
+        dict::ThreadMan::PrimaryFormType = 10;
+        dict::GLO::DisplayTaxYear = 2026;
+    }
+    void TearDown() override {
+        kel::re::setProcessBandLog("");
+        ui::setCurrent(nullptr);
+        dict::ResetGlobals();
+        dict::ClearAllTags();
+        dict::resetThreadFiles();
+        std::filesystem::remove(db_);
+        std::filesystem::remove(log_);
+    }
+    void answer(const std::string& wizard) {
+        transcript_ = ui::Transcript::inMemory();
+        ui::setCurrent(ui::Scripted::fromJson("[" + wizard + R"js(,
+            {"id":"report.askpreview","button":"Yes"},{"id":"preview.action","button":"Close"}])js",
+                                              "answers", ui::Scripted::Mode::Strict, transcript_));
+    }
+    std::string db_, log_;
+    std::shared_ptr<ui::Transcript> transcript_;
+};
+
+}  // namespace
+
+// Two levels, Filer then Tax State, originals not corrected, a page per filer.
+TEST_F(BalanceReportEndToEnd, TotalsByFilerAndStateThroughTheDispatcher) {
+    answer(R"js({"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.selectform","button":"Next"},
+      {"id":"balancing.wizard.options","fields":{"GROUPBYDESC_1":"Filer","GROUPBYDESC_2":"Tax State","PAGEBREAK":"1"},"button":"Next"},
+      {"id":"balancing.wizard.corrections","fields":{"ISCORRECTIONS":"Originals (Not Corrected)"},"button":"Next"},
+      {"id":"balancing.wizard.confirm","button":"Finish"})js");
+    kel::entry::Dispatcher("TOTALS", "", "");
+
+    // Expected: originals never corrected, not void, status below 100; filers by TIN, states A-Z.
+    std::map<int, std::map<std::string, Sums>> groups;
+    for (const Form& f : kForms) {
+        if (f.parent || f.isVoid || f.corrected || f.status >= 100) continue;
+        Sums& s = groups[f.filer][f.state];
+        for (int i = 0; i < 3; ++i) s.box[i] += f.box[i];
+        s.count += 1;
+    }
+    std::vector<json> bands = bandsOf(log_);
+    std::vector<json> body;
+    int pages = 0;
+    for (const json& b : bands) {
+        if (b["band"] == "?PAGEHEADER") {
+            ++pages;
+            EXPECT_EQ(control(b, "?REPORTTITLE"), "Form 1099-MISC Balancing Report");
+            EXPECT_EQ(control(b, "?LOCGROUPBY"), "Group By Filer, Tax State");
+            EXPECT_EQ(control(b, "?SELECTRECORDSTRING"), "Originals (Not Corrected)");
+            EXPECT_EQ(control(b, "?BOXDESC_2"), "Royalties");
+        } else if (b["band"] != "?PAGEFOOTER") {
+            body.push_back(b);
+        }
+    }
+    std::size_t at = 0;
+    auto expectBand = [&](const std::string& name) -> const json& {
+        static const json none = json::object({{"band", "<end>"}, {"controls", json::array()}});
+        const json& b = at < body.size() ? body[at] : none;
+        EXPECT_EQ(b["band"], name) << "band " << at;
+        ++at;
+        return b;
+    };
+    auto expectAmounts = [&](const json& b, const std::string& block, const Sums& s) {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(control(b, "?" + block + "_" + std::to_string(i + 1)), money(s.box[i])) << block;
+        EXPECT_EQ(control(b, "?" + block + "_21"), std::to_string(s.count)) << block;
+        EXPECT_FALSE(hasControl(b, "?" + block + "_4")) << "only the form's three amount columns show";
+    };
+    Sums grand;
+    bool first = true;
+    for (const auto& [filer, states] : groups) {
+        if (!first) expectBand("?PAGEBREAKBAND");
+        first = false;
+        EXPECT_EQ(control(expectBand("?GROUPHEADER1"), "?HEADER_1"), kFilerText.at(filer));
+        Sums filerSums;
+        for (const auto& [state, sums] : states) {
+            EXPECT_EQ(control(expectBand("?GROUPHEADER2"), "?HEADER_2"), "Tax State: " + state);
+            expectAmounts(expectBand("?DETAILLINE"), "BOXTOTAL4", sums);
+            expectBand("?SPACERLINE");
+            filerSums.add(sums);
+        }
+        const json& sub = expectBand("?REPORTTOTALS:5");
+        EXPECT_EQ(control(sub, "?HEADERSAVE_1"), kFilerText.at(filer));
+        expectAmounts(sub, "BOXTOTAL1", filerSums);
+        grand.add(filerSums);
+    }
+    expectAmounts(expectBand("?REPORTTOTALS:2"), "BOXTOTALT", grand);
+    expectBand("?CLOSINGLINE");
+    EXPECT_EQ(at, body.size());
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(grand.count, 4);
+}
+
+// A form type without amount fields: the refused statement is shown with the database's error
+// and nothing is previewed (never "Nothing to Preview.").
+TEST_F(BalanceReportEndToEnd, ARefusedStatementIsShownNotTakenForNoRecords) {
+    dict::ThreadMan::PrimaryFormType = 8;
+    transcript_ = ui::Transcript::inMemory();
+    ui::setCurrent(ui::Scripted::fromJson(R"js([
+      {"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.selectform","button":"Next"},
+      {"id":"balancing.wizard.options","fields":{"GROUPBYDESC_1":"Source"},"button":"Next"},
+      {"id":"balancing.wizard.corrections","button":"Next"},{"id":"balancing.wizard.confirm","button":"Finish"},
+      {"id":"report.askpreview","button":"Yes"},{"id":"balancing.report.sql","button":"OK"}])js",
+                                          "answers", ui::Scripted::Mode::Strict, transcript_));
+    dict::Database::current().exec("DELETE FROM SysFormFields WHERE FormID = 8");
+    kel::entry::Dispatcher("TOTALS", "", "");
+    std::string all;
+    for (const auto& l : transcript_->lines()) all += l + "\n";
+    EXPECT_NE(all.find("balancing.report.sql"), std::string::npos) << all;
+    EXPECT_EQ(all.find("report.nothing"), std::string::npos) << all;
+    EXPECT_NE(all.find("the database refused its query"), std::string::npos);
+    EXPECT_EQ(all.find("preview.action"), std::string::npos);
+}
