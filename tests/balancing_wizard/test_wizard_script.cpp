@@ -1,4 +1,5 @@
 // The balancing wizard answered page by page from a scripted answers file.
+#include "entry/dispatcher.h"
 #include "platform/runtime/dates.h"
 #include "tests/balancing_wizard/wizard_fixture.h"
 
@@ -49,7 +50,7 @@ TEST_F(WizardScript, The945ReportFromAnswers) {
     EXPECT_EQ(got_.ISCOMPREHENSIVE, 1);
     EXPECT_EQ(got_.PROCFEDERAL, 1);
     EXPECT_EQ(got_.FILEDORIGINALS, 1);
-    EXPECT_EQ(got_.GENFILEPATH.str(), "/tmp/exports\\");
+    EXPECT_EQ(got_.GENFILEPATH.str(), "/tmp/exports/");
 }
 
 // Answers that do not fit the page are errors naming the prompt; nothing runs.
@@ -86,4 +87,22 @@ TEST_F(WizardScript, AnswersThatDoNotFitNameThePrompt) {
         }
         EXPECT_TRUE(called_.empty());
     }
+}
+
+// The dispatcher's "TOTALS945" opens the kind-1 wizard; its record reaches the 945 report.
+TEST_F(WizardScript, Totals945ThroughTheDispatcher) {
+    answers(R"js([
+      {"id":"balancing.wizard.intro","button":"Next"},
+      {"id":"balancing.wizard.options","fields":{"PROCFEDERAL":"Process 945 State Balancing Report","PAGEBREAK94X":"1"},"button":"Next"},
+      {"id":"balancing.wizard.export","button":"Next"},
+      {"id":"balancing.wizard.confirm","button":"Finish"}
+    ])js");
+    kel::entry::Dispatcher("TOTALS945", "", "");
+    ASSERT_EQ(called_, (std::vector<std::string>{"BalanceReport945"}));
+    EXPECT_EQ(got_.PROCSTATE, 1);
+    EXPECT_EQ(got_.PROCFEDERAL, 0);
+    EXPECT_EQ(got_.PAGEBREAK, 1);
+    EXPECT_EQ(got_.GENEXPORTFILE, 0);
+    EXPECT_EQ(got_.GENFILEPATH.str(), "");
+    EXPECT_EQ(got_.CUTOFFDATE, kel::rt::today());
 }

@@ -244,7 +244,7 @@ TEST_F(WizardStates, FinishOfTheGeneralReport) {
 }
 
 // Finish of the 945 report (ProgID 4) and of the 941 report (ProgID 5): the record, the export
-// folder with its backslash, and the folder kept in the settings as entered.
+// folder with its separator, and the folder kept in the settings as entered.
 TEST_F(WizardStates, FinishOfThe941And945Reports) {
     struct Case {
         int progID;
@@ -252,7 +252,8 @@ TEST_F(WizardStates, FinishOfThe941And945Reports) {
         const char* passed;
         const char* report;
     } cases[] = {{4, "C:\\Exports", "C:\\Exports\\", "BalanceReport945"},
-                 {5, "D:\\Out\\", "D:\\Out\\", "BalanceReport941"}};
+                 {5, "D:\\Out\\", "D:\\Out\\", "BalanceReport941"},
+                 {4, "/srv/exports", "/srv/exports/", "BalanceReport945"}};
     for (const Case& c : cases) {
         dict::SYSTEMID::RECORD.ProgID = static_cast<kel::rt::BYTE>(c.progID);
         called_.clear();
@@ -286,7 +287,7 @@ TEST_F(WizardStates, FinishOfThe941And945Reports) {
     // The kept folder comes back when the box is checked again.
     bal::BalancingWizard again(1);
     again.accept("GENEXPORTFILE", "1");
-    EXPECT_EQ(again.genFilePath, "D:\\Out\\");
+    EXPECT_EQ(again.genFilePath, "/srv/exports");
 }
 
 // Closing before a report ran asks; No keeps every choice.

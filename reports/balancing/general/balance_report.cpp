@@ -9,7 +9,7 @@
 #include "platform/glo/glo.h"
 #include "platform/runtime/dates.h"
 #include "reports/balancing/general/balancing_module.h"
-#include "reports/run/report_run.h"
+#include "reports/plain_run/plain_run.h"
 
 namespace kel::reports::balancing {
 
@@ -133,11 +133,10 @@ void BalancePrintPass::finish() {
 
 namespace {
 
-class BalanceReportRun : public ReportRun {
+class BalanceReportRun : public PlainReportRun {
 public:
     explicit BalanceReportRun(BalRptJobParms& parms)
-        : ReportRun(RunParameters{"BalanceReport", "KelRpt$KelRpt032", "P1$REPORT", "P1$PROGRESSWINDOW",
-                                  "SysFormFields"}),
+        : PlainReportRun(PlainVariantOf(PlainReport::BalanceReport), "SysFormFields"),
           parms_(parms),
           formType_(static_cast<BYTE>(SelectedFormType)),
           levels_(GroupByQueue) {}
@@ -197,8 +196,6 @@ protected:
             for (std::size_t j = 0; j < used; ++j) r.setHidden("?" + std::string(block) + "_" + std::to_string(j + 1), false);
         pass_ = std::make_unique<BalancePrintPass>(r, levels_, parms_.PAGEBREAK != 0);
     }
-
-    std::string PdfSubject() override { return " Balancing Report"; }
 
     BYTE DetailStep() override {
         pass_->printRow(rows_[current_]);

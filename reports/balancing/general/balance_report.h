@@ -3,7 +3,8 @@
 // left (SelectedFormType, GroupByQueue) it loads every row with one statement before the progress
 // window opens, then prints per combination of one to four group values the sums of every amount
 // field of the form and the number of forms, with subtotals of every level above the lowest and
-// grand totals at the end. It runs as every report of the library does (reports/run).
+// grand totals at the end. It runs on the report run of the balancing and filing reports
+// (reports/plain_run).
 //
 // What its callers may rely on:
 // - A statement the database refuses is shown with the database's error ("balancing.report.sql")

@@ -11,6 +11,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/ini.h"
 #include "platform/runtime/picture.h"
+#include "reports/balancing/balance_report.h"
 #include "reports/balancing/general/balance_report.h"
 #include "reports/balancing/general/balancing_module.h"
 #include "reports/taglists/filer_list.h"
@@ -38,6 +39,13 @@ void storeExportFolder(const std::string& folder) {
     ini.save();
 }
 
+// What the export folder needs at its end: nothing when it ends in a separator; else "\\" for a
+// folder written with backslashes only, "/" for every other (the folders of this system's hosts).
+std::string folderSeparatorToAdd(const std::string& folder) {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return "";
+    return folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos ? "\\" : "/";
+}
+
 // A question with Yes and No, default Yes.
 bool askYes(const char* id, const char* caption, const char* text) {
     ui::Message m;
@@ -55,7 +63,7 @@ std::string shortDate(LONG day) { return day ? kel::rt::formatPicture("@d17", st
 }  // namespace
 
 BalancingReportCalls& balancingReportCalls() {
-    static BalancingReportCalls calls{BalanceReport, nullptr, nullptr};
+    static BalancingReportCalls calls{BalanceReport, kel::reports::BalanceReport941, kel::reports::BalanceReport945};
     return calls;
 }
 
@@ -430,7 +438,7 @@ std::optional<std::string> BalancingWizard::finishProblem() const {
         return "The " + std::to_string(dict::CNTTAG::PTRM(75)) +
                " selected Filers are more than the report can take at once. Please select fewer Filers, or "
                "choose \"ALL Filers\".";
-    if (kind == 1 && genExportFile && genFilePath.size() + (genFilePath.empty() || genFilePath.back() != '\\' ? 1 : 0) > 200)
+    if (kind == 1 && genExportFile && genFilePath.size() + folderSeparatorToAdd(genFilePath).size() > 200)
         return "The export folder is longer than 200 characters. Please choose a shorter folder.";
     return std::nullopt;
 }
@@ -463,7 +471,7 @@ void BalancingWizard::pressFinish() {
         record.FILEDORIGINALS = filedOriginals;
         if (genExportFile) {
             record.GENEXPORTFILE = 1;
-            record.GENFILEPATH = genFilePath + (!genFilePath.empty() && genFilePath.back() == '\\' ? "" : "\\");
+            record.GENFILEPATH = genFilePath + folderSeparatorToAdd(genFilePath);
             storeExportFolder(genFilePath);
         } else {
             record.GENEXPORTFILE = 0;
