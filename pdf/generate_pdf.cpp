@@ -1,5 +1,6 @@
 // The generation run: page images -> temporary PDFs (one page per timer tick of the status
-// window) -> one merged file -> document settings -> the target file, atomically.
+// window) -> joined in memory with the document settings -> the target file, written once,
+// atomically.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -8,7 +9,6 @@
 
 #include "pdf/file_name_parts.h"
 #include "pdf/pdf_creator.h"
-#include "pdf/pdf_merge.h"
 #include "pdf/pdf_report.h"
 #include "platform/runtime/outcome.h"
 #include "pdf/pdf_tools.h"
@@ -46,7 +46,7 @@ public:
 
     ~GenerationRun() {
         creator_.reset();
-        merge_.DeleteFiles(1);
+        dropChunkFiles();
         for (const auto& p : scratch_) removeFile(p);
     }
 
@@ -57,6 +57,10 @@ private:
     void addPdfPage(std::size_t i);
     void finishPdf();
     std::string tempName(bool keepPlaceholder);
+    void dropChunkFiles() {
+        for (const auto& p : chunkFiles_) removeFile(p);
+        chunkFiles_.clear();
+    }
     void fail(const std::string& why) {
         if (success_) failure_ = why;
         success_ = false;
@@ -87,8 +91,10 @@ private:
     FileNamePartsClass output_;
     std::string baseName_;
     std::unique_ptr<PdfCreatorClass> creator_;
-    PdfMergeClass merge_;
-    std::vector<std::string> scratch_;  // placeholders and merged files of this run
+    // The creation library's files of the current output file, in page order: read once by the
+    // finishing pass, which joins them in memory and writes the output once.
+    std::vector<std::string> chunkFiles_;
+    std::vector<std::string> scratch_;  // placeholders of this run
 };
 
 std::string GenerationRun::tempName(bool keepPlaceholder) {
@@ -196,12 +202,10 @@ void GenerationRun::addPdfPage(std::size_t i) {
             fail(std::string("no temporary file: ") + e.what());
             return;
         }
+        chunkFiles_.push_back(file);
         if (creator_->WriteDocument(0, 0, -1, file) != 0) {
             fail("the temporary PDF " + file + " could not be written (code " +
                  std::to_string(creator_->GetLastError()) + ")");
-        } else if (merge_.AddFile(1, 1, file, "", "") != 0) {
-            removeFile(file);
-            fail("the temporary PDF " + file + " could not be read back");
         }
         creator_.reset();
     }
@@ -219,25 +223,24 @@ void GenerationRun::finishPdf() {
         else if (type == kMarkerWatermark && pdf_.WATERMARKS) pdf_.WATERMARKS->PlaceCopy(user, page);
     }
     const std::string outputName = pdf_.EMBEDFILENAMES ? chunkName_ : output_.GetPath();
-    std::string merged;
-    try {
-        merged = tempName(false);
-    } catch (const kel::Error& e) {
-        fail(std::string("no temporary file: ") + e.what());
-        return;
-    }
-    scratch_.push_back(merged);
-    if (const LONG code = merge_.Merge(merged); code != 0) {
-        removeFile(merged);
-        fail("the pages of " + outputName + " could not be joined (code " + std::to_string(code) + ")");
+    if (chunkFiles_.empty()) {
+        fail("no pages were drawn for " + outputName);
         return;
     }
     PdfToolsClass doc;
     doc.Init(1, 0, "");
-    if (doc.ReadDocument(0, 1, merged, "") != 0) {
-        removeFile(merged);
-        fail("the joined pages of " + outputName + " could not be read (code " + std::to_string(doc.GetLastError()) + ")");
+    if (doc.ReadDocument(0, 1, chunkFiles_.front(), "") != 0) {
+        fail("the pages of " + outputName + " could not be read back (code " + std::to_string(doc.GetLastError()) + ")");
         return;
+    }
+    for (std::size_t n = 1; n < chunkFiles_.size(); ++n) {
+        PdfToolsClass part;
+        part.Init(1, 0, "");
+        if (part.ReadDocument(0, 1, chunkFiles_[n], "") != 0 || doc.InsertPagesTo(part, -1, 1, -1) != 0) {
+            fail("the pages of " + outputName + " could not be joined (code " +
+                 std::to_string(part.GetLastError() != 0 ? part.GetLastError() : doc.GetLastError()) + ")");
+            return;
+        }
     }
     doc.SetAuthor(pdf_.AUTHOR.view());
     doc.SetCreator(pdf_.CREATOR.view());
@@ -259,7 +262,6 @@ void GenerationRun::finishPdf() {
     if (pdf_.VBENABLESECURITY != 0 &&
         doc.SetSecurity(pdf_.VBENABLESECURITY, pdf_.KEYLENGTH, pdf_.PERMISSIONS, 0, 0, pdf_.VSUSERPW.view(),
                         pdf_.VSOWNERPW.view()) != 0) {
-        removeFile(merged);
         fail("the security of " + outputName + " (level " + std::to_string(pdf_.VBENABLESECURITY) + ", key length " +
              std::to_string(pdf_.KEYLENGTH) + ") could not be set (code " + std::to_string(doc.GetLastError()) + ")");
         return;
@@ -274,7 +276,6 @@ void GenerationRun::finishPdf() {
                                      s.PFXPASSWORD, s.REASON, s.LOCATION, s.CONTACTINFO, s.IMAGEFILE);
     }
     if (signAnswer != 0) {
-        removeFile(merged);
         fail("the signature of " + outputName + " could not be made (code " + std::to_string(doc.GetLastError()) + ")");
         return;
     }
@@ -285,7 +286,6 @@ void GenerationRun::finishPdf() {
         pdf_.GENFILENAMELIST->push_back(outputName);
     }
     doc.Kill();
-    removeFile(merged);
 }
 
 BYTE GenerationRun::run(BYTE showProgress) {
@@ -319,7 +319,7 @@ BYTE GenerationRun::run(BYTE showProgress) {
         if (loadPending) {
             loadPending = false;
             w.setTimer(0);
-            merge_.Free(0);
+            dropChunkFiles();
             if (!loadPages()) break;
             if (chunk_.empty()) {
                 everyPageWritten = true;
@@ -346,7 +346,7 @@ BYTE GenerationRun::run(BYTE showProgress) {
                 w.setTimer(10);
             } else {
                 finishPdf();
-                merge_.DeleteFiles(1);
+                dropChunkFiles();
                 if (!success_) break;  // a failed file ends the run; no later chunk is started
                 loadPending = true;
             }

@@ -2,7 +2,11 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_OStream.hh>
 
+#include <ostream>
+
+#include "platform/os/os.h"
 #include "platform/pdftool/tool_document.h"
 
 namespace kel::pdftool {
@@ -154,21 +158,19 @@ std::int32_t write(Document& doc, const std::string& path, std::int32_t flags) {
         int n = fixOutlineCounts(outlines, 0);
         outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(n));
     }
-    std::string bytes;
     if (doc.signature) {
         std::int32_t answer = prepareSignature(doc);
         if (answer != PDT_OK) return answer;
     }
-    std::int32_t answer = guarded(PDT_E_WRITE, [&] {
-        QPDFWriter w(*doc.pdf);
-        w.setOutputMemory();
+    auto configure = [&](QPDFWriter& w) {
         if (doc.securitySet) {
             if (doc.security.level == 0) w.setPreserveEncryption(false);
         }
         auto [needed, extension] = applySecurity(doc, w);
         if (doc.recompress) {
+            // Streams not yet compressed get Flate; streams already in Flate pass through as
+            // they are (decompressing and compressing them again gains nothing).
             w.setCompressStreams(true);
-            w.setRecompressFlate(true);
             w.setDecodeLevel(qpdf_dl_generalized);
             // A signature's /Contents is patched in place after the write, so it must not land in
             // a compressed object stream.
@@ -182,15 +184,33 @@ std::int32_t write(Document& doc, const std::string& path, std::int32_t flags) {
             if (doc.recompress && !doc.signature) minor = std::max(minor, 5);
             w.forcePDFVersion("1." + std::to_string(minor), ext);
         }
+    };
+    if (!doc.signature) {
+        // Written straight into the atomic writer's file: no copy of the whole document in memory.
+        return guarded(PDT_E_WRITE, [&] {
+            kel::os::writeFileAtomically(path, [&](std::ostream& out) {
+                Pl_OStream sink("pdf file", out);
+                QPDFWriter w(*doc.pdf);
+                w.setOutputPipeline(&sink);
+                configure(w);
+                w.write();
+            });
+            return PDT_OK;
+        });
+    }
+    // A signature is filled into the written bytes, so these are made in memory first.
+    std::string bytes;
+    std::int32_t answer = guarded(PDT_E_WRITE, [&] {
+        QPDFWriter w(*doc.pdf);
+        w.setOutputMemory();
+        configure(w);
         w.write();
         auto buffer = w.getBufferSharedPointer();
         bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
         return PDT_OK;
     });
-    if (doc.signature) {
-        if (answer == PDT_OK) answer = finishSignature(doc, bytes);
-        withdrawSignatureField(doc);
-    }
+    if (answer == PDT_OK) answer = finishSignature(doc, bytes);
+    withdrawSignatureField(doc);
     if (answer != PDT_OK) return answer;
     return writeFileAtomically(path, bytes);
 }

@@ -253,7 +253,8 @@ std::int32_t PDT_SignDocumentW(std::int32_t document, std::int32_t certificate, 
 std::int32_t PDT_OptimizeFonts(std::int32_t document, std::int32_t flags);
 // Named destinations in the outline and in links become explicit ones; the name tables go.
 std::int32_t PDT_OptimizeRemoveNamedDests(std::int32_t document);
-// The write recompresses every stream with Flate and packs objects into object streams.
+// The write compresses every stream not yet compressed with Flate (Flate streams pass through as
+// they are) and packs objects into object streams.
 std::int32_t PDT_OptimizeStreamCompression(std::int32_t document);
 
 // ---- annotations -------------------------------------------------------------------------------
