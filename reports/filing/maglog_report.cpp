@@ -16,12 +16,7 @@ namespace kel::reports::filing {
 
 namespace {
 
-// Process:View, a base of the run so that it outlives the run's own clean-up, which closes it.
-struct ProcessView {
-    dict::View processView_{"MagLog", "Filers", dict::View::Join::Lookup, "FilerID"};
-};
-
-class MagLogReportRun : private ProcessView, public PlainReportRun {
+class MagLogReportRun : public PlainReportRun {
 public:
     explicit MagLogReportRun(MagLogReportParameters p)
         : PlainReportRun(PlainVariantOf(PlainReport::MagLogReport), "Process:View"), params_(p), printer_(std::move(p)) {}
@@ -67,6 +62,7 @@ protected:
     }
 
 private:
+    dict::View processView_{"MagLog", "Filers", dict::View::Join::Lookup, "FilerID"};
     MagLogReportParameters params_;
     MagLogPrinter printer_;
     std::unique_ptr<OpenedFile> logs_, filers_;

@@ -46,10 +46,6 @@ const PlainVariant& PlainVariantOf(PlainReport report) {
 PlainReportRun::PlainReportRun(PlainVariant variant, std::string recordsName)
     : ReportRun(parametersOf(variant, std::move(recordsName))), variant_(std::move(variant)) {}
 
-PlainReportRun::~PlainReportRun() {
-    if (view_ && viewOpen_) view_->close();
-}
-
 void PlainReportRun::UseView(dict::View& view, std::string filter, std::string order) {
     source_ = Source::View;
     view_ = &view;
@@ -77,6 +73,11 @@ void PlainReportRun::OpenSource() {
     }
     if (view_->open() != dict::kNoError) entry::ShowWarning(36);
     else viewOpen_ = true;
+}
+
+void PlainReportRun::CloseSource() {
+    if (view_ && viewOpen_) view_->close();
+    viewOpen_ = false;
 }
 
 int PlainReportRun::NextRecord() {

@@ -12,7 +12,8 @@
 //  - Its record source, one of:
 //      UseView(view, filter, order): a view report; the filter and order are set and the view is
 //        opened when the window opens (a failure shows warning 36, "View Open Error", and the run
-//        goes on with what the view gives); NextRecord reads it.
+//        goes on with what the view gives); NextRecord reads it; the run's clean-up closes it
+//        (CloseSource, before CloseFiles), so the view may be a member of the report.
 //      UseWholeReport(): the report prints everything in its first timer event from data it
 //        gathered before (the 941 and 945 reports): one DetailStep, then the run ends.
 //      its own NextRecord override (a table read through a key, a queue).
@@ -63,7 +64,6 @@ class PlainReportRun : public ReportRun {
 public:
     // `recordsName`: the display name warning 35 gives when a read fails.
     explicit PlainReportRun(PlainVariant variant, std::string recordsName = {});
-    ~PlainReportRun() override;
 
     const PlainVariant& variant() const { return variant_; }
 
@@ -77,6 +77,7 @@ protected:
 
     BYTE ChoosePreview() override;
     void OpenSource() override;
+    void CloseSource() override;
     int NextRecord() override;
     std::string PdfSubject() override;
     dict::File* PrimaryFile() override { return primary_; }

@@ -291,6 +291,7 @@ BYTE ReportRun::UpdateProgress() {
 BYTE ReportRun::ProcedureReturn() {
     if (returned_) return 1;
     returned_ = true;
+    CloseSource();
     CloseFiles();
     if (WindowOpened && progress_) {
         rt::Window& w = progress_->window();

@@ -18,7 +18,8 @@
 //    report?"; a family with a print-options dialog or a preview flag parameter overrides it.
 //  - Optionally: WindowClosing (bands printed when the progress window closes), EndOfData (closing
 //    bands and grand totals), AutomaticOutput (a PDF written without a dialog), PrimaryFile (the
-//    table that gets the read-ahead hint), CloseFiles and Release.
+//    table that gets the read-ahead hint), CloseSource (closes what OpenSource opened), CloseFiles
+//    and Release.
 //
 // What the run guarantees, in this order
 //  1. Start: the layout and progress window are loaded from the module; the error object's
@@ -39,7 +40,7 @@
 //  7. Output: AutomaticPdf when the family names a file; else the previewer (its extra button
 //     writes the PDF through the file dialog and the PDF options), or the printer; no page: the
 //     "Nothing to Preview." / "Nothing to Print." message.
-//  8. ProcedureReturn, once on every path (also when a step throws): CloseFiles, the progress
+//  8. ProcedureReturn, once on every path (also when a step throws): CloseSource, CloseFiles, the progress
 //     window closed, Release, a written PDF counts as RequestCompleted, GlobalResponse =
 //     LocalResponse (RequestCancelled when 0), the previous procedure name and folder restored,
 //     the report closed. Routines answer 0 to go on and 1 once ProcedureReturn has run.
@@ -158,6 +159,7 @@ protected:
     virtual BYTE EndOfData() { return 0; }
     virtual AutomaticPdf AutomaticOutput() { return {}; }
     virtual dict::File* PrimaryFile() { return nullptr; }
+    virtual void CloseSource() {}
     virtual void CloseFiles() {}
     virtual void Release() {}
 
