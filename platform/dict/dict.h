@@ -305,11 +305,13 @@ private:
 // A view: one table (alias A), optionally joined with a second (alias B):
 // - Join::Transactions: the table's transaction rows, LEFT JOIN on B.ParentTaxRecID = A.TaxRecID
 //   (every form once per row, forms without rows once with B's fields NULL);
-// - Join::Lookup: INNER JOIN on B.<lookupColumn> = A.<lookupColumn> (MagLog with Filers on FilerID).
+// - Join::Lookup: INNER JOIN on B.<lookupColumn> = A.<lookupColumn>;
+// - Join::OuterLookup: the same as a LEFT JOIN, so a row of A whose B row is gone is read once
+//   with B's fields blank (MagLog with Filers on FilerID).
 // next() reads each row into the records of the two files (file(A).record(), file(B).record()).
 class View {
 public:
-    enum class Join { None, Transactions, Lookup };
+    enum class Join { None, Transactions, Lookup, OuterLookup };
     explicit View(std::string_view mainTable, std::string_view key = {});
     View(std::string_view mainTable, std::string_view joinedTable, Join join,
          std::string_view lookupColumn = {}, std::string_view key = {});

@@ -353,8 +353,8 @@ struct View::Impl {
         s += " FROM Quorvel." + quoteId(a.def->name) + " AS A";
         if (join == Join::Transactions)
             s += " LEFT JOIN Quorvel." + quoteId(b.def->name) + " AS B ON B.\"ParentTaxRecID\" = A." + quoteId(a.def->primaryColumn);
-        else if (join == Join::Lookup)
-            s += " INNER JOIN Quorvel." + quoteId(b.def->name) + " AS B ON B." + quoteId(lookupColumn) + " = A." + quoteId(lookupColumn);
+        else if (join == Join::Lookup || join == Join::OuterLookup)
+            s += std::string(join == Join::Lookup ? " INNER" : " LEFT") + " JOIN Quorvel." + quoteId(b.def->name) + " AS B ON B." + quoteId(lookupColumn) + " = A." + quoteId(lookupColumn);
         if (!filterSql.empty()) s += " WHERE " + filterSql;
         s += " ORDER BY " + (orderSql.empty() ? keyOrder : orderSql);
         return s;
@@ -412,7 +412,7 @@ View::View(std::string_view mainTable, std::string_view joinedTable, Join join, 
         impl_->b = {&tableOrThrow(joinedTable), "B"};
         if (join == Join::Transactions && (!impl_->b.def->column("ParentTaxRecID") || impl_->a.def->primaryColumn.empty()))
             throw DictError("view: " + impl_->b.def->name + " is not a transaction table of " + impl_->a.def->name);
-        if (join == Join::Lookup) {
+        if (join == Join::Lookup || join == Join::OuterLookup) {
             if (!impl_->a.def->column(lookupColumn) || !impl_->b.def->column(lookupColumn))
                 throw DictError("view: no column \"" + std::string(lookupColumn) + "\" in both " + impl_->a.def->name +
                                 " and " + impl_->b.def->name);

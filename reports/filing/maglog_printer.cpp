@@ -147,6 +147,8 @@ MagLogPrinter::Step MagLogPrinter::ProcessLogRecord() {
 
     std::string tin = filers.record().getText("TIN");
     std::string pcode = filers.record().getText("PCode");
+    // The first log continues nothing, also when its TIN and PCode are blank (a filer gone).
+    const bool first = LastFormType == 0;
     if (CurFormType != LastFormType) {
         if (LastFormType != 0) {
             PrintTotals(kFormEinTotals.band, kFormEinTotals.prefix, BOXTOTAL3);
@@ -160,18 +162,18 @@ MagLogPrinter::Step MagLogPrinter::ProcessLogRecord() {
         ShowUsedColumns();
         if (LastFormType != 0) PrintBand("?PAGEBREAKBAND");
         SetHeadings();  // the new form type's page starts with its own headings
-        if (tin == LastEIN) {
+        if (!first && tin == LastEIN) {
             Header1Str = "Filer: " + FormattedFilerTIN + " (cont)";
             report_->setValue("?HEADER1STR", Header1Str);
             PrintBand("?FILERHEADING");
         }
-        if (p_.GenAddlSubtotsByEIN == 1 && pcode == LastPCode) {
+        if (!first && p_.GenAddlSubtotsByEIN == 1 && pcode == LastPCode) {
             Header2Str = "PCode: " + pcode + " (cont)";
             report_->setValue("?HEADER2STR", Header2Str);
             PrintBand("?PCODEHEADING");
         }
     }
-    if (tin != LastEIN) {
+    if (first || tin != LastEIN) {
         // The Form/EIN totals stay open over the filers of a form type: they print at the form
         // change and at the end, covering every filer of the form type.
         LONG filerID = static_cast<LONG>(log.getLong("FilerID"));
@@ -188,7 +190,7 @@ MagLogPrinter::Step MagLogPrinter::ProcessLogRecord() {
         PrintBand("?FILERHEADING");
         ++GTotalFilers_;
     }
-    if (p_.GenAddlSubtotsByEIN == 1 && pcode != LastPCode) {
+    if (p_.GenAddlSubtotsByEIN == 1 && (first || pcode != LastPCode)) {
         std::string name2 = filers.record().getText("Name2");
         std::string name = filers.record().getText("Name");
         Header2Str = !isBlank(name2) ? "PCode: " + pcode + " - " + name2

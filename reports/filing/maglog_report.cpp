@@ -62,7 +62,8 @@ protected:
     }
 
 private:
-    dict::View processView_{"MagLog", "Filers", dict::View::Join::Lookup, "FilerID"};
+    // Outer: a log whose filer record is gone is still read, its filer fields blank.
+    dict::View processView_{"MagLog", "Filers", dict::View::Join::OuterLookup, "FilerID"};
     MagLogReportParameters params_;
     MagLogPrinter printer_;
     std::unique_ptr<OpenedFile> logs_, filers_;

@@ -1,5 +1,5 @@
 // The e-file log report run in process: the view a report of the plain run holds as its own
-// member is closed by the run's clean-up.
+// member is closed by the run's clean-up, and a log whose filer record is gone still prints.
 #include <gtest/gtest.h>
 
 #include "platform/dict/builder.h"
@@ -67,6 +67,29 @@ TEST_F(MagLogReportRunTest, TheRunClosesAViewTheReportHoldsBeforeItsFiles) {
     EXPECT_EQ(run.rows, 2);
     EXPECT_FALSE(run.viewOpenAtCloseFiles);
     EXPECT_FALSE(run.view_.isOpen());
+}
+
+TEST_F(MagLogReportRunTest, ALogWhoseFilerIsGoneStillPrints) {
+    answer(R"([{"id": "report.askpreview", "button": "No"}])");
+    MagLogReport(3, 1, 0, 0, 0, "", "MagLog:FormType,FLR:TIN,FLR:PCode");
+    std::vector<std::string> filers, pcodes, logs;
+    std::string totalForms, totalFilers;
+    for (const test::Band& b : bands()) {
+        if (b.band == "?FILERHEADING") filers.push_back(b.text.at("?HEADER1STR"));
+        if (b.band == "?PCODEHEADING") pcodes.push_back(b.text.at("?HEADER2STR"));
+        if (b.band == "?LOGLINE") logs.push_back(b.text.at("?MAGLOGID"));
+        if (b.band == "?REPORTTOTALS:2") {
+            totalForms = b.text.at("?GTOTALFORMS");
+            totalFilers = b.text.at("?GTOTALFILERS");
+        }
+    }
+    // The missing filer's blank TIN sorts first; being first it continues nothing. ("Filer: " and
+    // "PCode: " show without their trailing blank.)
+    EXPECT_EQ(filers, (std::vector<std::string>{"Filer:", "Filer: 11-1111111"}));
+    EXPECT_EQ(pcodes, (std::vector<std::string>{"PCode:", "PCode: A1 - Alpha"}));
+    EXPECT_EQ(logs, (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(totalForms, "5");
+    EXPECT_EQ(totalFilers, "2");
 }
 
 }  // namespace
