@@ -24,8 +24,9 @@
 //   key order of the source. A column the owner calls not sortable is refused.
 //
 // As a prompt: fields() are the list's controls on its wizard page, describe() the rows as text,
-// and take() applies a page answer's list fields in the order Sort, Locate, Row (when it differs
-// from the row the page showed highlighted), Action. A value
+// and take() applies a page answer's list fields in the order Sort, Locate, Row, Action. A Row
+// equal to the row the page offered (the highlight when the page was shown) asks for nothing, so
+// a row the locator found stands; only a Row the answer changed replaces it. A value
 // that does not fit (a row past the end, a sort column the list does not have) is a ScriptError
 // naming the page; an action the list does not offer is refused by the UI itself.
 #include <cstddef>

@@ -192,12 +192,7 @@ void MagLogReportWizard() {
                 continue;
             }
         } else if (list != nullptr) {
-            // A row field left as the page offered it is no choice of a row: without this, a row
-            // found by the locator would be replaced by the highlight the page was shown with.
-            ui::DialogAnswer listAnswer = *answer;
-            for (const ui::Field& f : fields)
-                if (f.name == "Row" && fieldOf(listAnswer, "Row", f.value) == f.value) listAnswer.fields.erase("Row");
-            list->take(listAnswer, id);
+            list->take(*answer, id);
             if (pressed == "Apply") continue;
         }
         if (pressed == "Back") {

@@ -232,6 +232,27 @@ TEST(TaggedList, PageAnswersLocateAndActAndRefuseWhatDoesNotFit) {
     EXPECT_NE(text.find("5 rows, 2 tagged"), std::string::npos) << text;
 }
 
+// A page answer that leaves the Row field as the page offered it keeps the row the locator found;
+// a Row the answer changed is taken after the locator.
+TEST(TaggedList, ARowLeftAsOfferedLetsTheLocatorStand) {
+    ListFixture f;
+    auto offeredRow = [&] {
+        for (const ui::Field& field : f.list.fields())
+            if (field.name == "Row") return field.value;
+        return std::string();
+    };
+    ui::DialogAnswer a;
+    a.fields = {{"Locate", "cr"}, {"Row", offeredRow()}};
+    f.list.take(a, "test.page");
+    EXPECT_EQ(f.list.highlight(), 2u);
+    a.fields = {{"Locate", "bo"}, {"Row", offeredRow()}, {"Action", "Tag"}, {"From", "Menu"}};
+    f.list.take(a, "test.page");
+    EXPECT_EQ(f.tags.ids, (std::set<std::int64_t>{12}));
+    a.fields = {{"Locate", "ea"}, {"Row", "1"}};
+    f.list.take(a, "test.page");
+    EXPECT_EQ(f.list.highlight(), 0u);
+}
+
 // The wizard sheet skips hidden pages both ways and offers only the buttons that can be pressed.
 TEST(WizardSheet, SkipsHiddenPagesAndOffersOnlyUsableButtons) {
     ui::WizardSheet s({"intro", "form", "options", "filers", "confirm"});
