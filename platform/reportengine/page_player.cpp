@@ -98,6 +98,9 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
+    // Also notes what is drawn, in device space (measurePage's is the page's own units).
+    void record(PageDrawing* drawing) { drawing_ = drawing; }
+
     void play() {
         for (const WmfRecord& r : page_.records) {
             if (r.function == wmf::META_EOF) break;
@@ -273,6 +276,21 @@ private:
             setColour(dc_.bkColour);
             cairo_rectangle(cr_, left, baseline - fe.ascent, width, fe.ascent + fe.descent);
             cairo_fill(cr_);
+        }
+        if (drawing_) {
+            cairo_text_extents_t ink;
+            cairo_text_extents(cr_, cp1252ToUtf8(bytes).c_str(), &ink);
+            if (ink.width > 0 && ink.height > 0) {
+                double x0 = left + ink.x_bearing, y0 = baseline + ink.y_bearing, x1 = x0 + ink.width, y1 = y0 + ink.height;
+                double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+                DrawnText t{cp1252ToUtf8(bytes), 1e300, 1e300, -1e300, -1e300};
+                for (int k = 0; k < 4; ++k) {
+                    cairo_user_to_device(cr_, &cx[k], &cy[k]);
+                    t.left = std::min(t.left, cx[k]), t.right = std::max(t.right, cx[k]);
+                    t.top = std::min(t.top, cy[k]), t.bottom = std::max(t.bottom, cy[k]);
+                }
+                drawing_->texts.push_back(std::move(t));
+            }
         }
         setColour(dc_.textColour);
         if (dx) {
@@ -535,6 +553,12 @@ private:
             case META_MOVETO: dc_.curY = r.s16(0); dc_.curX = r.s16(1); break;
             case META_LINETO: {
                 const double y = r.s16(0), x = r.s16(1);
+                if (drawing_ && dc_.pen.style != kPsNull) {
+                    double x1 = px(dc_.curX), y1 = py(dc_.curY), x2 = px(x), y2 = py(y);
+                    cairo_user_to_device(cr_, &x1, &y1);
+                    cairo_user_to_device(cr_, &x2, &y2);
+                    drawing_->lines.push_back({x1, y1, x2, y2});
+                }
                 cairo_move_to(cr_, px(dc_.curX), py(dc_.curY));
                 cairo_line_to(cr_, px(x), py(y));
                 strokePath();
@@ -543,6 +567,12 @@ private:
                 break;
             }
             case META_RECTANGLE:
+                if (drawing_ && dc_.pen.style != kPsNull && !dc_.brush.solid) {
+                    double x1 = px(r.s16(3)), y1 = py(r.s16(2)), x2 = px(r.s16(1)), y2 = py(r.s16(0));
+                    cairo_user_to_device(cr_, &x1, &y1);
+                    cairo_user_to_device(cr_, &x2, &y2);
+                    drawing_->frames.push_back({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+                }
                 rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
                 fillAndStroke();
                 break;
@@ -670,6 +700,7 @@ private:
     Dc dc_;
     std::vector<Dc> saved_;
     std::vector<std::optional<Object>> objects_;
+    PageDrawing* drawing_ = nullptr;
 };
 
 }  // namespace
@@ -694,6 +725,25 @@ void playPage(const WmfPage& page, cairo_t* cr, double width, double height) {
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
         throw kel::Error("page image " + page.name + ": drawing failed: " + cairo_status_to_string(cairo_status(cr)));
     }
+}
+
+PageDrawing measurePage(const WmfPage& page) {
+    PageDrawing drawing;
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(surface);
+    try {
+        Player player(page, cr);
+        player.record(&drawing);
+        cairo_translate(cr, -page.left, -page.top);
+        player.play();
+    } catch (...) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw;
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return drawing;
 }
 
 void playPageFile(const std::string& wmfPath, cairo_t* cr, double width, double height) {

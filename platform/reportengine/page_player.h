@@ -9,6 +9,7 @@
 // faces go to fontconfig, with the Liberation families named for Arial, Arial Narrow, Courier
 // New and Times New Roman.
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -24,6 +25,28 @@ void playPage(const WmfPage& page, cairo_t* cr, double width, double height);
 
 // Reads `wmfPath` (readWmfFile) and plays it as above.
 void playPageFile(const std::string& wmfPath, cairo_t* cr, double width, double height);
+
+// What a page draws, in the page's own units from its top left corner (thousandths of an inch for
+// the engine's pages): each text's ink extents measured with the fonts it is drawn in, each
+// straight line, each outlined rectangle (filled and pen-less ones, such as barcode bars, are
+// left out).
+struct DrawnText {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+struct DrawnSegment {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+struct DrawnFrame {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+struct PageDrawing {
+    std::vector<DrawnText> texts;
+    std::vector<DrawnSegment> lines;
+    std::vector<DrawnFrame> frames;
+};
+// Plays `page` (onto a recording surface) and answers what it drew. Errors as playPage.
+PageDrawing measurePage(const WmfPage& page);
 
 // Renders the page image `wmfPath` to a PNG of its own size at `dpi` dots per inch on a white
 // background, written atomically to `pngPath`. Errors: WmfError (bad page), kel::Error (the PNG

@@ -1,0 +1,37 @@
+#pragma once
+// The layout check: prints a report layout's bands with sample values at their widest and looks
+// at what the pages really draw (the page player's texts measured with the real fonts through
+// cairo, its lines and frames), so that a layout whose texts would overlap or run out of their
+// frames is found before a user sees it.
+//
+//   for (const std::string& fault : kel::re::CheckLayout(kel::re::findLayout(module, label)))
+//       ...  // "KelRpt$KelRpt027 P1$REPORT ?PAGEHEADER: "Box 11 is Sec 457 ..." overlaps "Box 14: Other""
+//
+// What callers may rely on:
+// - Every band prints once (the header and footer with the first page), each control with a
+//   sample of its kind: a number at the widest its picture shows (the largest negative amount,
+//   or positive count, that does not overflow it), a date and a time of two-digit fields, a check box ticked, the
+//   page-count mark as "9999"; a text field as much of a long sample as fits its own width (a
+//   text that its own box cannot hold is the data's business, not the layout's). Static texts
+//   show as they stand. Hidden controls are shown too (a report may show them), except one in
+//   the place of a shown control: the two are alternatives, printed one at a time.
+// - A fault is reported, one text each, when on one page of one band: the ink of two texts
+//   overlaps; a line crosses a text's ink; a text lies partly inside a frame (a box) and partly
+//   outside; or two check boxes touch or overlap. Barcodes and images are not looked at.
+// - A layout that cannot be printed (a bad picture value) throws as printing would.
+#include <string>
+#include <vector>
+
+#include "platform/reportengine/layout.h"
+#include "platform/reportengine/page_player.h"
+
+namespace kel::re {
+
+// The faults of one page's drawing, each naming the texts or frames concerned.
+std::vector<std::string> DrawingFaults(const PageDrawing& drawing);
+
+// Prints `layout` as above into a temporary folder (removed again) and answers the faults of
+// every page, each prefixed with the module, the report label and the band.
+std::vector<std::string> CheckLayout(const ReportLayout& layout);
+
+}  // namespace kel::re
