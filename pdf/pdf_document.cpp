@@ -26,8 +26,9 @@ kel::rt::LONG PdfDocumentClass::OpenWithShell(kel::rt::LONG showMode, kel::rt::B
     const std::string name(clipRight(useOwnName != 0 ? std::string_view(FILENAME) : fileName));
     if (name.empty()) return LASTERRORCODE = -1;
     if (showMode < 0) return 0;
-    if (useDefaultViewer == 0 && !trimBlanks(appName).empty()) return LASTERRORCODE = -1;
-    const auto result = kel::os::openWithDefaultProgram(name);
+    const std::string program(trimBlanks(appName));
+    const auto result = useDefaultViewer == 0 && !program.empty() ? kel::os::openWithProgram(program, name)
+                                                                  : kel::os::openWithDefaultProgram(name);
     if (!result.done()) return LASTERRORCODE = -1;
     return 0;
 }

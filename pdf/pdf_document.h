@@ -39,8 +39,8 @@ public:
     kel::rt::LONG GetImageCount() const { return PDFDOC == 0 ? -1 : IMAGECOUNT; }
 
     // Opens a file with the desktop. showMode -1 or another negative: nothing is opened, 0.
-    // useDefaultViewer: the desktop's default program for the file; else appName with the file as
-    // its argument, which this system can't start (no such call in its platform): -1.
+    // useDefaultViewer: the desktop's default program for the file; else appName (blank: the
+    // default program) started with the file as its one argument, without a shell.
     // Headless, a missing file or an opener that fails: -1.
     kel::rt::LONG OpenWithShell(kel::rt::LONG showMode, kel::rt::BYTE useOwnName, kel::rt::BYTE useDefaultViewer,
                                 std::string_view fileName, std::string_view appName);

@@ -20,7 +20,11 @@ constexpr auto kWaitForOpener = std::chrono::milliseconds(2000);
 
 }  // namespace
 
-OpenResult openWithDefaultProgram(const std::string& path) {
+OpenResult openWithDefaultProgram(const std::string& path) { return openWithProgram(kOpener, path); }
+
+OpenResult openWithProgram(const std::string& program, const std::string& path) {
+    const char* const opener = program.c_str();
+    if (program.empty()) return {OpenOutcome::Failed, "cannot open \"" + path + "\": no program named"};
     if (headless()) {
         return {OpenOutcome::Headless, "not opened (headless): " + path};
     }
@@ -30,17 +34,17 @@ OpenResult openWithDefaultProgram(const std::string& path) {
     }
     // An argument starting with '-' would be read by the opener as an option.
     std::string arg = (path[0] == '-') ? "./" + path : path;
-    char* argv[] = {const_cast<char*>(kOpener), arg.data(), nullptr};
+    char* argv[] = {const_cast<char*>(opener), arg.data(), nullptr};
     // The opener's chatter goes to stderr: stdout carries the program's results.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, kOpener, &actions, nullptr, argv, environ);
+    int rc = ::posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         return {OpenOutcome::Failed,
-                "cannot open \"" + path + "\": cannot start " + kOpener + ": " + std::strerror(rc)};
+                "cannot open \"" + path + "\": cannot start " + opener + ": " + std::strerror(rc)};
     }
     // Some openers return at once, others stay until the viewer closes: a failure shows within
     // the first moments, so wait only that long and reap a long-lived opener in the background.
@@ -52,11 +56,11 @@ OpenResult openWithDefaultProgram(const std::string& path) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {OpenOutcome::Opened, ""};
             std::string why = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                                 : "killed by signal " + std::to_string(WTERMSIG(status));
-            return {OpenOutcome::Failed, "cannot open \"" + path + "\": " + kOpener + " failed (" + why + ")"};
+            return {OpenOutcome::Failed, "cannot open \"" + path + "\": " + opener + " failed (" + why + ")"};
         }
         if (done < 0 && errno != EINTR) {
             return {OpenOutcome::Failed,
-                    "cannot open \"" + path + "\": waiting for " + kOpener + ": " + std::strerror(errno)};
+                    "cannot open \"" + path + "\": waiting for " + opener + ": " + std::strerror(errno)};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

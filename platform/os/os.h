@@ -60,6 +60,10 @@ struct OpenResult {
 // failure; an opener still running afterwards is taken as started and reaped in the background.
 // Never throws for the outcomes above; answers Headless without starting anything when headless().
 OpenResult openWithDefaultProgram(const std::string& path);
+// Opens `path` with the named program, the same way: `program PATH` through posix_spawnp (found on
+// PATH unless it names a file), no shell, the same wait and outcomes. An empty program name is a
+// failure.
+OpenResult openWithProgram(const std::string& program, const std::string& path);
 
 // ---- debug output -------------------------------------------------------------------------------
 // Writes `text` as one line to the debug output: the file named by setDebugOutputFile(), else the

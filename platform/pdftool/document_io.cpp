@@ -174,14 +174,15 @@ std::int32_t write(Document& doc, const std::string& path, std::int32_t flags) {
             w.setDecodeLevel(qpdf_dl_generalized);
             // A signature's /Contents is patched in place after the write, so it must not land in
             // a compressed object stream.
-            w.setObjectStreamMode(doc.signature ? qpdf_o_disable : qpdf_o_generate);
+            // Object streams need PDF 1.5: a file asked for as an older version is written without them.
+            const bool older = doc.versionMinor >= 0 && doc.versionMinor < 5;
+            w.setObjectStreamMode(doc.signature || older ? qpdf_o_disable : qpdf_o_generate);
         }
         if (doc.signature) w.setObjectStreamMode(qpdf_o_disable);
         if (flags & 0x01) w.setLinearization(true);
         if (doc.versionMinor >= 0) {
             int minor = std::max(doc.versionMinor, needed);
             int ext = minor == needed ? extension : 0;
-            if (doc.recompress && !doc.signature) minor = std::max(minor, 5);
             w.forcePDFVersion("1." + std::to_string(minor), ext);
         }
     };

@@ -77,6 +77,36 @@ TEST(OpenWithDefaultProgram, PassesThePathAsOneArgumentAndReportsFailures) {
     }
 }
 
+TEST(OpenWithProgram, StartsTheNamedProgramWithThePathAlone) {
+    ScratchDir dir;
+    HeadlessScope headless(false);
+    std::string file = dir.file("c d;$(touch y).pdf");
+    kel::os::writeFileAtomically(file, "%PDF-1.4\n");
+    std::string viewer = dir.file("viewer");
+    kel::os::writeFileAtomically(viewer, "#!/bin/sh\n[ $# -eq 1 ] && : > \"$1.viewed\"\n");
+    ASSERT_EQ(::chmod(viewer.c_str(), 0755), 0);
+    struct Case {
+        std::string program;
+        kel::os::OpenOutcome outcome;
+        const char* message;
+    } cases[] = {
+        {viewer, kel::os::OpenOutcome::Opened, ""},
+        {dir.file("no-such-viewer"), kel::os::OpenOutcome::Failed, "cannot start"},
+        {"", kel::os::OpenOutcome::Failed, "no program named"},
+    };
+    for (const Case& c : cases) {
+        auto r = kel::os::openWithProgram(c.program, file);
+        EXPECT_EQ(r.outcome, c.outcome) << c.program << ": " << r.message;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    }
+    EXPECT_TRUE(std::ifstream(file + ".viewed").good());
+    EXPECT_FALSE(std::ifstream(dir.file("y")).good());
+    {
+        HeadlessScope quiet(true);
+        EXPECT_EQ(kel::os::openWithProgram(viewer, file).outcome, kel::os::OpenOutcome::Headless);
+    }
+}
+
 TEST(DebugOutput, OneLinePerCallToTheChosenFile) {
     ScratchDir dir;
     kel::os::setDebugOutputFile(dir.file("debug.txt"));

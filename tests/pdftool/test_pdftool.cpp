@@ -395,4 +395,20 @@ TEST_F(PdfTool, WritesAreAtomicAndChecked) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"two.pdf", "x.pdf"}));
 }
 
+TEST_F(PdfTool, TheChosenVersionIsTheVersionWritten) {
+    // Recompressed too: a version before 1.5 is written without object streams rather than raised.
+    for (int minor : {3, 4, 5, 7}) {
+        SCOPED_TRACE(minor);
+        std::int32_t d = open(twoPages);
+        ASSERT_NE(d, 0);
+        ASSERT_EQ(PDT_SetSpecVersion(d, 0x10 + minor), PDT_OK);
+        ASSERT_EQ(PDT_OptimizeStreamCompression(d), PDT_OK);
+        std::string out = dir / ("version" + std::to_string(minor) + ".pdf");
+        ASSERT_EQ(write(d, out), PDT_OK);
+        auto info = run("pdfinfo " + shq(out)).output;
+        EXPECT_NE(info.find("PDF version:     1." + std::to_string(minor) + "\n"), std::string::npos) << info;
+        EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+    }
+}
+
 }  // namespace
