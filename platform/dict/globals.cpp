@@ -42,6 +42,7 @@ void LoadSettings(const SettingReader& get) {
     GLO::DisplayTaxYear = number<LONG>(get, "Preferences", "DisplayTaxYear", 0);
     GLO::ProgramTaxYear = number<LONG>(get, "Preferences", "ProgramTaxYear", 0);
     GLO::ProgramVersion = get("Preferences", "ProgramVersion", "");
+    UserName_ = get("Preferences", "UserName", "");
     FilePath::DefaultPathPDF = get("Preferences", "DefaultPathPDF", "");
     FilePath::ResourcePath = get("Preferences", "ResourcePath", "");
     FilePath::SQLReportManagerPath = get("Preferences", "SQLReportManagerPath", "");

@@ -15,7 +15,8 @@
 //   UseSQL (default 1), SQLReportManager (0), SQLConnectString ("": none set)
 // section [Preferences]:
 //   ShowDebug (0), DefaultPathPDF (""), ResourcePath (""), SQLReportManagerPath (""),
-//   SvcBureau (0), DevMode (0), DisplayTaxYear (0), ProgramTaxYear (0), ProgramVersion ("")
+//   SvcBureau (0), DevMode (0), DisplayTaxYear (0), ProgramTaxYear (0), ProgramVersion (""),
+//   UserName (""): UserName_, the signed-on user (the PDFs' author)
 // A number setting that is not a whole number in range is a kel::Error naming section and key.
 #include <cstddef>
 #include <cstdint>
