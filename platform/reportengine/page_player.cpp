@@ -727,22 +727,28 @@ void playPage(const WmfPage& page, cairo_t* cr, double width, double height) {
     }
 }
 
-PageDrawing measurePage(const WmfPage& page) {
-    PageDrawing drawing;
-    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-    cairo_t* cr = cairo_create(surface);
-    try {
-        Player player(page, cr);
-        player.record(&drawing);
-        cairo_translate(cr, -page.left, -page.top);
-        player.play();
-    } catch (...) {
+namespace {
+// A surface and its context, destroyed together on every path.
+struct CairoCanvas {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    explicit CairoCanvas(cairo_surface_t* s) : surface(s), cr(cairo_create(s)) {}
+    ~CairoCanvas() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
-        throw;
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    CairoCanvas(const CairoCanvas&) = delete;
+    CairoCanvas& operator=(const CairoCanvas&) = delete;
+};
+}  // namespace
+
+PageDrawing measurePage(const WmfPage& page) {
+    PageDrawing drawing;
+    CairoCanvas canvas(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    Player player(page, canvas.cr);
+    player.record(&drawing);
+    cairo_translate(canvas.cr, -page.left, -page.top);
+    player.play();
     return drawing;
 }
 
@@ -756,10 +762,11 @@ void renderPng(const std::string& wmfPath, const std::string& pngPath, double dp
     const double w = std::ceil((page.right - page.left) * dpi / page.inch);
     const double h = std::ceil((page.bottom - page.top) * dpi / page.inch);
     if (w > 32767 || h > 32767) throw kel::Error(pngPath + ": page too large for a PNG at " + std::to_string(dpi) + " dpi");
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h));
-    cairo_t* cr = cairo_create(surface);
+    CairoCanvas canvas(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
+    cairo_surface_t* surface = canvas.surface;
+    cairo_t* cr = canvas.cr;
     std::vector<std::uint8_t> png;
-    try {
+    {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         playPage(page, cr, w, h);
@@ -776,13 +783,7 @@ void renderPng(const std::string& wmfPath, const std::string& pngPath, double dp
             },
             &png);
         if (st != CAIRO_STATUS_SUCCESS) throw kel::Error(pngPath + ": PNG encoding failed: " + cairo_status_to_string(st));
-    } catch (...) {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        throw;
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
     writeFileAtomically(pngPath, png);
 }
 
