@@ -162,6 +162,19 @@ std::size_t largestRepeatCount(std::string_view pattern) {
     return largest;
 }
 
+// Whether a regex holds a back-reference of more than two digits ("\\8888"): no answers file
+// needs one, and the engine's own reading of such a number overflows.
+bool longBackReference(std::string_view pattern) {
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '\\') continue;
+        std::size_t digits = 0;
+        while (i + 1 + digits < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i + 1 + digits]))) ++digits;
+        if (digits > 2) return true;
+        ++i;  // the escaped character
+    }
+    return false;
+}
+
 // Whether a regex can take exponential time on a short text: a quantifier right after another
 // ("a**", "a+*"; a lazy "*?" is fine) or a quantified group that holds a quantifier ("(a+)+").
 // The engine matches by backtracking, so such patterns are refused rather than run.
@@ -299,6 +312,8 @@ struct Scripted::Impl {
                     if (auto n = largestRepeatCount(m.pattern); n > kMaxRepeatCount)
                         fail(a, "\"" + rk + "\" repeats " + std::to_string(n) + " times; at most " +
                                     std::to_string(kMaxRepeatCount));
+                    if (longBackReference(m.pattern))
+                        fail(a, "\"" + rk + "\" refers back to a group by a number of more than two digits");
                     if (backtracksWithoutBound(m.pattern))
                         fail(a, "\"" + rk + "\" repeats a repeated part (as in \"(a+)+\" or \"a**\"), which can take "
                                     "without end to match");

@@ -93,6 +93,7 @@ TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
         {R"([{"idRegex": "T****ed once", "button": 1}])", "\"idRegex\" repeats a repeated part"},
         {R"([{"textRegex": "^(a+)+$", "button": 1}])", "\"textRegex\" repeats a repeated part"},
         {R"([{"textRegex": "((ab)*c)*", "button": 1}])", "repeats a repeated part"},
+        {R"([{"captionRegex": "Print\\88888888888", "button": 1}])", "more than two digits"},
     };
     for (const auto& c : cases) {
         try {
