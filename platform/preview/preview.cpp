@@ -45,7 +45,7 @@ int AssgnPgOfPg(kel::re::PageQueue& pages) {
     int changed = 0;
     std::set<std::string> done;
     for (const auto& f : pages.files)
-        if (done.insert(f).second) changed += kel::re::replacePageCountMark(f, total);
+        if (!pages.withoutMark.contains(f) && done.insert(f).second) changed += kel::re::replacePageCountMark(f, total);
     if (pages.bandLog) pages.bandLog->replacePageCountMark(total);
     return changed;
 }

@@ -9,7 +9,8 @@
 // - AssgnPgOfPg writes the page count into every "?PP?" mark of the pages (the page files and
 //   the report's band log alike). The count is the number of pages in the queue when it is
 //   called, so call it before HandleCopies. A page file that is not a valid page image is a
-//   kel::Error (WmfError) naming the file; pages already done stay done.
+//   kel::Error (WmfError) naming the file; pages already done stay done. Pages the queue names in
+//   `withoutMark` (the report's pages that hold no mark) are not read at all.
 // - PrintPreview renders every page to a PNG (page0001.png, ...) in the preview folder of the
 //   settings (a new private temporary folder when none is set, removed with its PNGs when the
 //   run ends, also by SIGTERM or SIGINT) and asks the UI (prompt id

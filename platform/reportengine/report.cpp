@@ -341,8 +341,11 @@ void Report::finishPage() {
     std::snprintf(name, sizeof name, "page%04d.wmf", pageNumber_);
     std::string path = pageFolder_ + "/" + name;
     page_->write(path);
+    const bool marked = page_->holdsPageCountMark();
     page_.reset();
     pages_.files.push_back(path);
+    if (marked) pages_.withoutMark.erase(path);
+    else pages_.withoutMark.insert(path);
 }
 
 void Report::printBand(std::string_view bandLabel) {

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,12 @@ class WmfWriter;
 
 // The page images of a report in page order (PrintPreviewQueue). HandleCopies may repeat
 // entries. `bandLog` is the report's log, so that AssgnPgOfPg can fill the page count there too.
+// `withoutMark` names the pages their writer knows hold no page-count mark: AssgnPgOfPg leaves
+// them unread. A page not named there is read and searched.
 struct PageQueue {
     std::vector<std::string> files;
     std::shared_ptr<BandLog> bandLog;
+    std::set<std::string> withoutMark;
 
     std::size_t size() const { return files.size(); }
     bool empty() const { return files.empty(); }

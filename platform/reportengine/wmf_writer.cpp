@@ -222,6 +222,7 @@ void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& fo
     Params p;
     p.u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(0).bytes(bytes);
     record(wmf::META_EXTTEXTOUT, p.out());
+    if (bytes.find(kPageCountMark) != std::string::npos) holdsPageCountMark_ = true;
 }
 
 void WmfWriter::line(int x1, int y1, int x2, int y2, int penWidth, Rgb colour) {

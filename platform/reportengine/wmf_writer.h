@@ -64,6 +64,8 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // Whether a text written so far holds kPageCountMark.
+    bool holdsPageCountMark() const { return holdsPageCountMark_; }
 
     // Text with its top-left corner at (x, y) (the top of the character cell, as TA_TOP).
     // `utf8` is converted to CP1252 (characters CP1252 lacks become '?'; invalid UTF-8 is a
@@ -128,6 +130,7 @@ private:
     bool textColourSet_ = false;
     Rgb textColour_;
     int textAlign_ = -1;
+    bool holdsPageCountMark_ = false;
 };
 
 // Replaces every kPageCountMark inside the texts (META_EXTTEXTOUT and META_TEXTOUT) of the

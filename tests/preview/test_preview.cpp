@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "platform/os/os.h"
 #include "platform/preview/preview.h"
@@ -77,6 +79,30 @@ TEST(Preview, PageOfPagesIsFilledInEveryPageAndInTheBandLog) {
         EXPECT_EQ(re::testing::textsOf(l)["?PRVWPGOFPGSTR"], "6");
     }
     EXPECT_EQ(headers, 6);
+}
+
+TEST(Preview, PagesKnownToHoldNoMarkAreLeftUnread) {
+    Printed p("pgofpg-unmarked", 20);
+    re::PageQueue& q = p.report->pages();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_TRUE(q.withoutMark.empty());  // every page header holds the mark
+    // A page its writer names as unmarked is not even opened: this one is no page image at all.
+    const std::string plain = p.dir + "/plain.wmf";
+    { std::ofstream(plain, std::ios::binary) << "not a page image"; }
+    q.files.push_back(plain);
+    q.withoutMark.insert(plain);
+    EXPECT_EQ(preview::AssgnPgOfPg(q), 2);
+    std::ifstream in(plain, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a page image");
+    auto texts = re::testing::pageTexts(q.files[1]);
+    auto at = std::find(texts.begin(), texts.end(), "Page:");
+    ASSERT_NE(at, texts.end());
+    ASSERT_GE(texts.end() - at, 4);
+    EXPECT_EQ(at[1], "2");
+    EXPECT_EQ(at[3], "3");
+    // Named but not in the list of unmarked pages, the same file is refused.
+    q.withoutMark.erase(plain);
+    EXPECT_THROW(preview::AssgnPgOfPg(q), kel::Error);
 }
 
 TEST(Preview, AnswersWhatTheUserPressesAndRendersEveryPage) {

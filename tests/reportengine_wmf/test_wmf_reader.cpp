@@ -249,6 +249,20 @@ TEST(PageCountMark, ReplacedInsideTheFinishedFile) {
     }
 }
 
+TEST(PageCountMark, TheWriterKnowsWhetherItsPageHoldsTheMark) {
+    const WmfFont font = WmfFont::fromPoints("Arial", 10);
+    WmfWriter w(8500, 11000);
+    EXPECT_FALSE(w.holdsPageCountMark());
+    w.text(100, 100, "Page 1 of ?PP", font);
+    w.text(100, 300, "PP?", font);
+    w.line(0, 800, 8500, 800);
+    EXPECT_FALSE(w.holdsPageCountMark());
+    w.text(WmfBox{0, 500, 8000, 700}, "of ?PP?", font, TextAlign::Right);
+    EXPECT_TRUE(w.holdsPageCountMark());
+    w.text(100, 900, "no mark", font);
+    EXPECT_TRUE(w.holdsPageCountMark());
+}
+
 TEST(PageCountMark, ForeignTextRecordsKeepTheirRectangleAndLoseTheirSpacing) {
     ScratchDir dir;
     const std::string path = dir.file("foreign.wmf");
