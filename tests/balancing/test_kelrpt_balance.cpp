@@ -1,5 +1,6 @@
 // kelrpt balance as a user runs it: the option record from a JSON file, its usage errors, a
 // refused record, and a headless run that writes its export file.
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,8 +71,14 @@ TEST_F(KelrptBalance, HeadlessRunPrintsAndWritesTheExportFile) {
     // The fixture's forms are of tax year 2019: the settings say so.
     const std::string ini = (dir_ / "kelrpt.ini").string();
     std::ofstream(ini) << "[Preferences]\nDisplayTaxYear=2019\n";
+    // The host's printer spools into the user's folder under TMPDIR: the test's own folder.
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", dir_.c_str(), 1);
     auto r = test::runKelrpt({"--ini", ini, "--answers", answers, "balance", "941", p, "--db", db_, "--bandlog",
                               (dir_ / "bands.jsonl").string()});
+    if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("BalanceReport941: completed"), std::string::npos) << r.out;
     int files = 0;

@@ -186,10 +186,13 @@ TEST(Printer, AFailedPrintIsReportedWithTheSpoolersReason) {
     } catch (const preview::PrintError& e) {
         EXPECT_NE(std::string(e.what()).find("kel-no-such-printer"), std::string::npos) << e.what();
     }
-    preview::setSettings({});
+    s = {};
+    s.spoolFolder = p.dir + "/spool";
+    preview::setSettings(s);
     re::PageQueue broken;
     broken.files = {p.dir + "/missing.wmf"};
     EXPECT_THROW(preview::printPages(broken, "job"), preview::PrintError);
+    preview::setSettings({});
 }
 
 TEST(Printer, CopiesPrintEachPageInTurnCollatedCopiesTheWholeSet) {

@@ -226,7 +226,8 @@ namespace {
 // The host drives the exports by their names; its exit status follows the run's response.
 TEST_F(UploadSheet, HostCommandWritesTheSheetAndRunsTheLoopAfterIt) {
     dict::resetThreadFiles();
-    const std::string k = std::string(KELRPT_BINARY) + " --headless ";
+    // The host's printer spools into the user's folder under TMPDIR: the test's own folder.
+    const std::string k = "TMPDIR='" + dir_.string() + "' " + std::string(KELRPT_BINARY) + " --headless ";
     const std::string where = " --db '" + db_ + "' --pdf-dir '" + (dir_ / "pdf").string() + "' 2>&1; echo rc=$?";
     struct Case {
         std::string args;
