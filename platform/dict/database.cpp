@@ -171,9 +171,14 @@ sqlite3* openAttached(const std::string& path) {
             sqlite3_finalize(st);
             throw DictError("database \"" + path + "\": the schema record is missing");
         }
-        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const unsigned char* nameText = sqlite3_column_text(st, 0);
+        bool versionNull = sqlite3_column_type(st, 1) == SQLITE_NULL;
+        std::string name = nameText ? reinterpret_cast<const char*>(nameText) : "";
         int version = sqlite3_column_int(st, 1);
         sqlite3_finalize(st);
+        if (!nameText || versionNull)
+            throw DictError("database \"" + path + "\": dictionary table DctSchema, row 1: " +
+                            (nameText ? "Version" : "SchemaName") + " is NULL");
         if (name != "Quorvel")
             throw DictError("database \"" + path + "\": schema \"" + name +
                             "\" is not this application's schema Quorvel");
@@ -188,11 +193,101 @@ sqlite3* openAttached(const std::string& path) {
     return db;
 }
 
+// A prepared statement finalized when it goes out of scope.
+struct Prepared {
+    sqlite3_stmt* st = nullptr;
+    Prepared(sqlite3* db, const std::string& sql, const std::string& what) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw DictError(what + ": " + sqlite3_errmsg(db));
+    }
+    ~Prepared() { sqlite3_finalize(st); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+};
+
+// Table definitions: DctTables gives names and prefixes; columns and keys come from the file.
+// Every row read is checked: a NULL or blank name, a row naming no table of the file, or a key
+// that is not on named columns (an index on an expression) refuses the database, naming the
+// table and the row.
+std::vector<TableDef> readTableDefs(sqlite3* db, const std::string& path) {
+    const std::string where = "database \"" + path + "\"";
+    std::vector<TableDef> tables;
+    std::vector<std::string> rows;  // "row N (Name)" of each table, for the messages below
+    {
+        Prepared q(db, "SELECT rowid, TableName, Prefix FROM Quorvel.DctTables ORDER BY TableName",
+                    where);
+        while (sqlite3_step(q.st) == SQLITE_ROW) {
+            std::string row = "dictionary table DctTables, row " +
+                              std::to_string(sqlite3_column_int64(q.st, 0));
+            auto text = [&](int col, const char* field) {
+                const unsigned char* v = sqlite3_column_text(q.st, col);
+                std::string r = v ? reinterpret_cast<const char*>(v) : "";
+                if (r.find_first_not_of(' ') == std::string::npos)
+                    throw DictError(where + ": " + row + ": " + field + " is " +
+                                    (v ? "blank" : "NULL"));
+                return r;
+            };
+            TableDef t;
+            t.name = text(1, "TableName");
+            t.prefix = text(2, "Prefix");
+            rows.push_back(row + " (" + t.name + ")");
+            tables.push_back(std::move(t));
+        }
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        TableDef& t = tables[i];
+        const std::string& row = rows[i];
+        {
+            Prepared q(db, "PRAGMA Quorvel.table_info(" + internal::quoteId(t.name) + ")", where);
+            while (sqlite3_step(q.st) == SQLITE_ROW) {
+                std::string cname = reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1));
+                const unsigned char* ty = sqlite3_column_text(q.st, 2);
+                ColumnDef c = makeColumn(cname, ty ? reinterpret_cast<const char*>(ty) : "");
+                if (sqlite3_column_int(q.st, 5) == 1 && internal::upper(c.declType) == "INTEGER")
+                    t.primaryColumn = c.name;
+                t.columns.push_back(std::move(c));
+            }
+        }
+        if (t.columns.empty()) throw DictError(where + ": " + row + ": no such table in the file");
+        std::vector<std::pair<std::string, bool>> idx;
+        {
+            Prepared q(db, "PRAGMA Quorvel.index_list(" + internal::quoteId(t.name) + ")", where);
+            while (sqlite3_step(q.st) == SQLITE_ROW)
+                idx.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1)),
+                                 sqlite3_column_int(q.st, 2) != 0);
+        }
+        std::string lead = internal::upper(t.name) + "_";
+        for (auto& [iname, uniq] : idx) {
+            std::string u = internal::upper(iname);
+            if (u.rfind(lead, 0) != 0) continue;  // sqlite_autoindex_...
+            KeyDef k;
+            k.name = iname.substr(lead.size());
+            k.unique = uniq;
+            Prepared q(db, "PRAGMA Quorvel.index_info(" + internal::quoteId(iname) + ")", where);
+            while (sqlite3_step(q.st) == SQLITE_ROW) {
+                const unsigned char* col = sqlite3_column_text(q.st, 2);
+                if (!col)
+                    throw DictError(where + ": " + row + ": key " + iname +
+                                    " is on an expression, not on named columns");
+                k.columns.emplace_back(reinterpret_cast<const char*>(col));
+            }
+            t.keys.push_back(std::move(k));
+        }
+    }
+    return tables;
+}
+
 }  // namespace
 
 void setConnectString(std::string_view text) {
     std::string path = parseConnectString(text);
     sqlite3* db = openAttached(path);  // throws for anything unusable
+    try {
+        readTableDefs(db, path);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
     sqlite3_close(db);
     std::lock_guard<std::mutex> lock(gConnectMutex);
     gConnectText = std::string(text);
@@ -206,51 +301,12 @@ std::string connectString() {
 
 Database::Database(std::string path) : path_(std::move(path)) {
     db_ = openAttached(path_);
-    // Table definitions: DctTables gives names and prefixes; columns and keys come from the file.
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT TableName, Prefix FROM Quorvel.DctTables ORDER BY TableName",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        TableDef t;
-        t.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        t.prefix = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        tables_.push_back(std::move(t));
-    }
-    sqlite3_finalize(st);
-    for (auto& t : tables_) {
-        std::string q = "PRAGMA Quorvel.table_info(\"" + t.name + "\")";
-        sqlite3_prepare_v2(db_, q.c_str(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string cname = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            const unsigned char* ty = sqlite3_column_text(st, 2);
-            ColumnDef c = makeColumn(cname, ty ? reinterpret_cast<const char*>(ty) : "");
-            if (sqlite3_column_int(st, 5) == 1 && internal::upper(c.declType) == "INTEGER")
-                t.primaryColumn = c.name;
-            t.columns.push_back(std::move(c));
-        }
-        sqlite3_finalize(st);
-        q = "PRAGMA Quorvel.index_list(\"" + t.name + "\")";
-        sqlite3_prepare_v2(db_, q.c_str(), -1, &st, nullptr);
-        std::vector<std::pair<std::string, bool>> idx;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            idx.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
-                             sqlite3_column_int(st, 2) != 0);
-        sqlite3_finalize(st);
-        std::string lead = internal::upper(t.name) + "_";
-        for (auto& [iname, uniq] : idx) {
-            std::string u = internal::upper(iname);
-            if (u.rfind(lead, 0) != 0) continue;  // sqlite_autoindex_...
-            KeyDef k;
-            k.name = iname.substr(lead.size());
-            k.unique = uniq;
-            std::string qi = "PRAGMA Quorvel.index_info(\"" + iname + "\")";
-            sqlite3_stmt* si = nullptr;
-            sqlite3_prepare_v2(db_, qi.c_str(), -1, &si, nullptr);
-            while (sqlite3_step(si) == SQLITE_ROW)
-                k.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(si, 2)));
-            sqlite3_finalize(si);
-            t.keys.push_back(std::move(k));
-        }
+    try {
+        tables_ = readTableDefs(db_, path_);
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
     }
 }
 

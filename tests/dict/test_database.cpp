@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/dict/builder.h"
 #include "platform/dict/dialect.h"
@@ -51,6 +53,95 @@ TEST(Database, RefusesWhatIsNotOurDatabase) {
     }
     setConnectString("sqlite:" + good);
     EXPECT_EQ(Database::current().path(), good);
+}
+
+// Runs `sql` on the database file through a connection of its own.
+void alter(const std::string& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
+    std::string m = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << m;
+}
+
+// The dictionary tables rebuilt without their NOT NULL constraints, as a damaged or crafted
+// file may hold them.
+const char* kLooseDictionary =
+    "ALTER TABLE DctSchema RENAME TO OldSchema;"
+    "CREATE TABLE DctSchema (SchemaName, Version);"
+    "INSERT INTO DctSchema SELECT SchemaName, Version FROM OldSchema; DROP TABLE OldSchema;"
+    "ALTER TABLE DctTables RENAME TO OldTables;"
+    "CREATE TABLE DctTables (TableName, Prefix);"
+    "INSERT INTO DctTables (rowid, TableName, Prefix) SELECT rowid, TableName, Prefix FROM OldTables;"
+    "DROP TABLE OldTables;";
+
+TEST(Database, RefusesHostileDictionaryRowsNamingTheRow) {
+    struct Case {
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"UPDATE DctSchema SET SchemaName = NULL", "DctSchema, row 1: SchemaName is NULL"},
+        {"UPDATE DctSchema SET Version = NULL", "DctSchema, row 1: Version is NULL"},
+        {"INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (900, NULL, 'NUL')",
+         "DctTables, row 900: TableName is NULL"},
+        {"INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (901, 'Filers2', NULL)",
+         "DctTables, row 901: Prefix is NULL"},
+        {"INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (902, '   ', 'BLK')",
+         "DctTables, row 902: TableName is blank"},
+        {"INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (903, 'Ghost', 'GHO')",
+         "DctTables, row 903 (Ghost): no such table in the file"},
+        {"INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (904, 'Gh\"ost', 'GHQ')",
+         "DctTables, row 904 (Gh\"ost): no such table in the file"},
+        {"CREATE INDEX Filers_BY_LOWNAME ON Filers (lower(Name))",
+         "(Filers): key Filers_BY_LOWNAME is on an expression"},
+    };
+    // Each case starts from a copy of one new database.
+    const std::string blank = kel::fixtures::freshDbPath("dictblank");
+    initDatabase(blank);
+    auto copyOfBlank = [&](const std::string& name) {
+        std::string path = kel::fixtures::freshDbPath(name);
+        std::filesystem::copy_file(blank, path);
+        return path;
+    };
+    std::string good = copyOfBlank("dictgood");
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = copyOfBlank("dict" + std::to_string(n++));
+        alter(path, std::string(kLooseDictionary) + c.sql);
+        try {
+            setConnectString("sqlite:" + path);
+            ADD_FAILURE() << "accepted: " << c.sql;
+        } catch (const DictError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        // A file damaged after it was connected is refused by the thread that opens it next.
+        setConnectString("sqlite:" + good);
+        alter(good, c.sql[0] == 'C' ? std::string(c.sql) : std::string(kLooseDictionary) + c.sql);
+        std::string seen;
+        std::thread([&] {
+            try {
+                Database::current();
+            } catch (const DictError& e) {
+                seen = e.what();
+            }
+        }).join();
+        EXPECT_NE(seen.find(c.message), std::string::npos) << c.sql << ": " << seen;
+        good = copyOfBlank("dictgood" + std::to_string(n));
+    }
+    // A table whose name holds a quote is read as a name, not as SQL.
+    alter(good, "CREATE TABLE \"Odd\"\"Name\" (OddID INTEGER PRIMARY KEY, Note VARCHAR(5));"
+                "INSERT INTO DctTables (TableName, Prefix) VALUES ('Odd\"Name', 'ODD')");
+    setConnectString("sqlite:" + good);
+    const TableDef* odd = Database::current().table("ODD");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->name, "Odd\"Name");
+    ASSERT_EQ(odd->columns.size(), 2u);
+    EXPECT_EQ(odd->columns[1].name, "Note");
 }
 
 TEST(Database, FilesKeysAndUseCounts) {
