@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/reportengine/canvas.h"
 #include "platform/reportengine/cp1252.h"
 #include "platform/reportengine/wmf_writer.h"
 
@@ -79,7 +80,7 @@ std::string fontFamily(const std::string& face) {
 
 class Player {
 public:
-    Player(const WmfPage& page, cairo_t* cr) : page_(page), cr_(cr), objects_(page.objectCount) {
+    Player(const WmfPage& page, Canvas& canvas) : page_(page), c_(canvas), objects_(page.objectCount) {
         const double w = page.right - page.left, h = page.bottom - page.top;
         dc_.winOrgX = dc_.vpOrgX = page.left;
         dc_.winOrgY = dc_.vpOrgY = page.top;
@@ -92,7 +93,7 @@ public:
     ~Player() {
         while (!saved_.empty()) {
             saved_.pop_back();
-            cairo_restore(cr_);
+            c_.restore();
         }
     }
     Player(const Player&) = delete;
@@ -115,12 +116,12 @@ private:
     double sx() const { return std::fabs(dc_.vpExtX / dc_.winExtX); }
     double sy() const { return std::fabs(dc_.vpExtY / dc_.winExtY); }
 
-    void setColour(const Colour& c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
+    void setColour(const Colour& c) { c_.setColour(c.r, c.g, c.b); }
 
     void fillAndStroke(bool fill = true) {
         if (fill && dc_.brush.solid) {
             setColour(dc_.brush.colour);
-            cairo_fill_preserve(cr_);
+            c_.fillPreserve();
         }
         strokePath();
     }
@@ -128,57 +129,56 @@ private:
     void strokePath() {
         const Pen& pen = dc_.pen;
         if (pen.style == kPsNull) {
-            cairo_new_path(cr_);
+            c_.newPath();
             return;
         }
         double width = pen.width * (sx() + sy()) / 2;
         if (width <= 0) {
             double dx = 1, dy = 0;
-            cairo_device_to_user_distance(cr_, &dx, &dy);
+            c_.deviceToUserDistance(dx, dy);
             width = std::hypot(dx, dy);
         }
-        cairo_set_line_width(cr_, width);
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+        c_.setLineWidth(width);
+        c_.setRoundLines();
         const double d = std::max(width, 1.0) * 3;
         const double dash[] = {d, d};
         const double dot[] = {width, width};
         const double dashDot[] = {d, width, width, width};
         const double dashDotDot[] = {d, width, width, width, width, width};
         switch (pen.style & 0xF) {
-            case 1: cairo_set_dash(cr_, dash, 2, 0); break;
-            case 2: cairo_set_dash(cr_, dot, 2, 0); break;
-            case 3: cairo_set_dash(cr_, dashDot, 4, 0); break;
-            case 4: cairo_set_dash(cr_, dashDotDot, 6, 0); break;
-            default: cairo_set_dash(cr_, nullptr, 0, 0); break;
+            case 1: c_.setDash(dash, 2); break;
+            case 2: c_.setDash(dot, 2); break;
+            case 3: c_.setDash(dashDot, 4); break;
+            case 4: c_.setDash(dashDotDot, 6); break;
+            default: c_.setDash(nullptr, 0); break;
         }
         setColour(pen.colour);
-        cairo_stroke(cr_);
-        cairo_set_dash(cr_, nullptr, 0, 0);
+        c_.stroke();
+        c_.setDash(nullptr, 0);
     }
 
     void rectPath(double l, double t, double r, double b) {
         const double x1 = px(l), y1 = py(t), x2 = px(r), y2 = py(b);
-        cairo_rectangle(cr_, std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+        c_.rectangle(std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
     }
 
     void ellipsePath(double l, double t, double r, double b) {
         const double x1 = px(l), y1 = py(t), x2 = px(r), y2 = py(b);
         const double rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
         if (rx <= 0 || ry <= 0) return;
-        cairo_save(cr_);
-        cairo_translate(cr_, (x1 + x2) / 2, (y1 + y2) / 2);
-        cairo_scale(cr_, rx, ry);
-        cairo_new_sub_path(cr_);
-        cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
-        cairo_close_path(cr_);
-        cairo_restore(cr_);
+        c_.save();
+        c_.translate((x1 + x2) / 2, (y1 + y2) / 2);
+        c_.scale(rx, ry);
+        c_.newSubPath();
+        c_.arc(0, 0, 1, 0, 2 * M_PI);
+        c_.closePath();
+        c_.restore();
     }
 
     void fillRect(double l, double t, double r, double b, const Colour& c) {
         rectPath(l, t, r, b);
         setColour(c);
-        cairo_fill(cr_);
+        c_.fill();
     }
 
     void patBlt(std::uint32_t rop, double x, double y, double w, double h) {
@@ -193,31 +193,29 @@ private:
         }
     }
 
-    // The face and size of dc_.font on cr_. Texts select it outside their own saved state, so a
+    // The face and size of dc_.font on the canvas. Texts select it outside their own saved state, so a
     // run of texts in one font selects it once; a restored state (RESTOREDC) forgets it.
     void selectFont() {
         const Font& f = dc_.font;
         FontKey key{fontFamily(f.face), f.italic, f.weight >= 600, f.height, sy()};
         if (selected_ && *selected_ == key) return;
         selected_ = key;
-        cairo_select_font_face(cr_, fontFamily(f.face).c_str(),
-                               f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               f.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        c_.selectFont(key.family, f.italic, key.bold);
         double em;
         if (f.height < 0) {
             em = -static_cast<double>(f.height) * sy();
         } else if (f.height > 0) {
             // A positive height is the cell height (ascent + descent), not the em.
-            cairo_set_font_size(cr_, 1.0);
-            cairo_font_extents_t fe;
-            cairo_font_extents(cr_, &fe);
+            c_.setFontSize(1.0);
+            const FontExtents fe = c_.fontExtents();
             const double cell = fe.ascent + fe.descent;
             em = f.height * sy() / (cell > 0 ? cell : 1.0);
         } else {
             em = page_.inch * 12.0 / 72.0;
         }
         if (!std::isfinite(em) || em < 1e-6) em = 1e-6;  // a zero font size is a singular matrix
-        cairo_set_font_size(cr_, em);
+        c_.setFontSize(em);
+        em_ = em;
     }
 
     // Draws `bytes` with its reference point at logical (x, y); dx holds the logical advance of
@@ -230,36 +228,29 @@ private:
             y = dc_.curY;
         }
         selectFont();
-        cairo_save(cr_);
+        c_.save();
         if (rect && (options & wmf::ETO_OPAQUE)) fillRect(rect[0], rect[1], rect[2], rect[3], dc_.bkColour);
         if (rect && (options & wmf::ETO_CLIPPED)) {
             rectPath(rect[0], rect[1], rect[2], rect[3]);
-            cairo_clip(cr_);
+            c_.clip();
         }
-        cairo_font_extents_t fe;
-        cairo_font_extents(cr_, &fe);
+        const FontExtents fe = c_.fontExtents();
 
         // With a spacing array each character is placed by its own advance (page units); without
-        // one the run is measured whole, since kerning and shaping make its width differ from
-        // the sum of its parts.
-        const std::string utf8 = cp1252ToUtf8(bytes);
-        std::vector<std::string> chars;
+        // one the run is measured whole.
         std::vector<double> advances;
         double width = 0;
         if (dx) {
             for (std::size_t i = 0; i < bytes.size(); ++i) {
-                chars.push_back(cp1252ToUtf8(bytes.substr(i, 1)));
                 advances.push_back((*dx)[i] * sx());
                 width += advances.back();
             }
         } else {
-            cairo_text_extents_t te;
-            cairo_text_extents(cr_, utf8.c_str(), &te);
-            width = te.x_advance;
+            width = c_.textAdvance(bytes);
         }
 
-        cairo_translate(cr_, px(x), py(y));
-        if (dc_.font.escapement != 0) cairo_rotate(cr_, -dc_.font.escapement * M_PI / 1800.0);
+        c_.translate(px(x), py(y));
+        if (dc_.font.escapement != 0) c_.rotate(-dc_.font.escapement * M_PI / 1800.0);
         double left = 0;
         if ((dc_.textAlign & wmf::TA_CENTER) == wmf::TA_CENTER) {
             left = -width / 2;
@@ -274,18 +265,17 @@ private:
         }
         if (dc_.bkMode == 2) {
             setColour(dc_.bkColour);
-            cairo_rectangle(cr_, left, baseline - fe.ascent, width, fe.ascent + fe.descent);
-            cairo_fill(cr_);
+            c_.rectangle(left, baseline - fe.ascent, width, fe.ascent + fe.descent);
+            c_.fill();
         }
         if (drawing_) {
-            cairo_text_extents_t ink;
-            cairo_text_extents(cr_, cp1252ToUtf8(bytes).c_str(), &ink);
+            const TextInk ink = c_.textInk(bytes);
             if (ink.width > 0 && ink.height > 0) {
-                double x0 = left + ink.x_bearing, y0 = baseline + ink.y_bearing, x1 = x0 + ink.width, y1 = y0 + ink.height;
+                double x0 = left + ink.xBearing, y0 = baseline + ink.yBearing, x1 = x0 + ink.width, y1 = y0 + ink.height;
                 double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
                 DrawnText t{cp1252ToUtf8(bytes), 1e300, 1e300, -1e300, -1e300};
                 for (int k = 0; k < 4; ++k) {
-                    cairo_user_to_device(cr_, &cx[k], &cy[k]);
+                    c_.userToDevice(cx[k], cy[k]);
                     t.left = std::min(t.left, cx[k]), t.right = std::max(t.right, cx[k]);
                     t.top = std::min(t.top, cy[k]), t.bottom = std::max(t.bottom, cy[k]);
                 }
@@ -293,37 +283,26 @@ private:
             }
         }
         setColour(dc_.textColour);
+        c_.moveTo(left, baseline);
         if (dx) {
-            double at = left;
-            for (std::size_t i = 0; i < chars.size(); ++i) {
-                cairo_move_to(cr_, at, baseline);
-                cairo_show_text(cr_, chars[i].c_str());
-                at += advances[i];
-            }
+            c_.showSpacedText(bytes, advances);
         } else {
-            cairo_move_to(cr_, left, baseline);
-            cairo_show_text(cr_, utf8.c_str());
+            c_.showText(bytes);
         }
-        const double thickness = std::max(cairo_get_font_matrix_scale(), 1e-6) / 14.0;
-        cairo_set_line_width(cr_, thickness);
+        const double thickness = std::max(em_, 1e-6) / 14.0;
+        c_.setLineWidth(thickness);
         if (dc_.font.underline) {
-            cairo_move_to(cr_, left, baseline + fe.descent / 2);
-            cairo_rel_line_to(cr_, width, 0);
-            cairo_stroke(cr_);
+            c_.moveTo(left, baseline + fe.descent / 2);
+            c_.relLineTo(width, 0);
+            c_.stroke();
         }
         if (dc_.font.strikeOut) {
-            cairo_move_to(cr_, left, baseline - fe.ascent / 3);
-            cairo_rel_line_to(cr_, width, 0);
-            cairo_stroke(cr_);
+            c_.moveTo(left, baseline - fe.ascent / 3);
+            c_.relLineTo(width, 0);
+            c_.stroke();
         }
-        cairo_restore(cr_);
+        c_.restore();
         if (updateCp && dc_.winExtX != 0 && dc_.vpExtX != 0) dc_.curX = x + width * dc_.winExtX / dc_.vpExtX;
-    }
-
-    double cairo_get_font_matrix_scale() {
-        cairo_matrix_t m;
-        cairo_get_font_matrix(cr_, &m);
-        return std::hypot(m.xx, m.yx);
     }
 
     void extTextOut(const WmfRecord& r) {
@@ -360,29 +339,25 @@ private:
 
     void polyPath(const std::vector<std::pair<double, double>>& pts, bool close) {
         if (pts.empty()) return;
-        cairo_move_to(cr_, pts[0].first, pts[0].second);
-        for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr_, pts[i].first, pts[i].second);
-        if (close) cairo_close_path(cr_);
+        c_.moveTo(pts[0].first, pts[0].second);
+        for (std::size_t i = 1; i < pts.size(); ++i) c_.lineTo(pts[i].first, pts[i].second);
+        if (close) c_.closePath();
     }
 
     void setFillRule() {
-        cairo_set_fill_rule(cr_, dc_.polyFill == 2 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        c_.setFillRule(dc_.polyFill == 2 ? FillRule::Winding : FillRule::EvenOdd);
     }
 
     // Source rectangle (top-down pixel coordinates of the DIB) into the logical destination box.
     void drawDib(const WmfDib& dib, std::uint32_t rop, double xSrc, double ySrc, double wSrc, double hSrc, double xDst,
                  double yDst, double wDst, double hDst) {
         if (!dib.supported || wSrc == 0 || hSrc == 0 || wDst == 0 || hDst == 0) return;
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dib.width, dib.height);
-        if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(img);
+        if (dib.width <= 0 || dib.height <= 0 || static_cast<std::int64_t>(dib.width) * dib.height > (1 << 26)) {
             throw WmfError("page image " + page_.name + ": bitmap of " + std::to_string(dib.width) + " x " +
                                std::to_string(dib.height) + " pixels can't be drawn",
                            0);
         }
-        cairo_surface_flush(img);
-        unsigned char* data = cairo_image_surface_get_data(img);
-        const int stride = cairo_image_surface_get_stride(img);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(dib.width) * static_cast<std::size_t>(dib.height));
         const std::size_t entries = dib.palette.size() / dib.paletteEntrySize;
         auto paletteColour = [&](std::size_t index) -> std::uint32_t {
             if (index >= entries) return 0;
@@ -392,7 +367,7 @@ private:
         for (int y = 0; y < dib.height; ++y) {
             const std::size_t row = dib.topDown ? static_cast<std::size_t>(y) : static_cast<std::size_t>(dib.height - 1 - y);
             const std::uint8_t* in = dib.bits.data() + row * dib.stride;
-            auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
+            std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(dib.width);
             for (int x = 0; x < dib.width; ++x) {
                 std::uint32_t v = 0;
                 switch (dib.bitsPerPixel) {
@@ -412,33 +387,25 @@ private:
                 out[x] = v;
             }
         }
-        cairo_surface_mark_dirty(img);
 
         const double x1 = px(xDst), y1 = py(yDst), x2 = px(xDst + wDst), y2 = py(yDst + hDst);
         if (std::fabs(x2 - x1) < 1e-9 || std::fabs(y2 - y1) < 1e-9) {
-            cairo_surface_destroy(img);
             return;  // a singular matrix would put the caller's context in an error state
         }
-        cairo_save(cr_);
-        cairo_rectangle(cr_, std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
-        cairo_clip(cr_);
-        cairo_translate(cr_, x1, y1);
-        cairo_scale(cr_, (x2 - x1) / wSrc, (y2 - y1) / hSrc);
-        cairo_translate(cr_, -xSrc, -ySrc);
-        cairo_set_source_surface(cr_, img, 0, 0);
-        cairo_pattern_t* pattern = cairo_get_source(cr_);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        c_.save();
+        c_.rectangle(std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+        c_.clip();
+        c_.translate(x1, y1);
+        c_.scale((x2 - x1) / wSrc, (y2 - y1) / hSrc);
+        c_.translate(-xSrc, -ySrc);
         // An enlarged bitmap keeps square pixels, as the printer stretches it (barcodes and
         // line art stay sharp); a reduced one is smoothed.
         double devW = wSrc, devH = hSrc;
-        cairo_user_to_device_distance(cr_, &devW, &devH);
+        c_.userToDeviceDistance(devW, devH);
         const bool enlarged = std::fabs(devW) >= wSrc && std::fabs(devH) >= hSrc;
-        cairo_pattern_set_filter(pattern, enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-        if (rop == kSrcAnd) cairo_set_operator(cr_, CAIRO_OPERATOR_MULTIPLY);
-        if (rop == kSrcPaint) cairo_set_operator(cr_, CAIRO_OPERATOR_LIGHTEN);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
-        cairo_surface_destroy(img);
+        const Blend blend = rop == kSrcAnd ? Blend::Multiply : rop == kSrcPaint ? Blend::Lighten : Blend::Normal;
+        c_.paintImage({pixels.data(), dib.width, dib.height, dib.width}, enlarged, blend);
+        c_.restore();
     }
 
     // ySrc of a bottom-up DIB counts from its bottom row.
@@ -470,7 +437,7 @@ private:
             }
             case META_SAVEDC:
                 saved_.push_back(dc_);
-                cairo_save(cr_);
+                c_.save();
                 break;
             case META_RESTOREDC: {
                 const int n = r.s16(0);
@@ -485,7 +452,7 @@ private:
                 while (saved_.size() > keep) {
                     dc_ = saved_.back();
                     saved_.pop_back();
-                    cairo_restore(cr_);
+                    c_.restore();
                     selected_.reset();
                 }
                 break;
@@ -555,12 +522,12 @@ private:
                 const double y = r.s16(0), x = r.s16(1);
                 if (drawing_ && dc_.pen.style != kPsNull) {
                     double x1 = px(dc_.curX), y1 = py(dc_.curY), x2 = px(x), y2 = py(y);
-                    cairo_user_to_device(cr_, &x1, &y1);
-                    cairo_user_to_device(cr_, &x2, &y2);
+                    c_.userToDevice(x1, y1);
+                    c_.userToDevice(x2, y2);
                     drawing_->lines.push_back({x1, y1, x2, y2});
                 }
-                cairo_move_to(cr_, px(dc_.curX), py(dc_.curY));
-                cairo_line_to(cr_, px(x), py(y));
+                c_.moveTo(px(dc_.curX), py(dc_.curY));
+                c_.lineTo(px(x), py(y));
                 strokePath();
                 dc_.curX = x;
                 dc_.curY = y;
@@ -569,8 +536,8 @@ private:
             case META_RECTANGLE:
                 if (drawing_ && dc_.pen.style != kPsNull && !dc_.brush.solid) {
                     double x1 = px(r.s16(3)), y1 = py(r.s16(2)), x2 = px(r.s16(1)), y2 = py(r.s16(0));
-                    cairo_user_to_device(cr_, &x1, &y1);
-                    cairo_user_to_device(cr_, &x2, &y2);
+                    c_.userToDevice(x1, y1);
+                    c_.userToDevice(x2, y2);
                     drawing_->frames.push_back({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
                 }
                 rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
@@ -582,19 +549,19 @@ private:
                 const double left = std::min(x1, x2), top = std::min(y1, y2), w = std::fabs(x2 - x1), h = std::fabs(y2 - y1);
                 const double rx = std::min(std::fabs(r.s16(1) * sx()) / 2, w / 2), ry = std::min(std::fabs(r.s16(0) * sy()) / 2, h / 2);
                 if (rx <= 0 || ry <= 0) {
-                    cairo_rectangle(cr_, left, top, w, h);
+                    c_.rectangle(left, top, w, h);
                 } else {
-                    cairo_save(cr_);
-                    cairo_new_sub_path(cr_);
-                    cairo_translate(cr_, left, top);
-                    cairo_scale(cr_, rx, ry);
+                    c_.save();
+                    c_.newSubPath();
+                    c_.translate(left, top);
+                    c_.scale(rx, ry);
                     const double W = w / rx, H = h / ry;
-                    cairo_arc(cr_, W - 1, 1, 1, -M_PI / 2, 0);
-                    cairo_arc(cr_, W - 1, H - 1, 1, 0, M_PI / 2);
-                    cairo_arc(cr_, 1, H - 1, 1, M_PI / 2, M_PI);
-                    cairo_arc(cr_, 1, 1, 1, M_PI, 3 * M_PI / 2);
-                    cairo_close_path(cr_);
-                    cairo_restore(cr_);
+                    c_.arc(W - 1, 1, 1, -M_PI / 2, 0);
+                    c_.arc(W - 1, H - 1, 1, 0, M_PI / 2);
+                    c_.arc(1, H - 1, 1, M_PI / 2, M_PI);
+                    c_.arc(1, 1, 1, M_PI, 3 * M_PI / 2);
+                    c_.closePath();
+                    c_.restore();
                 }
                 fillAndStroke();
                 break;
@@ -626,20 +593,20 @@ private:
             }
             case META_SETPIXEL: {
                 const double y = r.s16(2), x = r.s16(3);
-                cairo_rectangle(cr_, px(x), py(y), std::max(sx(), 1e-3), std::max(sy(), 1e-3));
+                c_.rectangle(px(x), py(y), std::max(sx(), 1e-3), std::max(sy(), 1e-3));
                 setColour(colourRef(r.u32(0)));
-                cairo_fill(cr_);
+                c_.fill();
                 break;
             }
             case META_INTERSECTCLIPRECT:
                 rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
-                cairo_clip(cr_);
+                c_.clip();
                 break;
             case META_EXCLUDECLIPRECT:
-                cairo_rectangle(cr_, page_.left - 1e6, page_.top - 1e6, 3e6, 3e6);
+                c_.rectangle(page_.left - 1e6, page_.top - 1e6, 3e6, 3e6);
                 rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
-                cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-                cairo_clip(cr_);
+                c_.setFillRule(FillRule::EvenOdd);
+                c_.clip();
                 break;
             case META_EXTTEXTOUT: extTextOut(r); break;
             case META_TEXTOUT: {
@@ -695,8 +662,9 @@ private:
     };
 
     const WmfPage& page_;
-    cairo_t* cr_;
+    Canvas& c_;
     std::optional<FontKey> selected_;
+    double em_ = 1;  // the size selectFont set
     Dc dc_;
     std::vector<Dc> saved_;
     std::vector<std::optional<Object>> objects_;
@@ -705,49 +673,54 @@ private:
 
 }  // namespace
 
-void playPage(const WmfPage& page, cairo_t* cr, double width, double height) {
+void playPage(const WmfPage& page, Canvas& canvas, double width, double height) {
     if (!(width > 0) || !(height > 0)) {
         throw kel::Error("page image " + page.name + ": target size " + std::to_string(width) + " x " +
                          std::to_string(height));
     }
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_clip(cr);
-    cairo_scale(cr, width / (page.right - page.left), height / (page.bottom - page.top));
-    cairo_translate(cr, -page.left, -page.top);
+    canvas.save();
+    canvas.rectangle(0, 0, width, height);
+    canvas.clip();
+    canvas.scale(width / (page.right - page.left), height / (page.bottom - page.top));
+    canvas.translate(-page.left, -page.top);
     try {
-        Player(page, cr).play();
+        Player(page, canvas).play();
     } catch (...) {
-        cairo_restore(cr);
+        canvas.restore();
         throw;
     }
-    cairo_restore(cr);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        throw kel::Error("page image " + page.name + ": drawing failed: " + cairo_status_to_string(cairo_status(cr)));
-    }
+    canvas.restore();
+    const std::string failure = canvas.failure();
+    if (!failure.empty()) throw kel::Error("page image " + page.name + ": drawing failed: " + failure);
+}
+
+void playPage(const WmfPage& page, cairo_t* cr, double width, double height) {
+    CairoCanvas canvas(cr);
+    playPage(page, canvas, width, height);
 }
 
 namespace {
 // A surface and its context, destroyed together on every path.
-struct CairoCanvas {
+struct CairoSurface {
     cairo_surface_t* surface;
     cairo_t* cr;
-    explicit CairoCanvas(cairo_surface_t* s) : surface(s), cr(cairo_create(s)) {}
-    ~CairoCanvas() {
+    explicit CairoSurface(cairo_surface_t* s) : surface(s), cr(cairo_create(s)) {}
+    ~CairoSurface() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
-    CairoCanvas(const CairoCanvas&) = delete;
-    CairoCanvas& operator=(const CairoCanvas&) = delete;
+    CairoSurface(const CairoSurface&) = delete;
+    CairoSurface& operator=(const CairoSurface&) = delete;
 };
 }  // namespace
 
 PageDrawing measurePage(const WmfPage& page) {
     PageDrawing drawing;
-    CairoCanvas canvas(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-    Player player(page, canvas.cr);
+    CairoSurface surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    CairoCanvas canvas(surface.cr);
+    Player player(page, canvas);
     player.record(&drawing);
-    cairo_translate(canvas.cr, -page.left, -page.top);
+    canvas.translate(-page.left, -page.top);
     player.play();
     return drawing;
 }
@@ -762,7 +735,7 @@ void renderPng(const std::string& wmfPath, const std::string& pngPath, double dp
     const double w = std::ceil((page.right - page.left) * dpi / page.inch);
     const double h = std::ceil((page.bottom - page.top) * dpi / page.inch);
     if (w > 32767 || h > 32767) throw kel::Error(pngPath + ": page too large for a PNG at " + std::to_string(dpi) + " dpi");
-    CairoCanvas canvas(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
+    CairoSurface canvas(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
     cairo_surface_t* surface = canvas.surface;
     cairo_t* cr = canvas.cr;
     std::vector<std::uint8_t> png;

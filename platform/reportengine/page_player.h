@@ -1,18 +1,18 @@
 #pragma once
-// Draws a page image (a placeable metafile, see wmf_reader.h) onto a cairo context: the records
-// the engine's writer emits and the common ones a page from another program holds (window and
-// viewport origin and extent, saved states, TEXTOUT and EXTTEXTOUT with or without a spacing
-// array, polylines, polygons, ellipses, rectangles, round rectangles, pixel-block fills and DIB
-// images). A record it doesn't know is skipped; a page the reader refuses is a WmfError and
-// nothing is drawn.
-// Texts are drawn as real text (cairo_show_text), so a PDF surface holds selectable text. Font
-// faces go to fontconfig, with the Liberation families named for Arial, Arial Narrow, Courier
-// New and Times New Roman.
+// Draws a page image (a placeable metafile, see wmf_reader.h) onto a canvas (canvas.h: cairo, or
+// the PDF creation library's own writer): the records the engine's writer emits and the common
+// ones a page from another program holds (window and viewport origin and extent, saved states,
+// TEXTOUT and EXTTEXTOUT with or without a spacing array, polylines, polygons, ellipses,
+// rectangles, round rectangles, pixel-block fills and DIB images). A record it doesn't know is
+// skipped; a page the reader refuses is a WmfError and nothing is drawn.
+// Texts are drawn as real text, so a PDF holds selectable text. Font faces go to fontconfig,
+// with the Liberation families named for Arial, Arial Narrow, Courier New and Times New Roman.
 #include <string>
 #include <vector>
 
 #include <cairo.h>
 
+#include "platform/reportengine/canvas.h"
 #include "platform/reportengine/wmf_reader.h"
 
 namespace kel::re {
@@ -22,6 +22,8 @@ namespace kel::re {
 // for a bitmap at d dots per inch: widthPoints() * d / 72 ...). cr's state is saved and restored
 // around the page; the page draws nothing outside that rectangle.
 void playPage(const WmfPage& page, cairo_t* cr, double width, double height);
+// The same onto any canvas (canvas.h); a canvas that failed is a kel::Error.
+void playPage(const WmfPage& page, Canvas& canvas, double width, double height);
 
 // Reads `wmfPath` (readWmfFile) and plays it as above.
 void playPageFile(const std::string& wmfPath, cairo_t* cr, double width, double height);
