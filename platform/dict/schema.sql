@@ -6411,6 +6411,8 @@ CREATE TABLE CFormW2 (
   Box12cAmt DECIMAL(13,2) CHECK (typeof(Box12cAmt) IN ('integer','null')),
   AcctgDate DATE,
   AuxAmt3 DECIMAL(13,2) CHECK (typeof(AuxAmt3) IN ('integer','null')),
+  AuxAmt1 DECIMAL(13,2) CHECK (typeof(AuxAmt1) IN ('integer','null')),
+  AuxAmt2 DECIMAL(13,2) CHECK (typeof(AuxAmt2) IN ('integer','null')),
   AuxAmt4 DECIMAL(13,2) CHECK (typeof(AuxAmt4) IN ('integer','null')),
   Box2Amt DECIMAL(13,2) CHECK (typeof(Box2Amt) IN ('integer','null')),
   Box3Amt DECIMAL(13,2) CHECK (typeof(Box3Amt) IN ('integer','null')),

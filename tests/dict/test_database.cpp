@@ -211,6 +211,20 @@ TEST(Database, WholeAmountsBeyondTheBoxAreRefused) {
     }
 }
 
+// The W-2 record class mirrors the W-2 form table column for column, the auxiliary amounts
+// the W-2 reports print among them.
+TEST(Database, TheW2RecordClassHoldsEveryW2Column) {
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("cformw2"));
+    const TableDef& form = file("FormW2").def();
+    const TableDef& copy = file("CFormW2").def();
+    for (const ColumnDef& c : form.columns) {
+        const ColumnDef* mirrored = copy.column(c.name);
+        ASSERT_NE(mirrored, nullptr) << c.name;
+        EXPECT_EQ(mirrored->declType, c.declType) << c.name;
+    }
+    EXPECT_EQ(copy.columns.size(), form.columns.size());
+}
+
 TEST(Statement, ServerDialectRunsThroughTheRewrite) {
     kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("dialect"));
     const char* sql =
