@@ -193,6 +193,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
             ids.push_back(b.addForm(ft.table, filers[filerOf[k]], cf));
             break;
         }
+        internal::writeFilledForms(b, ft, filers, magLog, impLog, xmitSession, sessionDay, o.seed);
         // Transaction rows and state log entries.
         if (ft.agTable) {
             const TableDef& ag = file(ft.agTable).def();

@@ -10,6 +10,7 @@ struct sqlite3_stmt;
 
 namespace kel::dict {
 class DataBuilder;
+struct FormTypeInfo;
 }
 
 namespace kel::dict::internal {
@@ -33,5 +34,10 @@ void readRow(sqlite3_stmt* st, int first, Record& rec);
 std::string quoteId(std::string_view name);
 // The demo's small upload session and its bulk TIN-matching session (demo_upload.cpp).
 void writeUploadDemo(DataBuilder& b, std::uint64_t seed);
+// Five filed forms of `ft` in the e-file session with every field a report prints filled in
+// (demo_forms.cpp); `magLogs` and `impLogs` are the session's logs of this form type, by filer.
+void writeFilledForms(DataBuilder& b, const FormTypeInfo& ft, const std::vector<std::int64_t>& filers,
+                      const std::vector<std::int64_t>& magLogs, const std::vector<std::int64_t>& impLogs,
+                      std::int64_t xmitSession, std::int64_t sessionDay, std::uint64_t seed);
 
 }  // namespace kel::dict::internal
