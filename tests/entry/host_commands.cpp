@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/host/demo_columns.h"
 #include "tests/host/run_kelrpt.h"
 
 namespace kel::test {
@@ -40,7 +42,8 @@ protected:
 
 TEST_F(HostCommands, AnEFileSessionTracesTheRequestAndEveryRun) {
     // The demo's e-file logs belong to transmittal session 1; its 31 form types each run once.
-    kel::test::Run r = runKelrpt({"--headless", "dispatch", "MAGALL", "10,1", "--db", db_, "--trace"});
+    const std::string bandLog = (dir_ / "session.bandlog.jsonl").string();
+    kel::test::Run r = runKelrpt({"--headless", "dispatch", "MAGALL", "10,1", "--db", db_, "--trace", "--bandlog", bandLog});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("KelRpt:Dispatcher Request \"MAGALL\", Parms: 10,1"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Session RPT - Type: 1099-MISC, ID: 1, State:   , Loop: 1"), std::string::npos);
@@ -49,6 +52,19 @@ TEST_F(HostCommands, AnEFileSessionTracesTheRequestAndEveryRun) {
     EXPECT_EQ(count(r.out, "RunExtReport: mode 46, "), 31u);
     EXPECT_NE(r.out.find("form type 10 (1099-MISC), session 1 -> Form1099Misc_RptEx"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("form type 20 (W-2), session 1 -> FormW2_RptExSQL"), std::string::npos);
+
+    // Every report of the session (as scripts/demo prints it) shows a value in each column of
+    // its detail and totals bands in at least one row.
+    std::ifstream in(bandLog);
+    const std::vector<demo_columns::ReportColumns> reports = demo_columns::readReports(in);
+    std::set<std::string> names;
+    for (const auto& report : reports) names.insert(report.report);
+    EXPECT_EQ(reports.size(), 31u);
+    EXPECT_EQ(names.size(), 31u);
+    for (const char* name : {"1099-LTC for 2023", "Form W-2 for 2023", "Form 1042-S for 2023", "3921 for 2023",
+                             "1099-K for 2023", "Form 8966 for 2023", "1098-F for 2023"})
+        EXPECT_EQ(names.count(name), 1u) << name;
+    for (const std::string& column : demo_columns::emptyColumns(reports)) ADD_FAILURE() << "no value in any row: " << column;
 
     // A session without logs runs nothing.
     kel::test::Run none = runKelrpt({"--headless", "dispatch", "MAGALL", "10,7", "--db", db_});
