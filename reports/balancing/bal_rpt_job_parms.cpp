@@ -1,5 +1,6 @@
 #include "reports/balancing/bal_rpt_job_parms.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,7 @@ using P = BalRptJobParms;
 
 template <std::size_t N>
 using Text = rt::CString<N> P::*;
-using Field = std::variant<rt::BYTE P::*, rt::LONG P::*, Text<3501>, Text<201>>;
+using Field = std::variant<rt::BYTE P::*, rt::LONG P::*, std::string P::*, Text<201>>;
 
 struct FieldInfo {
     const char* name;
@@ -39,32 +40,69 @@ long long wholeNumber(const json& value, long long lo, long long hi, const std::
     return value.get<long long>();
 }
 
+std::string textOf(const json& value, const std::string& where) {
+    if (!value.is_string()) throw kel::Error(where + " must be a text");
+    std::string s = value.get<std::string>();
+    if (s.find('\0') != std::string::npos) throw kel::Error(where + " may not hold a NUL character");
+    return s;
+}
+
+void setText(std::string& field, const json& value, const std::string& where) { field = textOf(value, where); }
+
 template <std::size_t N>
 void setText(rt::CString<N>& field, const json& value, const std::string& where) {
-    if (!value.is_string()) throw kel::Error(where + " must be a text");
-    const std::string s = value.get<std::string>();
+    const std::string s = textOf(value, where);
     if (s.size() > N - 1) throw kel::Error(where + " holds at most " + std::to_string(N - 1) + " characters");
-    if (s.find('\0') != std::string::npos) throw kel::Error(where + " may not hold a NUL character");
     field = s;
+}
+
+// An item of digits as it is quoted in a message: long ones shortened.
+std::string quoted(std::string_view item) {
+    return "\"" + std::string(item.substr(0, 12)) + (item.size() > 12 ? "..." : "") + "\"";
 }
 
 }  // namespace
 
-std::string FilerListProblem(std::string_view filerList) {
-    std::string_view list = rt::clipText(filerList);
-    std::size_t digits = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        char c = list[i];
-        if (c >= '0' && c <= '9') {
-            if (++digits > 10) return "a FilerID of more than ten digits";
-            continue;
+FilerIds ReadFilerList(std::string_view filerList) {
+    FilerIds out;
+    const std::string_view list = rt::clipText(filerList);
+    if (list.empty()) return out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        const bool end = i == list.size();
+        if (!end && list[i] >= '0' && list[i] <= '9') continue;
+        if (!end && list[i] != ',') {
+            out.problem = std::string("the character '") + list[i] + "' at position " + std::to_string(i + 1);
+            break;
         }
-        if (c != ',') return std::string("the character '") + c + "' at position " + std::to_string(i + 1);
-        if (digits == 0) return "an empty item at position " + std::to_string(i + 1);
-        digits = 0;
+        if (i == start) {
+            out.problem = end ? "an empty item at its end" : "an empty item at position " + std::to_string(i + 1);
+            break;
+        }
+        const std::string_view item = list.substr(start, i - start);
+        long long id = 0;
+        const auto [p, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
+        if (ec != std::errc() || id < 1 || id > std::numeric_limits<std::int32_t>::max()) {
+            out.problem = quoted(item) + " at position " + std::to_string(start + 1) + ", which is not a FilerID";
+            break;
+        }
+        out.ids.push_back(static_cast<rt::LONG>(id));
+        start = i + 1;
     }
-    if (!list.empty() && digits == 0) return "an empty item at its end";
-    return {};
+    if (!out.problem.empty()) out.ids.clear();
+    return out;
+}
+
+std::string FilerListProblem(std::string_view filerList) { return ReadFilerList(filerList).problem; }
+
+std::string JoinFilerIds(const std::vector<rt::LONG>& ids) {
+    std::string out;
+    out.reserve(ids.size() * 8);
+    for (rt::LONG id : ids) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(id);
+    }
+    return out;
 }
 
 BalRptJobParms BalRptJobParmsFromJson(std::string_view text, const std::string& name) {

@@ -9,6 +9,7 @@
 // (BalRptJobParmsFromJson).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/values.h"
 
@@ -18,8 +19,8 @@ struct BalRptJobParms {
     // Filer choice: 1 all filers ("ALL Filers"), 2 selected filers ("Selected Filers").
     rt::BYTE SELECTOPTION = 0;
     // Empty for all filers; else the FilerIDs of the tagged filers as decimal numbers joined by
-    // "," without blanks (at most 3,500 characters). See FilerListProblem.
-    rt::CString<3501> SQLSELECTFILERS;
+    // "," without blanks, of any length: a long selection is taken whole. See ReadFilerList.
+    std::string SQLSELECTFILERS;
     // 1: a new page at each change of the first group-by level (general) or of the EIN (941/945).
     rt::BYTE PAGEBREAK = 0;
     // Kind 1: the cutoff date as a day number.
@@ -44,10 +45,22 @@ struct BalRptJobParms {
     rt::BYTE FILEDORIGINALS = 0;
 };
 
-// Why a filer list cannot go into a statement, or an empty text when it can: the list, without
-// trailing blanks, is empty or whole numbers of at most ten digits (FilerIDs) joined by single
-// commas. The reports refuse anything else before any SQL runs.
+// A filer list read: its FilerIDs in list order, or why it is not a filer list (then `ids` is
+// empty). The list, without trailing blanks, is empty or FilerIDs (whole numbers 1 to
+// 2,147,483,647 in decimal digits) joined by single commas; the reports refuse anything else
+// before any SQL runs, and only the numbers read here, formatted again by the program, reach a
+// statement.
+struct FilerIds {
+    std::vector<rt::LONG> ids;
+    std::string problem;  // empty when the list was read
+};
+FilerIds ReadFilerList(std::string_view filerList);
+
+// ReadFilerList(filerList).problem.
 std::string FilerListProblem(std::string_view filerList);
+
+// The FilerIDs joined by "," ("12,57,301"), as a statement's "in (...)" list holds them.
+std::string JoinFilerIds(const std::vector<rt::LONG>& ids);
 
 // The record from a JSON object that names some of the fields above (as they are spelled there);
 // the others stay cleared. Throws kel::Error naming `name` and the field for: a text that is not

@@ -69,9 +69,11 @@ public:
 
 protected:
     BYTE Prepare() override {
-        filerList_ = std::string(rt::clipText(parms_.SQLSELECTFILERS.view()));
+        // Only the FilerIDs read here, formatted again by the program, reach the statements.
+        FilerIds filers = ReadFilerList(parms_.SQLSELECTFILERS);
+        filerList_ = JoinFilerIds(filers.ids);
         ReportTypeText = parms_.ISCOMPREHENSIVE ? "Comprehensive" : "Default";
-        const std::string problem = FilerListProblem(filerList_);
+        const std::string& problem = filers.problem;
         if (problem.empty()) return 0;
         ui::Message m;
         m.id = "balancing.filerlist";

@@ -6,7 +6,8 @@
 // statement file rewrites them for the database it runs on.
 //
 // Only numbers enter a statement: day numbers, the tax year, form-type and category codes and the
-// FilerIDs of the filer list, which the caller has checked with FilerListProblem first.
+// FilerIDs of the filer list, which the caller has read with ReadFilerList and joined again
+// (JoinFilerIds).
 #include <array>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ struct QueryMember {
 };
 
 struct QueryOptions {
-    std::string filerList;  // RJP:SQLSELECTFILERS without trailing blanks; empty for all filers
+    std::string filerList;  // JoinFilerIds of RJP:SQLSELECTFILERS; empty for all filers
     rt::LONG cutoff = 0;
     rt::BYTE filedOriginals = 0;
     rt::LONG taxYear = 0;

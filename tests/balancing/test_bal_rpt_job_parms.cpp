@@ -13,7 +13,7 @@ TEST(BalRptJobParms, JsonSetsTheNamedFieldsAndClearsTheRest) {
     BalRptJobParms p = BalRptJobParmsFromJson(
         R"({"SQLSELECTFILERS": "3,12", "CUTOFFDATE": 76339, "GENEXPORTFILE": 1, "GENFILEPATH": "/tmp/x/",
             "PROCFEDERAL": 1, "ISCOMPREHENSIVE": 1, "FILEDORIGINALS": 2, "OPENEXCELFILES": 1, "PAGEBREAK": 1})");
-    EXPECT_EQ(p.SQLSELECTFILERS.str(), "3,12");
+    EXPECT_EQ(p.SQLSELECTFILERS, "3,12");
     EXPECT_EQ(p.CUTOFFDATE, 76339);
     EXPECT_EQ(p.GENEXPORTFILE, 1);
     EXPECT_EQ(p.GENFILEPATH.str(), "/tmp/x/");
@@ -43,7 +43,8 @@ TEST(BalRptJobParms, JsonRefusesWhatTheRecordCannotHold) {
         {R"({"CUTOFFDATE": "76339"})", "CUTOFFDATE must be a whole number"},
         {R"({"GENFILEPATH": 7})", "GENFILEPATH must be a text"},
         {"{\"GENFILEPATH\": \"" + std::string(201, 'a') + "\"}", "GENFILEPATH holds at most 200 characters"},
-        {"{\"SQLSELECTFILERS\": \"" + std::string(3501, '1') + "\"}", "SQLSELECTFILERS holds at most 3500"},
+        {R"({"SQLSELECTFILERS": 12})", "SQLSELECTFILERS must be a text"},
+        {R"({"SQLSELECTFILERS": "1\u00002"})", "SQLSELECTFILERS may not hold a NUL character"},
     };
     for (const auto& c : cases) {
         try {
@@ -56,6 +57,16 @@ TEST(BalRptJobParms, JsonRefusesWhatTheRecordCannotHold) {
     }
     // The longest texts the fields hold are taken whole.
     EXPECT_EQ(BalRptJobParmsFromJson("{\"GENFILEPATH\": \"" + std::string(200, 'a') + "\"}").GENFILEPATH.size(), 200u);
+    // The filer list has no cut: 6,000 FilerIDs (over 30,000 characters) are taken whole.
+    std::string many;
+    for (int id = 1; id <= 6000; ++id) many += (id == 1 ? "" : ",") + std::to_string(id);
+    const BalRptJobParms p = BalRptJobParmsFromJson("{\"SQLSELECTFILERS\": \"" + many + "\"}");
+    EXPECT_EQ(p.SQLSELECTFILERS, many);
+    const FilerIds read = ReadFilerList(p.SQLSELECTFILERS);
+    ASSERT_EQ(read.ids.size(), 6000u) << read.problem;
+    EXPECT_EQ(read.ids.front(), 1);
+    EXPECT_EQ(read.ids.back(), 6000);
+    EXPECT_EQ(JoinFilerIds(read.ids), many);
 }
 
 TEST(BalRptJobParms, FilerListsAreWholeNumbersJoinedByCommas) {
@@ -68,7 +79,8 @@ TEST(BalRptJobParms, FilerListsAreWholeNumbersJoinedByCommas) {
         {"1,2   ", true},    {"2147483647", true},    {"1,,2", false},     {",1", false},
         {"1,", false},       {"1, 2", false},         {" 1", false},       {"1;2", false},
         {"1) OR (1=1", false}, {"1 or 1=1", false},   {"-1", false},       {"12345678901", false},
-        {"0x10", false},     {"1.5", false},
+        {"0x10", false},     {"1.5", false},          {"2147483648", false}, {"0", false},
+        {"007", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FilerListProblem(c.list).empty(), c.accepted) << "\"" << c.list << "\": " << FilerListProblem(c.list);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "entry/dispatcher.h"
+#include "platform/dict/builder.h"
 #include "platform/dict/globals.h"
 #include "platform/reportengine/bandlog.h"
 #include "platform/ui/ui.h"
@@ -188,4 +189,79 @@ TEST_F(BalanceReportEndToEnd, ARefusedStatementIsShownNotTakenForNoRecords) {
     EXPECT_EQ(all.find("report.nothing"), std::string::npos) << all;
     EXPECT_NE(all.find("the database refused its query"), std::string::npos);
     EXPECT_EQ(all.find("preview.action"), std::string::npos);
+}
+
+// Thousands of selected filers: the wizard's filer list reaches the statement whole. 2,000 more
+// filers with one form each; all are tagged but Birch Supply and the last filer added, so a list
+// cut anywhere would lose the later filers' forms from the totals.
+TEST_F(BalanceReportEndToEnd, ThousandsOfSelectedFilersAreTakenWhole) {
+    constexpr int kMore = 2000;
+    auto count = [](long long n) { return money(n * 100).substr(0, money(n * 100).size() - 3); };  // "4,002"
+    auto plain = [](long long cents) { return std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) + std::to_string(cents % 10); };
+    std::map<std::string, Sums> byState;
+    {
+        dict::DataBuilder b;
+        b.begin();
+        for (int i = 1; i <= kMore; ++i) {
+            const std::string ein = std::to_string(200000000 + i);
+            const std::int64_t id = b.addFiler(i == kMore ? "Zed Last" : "Bulk Filer " + std::to_string(i), ein,
+                                               {{"PCode", std::string("BULK")}});
+            const std::string state = i % 3 == 0 ? "NY" : "CA";
+            const long long cents[3] = {100LL * i + i % 100, i % 7 * 100LL, 1};
+            b.addForm("Form1099Misc", id,
+                      {{"FilerDept", std::int64_t{1}}, {"FormSource", std::int64_t{1}}, {"FormCategory", std::int64_t{0}},
+                       {"Box17Str1", state}, {"FormStatus", std::int64_t{3}}, {"Void", std::int64_t{0}},
+                       {"CorrectionParentID", std::int64_t{0}}, {"DateCorrected", std::int64_t{0}},
+                       {"Box1Amt", plain(cents[0])}, {"Box2Amt", plain(cents[1])}, {"Box3Amt", plain(cents[2])},
+                       {"RcpLName", std::string("Recipient")}});
+            if (i == kMore) continue;  // the last filer stays untagged
+            Sums& s = byState[state];
+            for (int k = 0; k < 3; ++k) s.box[k] += cents[k];
+            s.count += 1;
+        }
+        b.commit();
+    }
+    // The fixture's own originals, never corrected, of the tagged filers (all but Birch Supply).
+    for (const Form& f : kForms) {
+        if (f.filer == 2 || f.parent || f.isVoid || f.corrected || f.status >= 100) continue;
+        Sums& s = byState[f.state];
+        for (int k = 0; k < 3; ++k) s.box[k] += f.box[k];
+        s.count += 1;
+    }
+    answer(R"js({"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.selectform","button":"Next"},
+      {"id":"balancing.wizard.options","fields":{"GROUPBYDESC_1":"Tax State","GROUPBYDESC_2":"Filer","SELECTOPTION":"Selected Filers"},"button":"Next"},
+      {"id":"balancing.wizard.filers","fields":{"Action":"Tag All"},"button":"Apply"},
+      {"id":"balancing.wizard.filers","fields":{"Locate":"birch","Action":"Untag"},"button":"Apply"},
+      {"id":"balancing.wizard.filers","fields":{"Locate":"zed","Action":"Untag"},"button":"Next"},
+      {"id":"balancing.wizard.corrections","fields":{"ISCORRECTIONS":"Originals (Not Corrected)"},"button":"Next"},
+      {"id":"balancing.wizard.confirm","textRegex":"Selected Filers: 2002 selected Filers","button":"Finish"})js");
+    kel::entry::Dispatcher("TOTALS", "", "");
+
+    std::vector<json> body;
+    for (const json& b : bandsOf(log_))
+        if (b["band"] != "?PAGEHEADER" && b["band"] != "?PAGEFOOTER") body.push_back(b);
+    // A subtotal per state, a detail line per filer and state.
+    std::vector<std::string> shown;
+    Sums grand;
+    int details = 0;
+    const json* totals = nullptr;
+    for (const json& b : body) {
+        if (b["band"] == "?DETAILLINE") ++details;
+        if (b["band"] == "?REPORTTOTALS:2") totals = &b;
+        if (b["band"] != "?REPORTTOTALS:5") continue;
+        const std::string header = control(b, "?HEADERSAVE_1");
+        ASSERT_EQ(header.rfind("Tax State: ", 0), 0u) << header;
+        const std::string state = header.substr(11);
+        shown.push_back(state);
+        const Sums& want = byState.at(state);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(control(b, "?BOXTOTAL1_" + std::to_string(k + 1)), money(want.box[k])) << state << " box " << k + 1;
+        EXPECT_EQ(control(b, "?BOXTOTAL1_21"), count(want.count)) << state;
+        grand.add(want);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"CA", "NY"}));
+    EXPECT_EQ(details, kMore - 1 + 3);  // the bulk filers but the last; Acme Lending in CA and NY, Applied Corp
+    ASSERT_NE(totals, nullptr);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(control(*totals, "?BOXTOTALT_" + std::to_string(k + 1)), money(grand.box[k]));
+    EXPECT_EQ(control(*totals, "?BOXTOTALT_21"), count(kMore - 1 + 3));
 }

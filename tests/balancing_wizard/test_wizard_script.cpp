@@ -24,7 +24,7 @@ TEST_F(WizardScript, GeneralReportFromAnswers) {
     bal::BalanceReportWizard(0);
     EXPECT_TRUE(s.unusedAnswers().empty());
     ASSERT_EQ(called_, (std::vector<std::string>{"BalanceReport"}));
-    EXPECT_EQ(got_.SQLSELECTFILERS.str(), "1,2") << "Birch Supply, then Acme Lending (first by name)";
+    EXPECT_EQ(got_.SQLSELECTFILERS, "1,2") << "Birch Supply, then Acme Lending (first by name)";
     EXPECT_EQ(got_.ISCORRECTIONS, 3);
     EXPECT_EQ(got_.FILEDORIGINALS, 1);
     ASSERT_EQ(bal::GroupByQueue.size(), 2u);

@@ -227,7 +227,7 @@ TEST_F(WizardStates, FinishOfTheGeneralReport) {
     w.pressFinish();
     ASSERT_EQ(called_, (std::vector<std::string>{"BalanceReport"}));
     EXPECT_EQ(got_.SELECTOPTION, 2);
-    EXPECT_EQ(got_.SQLSELECTFILERS.str(), "2,3");
+    EXPECT_EQ(got_.SQLSELECTFILERS, "2,3");
     EXPECT_EQ(got_.PAGEBREAK, 1);
     EXPECT_EQ(got_.ISCORRECTIONS, 3);
     EXPECT_EQ(got_.FILEDORIGINALS, 1);
@@ -272,7 +272,7 @@ TEST_F(WizardStates, FinishOfThe941And945Reports) {
         w.pressFinish();
         ASSERT_EQ(called_, (std::vector<std::string>{c.report}));
         EXPECT_EQ(got_.SELECTOPTION, 1);
-        EXPECT_EQ(got_.SQLSELECTFILERS.str(), "");
+        EXPECT_EQ(got_.SQLSELECTFILERS, "");
         EXPECT_EQ(got_.CUTOFFDATE, kel::rt::today());
         EXPECT_EQ(got_.PROCFEDERAL, 0);
         EXPECT_EQ(got_.PROCSTATE, 1);

@@ -6,6 +6,7 @@
 
 #include "platform/dict/dict.h"
 #include "platform/runtime/error.h"
+#include "reports/balancing/bal_rpt_job_parms.h"
 
 namespace kel::reports::balancing {
 
@@ -33,31 +34,12 @@ std::string direction(const std::string& order) {
     return d;
 }
 
-std::string joinedIds(const std::vector<LONG>& ids) {
-    std::string out;
-    for (LONG id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
-    return out;
-}
-
 }  // namespace
 
 std::vector<LONG> ParseFilerList(std::string_view text) {
-    std::vector<LONG> out;
-    std::string t = trimmed(text);
-    if (t.empty()) return out;
-    std::size_t at = 0;
-    while (at <= t.size()) {
-        std::size_t comma = t.find(',', at);
-        std::string item = trimmed(t.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        LONG id = 0;
-        auto [p, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
-        if (item.empty() || ec != std::errc() || p != item.data() + item.size() || id <= 0)
-            throw kel::Error("the list of chosen filers holds \"" + item + "\", which is not a FilerID");
-        out.push_back(id);
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return out;
+    FilerIds read = ReadFilerList(text);
+    if (!read.problem.empty()) throw kel::Error("the list of chosen filers is not FilerIDs joined by commas: " + read.problem);
+    return std::move(read.ids);
 }
 
 std::vector<FieldQueueEntry> LoadFieldQueue(BYTE formType) {
@@ -145,7 +127,7 @@ std::string BuildBalanceStatement(const BalanceQueryInput& in) {
     if (!outerSumColumns.empty()) outerSumColumns += ", Sum(TCount) as TCount,Status ";
 
     // The chosen filers limit the form rows, so the statement holds whatever the levels are.
-    std::string filerTerm = in.filers.empty() ? "" : T + ".FilerID in (" + joinedIds(in.filers) + ") ";
+    std::string filerTerm = in.filers.empty() ? "" : T + ".FilerID in (" + JoinFilerIds(in.filers) + ") ";
     std::string filedFilter = in.filedOriginals ? " Where " + T + ".FormStatus In (3,4,6,7,8) " : "";
     std::string selectedWhere = filedFilter;
     if (!filerTerm.empty()) selectedWhere += (filedFilter.empty() ? " Where " : "And ") + filerTerm;

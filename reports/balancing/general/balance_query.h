@@ -55,8 +55,8 @@ struct BalanceQueryInput {
     std::vector<FieldQueueEntry> fields;  // in column order
 };
 
-// The FilerIDs of RJP:SQLSELECTFILERS ("12,57,301"; blank: none). Throws kel::Error naming the
-// item for an item that is not a whole positive number.
+// The FilerIDs of RJP:SQLSELECTFILERS ("12,57,301"; blank: none), read by ReadFilerList. Throws
+// kel::Error with its problem for a list it refuses.
 std::vector<LONG> ParseFilerList(std::string_view text);
 
 // The amount fields of a form type (FieldQueue), sorted as the report shows them: form type 5 by

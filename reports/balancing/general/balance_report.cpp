@@ -147,7 +147,7 @@ protected:
         query_.table = dict::GetTableName(formType_);
         query_.isCorrections = parms_.ISCORRECTIONS;
         query_.filedOriginals = parms_.FILEDORIGINALS;
-        query_.filers = ParseFilerList(parms_.SQLSELECTFILERS.clip());
+        query_.filers = ParseFilerList(parms_.SQLSELECTFILERS);
         query_.levels = levels_;
         query_.fields = LoadFieldQueue(formType_);
         for (std::size_t j = 0; j < query_.fields.size() && j < 16; ++j) BOXDESC_[j] = query_.fields[j].DESCRIPTION;

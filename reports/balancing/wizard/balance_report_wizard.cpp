@@ -432,12 +432,8 @@ void BalancingWizard::SaveFilerTags() {
 }
 
 std::optional<std::string> BalancingWizard::finishProblem() const {
-    // The record holds 3,500 characters of filers and 200 of folder: a longer text is never cut
-    // (a cut list would name other filers, a cut folder another place).
-    if (filerListText.size() > 3500)
-        return "The " + std::to_string(dict::CNTTAG::PTRM(75)) +
-               " selected Filers are more than the report can take at once. Please select fewer Filers, or "
-               "choose \"ALL Filers\".";
+    // The record holds 200 characters of folder: a longer one is never cut (a cut folder names
+    // another place). The filer list is taken whole, however many filers are tagged.
     if (kind == 1 && genExportFile && genFilePath.size() + folderSeparatorToAdd(genFilePath).size() > 200)
         return "The export folder is longer than 200 characters. Please choose a shorter folder.";
     return std::nullopt;
@@ -454,7 +450,7 @@ void BalancingWizard::pressFinish() {
         GroupByQueue.push_back({groupByColumn[i], groupByDesc[i], sortOrder[i]});
     record = BalRptJobParms{};
     record.SELECTOPTION = selectOption;
-    record.SQLSELECTFILERS = filerListText;  // whole: finishProblem() checked its length
+    record.SQLSELECTFILERS = filerListText;  // whole, however long
     record.PAGEBREAK = pageBreak;
     BalancingReportCalls& calls = balancingReportCalls();
     if (kind == 0) {

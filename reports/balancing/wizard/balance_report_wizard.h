@@ -19,8 +19,9 @@
 // - With the host's form type 20 (or 22) the group-by choices are built at the start and again
 //   whenever the form type changes, so that the kind-0 wizard can always finish.
 // - The corrections page restores Next like the other option pages.
-// - A filer list or export folder longer than the record holds is never cut: Finish says so
-//   (prompt "balancing.wizard.toolong") and the wizard stays open.
+// - The filer list is taken whole, however many filers are tagged. An export folder longer than
+//   the record holds is never cut: Finish says so (prompt "balancing.wizard.toolong") and the
+//   wizard stays open.
 #include <array>
 #include <functional>
 #include <memory>
