@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "entry/outcome.h"
 #include "entry/report_registry.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
@@ -51,10 +52,12 @@ void callProcedure(TypeRptJobParms& job, std::string_view name, bool transaction
         (*fn)(job);
         return;
     }
-    if (transaction)
-        stopMessage("router.notransaction",
-                    kel::glo::GetFormName(job.FormType) + " transaction report not available yet.");
-    else
+    if (transaction) {
+        // Shown, and the call fails: a host must not take the missing report for a printed one.
+        const std::string text = kel::glo::GetFormName(job.FormType) + " transaction report not available yet.";
+        stopMessage("router.notransaction", text);
+        NoteFailure(text);
+    } else
         ReportNotCreated(job);
 }
 

@@ -5,7 +5,8 @@
 // (modes 32 to 38) gets ReportOrder 0 and ValidationMode 0; UseExtended 0 is refused with the
 // "Standard" not-created message; form type 20 with GLO:UseSQL goes to AgW2_Rpt (transaction
 // job) or FormW2_RptExSQL; another transaction job goes to the transaction report of its form
-// type or gets "<form> transaction report not available yet."; the e-file modes 9, 20, 46 and 47
+// type or gets "<form> transaction report not available yet." (the call's outcome is then a
+// failure, NoteFailure); the e-file modes 9, 20, 46 and 47
 // get the e-file note ("eFile Generation Filename: " and the e-file name of the transmittal
 // record FORM4804 for ProgID 4 and 6, FORM6559 for ProgID 5) with PrintCustomNotes and
 // SkipNotesEntry 1, cleared again after the report; then the report procedure of the form type

@@ -93,6 +93,29 @@ TEST_F(EntryOutcomeTest, ARefusalShownByTheLibraryFailsTheCall) {
     EXPECT_FALSE(kel::entry::LastOutcome().failed) << kel::entry::LastOutcome().message;
 }
 
+// A transaction job of a form type without a transaction report shows why and fails the call;
+// one that has its report still succeeds.
+TEST_F(EntryOutcomeTest, ATransactionReportThatIsNotAvailableFailsTheCall) {
+    const struct {
+        unsigned char formType;
+        bool failed;
+        const char* message;
+    } cases[] = {
+        {6, true, "1098-E transaction report not available yet."},
+        {10, false, ""},
+    };
+    for (const auto& c : cases) {
+        TypeRptJobParms j = job();
+        j.ReportMode = 34;
+        j.FormType = c.formType;
+        const std::size_t shownBefore = messages().size();
+        RunExtReport(&j, nullptr);
+        EXPECT_EQ(kel::entry::LastOutcome().failed, c.failed) << int(c.formType);
+        EXPECT_EQ(kel::entry::LastOutcome().message, c.message) << int(c.formType);
+        EXPECT_EQ(messages().size(), shownBefore + (c.failed ? 1 : 0)) << int(c.formType);
+    }
+}
+
 TEST_F(EntryOutcomeTest, WithoutAnInterfaceTheSettingsChooseTheHeadlessDefault) {
     const auto answers = dir_ / "answers.json";
     const auto transcript = dir_ / "prompts.jsonl";
