@@ -8,6 +8,8 @@ const TransactionMember& Ag1099IntMember() {
         "Ag1099Int_Rpt", 8, "Form1099Int", "Ag1099Int", "KelRpt$KelRpt030", "P1$REPORT", "P1$PROGRESSWINDOW",
         {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
          {8, "Box8Amt"}, {9, "Box9Amt"}},
+        Selection::Family,
+        nullptr,  // no hooks: the shared run alone
     };
     return m;
 }

@@ -9,6 +9,8 @@ const TransactionMember& Ag1099RMember() {
         {{1, "Box1Amt"}, {2, "Box2aAmt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
          {7, "Box8Amt"}, {8, "Box9bAmt"}, {9, "Box12Amt"}, {10, "SWIncomeAmt"}, {11, "Box15Amt"},
          {12, "LWIncomeAmt"}},
+        Selection::Family,
+        nullptr,  // no hooks: the shared run alone
     };
     return m;
 }

@@ -8,6 +8,8 @@ const TransactionMember& Ag5498Member() {
         "Ag5498_Rpt", 17, "Form5498", "Ag5498", "KelRpt$KelRpt030", "P52$REPORT", "P52$PROGRESSWINDOW",
         {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
          {7, "Box8Amt"}, {8, "Box9Amt"}, {9, "Box10Amt"}},
+        Selection::Family,
+        nullptr,  // no hooks: the shared run alone
     };
     return m;
 }
