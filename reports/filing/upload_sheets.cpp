@@ -14,6 +14,7 @@
 #include "platform/reportengine/bandlog.h"
 #include "platform/runtime/ini.h"
 #include "reports/filing/upload_texts.h"
+#include "reports/run/pdf_folder.h"
 #include "reports/plain_run/plain_run.h"
 
 namespace kel::reports::upload {
@@ -134,7 +135,9 @@ protected:
     AutomaticPdf AutomaticOutput() override {
         AutomaticPdf a;
         if (Reprint != 0) return a;
-        if (!zipPdfName_) {
+        // The sheet's own name, in the PDF folder and nowhere else (a link there leads nowhere).
+        const std::optional<std::string> file = zipPdfName_ ? PdfFolderFile(*zipPdfName_) : std::nullopt;
+        if (!file) {
             ui::Message m;
             m.id = "upload.pdfname";
             m.caption = dict::SYSTEMID::RECORD.Caption;
@@ -151,7 +154,7 @@ protected:
             preview::FlushPreview(report());
         }
         a.kind = AutomaticPdf::Kind::Write;
-        a.file = dict::FilePath::DefaultPathPDF + *zipPdfName_;
+        a.file = *file;
         return a;
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "entry/dispatcher.h"
 #include "platform/dict/globals.h"
@@ -214,6 +215,20 @@ TEST_F(UploadSheet, AnUploadFileNameOutsideTheFolderIsRefused) {
     EXPECT_EQ(dict::GlobalResponse, dict::RequestCancelled);
     EXPECT_TRUE(fs::is_empty(dir_ / "pdf"));
     EXPECT_FALSE(fs::exists(dir_.parent_path() / "EVIL.PDF"));
+}
+
+// A link planted in the PDF folder under the sheet's name leads elsewhere: refused, and the
+// file it points to is left as it was.
+TEST_F(UploadSheet, ALinkInThePdfFolderUnderTheSheetsNameIsRefused) {
+    const fs::path outside = dir_ / "outside.pdf";
+    { std::ofstream(outside) << "keep"; }
+    fs::create_symlink(outside, dir_ / "pdf" / "ABC.PDF");
+    answer(R"([{"id":"upload.pdfname","button":"OK"}])");
+    UploadSummaryRpt(5, 0, 0, 0);
+    EXPECT_EQ(prompts(), std::vector<std::string>{"upload.pdfname"});
+    EXPECT_EQ(dict::GlobalResponse, dict::RequestCancelled);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "pdf" / "ABC.PDF"));
+    EXPECT_EQ(slurp(outside.string()), "keep");
 }
 
 }  // namespace
