@@ -23,6 +23,7 @@
 #include "platform/ui/ui.h"
 #include "reports/balancing/balance_report.h"
 #include "tests/balancing/balancing_fixture.h"
+#include "tests/reports/report_output.h"
 #include "tests/fixtures/fixtures.h"
 
 namespace kel::reports {
@@ -30,10 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Band {
-    std::string band;
-    std::map<std::string, std::string> text;
-};
+using kel::test::Band;
 
 class BalanceReports : public ::testing::Test {
 protected:
@@ -44,13 +42,7 @@ protected:
         fs::create_directories(dir_ / "export");
         fs::create_directories(dir_ / "pdf");
         entry::ResetLibraryForTests();
-        dict::FilePath::DefaultPathPDF = (dir_ / "pdf").string() + "/";
-        preview::Settings s;
-        s.spoolFolder = (dir_ / "spool").string();
-        s.previewFolder = (dir_ / "preview").string();
-        preview::setSettings(s);
-        bandLog_ = (dir_ / "bands.jsonl").string();
-        re::setProcessBandLog(bandLog_);
+        bandLog_ = kel::test::useOutputFolders(dir_);
     }
     void TearDown() override {
         re::setProcessBandLog("");
@@ -86,34 +78,9 @@ protected:
         return p;
     }
     // The bands printed into the body (the page header and footer left out).
-    std::vector<Band> bands() const {
-        std::vector<Band> out;
-        std::ifstream in(bandLog_);
-        std::string line;
-        while (std::getline(in, line)) {
-            auto j = nlohmann::json::parse(line);
-            Band b;
-            b.band = j["band"];
-            if (b.band == "?PAGEHEADER" || b.band == "?PAGEFOOTER") continue;
-            for (auto& c : j["controls"]) b.text[c["label"]] = c["text"];
-            out.push_back(b);
-        }
-        return out;
-    }
-    static std::vector<Band> only(const std::vector<Band>& all, const std::string& label) {
-        std::vector<Band> out;
-        for (const Band& b : all)
-            if (b.band == label) out.push_back(b);
-        return out;
-    }
-    std::vector<std::string> prompts() const {
-        std::vector<std::string> ids;
-        for (const std::string& l : transcript_->lines()) {
-            auto j = nlohmann::json::parse(l);
-            if (j.value("kind", "").rfind("progress", 0) != 0) ids.push_back(j.value("id", ""));
-        }
-        return ids;
-    }
+    std::vector<Band> bands() const { return kel::test::readBands(bandLog_, true); }
+    static std::vector<Band> only(const std::vector<Band>& all, const std::string& label) { return kel::test::only(all, label); }
+    std::vector<std::string> prompts() const { return kel::test::promptIds(*transcript_); }
     std::vector<fs::path> exports() const {
         std::vector<fs::path> out;
         for (auto& e : fs::directory_iterator(dir_ / "export")) out.push_back(e.path());

@@ -23,15 +23,10 @@
 #include "platform/preview/preview.h"
 #include "platform/reportengine/bandlog.h"
 #include "platform/ui/ui.h"
+#include "tests/reports/report_output.h"
 
 namespace kel::test {
 
-// One band of the band log: its page, label and the texts of its controls by label.
-struct Band {
-    int page = 0;
-    std::string band;
-    std::map<std::string, std::string> text;
-};
 
 class ReportTest : public ::testing::Test {
 protected:
@@ -58,13 +53,7 @@ protected:
         dict::GLO::PassQueue.free();
         dict::GLO::FilterFilerID = 0;
         dict::ClearAllTags();
-        dict::FilePath::DefaultPathPDF = (dir_ / "pdf").string() + "/";
-        preview::Settings s;
-        s.spoolFolder = (dir_ / "spool").string();
-        s.previewFolder = (dir_ / "preview").string();
-        preview::setSettings(s);
-        bandLog_ = (dir_ / "bands.jsonl").string();
-        re::setProcessBandLog(bandLog_);
+        bandLog_ = kel::test::useOutputFolders(dir_);
         answer(R"([])");
     }
     void TearDown() override {
@@ -104,37 +93,12 @@ protected:
         return bands();
     }
 
-    std::vector<Band> bands() const {
-        std::vector<Band> out;
-        std::ifstream in(bandLog_);
-        std::string line;
-        while (std::getline(in, line)) {
-            auto j = nlohmann::json::parse(line);
-            Band b;
-            b.page = j["page"];
-            b.band = j["band"];
-            for (auto& c : j["controls"]) b.text[c["label"]] = c["text"];
-            out.push_back(b);
-        }
-        return out;
-    }
+    std::vector<Band> bands() const { return readBands(bandLog_); }
 
-    static std::vector<Band> only(const std::vector<Band>& all, const std::string& label) {
-        std::vector<Band> out;
-        for (const Band& b : all)
-            if (b.band == label) out.push_back(b);
-        return out;
-    }
+    static std::vector<Band> only(const std::vector<Band>& all, const std::string& label) { return test::only(all, label); }
 
     // The ids of the prompts shown, in order (progress windows left out).
-    std::vector<std::string> prompts() const {
-        std::vector<std::string> ids;
-        for (const std::string& l : transcript_->lines()) {
-            auto j = nlohmann::json::parse(l);
-            if (j.value("kind", "").rfind("progress", 0) != 0) ids.push_back(j.value("id", ""));
-        }
-        return ids;
-    }
+    std::vector<std::string> prompts() const { return promptIds(*transcript_); }
 
     std::filesystem::path dir_;
     std::string db_;
