@@ -1,5 +1,6 @@
 #include "platform/preview/preview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,7 @@ void HandleCopies(kel::re::PageQueue& pages, int copies) {
     for (int i = 1; i < copies; ++i) pages.files.insert(pages.files.end(), set.begin(), set.end());
 }
 
-int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int /*startPage*/, kel::re::Report& report,
+int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int startPage, kel::re::Report& report,
                  const PreviewOptions& options, bool& extraButtonUsed, std::vector<std::string>* pngs) {
     extraButtonUsed = false;
     if (pages.empty()) return 0;
@@ -67,39 +68,64 @@ int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int /*startPage*/, kel
     if (!std::filesystem::is_directory(folder))
         throw kel::Error("preview folder " + folder + " cannot be created: " + ec.message());
 
-    std::vector<std::string> rendered;
-    for (size_t i = 0; i < pages.files.size(); ++i) {
+    // A page is drawn to PNG when it is shown, with the page after it, never all up front: a long
+    // report opens as fast as a short one, and pages nobody looks at cost nothing.
+    const std::size_t count = pages.files.size();
+    std::vector<std::string> rendered(count);
+    auto render = [&](std::size_t i) {
+        if (i >= count || !rendered[i].empty()) return;
         char name[32];
         std::snprintf(name, sizeof name, "page%04zu.png", i + 1);
         std::string png = folder + "/" + name;
         kel::re::renderPng(pages.files[i], png, s.dpi);
-        rendered.push_back(png);
-    }
-    if (pngs) *pngs = rendered;
+        rendered[i] = std::move(png);
+    };
+    auto reportRendered = [&] {
+        if (!pngs) return;
+        pngs->clear();
+        for (const auto& p : rendered)
+            if (!p.empty()) pngs->push_back(p);
+    };
 
-    std::string caption = report.caption().empty() ? std::string("Print Preview") : report.caption();
-    std::string text = std::to_string(pages.files.size()) + " page(s) of " + caption + " in " + folder;
-    if (!kel::os::headless()) {
-        for (size_t i = 0; i < pages.files.size(); ++i)
-            text += "|" + rendered[i] + "  (" + pages.files[i] + ")";
-    } else {
-        for (const auto& p : rendered) text += "|" + p;
-    }
+    const std::string caption = report.caption().empty() ? std::string("Print Preview") : report.caption();
     kel::ui::Message m;
     m.id = "preview.action";
     m.caption = "Print Preview";
-    m.text = text;
     m.icon = kel::ui::Icon::None;
     m.buttonTexts = "&Print|&Close";
     if (!options.extraButton.empty()) m.buttonTexts += "|" + options.extraButton;
+    const unsigned next = options.extraButton.empty() ? 3 : 4;
+    if (count > 1) m.buttonTexts += "|&Next Page|Pre&vious Page";
     m.defaultButton = 2;
-    unsigned answer = kel::ui::current().message(m);
-    if (answer == 1) return 1;
-    if (answer == 3 && !options.extraButton.empty()) {
-        extraButtonUsed = true;
-        return 1;
+
+    std::size_t shown = startPage > 0 ? std::min(static_cast<std::size_t>(startPage), count) - 1 : 0;
+    for (;;) {
+        render(shown);
+        render(shown + 1);
+        reportRendered();
+        std::string text = std::to_string(count) + " page(s) of " + caption + " in " + folder + "|Page " +
+                           std::to_string(shown + 1) + " of " + std::to_string(count) + ": " + rendered[shown];
+        if (!kel::os::headless())
+            for (std::size_t i = 0; i < count; ++i)
+                text += "|" + std::to_string(i + 1) + ": " + (rendered[i].empty() ? "(not drawn yet)" : rendered[i]) +
+                        "  (" + pages.files[i] + ")";
+        m.text = text;
+        const unsigned answer = kel::ui::current().message(m);
+        if (answer == 1) return 1;
+        if (answer == 3 && !options.extraButton.empty()) {
+            extraButtonUsed = true;
+            return 1;
+        }
+        if (count > 1 && answer == next) {
+            if (shown + 1 < count) ++shown;
+            continue;
+        }
+        if (count > 1 && answer == next + 1) {
+            if (shown > 0) --shown;
+            continue;
+        }
+        return 0;
     }
-    return 0;
 }
 
 }  // namespace kel::preview

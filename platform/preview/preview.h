@@ -11,14 +11,17 @@
 //   called, so call it before HandleCopies. A page file that is not a valid page image is a
 //   kel::Error (WmfError) naming the file; pages already done stay done. Pages the queue names in
 //   `withoutMark` (the report's pages that hold no mark) are not read at all.
-// - PrintPreview renders every page to a PNG (page0001.png, ...) in the preview folder of the
-//   settings (a new private temporary folder when none is set, removed with its PNGs when the
-//   run ends, also by SIGTERM or SIGINT) and asks the UI (prompt id
-//   "preview.action", kind message) which button the user presses: "Print", "Close" and, when
-//   the report passes one, the extra button's text ("Print to PDF format"). It answers 1 for
-//   Print and for the extra button (then extraButtonUsed is set), 0 for Close. Headless, the
-//   prompt's text names the PNG files; on a terminal it lists the page files too. An empty queue
-//   shows nothing and answers 0.
+// - PrintPreview shows one page at a time, from `startPage` (1-based; 0: the first). A page is
+//   drawn to PNG (page0001.png, ...) only when it is shown, together with the page after it, in
+//   the preview folder of the settings (a new private temporary folder when none is set,
+//   removed with its PNGs when the run ends, also by SIGTERM or SIGINT); pages never shown are
+//   never drawn. It asks the UI (prompt id "preview.action", kind message) which button the
+//   user presses: "Print", "Close", the report's extra button's text when it passes one ("Print
+//   to PDF format"), and with more than one page "Next Page" and "Previous Page", which show
+//   the neighbouring page (staying put at either end) and ask again. It answers 1 for Print and
+//   for the extra button (then extraButtonUsed is set), 0 for Close. The prompt's text names the
+//   page count, the folder and the shown page's PNG; on a terminal it lists every page file
+//   too, with its PNG once drawn. An empty queue shows nothing and answers 0.
 // - HandleCopies makes the queue hold its pages `copies` times over, the whole set each time
 //   (collated). copies below 1 is a kel::Error.
 // - Supported answers 1: this previewer is always present.
@@ -61,8 +64,8 @@ struct PreviewOptions {
     std::string helpTopic;     // "~Print_Preview.htm"
 };
 
-// The previewer. `zoom` (100) and `startPage` (0) are accepted as the report passes them.
-// `pngs`, when given, receives the PNG paths in page order.
+// The previewer. `zoom` (100) is accepted as the report passes it. `pngs`, when given,
+// receives the paths of the PNGs drawn (the pages shown and their neighbours), in page order.
 int PrintPreview(kel::re::PageQueue& pages, int zoom, int startPage, kel::re::Report& report,
                  const PreviewOptions& options, bool& extraButtonUsed,
                  std::vector<std::string>* pngs = nullptr);

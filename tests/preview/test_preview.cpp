@@ -137,6 +137,62 @@ TEST(Preview, AnswersWhatTheUserPressesAndRendersEveryPage) {
     preview::setSettings({});
 }
 
+// Pages are drawn when shown: the first page and the one after it, then each page the user steps
+// to; the pages never shown stay undrawn, and printing after that still prints every page.
+TEST(Preview, DrawsOnlyThePagesShownAndTheirNeighbours) {
+    Printed p("lazy", 60);
+    ASSERT_EQ(p.report->pages().size(), 6u);
+    preview::Settings s;
+    s.previewFolder = p.dir + "/preview";
+    s.spoolFolder = p.dir + "/spool";
+    preview::setSettings(s);
+    preview::PreviewOptions o;
+    o.extraButton = "Print to PDF format";
+    auto pngsIn = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(s.previewFolder)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        std::vector<const char*> steps;  // the buttons pressed before Close
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {{}, {"page0001.png", "page0002.png"}},
+        {{"Next Page", "Next Page"}, {"page0001.png", "page0002.png", "page0003.png", "page0004.png"}},
+        {{"Previous Page"}, {"page0001.png", "page0002.png"}},  // at the first page it stays there
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(s.previewFolder);
+        std::string answers = R"({"answers": [)";
+        for (const char* b : c.steps) answers += std::string(R"({"id": "preview.action", "button": ")") + b + "\"},";
+        answers += R"({"id": "preview.action", "button": "Close"}]})";
+        script(answers);
+        bool extra = true;
+        std::vector<std::string> pngs;
+        EXPECT_EQ(preview::PrintPreview(p.report->pages(), 100, 0, *p.report, o, extra, &pngs), 0);
+        EXPECT_FALSE(extra);
+        EXPECT_EQ(pngsIn(), c.drawn);
+        EXPECT_EQ(pngs.size(), c.drawn.size());
+    }
+    // Opened at the last page: it alone is drawn, and Next Page stays there.
+    std::filesystem::remove_all(s.previewFolder);
+    script(R"({"answers": [{"id": "preview.action", "button": "Next Page"}, {"id": "preview.action", "button": "Print to PDF format"}]})");
+    bool extra = false;
+    EXPECT_EQ(preview::PrintPreview(p.report->pages(), 100, 6, *p.report, o, extra), 1);
+    EXPECT_TRUE(extra);
+    EXPECT_EQ(pngsIn(), std::vector<std::string>{"page0006.png"});
+    // Every page still prints.
+    EXPECT_EQ(preview::printPages(p.report->pages(), "1098-E Ext Report").pages, 6);
+    // A single page offers no paging.
+    Printed one("lazy-one", 5);
+    script(R"({"answers": [{"id": "preview.action", "button": "Next Page"}]})");
+    EXPECT_THROW(preview::PrintPreview(one.report->pages(), 100, 0, *one.report, o, extra), kel::Error);
+    ui::setCurrent(nullptr);
+    preview::setSettings({});
+}
+
 TEST(Preview, HandleCopiesRepeatsTheWholeSet) {
     re::PageQueue q;
     q.files = {"a", "b", "c"};
