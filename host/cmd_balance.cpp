@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "host/kelrpt_session.h"
 #include "platform/dict/globals.h"
 #include "reports/balancing/bal_rpt_job_parms.h"
@@ -18,24 +19,13 @@ void applyReportOutputOptions(const std::string& bandLog, const std::string& pdf
 namespace {
 
 int runBalance(Context& ctx, const std::vector<std::string>& args) {
-    const std::string usage = "usage: kelrpt balance 941|945 PARAMS.json [--db FILE] [--bandlog FILE] [--pdf-dir DIR]";
-    std::string kind, parmsPath, db, bandLog, pdfDir;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--db") db = value();
-        else if (a == "--bandlog") bandLog = value();
-        else if (a == "--pdf-dir") pdfDir = value();
-        else if (a.rfind("--", 0) == 0) throw UsageError("balance: unknown option " + a);
-        else if (kind.empty()) kind = a;
-        else if (parmsPath.empty()) parmsPath = a;
-        else throw UsageError(usage);
-    }
-    if (kind != "941" && kind != "945") throw UsageError(usage);
-    if (parmsPath.empty()) throw UsageError(usage);
+    const CommandArgs cmd("usage: kelrpt balance 941|945 PARAMS.json [--db FILE] [--bandlog FILE] [--pdf-dir DIR]", args,
+                          {{"--db", 1}, {"--bandlog", 1}, {"--pdf-dir", 1}});
+    if (cmd.words().size() != 2) cmd.refuse();
+    const std::string& kind = cmd.words()[0];
+    const std::string& parmsPath = cmd.words()[1];
+    if (kind != "941" && kind != "945") cmd.refuse("balance: \"" + kind + "\" is neither 941 nor 945");
+    const std::string db = cmd.value("--db"), bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
     kel::reports::BalRptJobParms parms = kel::reports::BalRptJobParmsFromJson(readJobFile(parmsPath), parmsPath);
 
     LibrarySession session(ctx, db);

@@ -7,6 +7,7 @@
 
 #include "entry/router.h"
 #include "host/command.h"
+#include "host/command_args.h"
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
 #include "platform/dict/globals.h"
@@ -52,42 +53,17 @@ struct RouteObserverScope {
 
 namespace {
 
-long long wholeNumber(const std::string& option, const std::string& text, long long lo, long long hi) {
-    std::size_t used = 0;
-    long long v = 0;
-    try {
-        v = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || v < lo || v > hi)
-        throw UsageError(option + ": \"" + text + "\" is not a number from " + std::to_string(lo) + " to " +
-                         std::to_string(hi));
-    return v;
-}
-
 int runDispatch(Context& ctx, const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
-    std::string callerTag, db, bandLog, pdfDir;
-    int formType = -1;
-    bool trace = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--caller-tag") callerTag = value();
-        else if (a == "--db") db = value();
-        else if (a == "--form-type") formType = static_cast<int>(wholeNumber(a, value(), 0, 255));
-        else if (a == "--trace") trace = true;
-        else if (a == "--bandlog") bandLog = value();
-        else if (a == "--pdf-dir") pdfDir = value();
-        else if (a.rfind("--", 0) == 0) throw UsageError("dispatch: unknown option " + a);
-        else positional.push_back(a);
-    }
-    if (positional.empty() || positional.size() > 2)
-        throw UsageError("usage: kelrpt dispatch CODE [PARAMS] [--caller-tag TEXT] [--db FILE] [--form-type N] [--trace] [--bandlog FILE] [--pdf-dir DIR]");
+    const CommandArgs cmd("usage: kelrpt dispatch CODE [PARAMS] [--caller-tag TEXT] [--db FILE] [--form-type N] [--trace] "
+                          "[--bandlog FILE] [--pdf-dir DIR]",
+                          args,
+                          {{"--caller-tag", 1}, {"--db", 1}, {"--form-type", 1}, {"--trace"}, {"--bandlog", 1}, {"--pdf-dir", 1}});
+    const std::vector<std::string>& positional = cmd.words();
+    if (positional.empty() || positional.size() > 2) cmd.refuse();
+    const std::string callerTag = cmd.value("--caller-tag"), db = cmd.value("--db");
+    const std::string bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
+    const int formType = cmd.has("--form-type") ? static_cast<int>(wholeNumber("--form-type", "a number", cmd.value("--form-type"), 0, 255)) : -1;
+    const bool trace = cmd.has("--trace");
 
     LibrarySession session(ctx, db);
     if (trace) kel::dict::GLO::ShowDebug = 1;

@@ -5,6 +5,7 @@
 
 #include "entry/job_json.h"
 #include "host/command.h"
+#include "host/command_args.h"
 
 namespace kel::host {
 
@@ -13,8 +14,10 @@ std::string readJobFile(const std::string& path);
 namespace {
 
 int runJob(Context& ctx, const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0] != "--hex") throw UsageError("usage: kelrpt job --hex JOB.json");
-    *ctx.out << kel::entry::JobToHex(kel::entry::JobFromJson(readJobFile(args[1]), args[1])) << "\n";
+    const CommandArgs cmd("usage: kelrpt job --hex JOB.json", args, {{"--hex"}});
+    if (!cmd.has("--hex") || cmd.words().size() != 1) cmd.refuse();
+    const std::string& path = cmd.words()[0];
+    *ctx.out << kel::entry::JobToHex(kel::entry::JobFromJson(readJobFile(path), path)) << "\n";
     return 0;
 }
 

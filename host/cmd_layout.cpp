@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "platform/preview/preview.h"
 #include "platform/reportengine/page_player.h"
 #include "platform/reportengine/report.h"
@@ -55,36 +56,23 @@ private:
 };
 
 int render(kel::host::Context& ctx, const std::vector<std::string>& args) {
-    if (args.size() < 2) throw kel::host::UsageError(kUsage);
-    std::string module = args[0], label = args[1], out, bandlog;
+    const kel::host::CommandArgs cmd(kUsage, args, {{"--out", 1}, {"--bandlog", 1}, {"--rows", 1}, {"--dpi", 1}});
+    if (cmd.words().size() != 2) cmd.refuse();
+    std::string module = cmd.words()[0], label = cmd.words()[1];
+    std::string out = cmd.value("--out"), bandlog = cmd.value("--bandlog");
     int rows = 3;
     double dpi = 96;
-    for (size_t i = 2; i < args.size(); ++i) {
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw kel::host::UsageError(args[i] + " needs a value; " + kUsage);
-            return args[++i];
-        };
-        if (args[i] == "--out") out = value();
-        else if (args[i] == "--bandlog") bandlog = value();
-        else if (args[i] == "--rows") {
-            std::string v = value();
-            try {
-                rows = std::stoi(v);
-            } catch (const std::exception&) {
-                throw kel::host::UsageError("--rows " + v + ": not a number");
-            }
-            if (rows < 0 || rows > 10000) throw kel::host::UsageError("--rows " + v + ": 0 to 10000");
-        } else if (args[i] == "--dpi") {
-            std::string v = value();
-            try {
-                dpi = std::stod(v);
-            } catch (const std::exception&) {
-                throw kel::host::UsageError("--dpi " + v + ": not a number");
-            }
-            if (dpi < 10 || dpi > 600) throw kel::host::UsageError("--dpi " + v + ": 10 to 600");
-        } else {
-            throw kel::host::UsageError("unknown argument " + args[i] + "; " + kUsage);
+    if (cmd.has("--rows")) rows = static_cast<int>(kel::host::wholeNumber("--rows", "a number", cmd.value("--rows"), 0, 10000));
+    if (cmd.has("--dpi")) {
+        std::string v = cmd.value("--dpi");
+        std::size_t used = 0;
+        try {
+            dpi = std::stod(v, &used);
+        } catch (const std::exception&) {
+            used = 0;
         }
+        if (used == 0 || used != v.size() || !(dpi >= 10 && dpi <= 600))
+            throw kel::host::UsageError("--dpi needs a number from 10 to 600, not \"" + v + "\"");
     }
     if (out.empty()) throw kel::host::UsageError("--out DIR is needed; " + kUsage);
     if (bandlog.empty()) bandlog = out + "/bandlog.jsonl";
@@ -120,13 +108,14 @@ int render(kel::host::Context& ctx, const std::vector<std::string>& args) {
 int runLayout(kel::host::Context& ctx, const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "render") return render(ctx, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "list") {
-        if (args.size() != 1) throw kel::host::UsageError("usage: kelrpt layout list");
+        const kel::host::CommandArgs cmd("usage: kelrpt layout list", args, {});
+        if (cmd.words().size() != 1) cmd.refuse();
         for (const auto& name : kel::re::resourceNames()) {
             *ctx.out << name << "\n";
         }
         return 0;
     }
-    throw kel::host::UsageError(kUsage);
+    kel::host::CommandArgs(kUsage, args, {}).refuse();  // an unknown option is named first
 }
 
 }  // namespace

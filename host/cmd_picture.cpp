@@ -3,23 +3,26 @@
 #include <ostream>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "platform/runtime/picture.h"
 
 namespace {
 
 int runPicture(kel::host::Context& ctx, const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "--read") {
-        if (args.size() != 3) throw kel::host::UsageError("usage: kelrpt picture --read PICTURE TEXT");
-        auto picture = kel::rt::Picture::parse(args[1]);
-        *ctx.out << picture.deformat(args[2]).toString() << "\n";
+    const bool read = !args.empty() && args[0] == "--read";
+    const kel::host::CommandArgs cmd(read ? "usage: kelrpt picture --read PICTURE TEXT" : "usage: kelrpt picture PICTURE VALUE",
+                                     args, {{"--read"}});
+    const std::vector<std::string>& words = cmd.words();
+    if (words.size() != 2) cmd.refuse();
+    if (!read && cmd.has("--read")) cmd.refuse("picture: --read comes first");
+    auto picture = kel::rt::Picture::parse(words[0]);
+    if (read) {
+        *ctx.out << picture.deformat(words[1]).toString() << "\n";
         return 0;
     }
-    if (!args.empty() && args[0].rfind("--", 0) == 0) throw kel::host::UsageError("picture: unknown option " + args[0]);
-    if (args.size() != 2) throw kel::host::UsageError("usage: kelrpt picture PICTURE VALUE");
     // Date and time pictures take the day or clock number; number and pattern pictures a decimal
     // text; @S pictures the text itself.
-    auto picture = kel::rt::Picture::parse(args[0]);
-    *ctx.out << picture.format(std::string_view(args[1])) << "\n";
+    *ctx.out << picture.format(std::string_view(words[1])) << "\n";
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "entry/job_json.h"
 #include "host/command.h"
+#include "host/command_args.h"
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
 #include "platform/dict/globals.h"
@@ -21,24 +22,14 @@ std::string readJobFile(const std::string& path) { return kel::rt::readOutsideFi
 namespace {
 
 int runRun(Context& ctx, const std::vector<std::string>& args) {
-    std::string jobPath, db, note, bandLog, pdfDir;
-    bool haveNote = false, trace = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--db") db = value();
-        else if (a == "--note") note = value(), haveNote = true;
-        else if (a == "--trace") trace = true;
-        else if (a == "--bandlog") bandLog = value();
-        else if (a == "--pdf-dir") pdfDir = value();
-        else if (a.rfind("--", 0) == 0) throw UsageError("run: unknown option " + a);
-        else if (jobPath.empty()) jobPath = a;
-        else throw UsageError("run: one job file only");
-    }
-    if (jobPath.empty()) throw UsageError("usage: kelrpt run JOB.json [--note TEXT] [--db FILE] [--trace] [--bandlog FILE] [--pdf-dir DIR]");
+    const CommandArgs cmd("usage: kelrpt run JOB.json [--note TEXT] [--db FILE] [--trace] [--bandlog FILE] [--pdf-dir DIR]",
+                          args, {{"--db", 1}, {"--note", 1}, {"--trace"}, {"--bandlog", 1}, {"--pdf-dir", 1}});
+    if (cmd.words().size() > 1) cmd.refuse("run: one job file only");
+    if (cmd.words().empty()) cmd.refuse();
+    const std::string& jobPath = cmd.words()[0];
+    const std::string db = cmd.value("--db"), note = cmd.value("--note");
+    const bool haveNote = cmd.has("--note"), trace = cmd.has("--trace");
+    const std::string bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
     TypeRptJobParms job = kel::entry::JobFromJson(readJobFile(jobPath), jobPath);
 
     LibrarySession session(ctx, db);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "platform/os/debuger.h"
 #include "platform/os/os.h"
 #include "platform/runtime/dates.h"
@@ -148,7 +149,8 @@ std::string checkOs(kel::host::Context&) {
 }
 
 int runSelfcheck(kel::host::Context& ctx, const std::vector<std::string>& args) {
-    if (!args.empty()) throw kel::host::UsageError("usage: kelrpt selfcheck");
+    const kel::host::CommandArgs cmd("usage: kelrpt selfcheck", args, {});
+    if (!cmd.words().empty()) cmd.refuse();
     const Check checks[] = {
         {"picture", checkPicture},          {"day number", checkDayNumber}, {"message box", checkMessageBox},
         {"progress window", checkProgress}, {"settings file", checkIni},    {"files", checkOs},

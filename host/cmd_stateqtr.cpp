@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
 #include "platform/dict/globals.h"
@@ -103,23 +104,13 @@ std::vector<TypeStateQTRQueue> readRows(const std::string& path) {
 using StateQTRReportFn = void (*)(KelRptStateQTRQueue*, std::uint8_t);
 
 int runStateQtr(Context& ctx, const std::vector<std::string>& args) {
-    std::string rowsPath, db, bandLog, pdfDir;
-    std::uint8_t detail = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--detail") detail = 1;
-        else if (a == "--db") db = value();
-        else if (a == "--bandlog") bandLog = value();
-        else if (a == "--pdf-dir") pdfDir = value();
-        else if (a.rfind("--", 0) == 0) throw UsageError("stateqtr: unknown option " + a);
-        else if (rowsPath.empty()) rowsPath = a;
-        else throw UsageError("stateqtr: one rows file only");
-    }
-    if (rowsPath.empty()) throw UsageError("usage: kelrpt stateqtr ROWS.json [--detail] [--db FILE] [--bandlog FILE] [--pdf-dir DIR]");
+    const CommandArgs cmd("usage: kelrpt stateqtr ROWS.json [--detail] [--db FILE] [--bandlog FILE] [--pdf-dir DIR]", args,
+                          {{"--detail"}, {"--db", 1}, {"--bandlog", 1}, {"--pdf-dir", 1}});
+    if (cmd.words().size() > 1) cmd.refuse("stateqtr: one rows file only");
+    if (cmd.words().empty()) cmd.refuse();
+    const std::string& rowsPath = cmd.words()[0];
+    const std::uint8_t detail = cmd.has("--detail") ? 1 : 0;
+    const std::string db = cmd.value("--db"), bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
     std::vector<TypeStateQTRQueue> rows = readRows(rowsPath);
 
     LibrarySession session(ctx, db);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "host/host_tags.h"
 #include "host/kelrpt_session.h"
 
@@ -13,34 +14,16 @@ namespace kel::host {
 namespace {
 
 long idNumber(const std::string& what, const std::string& text) {
-    std::size_t used = 0;
-    long v = 0;
-    try {
-        v = std::stol(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || v < 1 || v > 2147483647L)
-        throw UsageError("tags: " + what + " must be a number from 1 to 2147483647, not \"" + text + "\"");
-    return v;
+    return static_cast<long>(wholeNumber("tags: " + what, "a number", text, 1, 2147483647L));
 }
 
 int runTags(Context& ctx, const std::vector<std::string>& args) {
-    std::vector<std::string> words;
-    std::string db;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--db") {
-            if (i + 1 >= args.size()) throw UsageError("tags: --db needs a file name");
-            db = args[++i];
-        } else if (args[i].rfind("--", 0) == 0) {
-            throw UsageError("tags: unknown option " + args[i]);
-        } else {
-            words.push_back(args[i]);
-        }
-    }
+    const CommandArgs cmd("usage: kelrpt tags set SET FILE ID... | kelrpt tags clear SET FILE [ID...]  [--db FILE]", args,
+                          {{"--db", 1}});
+    const std::vector<std::string>& words = cmd.words();
+    const std::string db = cmd.value("--db");
     const bool tag = !words.empty() && words[0] == "set";
-    if (words.size() < 3 || (!tag && words[0] != "clear") || (tag && words.size() < 4))
-        throw UsageError("usage: kelrpt tags set SET FILE ID... | kelrpt tags clear SET FILE [ID...]  [--db FILE]");
+    if (words.size() < 3 || (!tag && words[0] != "clear") || (tag && words.size() < 4)) cmd.refuse();
     const long set = idNumber("the tag set", words[1]);
     std::vector<long> ids;
     for (std::size_t i = 3; i < words.size(); ++i) ids.push_back(idNumber("a record ID", words[i]));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
 #include "platform/dict/globals.h"
@@ -18,31 +19,16 @@ const char* kUsage = "usage: kelrpt upload summary|bulktin SESSION [--preview] [
                      "[--bandlog FILE] [--pdf-dir DIR] [--then-dispatch CODE PARAMS]";
 
 int runUpload(Context& ctx, const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
-    std::string db, bandLog, pdfDir, thenCode, thenParms;
-    bool then = false;
-    uint8_t preview = 0, reprint = 0, wizard = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--preview") preview = 1;
-        else if (a == "--reprint") reprint = 1;
-        else if (a == "--wizard") wizard = 1;
-        else if (a == "--db") db = value();
-        else if (a == "--bandlog") bandLog = value();
-        else if (a == "--pdf-dir") pdfDir = value();
-        else if (a == "--then-dispatch") {
-            thenCode = value();
-            thenParms = value();
-            then = true;
-        }
-        else if (a.rfind("--", 0) == 0) throw UsageError("upload: unknown option " + a);
-        else positional.push_back(a);
-    }
-    if (positional.size() != 2 || (positional[0] != "summary" && positional[0] != "bulktin")) throw UsageError(kUsage);
+    const CommandArgs cmd(kUsage, args,
+                          {{"--preview"}, {"--reprint"}, {"--wizard"}, {"--db", 1}, {"--bandlog", 1}, {"--pdf-dir", 1},
+                           {"--then-dispatch", 2}});
+    const std::vector<std::string>& positional = cmd.words();
+    const uint8_t preview = cmd.has("--preview"), reprint = cmd.has("--reprint"), wizard = cmd.has("--wizard");
+    const std::string db = cmd.value("--db"), bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
+    const bool then = cmd.has("--then-dispatch");
+    const std::vector<std::string> thenArgs = cmd.values("--then-dispatch");
+    const std::string thenCode = then ? thenArgs[0] : std::string(), thenParms = then ? thenArgs[1] : std::string();
+    if (positional.size() != 2 || (positional[0] != "summary" && positional[0] != "bulktin")) cmd.refuse();
     const std::string& s = positional[1];
     if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
         throw UsageError("upload: SESSION \"" + s + "\" is not a session number");

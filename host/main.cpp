@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "platform/reportengine/bandlog.h"
 #include "platform/os/debuger.h"
 #include "platform/os/os.h"
@@ -59,16 +60,7 @@ void printHelp(std::ostream& out) {
 
 // A filer number: a whole number from 1 to the largest LONG.
 long filerNumber(const std::string& text) {
-    long v = 0;
-    std::size_t used = 0;
-    try {
-        v = std::stol(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || v < 1 || v > 2147483647L)
-        throw UsageError("--filer needs a filer number from 1 to 2147483647, not \"" + text + "\"");
-    return v;
+    return static_cast<long>(wholeNumber("--filer", "a filer number", text, 1, 2147483647L));
 }
 
 // The prompts of this run: scripted when answers are given or nobody can be asked on a terminal,

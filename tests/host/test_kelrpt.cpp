@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,65 @@ TEST(Kelrpt, EveryCommandAnswersHelpAndRefusesAnOptionForAPath) {
     expectOneErrorLine(runKelrpt({"picture", "--bogus", "@n9", "1"}), 2, "unknown option --bogus");
     expectOneErrorLine(runKelrpt({"dispatch", "MAGALL", "--bogus"}), 2, "unknown option --bogus");
     expectOneErrorLine(runKelrpt({"run", "job.json", "--bogus"}), 2, "unknown option --bogus");
+}
+
+// Every command reads its arguments with the one parser: an unknown option anywhere, an option
+// where a value belongs and a number that does not fit are refused with the command's usage
+// (exit 2) before anything runs; --help answers the usage. The table holds every command that
+// "kelrpt --help" lists.
+TEST(Kelrpt, EveryCommandRefusesAnUnknownOptionWithItsUsage) {
+    const std::string db = scratch("options-made.db");
+    std::filesystem::remove(db);
+    const struct {
+        std::vector<std::string> args;
+        const char* mustSay;
+    } cases[] = {
+        {{"balance", "941", "p.json", "--bogus"}, "unknown option --bogus; usage: kelrpt balance"},
+        {{"db", "demo", db, "--seed", "1", "--bogus", "2"}, "unknown option --bogus; usage: kelrpt db"},
+        {{"db", "init", db, "--bogus"}, "unknown option --bogus; usage: kelrpt db init"},
+        {{"db", "--bogus", db}, "unknown option --bogus; usage: kelrpt db"},
+        {{"db", "demo", db, "--filers", "4294967297"}, "--filers needs a number from 1 to 1000, not \"4294967297\""},
+        {{"db", "demo", db, "--seed", "-1"}, "--seed needs a number from 0 to"},
+        {{"dispatch", "MAGALL", "--form-type", "256"}, "--form-type needs a number from 0 to 255"},
+        {{"dispatch", "MAGALL", "-x"}, "unknown option -x; usage: kelrpt dispatch"},
+        {{"job", "--hex", "j.json", "--bogus"}, "unknown option --bogus; usage: kelrpt job"},
+        {{"layout", "render", "M", "L", "--out", "d", "--bogus"}, "unknown option --bogus; usage: kelrpt layout"},
+        {{"layout", "--bogus"}, "unknown option --bogus; usage: kelrpt layout"},
+        {{"layout", "render", "M", "L", "--out", "d", "--rows", "5x"}, "--rows needs a number from 0 to 10000, not \"5x\""},
+        {{"layout", "list", "--bogus"}, "unknown option --bogus; usage: kelrpt layout list"},
+        {{"picture", "@n9", "1", "--bogus"}, "unknown option --bogus; usage: kelrpt picture"},
+        {{"picture", "--read", "@n9", "1", "--bogus"}, "unknown option --bogus; usage: kelrpt picture --read"},
+        {{"run", "job.json", "--db", "--trace"}, "--db needs a value, not the option --trace; usage: kelrpt run"},
+        {{"run", "job.json", "--trace=1"}, "--trace takes no value"},
+        {{"selfcheck", "--bogus"}, "unknown option --bogus; usage: kelrpt selfcheck"},
+        {{"stateqtr", "rows.json", "--bogus"}, "unknown option --bogus; usage: kelrpt stateqtr"},
+        {{"tags", "set", "1", "Filers", "1", "--bogus"}, "unknown option --bogus; usage: kelrpt tags"},
+        {{"tags", "set", "1", "Filers", "4294967296"}, "a record ID needs a number from 1 to 2147483647"},
+        {{"upload", "summary", "1", "--then-dispatch", "UPLOOP"}, "--then-dispatch needs a value; usage: kelrpt upload"},
+        {{"upload", "summary", "1", "--bogus"}, "unknown option --bogus; usage: kelrpt upload"},
+    };
+    std::set<std::string> covered;
+    for (const auto& c : cases) {
+        covered.insert(c.args[0]);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        expectOneErrorLine(runKelrpt(c.args), 2, c.mustSay);
+        EXPECT_FALSE(std::filesystem::exists(db));
+    }
+    // The commands "kelrpt --help" lists: its lines "  NAME ..." under "commands:".
+    const auto help = runKelrpt({"--help"});
+    std::istringstream lines(help.out.substr(help.out.find("commands:")));
+    std::string line;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        if (line.size() < 3 || line[0] != ' ' || line[1] != ' ' || line[2] == ' ') continue;
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        ++listed;
+        EXPECT_TRUE(covered.count(name)) << "no case for the command " << name;
+        const auto r = runKelrpt({name, "--help"});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("usage: kelrpt [options] " + name, 0), 0u) << r.out;
+    }
+    EXPECT_GE(listed, 11);
 }
 
 TEST(Kelrpt, VersionAndHelp) {
