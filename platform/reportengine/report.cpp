@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "platform/reportengine/barcode.h"
 #include "platform/reportengine/wmf_writer.h"
+#include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
 
 namespace kel::re {
@@ -133,7 +135,11 @@ Report::~Report() {
     try {
         close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", resourceName().c_str(), e.what());
+        // A destructor cannot throw: the failure becomes the outcome of the call this report
+        // ran in (the host exits 1), unless a failure already on its way out is reported instead.
+        const std::string message = resourceName() + ": " + e.what();
+        std::fprintf(stderr, "%s\n", message.c_str());
+        if (std::uncaught_exceptions() == 0) kel::rt::noteFailure(message);
     }
     if (ownFolder_) {
         std::error_code ec;

@@ -7,6 +7,7 @@
 #include "platform/reportengine/bandlog.h"
 #include "platform/reportengine/layout.h"
 #include "platform/reportengine/report.h"
+#include "platform/runtime/outcome.h"
 #include "tests/reportengine/report_fixture.h"
 
 using namespace kel::re;
@@ -317,5 +318,62 @@ TEST(Report, ABandLogNobodyReadsKeepsNoEntriesAndThePagesStayTheSame) {
     // A path named later turns keeping on again.
     unlogged->setBandLog(dir + "/late.jsonl");
     EXPECT_TRUE(unlogged->bandLogKept());
+    std::filesystem::remove_all(dir);
+}
+
+// A band log that cannot be written when a report is destroyed before it closes becomes the
+// failure of the call the report ran in; a failure already unwinding is the one reported; and
+// close() itself throws.
+TEST(BandLog, ALogNotWrittenAtDestructionIsTheFailureOfTheCall) {
+    const std::string dir = kel::re::testing::tempDir("lostlog");
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"/dev/full", "band log /dev/full: write failed"},  // the device that is always full
+        {dir + "/no-such-folder/bandlog.jsonl", "/no-such-folder/bandlog.jsonl: cannot open"},
+    };
+    SampleValues sample;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        kel::rt::clearNotedFailure();
+        {
+            Report r(findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+            r.setResolver(&sample.resolver);
+            r.setPageFolder(dir + "/pages");
+            r.setBandLog(c.path);
+            r.printBand("?DETAILBAND");
+        }
+        auto failure = kel::rt::notedFailure();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_NE(failure->find("KelRpt$KelRpt002"), std::string::npos) << *failure;
+        EXPECT_NE(failure->find(c.says), std::string::npos) << *failure;
+
+        kel::rt::clearNotedFailure();
+        try {
+            Report r(findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+            r.setResolver(&sample.resolver);
+            r.setPageFolder(dir + "/pages");
+            r.setBandLog(c.path);
+            r.printBand("?DETAILBAND");
+            throw kel::Error("the first failure");
+        } catch (const kel::Error& e) {
+            EXPECT_STREQ(e.what(), "the first failure");
+        }
+        EXPECT_FALSE(kel::rt::notedFailure().has_value()) << *kel::rt::notedFailure();
+
+        Report r(findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+        r.setResolver(&sample.resolver);
+        r.setPageFolder(dir + "/pages");
+        r.setBandLog(c.path);
+        r.printBand("?DETAILBAND");
+        try {
+            r.close();
+            ADD_FAILURE() << "close() did not throw";
+        } catch (const kel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    kel::rt::clearNotedFailure();
     std::filesystem::remove_all(dir);
 }
