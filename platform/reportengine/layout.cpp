@@ -176,17 +176,38 @@ const json& sharedDefinitions() {
 }
 
 // `obj` itself, or the shared window or band it names with {"shared": "<label>"}. The shared
-// module does not refer to itself; a name it does not hold is a fault.
-const json& resolvedShared(const json& obj, const char* kind, const std::string& module, const Where& w) {
+// module does not refer to itself; a name it does not hold is a fault. A window reference may
+// change what its controls show: {"shared": "PROGRESSWINDOW", "controls": {"?PROGRESS:CANCEL":
+// {"disabled": true}}}, each named control one of the shared window's, with "hidden" or
+// "disabled" given as true or false.
+json resolvedShared(const json& obj, const char* kind, const std::string& module, const Where& w) {
     if (!obj.is_object() || !obj.contains("shared")) return obj;
-    checkKeys(obj, {"shared"}, w);
+    const bool window = std::string(kind) == "windows";
+    if (window) checkKeys(obj, {"shared", "controls"}, w);
+    else checkKeys(obj, {"shared"}, w);
     const std::string name = strOf(obj, "shared", w);
     if (module == kSharedModule) w.fail("the shared module cannot refer to its own \"" + name + "\"");
     const json& items = sharedDefinitions()[kind];
     if (!items.contains(name))
-        w.fail(std::string(kSharedModule) + " has no shared " + (std::string(kind) == "bands" ? "band" : "window") +
-               " \"" + name + "\"");
-    return items[name];
+        w.fail(std::string(kSharedModule) + " has no shared " + (window ? "window" : "band") + " \"" + name + "\"");
+    json resolved = items[name];
+    const json* changes = member(obj, "controls");
+    if (changes == nullptr) return resolved;
+    const Where cw = w.at("controls");
+    if (!changes->is_object()) cw.fail("must be an object keyed by control label");
+    json* controls = resolved.is_object() && resolved.contains("controls") ? &resolved["controls"] : nullptr;
+    for (auto it = changes->begin(); it != changes->end(); ++it) {
+        const Where one = cw.at("control " + it.key());
+        checkKeys(it.value(), {"hidden", "disabled"}, one);
+        json* target = nullptr;
+        if (controls != nullptr && controls->is_array())
+            for (json& c : *controls)
+                if (c.is_object() && c.contains("label") && c["label"] == it.key()) target = &c;
+        if (target == nullptr) one.fail("the shared window \"" + name + "\" has no such control");
+        for (const char* flag : {"hidden", "disabled"})
+            if (it.value().contains(flag)) (*target)[flag] = boolOf(it.value(), flag, one, false);
+    }
+    return resolved;
 }
 
 Band bandOf(const json& obj, BandKind kind, const Font& base, int defaultWidth, const Where& parent, bool placed) {

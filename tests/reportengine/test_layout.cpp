@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <string>
+#include <tuple>
 
 #include "platform/reportengine/layout.h"
 #include "platform/reportengine/resources.h"
@@ -192,11 +193,69 @@ TEST(Layout, ASharedReferenceNamesWhatTheSharedModuleHoldsAndNothingElse) {
         {"a shared band under another label",
          R"({"module": "KelRpt$KelRptShared", "bands": {"?A": {"label": "?B", "kind": "pagebreak"}}})",
          "KelRpt$KelRptShared", "label differs from its key"},
+        {"a change of a control the window lacks",
+         R"({"module": "Test$Bad", "windows": {"W": {"shared": "PROGRESSWINDOW", "controls": {"?OK": {"hidden": true}}}}})",
+         "Test$Bad", "control ?OK: the shared window \"PROGRESSWINDOW\" has no such control"},
+        {"a change other than shown or enabled",
+         R"({"module": "Test$Bad", "windows": {"W": {"shared": "PROGRESSWINDOW", "controls": {"?PROGRESS:CANCEL": {"text": "Stop"}}}}})",
+         "Test$Bad", "unknown key \"text\""},
+        {"a flag that is not true or false",
+         R"({"module": "Test$Bad", "windows": {"W": {"shared": "PROGRESSWINDOW", "controls": {"?PROGRESS:CANCEL": {"disabled": 1}}}}})",
+         "Test$Bad", "\"disabled\" must be true or false"},
+        {"changes that are not keyed by label",
+         R"({"module": "Test$Bad", "windows": {"W": {"shared": "PROGRESSWINDOW", "controls": [{"disabled": true}]}}})",
+         "Test$Bad", "controls: must be an object keyed by control label"},
+        {"changes in a band reference", report + R"({"shared": "?SB_APPROVALS", "controls": {"?IMAGESB": {"hidden": true}}}]}}})",
+         "Test$Bad", "unknown key \"controls\""},
     };
     for (const auto& c : cases) {
         std::string e = layoutError([&] { kel::re::parseLayoutFile(c.json, c.resource); });
         EXPECT_EQ(e.rfind(c.resource, 0), 0u) << c.what << ": " << e;
         EXPECT_NE(e.find(c.mentions), std::string::npos) << c.what << ": " << e;
+    }
+}
+
+TEST(Layout, AWindowReferenceShowsOrDisablesTheNamedControlsOnly) {
+    // The shared window hides its thermometer and enables Cancel; a reference may show the one
+    // and disable the other, and every other control stays as the shared window has it.
+    const kel::re::LayoutFile f = kel::re::parseLayoutFile(
+        R"({"module": "Test$Changed", "windows": {
+              "P1$PROGRESSWINDOW": {"shared": "PROGRESSWINDOW"},
+              "P2$PROGRESSWINDOW": {"shared": "PROGRESSWINDOW", "controls": {
+                "?PROGRESS:THERMOMETER": {"hidden": false}, "?PROGRESS:CANCEL": {"disabled": true, "hidden": false}}}}})",
+        "Test$Changed");
+    ASSERT_EQ(f.windows.size(), 2u);
+    const kel::re::WindowLayout& plain = f.windows[0];
+    const kel::re::WindowLayout& changed = f.windows[1];
+    EXPECT_TRUE(plain.control("?PROGRESS:THERMOMETER").hidden);
+    EXPECT_FALSE(plain.control("?PROGRESS:CANCEL").disabled);
+    EXPECT_FALSE(changed.control("?PROGRESS:THERMOMETER").hidden);
+    EXPECT_TRUE(changed.control("?PROGRESS:CANCEL").disabled);
+    EXPECT_FALSE(changed.control("?PROGRESS:CANCEL").hidden);
+    ASSERT_EQ(changed.controls.size(), plain.controls.size());
+    for (std::size_t i = 0; i < plain.controls.size(); ++i) {
+        const auto &a = plain.controls[i], &b = changed.controls[i];
+        EXPECT_EQ(a.label, b.label);
+        EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.text), std::tie(b.x, b.y, b.width, b.height, b.text)) << a.label;
+        if (a.label != "?PROGRESS:THERMOMETER") EXPECT_EQ(a.hidden, b.hidden) << a.label;
+        if (a.label != "?PROGRESS:CANCEL") EXPECT_EQ(a.disabled, b.disabled) << a.label;
+    }
+    EXPECT_EQ(changed.label, "P2$PROGRESSWINDOW");
+    EXPECT_EQ(changed.caption, "Progress...");
+
+    // The transaction summaries show the thermometer; the upload sheets' Cancel takes no click.
+    struct Module {
+        const char *module, *window;
+        bool thermometerHidden, cancelDisabled;
+    } modules[] = {
+        {"KelRpt$KelRpt028", "P21$PROGRESSWINDOW", false, false}, {"KelRpt$KelRpt030", "P52$PROGRESSWINDOW", false, false},
+        {"KelRpt$KelRpt031", "P18$PROGRESSWINDOW", false, false}, {"KelRpt$KelRpt037", "P35$PROGRESSWINDOW", true, true},
+        {"KelRpt$KelRpt037", "P49$PROGRESSWINDOW", true, true},   {"KelRpt$KelRpt037", "P63$PROGRESSWINDOW", true, false},
+    };
+    for (const Module& m : modules) {
+        const kel::re::WindowLayout& w = kel::re::findWindow(m.module, m.window);
+        EXPECT_EQ(w.control("?PROGRESS:THERMOMETER").hidden, m.thermometerHidden) << m.window;
+        EXPECT_EQ(w.control("?PROGRESS:CANCEL").disabled, m.cancelDisabled) << m.window;
     }
 }
 
