@@ -10,8 +10,9 @@
 // - its names: procedure name, form-type code, form table (also the prefix of its filter and
 //   order texts), query-wizard table label, form-type text of the page header, layout resource;
 // - its totals: a table of (slot, what is added) rows (sum of a box, count of a ticked check box,
-//   count of a blank field, a check box's byte, a count of every form), run for every kept form,
-//   also with PrintTotalsOnly, in the table's order;
+//   count of a blank or filled field, a check box's byte, counts of non-zero, positive or zero
+//   numbers, of a text prefix and of every form, a per-share amount times the shares), run for
+//   every kept form, also with PrintTotalsOnly, in the table's order;
 // - its query-wizard field-descriptor text;
 // - optionally a ControlTotalsHooks object for what its description adds: the state withholding
 //   breakdown, the transaction lines, an extra OpenReport step, its own totals step.
@@ -33,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kelrpt.h"
@@ -46,16 +48,29 @@ class ControlTotalsRun;
 struct TotalsSlot {
     enum class Adds {
         BoxAmount,    // the field's amount (signed: a negative amount lowers the slot)
+        AmountTimes,  // the field's amount times the whole number of `operand` (a per-share value
+                      // times the form's shares; exact, signed)
         CheckedBox,   // 1 when the field's byte is exactly 1
         BlankField,   // 1 when the field, without surrounding blanks, is empty (the formatted TIN)
+        FilledField,  // 1 when the field holds more than blanks (a box text that is filled in)
         FieldValue,   // the field's whole number as it stands: a check box adds its byte (2 adds 2);
                       // an empty field adds 0
         NonZero,      // 1 when the field's whole number is not 0 (an empty field is 0)
+        Positive,     // 1 when the field's whole number is above 0
+        Zero,         // 1 when the field's whole number is 0 (an empty field is 0)
+        Prefixed,     // 1 when the field's text begins with `operand` (case as written)
         EveryForm,    // 1 for every form (a form count of its own slot); no field
     };
-    int slot = 0;     // 1..50
+    TotalsSlot(int slot, Adds adds, std::string field, std::string operand = {}, std::string unlessSet = {})
+        : slot(slot), adds(adds), field(std::move(field)), operand(std::move(operand)), unlessSet(std::move(unlessSet)) {}
+
+    int slot = 0;         // 1..50
     Adds adds = Adds::BoxAmount;
-    std::string field;  // the form record's field, without prefix ("Box1Amt"); empty for EveryForm
+    std::string field;    // the form record's field, without prefix ("Box1Amt"); empty for EveryForm
+    std::string operand;  // AmountTimes: the multiplying field ("Box5Num"); Prefixed: the prefix
+    // When set, the row adds nothing to a form whose `unlessSet` field is not 0: of two check
+    // boxes counted apart, the second counts only the forms without the first.
+    std::string unlessSet;
 };
 
 // What a member adds to the shared run. Every hook defaults to nothing; each runs at the place
@@ -111,13 +126,14 @@ struct ControlTotalsMember {
     // KeepForm hook.
     bool standardSkips = true;
     std::string detailBand = "?DETAILBAND";  // the band printed once per kept form
+    // The correction column holds the correction type alone: no "C - " / "G - " and no "Original
+    // to State".
+    bool correctionTypeOnly = false;
     // The previewer's extra button: its text and icon.
     std::string pdfButtonText = "Print to PDF format";
     std::string pdfButtonIcon = "MakePdf.ico";
     // The member's hooks for one run; null: the shared steps only.
     std::function<std::unique_ptr<ControlTotalsHooks>()> makeHooks;
-    // Replaces the totals table's step when set (a member whose totals are not a plain table).
-    std::function<void(ControlTotalsRun&)> totalsStep;
 };
 
 // Runs the report of `member` for the job. See above for what it promises.

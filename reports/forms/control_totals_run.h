@@ -50,8 +50,6 @@ public:
     dict::RecipClass& recipient() { return CurrentRcp; }
     // The current filer's totals slots; a totals step adds to them (AddToSlot).
     TotalsArray& totalForBox() { return TotalForBox; }
-    // Counts one form into the run's form count (a member with its own totals step).
-    void countForm() { ++TotalFormCount; }
     LONG totalFormCount() const { return TotalFormCount; }
     LONG filerCount() const { return FilerCount; }
     LONG filterSessionID() const { return FilterSessionID; }

@@ -1,5 +1,9 @@
 #include "reports/forms/descriptor_rows.h"
 
+#include <utility>
+
+#include "platform/runtime/error.h"
+
 namespace kel::reports {
 
 const std::vector<DescriptorRow>& CommonDescriptorRows() {
@@ -51,6 +55,24 @@ const std::vector<DescriptorRow>& CommonDescriptorRows() {
         {"Status USA", "StatusUSA", "@s1", 1, 1, 3, "-select-|US citizen|Resident alien|Non-resident alien|Other"},
     };
     return rows;
+}
+
+const DescriptorRow& CommonRow(std::string_view field) {
+    for (const DescriptorRow& r : CommonDescriptorRows())
+        if (r.field == field) return r;
+    throw kel::Error("field list: no common row " + std::string(field));
+}
+
+DescriptorRow TextRow(std::string description, std::string field, int width, int length) {
+    return {std::move(description), std::move(field), "@s" + std::to_string(width), length ? length : width, 1, 1, ""};
+}
+
+DescriptorRow NumberRow(std::string description, std::string field, std::string picture, int length) {
+    return {std::move(description), std::move(field), std::move(picture), length, 2, 1, ""};
+}
+
+DescriptorRow CheckRow(std::string description, std::string field, std::string box) {
+    return {std::move(description), std::move(field), "@n3", 1, 2, 2, std::move(box)};
 }
 
 std::string DescriptorText(std::string_view prefix, const std::vector<DescriptorRow>& rows) {

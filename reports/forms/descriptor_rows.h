@@ -26,6 +26,15 @@ struct DescriptorRow {
 
 // Rows 1 to 42 of every member's list.
 const std::vector<DescriptorRow>& CommonDescriptorRows();
+// The common row of `field` ("RcpAdd1"), for a list that orders the common rows its own way;
+// kel::Error when no common row has that field.
+const DescriptorRow& CommonRow(std::string_view field);
+
+// A member's own rows: a text entry ("@s<width>", `length` bytes, the width when 0), a number or
+// date entry with its picture, a check box ("@n3", one byte) with its text.
+DescriptorRow TextRow(std::string description, std::string field, int width, int length = 0);
+DescriptorRow NumberRow(std::string description, std::string field, std::string picture, int length);
+DescriptorRow CheckRow(std::string description, std::string field, std::string box);
 
 // The text of `rows` with the field prefix ("Form1099A").
 std::string DescriptorText(std::string_view prefix, const std::vector<DescriptorRow>& rows);

@@ -32,29 +32,47 @@ std::string capitalFirst(std::string s) {
 }  // namespace
 
 void ControlTotalsRun::TotalsStep() {
-    if (member_.totalsStep) {
-        member_.totalsStep(*this);
-        return;
-    }
     const dict::Record& r = record();
+    const auto number = [&r](const std::string& field) -> std::int64_t { return r.isNull(field) ? 0 : r.getLong(field); };
     ++TotalFormCount;
     for (const TotalsSlot& t : member_.totals) {
+        if (!t.unlessSet.empty() && number(t.unlessSet) != 0) continue;
+        rt::Decimal add;
         switch (t.adds) {
-            case TotalsSlot::Adds::BoxAmount: AddToSlot(TotalForBox, t.slot, r.getDecimal(t.field), member_.formText); break;
+            case TotalsSlot::Adds::BoxAmount: add = r.getDecimal(t.field); break;
+            case TotalsSlot::Adds::AmountTimes: add = r.getDecimal(t.field) * rt::Decimal(r.getLong(t.operand)); break;
             case TotalsSlot::Adds::CheckedBox:
-                if (!r.isNull(t.field) && r.getLong(t.field) == 1) AddToSlot(TotalForBox, t.slot, 1, member_.formText);
+                if (number(t.field) != 1) continue;
+                add = 1;
                 break;
             case TotalsSlot::Adds::BlankField:
-                if (Trimmed(r.getText(t.field)).empty()) AddToSlot(TotalForBox, t.slot, 1, member_.formText);
+                if (!Blank(r.getText(t.field))) continue;
+                add = 1;
                 break;
-            case TotalsSlot::Adds::FieldValue:
-                if (!r.isNull(t.field)) AddToSlot(TotalForBox, t.slot, rt::Decimal(r.getLong(t.field)), member_.formText);
+            case TotalsSlot::Adds::FilledField:
+                if (Blank(r.getText(t.field))) continue;
+                add = 1;
                 break;
+            case TotalsSlot::Adds::FieldValue: add = rt::Decimal(number(t.field)); break;
             case TotalsSlot::Adds::NonZero:
-                if (!r.isNull(t.field) && r.getLong(t.field) != 0) AddToSlot(TotalForBox, t.slot, 1, member_.formText);
+                if (number(t.field) == 0) continue;
+                add = 1;
                 break;
-            case TotalsSlot::Adds::EveryForm: AddToSlot(TotalForBox, t.slot, 1, member_.formText); break;
+            case TotalsSlot::Adds::Positive:
+                if (number(t.field) <= 0) continue;
+                add = 1;
+                break;
+            case TotalsSlot::Adds::Zero:
+                if (number(t.field) != 0) continue;
+                add = 1;
+                break;
+            case TotalsSlot::Adds::Prefixed:
+                if (!r.getText(t.field).starts_with(t.operand)) continue;
+                add = 1;
+                break;
+            case TotalsSlot::Adds::EveryForm: add = 1; break;
         }
+        AddToSlot(TotalForBox, t.slot, add, member_.formText);
     }
 }
 
@@ -64,7 +82,9 @@ void ControlTotalsRun::CorrectionText() {
     const std::string c1 = r.getText("CorrCode1"), c2 = r.getText("CorrCode2"), c3 = r.getText("CorrCode3");
     const BYTE mode = JobParm.ReportMode;
     if (r.getLong("CorrectionParentID") != 0) {
-        if (type != 7 && (c2 == "I" || c2 == "B" || c1 == "3") && (mode == Mode::StateEFileLog || mode == Mode::StateEFileSession)) {
+        if (member_.correctionTypeOnly) {
+            TypeOfCorrection = glo::GetCorrType(type, c1, c2, c3, 0);
+        } else if (type != 7 && (c2 == "I" || c2 == "B" || c1 == "3") && (mode == Mode::StateEFileLog || mode == Mode::StateEFileSession)) {
             TypeOfCorrection = "Original to State";
         } else {
             TypeOfCorrection = std::string(r.getLong("Corrected") == 0 ? "C" : "G") + " - " + glo::GetCorrType(type, c1, c2, c3, 0);

@@ -164,21 +164,18 @@ std::string clipped(std::string_view s) {
 
 constexpr const char* kCrLf = "\r\n";
 
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    static const std::pair<int, const char*> kBoxes[] = {
-        {2, "Box2Amt"}, {3, "Box5Amt"}, {4, "Box6Amt"},  {5, "Box7Amt"},        {6, "Box8Amt"},
-        {7, "Box9Amt"}, {8, "Box10Amt"}, {9, "Box11Amt"}, {10, "SWWithheldAmt"},
-    };
-    run.countForm();  // not on this layout; the automatic PDF path hands it back
-    for (const auto& [slot, field] : kBoxes) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
-    AddToSlot(run.totalForBox(), 30, 1, what);
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 31, 1, what);
-    if (r.getLong("Box3Chk") > 0) AddToSlot(run.totalForBox(), 27, 1, what);
-    if (r.getLong("Box4Chk") > 0) AddToSlot(run.totalForBox(), 28, 1, what);
-    if (r.getLong("BoxNotEscrowChk") > 0) AddToSlot(run.totalForBox(), 29, 1, what);
-}
+// The run's form count is not on this layout (the automatic PDF path hands it back); slot 30
+// counts the forms of the filer.
+const std::vector<TotalsSlot> kTotals = {
+    {2, TotalsSlot::Adds::BoxAmount, "Box2Amt"},   {3, TotalsSlot::Adds::BoxAmount, "Box5Amt"},
+    {4, TotalsSlot::Adds::BoxAmount, "Box6Amt"},   {5, TotalsSlot::Adds::BoxAmount, "Box7Amt"},
+    {6, TotalsSlot::Adds::BoxAmount, "Box8Amt"},   {7, TotalsSlot::Adds::BoxAmount, "Box9Amt"},
+    {8, TotalsSlot::Adds::BoxAmount, "Box10Amt"},  {9, TotalsSlot::Adds::BoxAmount, "Box11Amt"},
+    {10, TotalsSlot::Adds::BoxAmount, "SWWithheldAmt"},
+    {30, TotalsSlot::Adds::EveryForm, ""},         {31, TotalsSlot::Adds::BlankField, "RcpTIN"},
+    {27, TotalsSlot::Adds::Positive, "Box3Chk"},   {28, TotalsSlot::Adds::Positive, "Box4Chk"},
+    {29, TotalsSlot::Adds::Positive, "BoxNotEscrowChk"},
+};
 
 class Form1042SHooks : public VariantHooks {
 public:
@@ -268,10 +265,6 @@ public:
     void AfterTotals(ControlTotalsRun& run) override {
         VariantHooks::AfterTotals(run);
         dict::Record& r = run.record();
-        // The correction text as GetCorrType gives it, without the shared "C - " / "G - ".
-        if (r.getLong("CorrectionParentID") != 0)
-            run.setTypeOfCorrection(glo::GetCorrType(static_cast<BYTE>(r.getLong("TypeOfCorrection")), r.getText("CorrCode1"),
-                                                    r.getText("CorrCode2"), r.getText("CorrCode3"), 0));
         nqiName_ = Form1042SNqiName(r.getText("NqiName1"), r.getText("NqiName2"), r.getText("NqiName3"));
         nqiAddress_ = Form1042SNqiAddress(r.getText("NqiAdd1"), r.getText("NqiAdd2"), r.getText("NqiCity"),
                                           r.getText("NqiState"), r.getText("NqiZip"));
@@ -347,7 +340,8 @@ const ControlTotalsMember& Form1042SMember() {
         m.fieldDescriptor = descriptor;
         m.printLines = 7;
         m.standardSkips = false;
-        m.totalsStep = Totals;
+        m.totals = kTotals;
+        m.correctionTypeOnly = true;
         m.makeHooks = [] { return std::make_unique<Form1042SHooks>(); };
         return m;
     }();

@@ -16,18 +16,12 @@ using Adds = TotalsSlot::Adds;
 
 // This form's list shows the edit time, and the contact phone after the deletion date.
 std::vector<DescriptorRow> firstRows() {
-    const std::vector<DescriptorRow>& common = CommonDescriptorRows();
-    auto row = [&](const char* field) {
-        for (const DescriptorRow& r : common)
-            if (r.field == field) return r;
-        throw kel::Error(std::string("1099-B field list: no common row ") + field);
-    };
     std::vector<DescriptorRow> rows;
     for (const char* f : {"FilerDept", "FormCategory", "FormSource", "FormBatchID", "DateCreated", "DateDeleted", "FlrPhone", "DateLastEdit"})
-        rows.push_back(row(f));
-    rows.push_back({"Time of last user edit", "TimeLastEdit", "@T7B", 4, 2, 1, ""});
+        rows.push_back(CommonRow(f));
+    rows.push_back(NumberRow("Time of last user edit", "TimeLastEdit", "@T7B", 4));
     bool after = false;
-    for (const DescriptorRow& r : common) {
+    for (const DescriptorRow& r : CommonDescriptorRows()) {
         if (r.field == "FormStatus") after = true;
         if (after) rows.push_back(r);
     }
@@ -83,8 +77,6 @@ public:
         const dict::Record& r = run.record();
         dispBox2Type_ = Form1099BBox2Type(static_cast<long>(r.getLong("Box2Chk1")), static_cast<long>(r.getLong("Box2Chk2")),
                                           static_cast<long>(r.getLong("Box2Chk3")));
-        // The second-notice slot adds the byte itself, not a test for 1.
-        AddToSlot(run.totalForBox(), 16, rt::Decimal(r.getLong("TinNotice")), run.member().formText);
         VariantHooks::AfterTotals(run);
     }
 
@@ -125,9 +117,9 @@ const ControlTotalsMember& Form1099BMember() {
         m.queryLabel = "FORM1099B";
         m.formText = "1099-B";
         m.layoutModule = "KelRpt$KelRpt014";
-        // Slot 16 (the second TIN notice) is the hooks'. "Basis rpt to IRS" counts the Box 12
-        // basis-reported box and "From collectibles" the Box 3 collectibles box; the QOF box
-        // counts nowhere.
+        // "Basis rpt to IRS" counts the Box 12 basis-reported box and "From collectibles" the Box 3
+        // collectibles box; the QOF box counts nowhere. The second-notice slot 16 adds the byte
+        // itself, not a test for 1.
         m.totals = {
             {1, Adds::BoxAmount, "Box1dAmt"},       {2, Adds::BoxAmount, "Box1eAmt"},   {3, Adds::BoxAmount, "Box1gAmt"},
             {4, Adds::BoxAmount, "Box4Amt"},        {5, Adds::BoxAmount, "Box8Amt"},    {6, Adds::BoxAmount, "Box9Amt"},
@@ -136,7 +128,7 @@ const ControlTotalsMember& Form1099BMember() {
             {17, Adds::CheckedBox, "Box6Chk1"},     {18, Adds::CheckedBox, "Box6Chk2"}, {19, Adds::CheckedBox, "Box5Chk"},
             {20, Adds::CheckedBox, "Box2Chk1"},     {21, Adds::CheckedBox, "Box2Chk2"}, {22, Adds::CheckedBox, "Box7Chk"},
             {23, Adds::CheckedBox, "Box12Chk"},     {24, Adds::CheckedBox, "Box2Chk3"}, {25, Adds::CheckedBox, "Box3Chk1"},
-            {26, Adds::CheckedBox, "FatcaChk"},
+            {26, Adds::CheckedBox, "FatcaChk"},     {16, Adds::FieldValue, "TinNotice"},
         };
         m.fieldDescriptor = descriptor;
         m.printLines = 6;

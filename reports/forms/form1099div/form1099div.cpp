@@ -50,17 +50,6 @@ std::vector<DescriptorRow> allRows() {
     return rows;
 }
 
-// The two check-box counts add the byte as it stands (2 adds 2).
-class Form1099DIVHooks : public VariantHooks {
-public:
-    Form1099DIVHooks() : VariantHooks(&Form1099DIVStates(), nullptr) {}
-    void AfterTotals(ControlTotalsRun& run) override {
-        const dict::Record& r = run.record();
-        AddToSlot(run.totalForBox(), 21, rt::Decimal(r.getLong("TinNotice")), run.member().formText);
-        AddToSlot(run.totalForBox(), 23, rt::Decimal(r.getLong("FatcaChk")), run.member().formText);
-        VariantHooks::AfterTotals(run);
-    }
-};
 }  // namespace
 
 const StateTotalsMember& Form1099DIVStates() {
@@ -78,7 +67,8 @@ const ControlTotalsMember& Form1099DIVMember() {
         m.queryLabel = "FORM1099DIV";
         m.formText = "1099-DIV";
         m.layoutModule = "KelRpt$KelRpt015";
-        // The slots do not follow the box numbers; slots 21 and 23 are the hooks'.
+        // The slots do not follow the box numbers; the two check-box counts 21 and 23 add the
+        // byte as it stands (2 adds 2).
         m.totals = {
             {1, Adds::BoxAmount, "Box1aAmt"},  {16, Adds::BoxAmount, "Box1bAmt"}, {2, Adds::BoxAmount, "Box2aAmt"},
             {10, Adds::BoxAmount, "Box2bAmt"}, {11, Adds::BoxAmount, "Box2cAmt"}, {12, Adds::BoxAmount, "Box2dAmt"},
@@ -86,10 +76,11 @@ const ControlTotalsMember& Form1099DIVMember() {
             {5, Adds::BoxAmount, "Box6Amt"},   {6, Adds::BoxAmount, "Box7Amt"},   {8, Adds::BoxAmount, "Box9Amt"},
             {9, Adds::BoxAmount, "Box10Amt"},  {14, Adds::BoxAmount, "Box11Amt"}, {15, Adds::BoxAmount, "Box12Amt"},
             {17, Adds::BoxAmount, "SWWithheldAmt"}, {22, Adds::BlankField, "RcpTIN"},
+            {21, Adds::FieldValue, "TinNotice"},    {23, Adds::FieldValue, "FatcaChk"},
         };
         m.fieldDescriptor = descriptor;
         m.printLines = 6;
-        m.makeHooks = [] { return std::make_unique<Form1099DIVHooks>(); };
+        m.makeHooks = [] { return std::make_unique<VariantHooks>(&Form1099DIVStates(), nullptr); };
         return m;
     }();
     return member;

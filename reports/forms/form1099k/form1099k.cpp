@@ -16,94 +16,84 @@ namespace kel::reports {
 
 namespace {
 
-constexpr int kEntry = 1, kCheck = 2;
-
 std::vector<DescriptorRow> Rows() {
-    auto text = [](const char* d, const char* f, int width) {
-        return DescriptorRow{d, f, "@s" + std::to_string(width), width, 1, kEntry, ""};
-    };
-    auto number = [](const char* d, const char* f, const char* picture, int length, int control = kEntry, const char* options = "") {
-        return DescriptorRow{d, f, picture, length, 2, control, options};
-    };
     std::vector<DescriptorRow> rows = {
-        text("Department", "FilerDept", 15),
-        text("Filer Contact Phone for Dept", "FlrPhone", 22),
-        text("Form Category", "FormCategory", 12),
-        text("Form Source", "FormSource", 12),
-        text("Form Batch ID", "FormBatchID", 20),
-        number("Date form was created", "DateCreated", "@d17b", 4),
-        number("Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14", 4),
-        number("Date of last user edit", "DateLastEdit", "@d17b", 4),
-        number("Form Status code", "FormStatus", "@n3", 1),
-        number("Form Error Status", "ErrorStatus", "@n3", 1),
-        number("Form Has Notes", "HasNotes", "@n3", 1),
-        number("Date Printed/finalized", "DatePrinted", "@n-14", 4),
-        number("Date filed/1096 generated", "DateFiled", "@D17B", 4),
-        number("Date upload file created", "DateUploaded", "@D17b", 4),
-        number("Date electronic file created", "DateMagMedia", "@d17b", 4),
-        number("Voided form", "Void", "@n3", 1, kCheck, "Void"),
-        number("Date the form was voided", "DateVoided", "@d17b", 4),
-        number("Original form has been Corrected", "Corrected", "@n3", 1, kCheck, "Corrected"),
-        number("IRS Correction Type", "TypeOfCorrection", "@n3", 1),
-        number("Date of correction", "DateCorrected", "@d17b", 4),
-        number("Date correction was filed", "DateCorrectedFiled", "@d17b", 4),
-        number("Date of Import Session", "DateImported", "@d17b", 4),
-        text("Recipient TIN", "RcpTIN", 11),
-        text("Form Account Number", "RcpAccount", 25),
-        text("Recipient Address Type (blank, C or O)", "RcpAddressType", 1),
-        text("Foreign recipient's Country Code", "RcpCountryCode", 2),
-        text("Recipient Last Name/Company Name", "RcpLName", 40),
-        text("Recipient First Name", "RcpFName", 40),
-        text("Recipient middle initial", "RcpMidInit", 1),
-        text("Recipient Name Line 2", "RcpName2", 40),
-        text("Recipient Name 3", "RcpName3", 40),
-        text("Recipient Name 4", "RcpName4", 40),
-        text("Recipient Street Address", "RcpAdd1", 40),
-        text("Recipient Suite/Apt/Location", "RcpAdd2", 40),
-        text("Recipient City", "RcpCity", 40),
-        text("Recipient State or Province", "RcpState", 23),
-        text("Recipient Zip or Postal code", "RcpZip", 15),
-        text("Email address", "RcpEmail", 65),
-        text("Status USA", "StatusUSA", 1),
-        number("2nd TIN Notice", "TinNotice", "@n3", 1, kCheck, "2nd Tin Notice"),
-        number("Box 1a: Gross amount of payment card/3rd party network transactions", "Box1Amt", "@n_13.2b", 12),
-        number("Box 1b: Card not present", "Box1bAmt", "@n_13.2b", 12),
-        number("Box 2 MCC", "Box2Num", "@n4", 2),
-        number("Box 3 Trans Num", "Box3Num", "@n_11b", 13),
-        number("Box 4 Amount", "Box4Amt", "@n_13.2b", 12),
+        TextRow("Department", "FilerDept", 15),
+        TextRow("Filer Contact Phone for Dept", "FlrPhone", 22),
+        TextRow("Form Category", "FormCategory", 12),
+        TextRow("Form Source", "FormSource", 12),
+        TextRow("Form Batch ID", "FormBatchID", 20),
+        NumberRow("Date form was created", "DateCreated", "@d17b", 4),
+        NumberRow("Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14", 4),
+        NumberRow("Date of last user edit", "DateLastEdit", "@d17b", 4),
+        NumberRow("Form Status code", "FormStatus", "@n3", 1),
+        NumberRow("Form Error Status", "ErrorStatus", "@n3", 1),
+        NumberRow("Form Has Notes", "HasNotes", "@n3", 1),
+        NumberRow("Date Printed/finalized", "DatePrinted", "@n-14", 4),
+        NumberRow("Date filed/1096 generated", "DateFiled", "@D17B", 4),
+        NumberRow("Date upload file created", "DateUploaded", "@D17b", 4),
+        NumberRow("Date electronic file created", "DateMagMedia", "@d17b", 4),
+        CheckRow("Voided form", "Void", "Void"),
+        NumberRow("Date the form was voided", "DateVoided", "@d17b", 4),
+        CheckRow("Original form has been Corrected", "Corrected", "Corrected"),
+        NumberRow("IRS Correction Type", "TypeOfCorrection", "@n3", 1),
+        NumberRow("Date of correction", "DateCorrected", "@d17b", 4),
+        NumberRow("Date correction was filed", "DateCorrectedFiled", "@d17b", 4),
+        NumberRow("Date of Import Session", "DateImported", "@d17b", 4),
+        TextRow("Recipient TIN", "RcpTIN", 11),
+        TextRow("Form Account Number", "RcpAccount", 25),
+        TextRow("Recipient Address Type (blank, C or O)", "RcpAddressType", 1),
+        TextRow("Foreign recipient's Country Code", "RcpCountryCode", 2),
+        TextRow("Recipient Last Name/Company Name", "RcpLName", 40),
+        TextRow("Recipient First Name", "RcpFName", 40),
+        TextRow("Recipient middle initial", "RcpMidInit", 1),
+        TextRow("Recipient Name Line 2", "RcpName2", 40),
+        TextRow("Recipient Name 3", "RcpName3", 40),
+        TextRow("Recipient Name 4", "RcpName4", 40),
+        TextRow("Recipient Street Address", "RcpAdd1", 40),
+        TextRow("Recipient Suite/Apt/Location", "RcpAdd2", 40),
+        TextRow("Recipient City", "RcpCity", 40),
+        TextRow("Recipient State or Province", "RcpState", 23),
+        TextRow("Recipient Zip or Postal code", "RcpZip", 15),
+        TextRow("Email address", "RcpEmail", 65),
+        TextRow("Status USA", "StatusUSA", 1),
+        CheckRow("2nd TIN Notice", "TinNotice", "2nd Tin Notice"),
+        NumberRow("Box 1a: Gross amount of payment card/3rd party network transactions", "Box1Amt", "@n_13.2b", 12),
+        NumberRow("Box 1b: Card not present", "Box1bAmt", "@n_13.2b", 12),
+        NumberRow("Box 2 MCC", "Box2Num", "@n4", 2),
+        NumberRow("Box 3 Trans Num", "Box3Num", "@n_11b", 13),
+        NumberRow("Box 4 Amount", "Box4Amt", "@n_13.2b", 12),
     };
     const char* months[] = {"Jan.", "Feb.", "Mar.", "Apr.", "May", "Jun.", "Jul.", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
     for (int i = 0; i < 12; ++i) {
         const std::string letter(1, static_cast<char>('a' + i));
-        rows.push_back({"Box 5" + letter + ": Payments for " + months[i], "Box5" + letter + "Amt", "@n_13.2", 12, 2, kEntry, ""});
+        rows.push_back(NumberRow("Box 5" + letter + ": Payments for " + months[i], "Box5" + letter + "Amt", "@n_13.2", 12));
     }
-    rows.push_back(text("Box 6 State", "SWState", 2));
-    rows.push_back(text("Box 7 State ID", "SWStateID", 20));
-    rows.push_back(number("Box 8 State w/h", "SWWithheldAmt", "@n16.2B", 12));
-    rows.push_back(number("Checkbox Pay card", "BoxPayCardChk", "@n3", 1, kCheck, "Box Pay Card Chk:"));
-    rows.push_back(number("Checkbox 3rd party", "Box3rdPartyChk", "@n3", 1, kCheck, "Box 3rd Party Chk:"));
+    rows.push_back(TextRow("Box 6 State", "SWState", 2));
+    rows.push_back(TextRow("Box 7 State ID", "SWStateID", 20));
+    rows.push_back(NumberRow("Box 8 State w/h", "SWWithheldAmt", "@n16.2B", 12));
+    rows.push_back(CheckRow("Checkbox Pay card", "BoxPayCardChk", "Box Pay Card Chk:"));
+    rows.push_back(CheckRow("Checkbox 3rd party", "Box3rdPartyChk", "Box 3rd Party Chk:"));
     return rows;
 }
 
 long value(const dict::Record& r, const char* field) { return r.isNull(field) ? 0 : r.getLong(field); }
 
 // Boxes 1a, 1b, 5a to 5l, 4 and 8, the sum of Box 3's transaction numbers, and the counts of the
-// totals band. Slot 35 (the transactions count) is printed but never added to.
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    AddToSlot(run.totalForBox(), 1, r.getDecimal("Box1Amt"), what);
-    AddToSlot(run.totalForBox(), 2, r.getDecimal("Box1bAmt"), what);
-    for (int i = 0; i < 12; ++i)
-        AddToSlot(run.totalForBox(), 3 + i, r.getDecimal("Box5" + std::string(1, static_cast<char>('a' + i)) + "Amt"), what);
-    AddToSlot(run.totalForBox(), 20, rt::Decimal(static_cast<std::int64_t>(value(r, "Box3Num"))), what);
-    AddToSlot(run.totalForBox(), 15, r.getDecimal("Box4Amt"), what);
-    AddToSlot(run.totalForBox(), 16, r.getDecimal("SWWithheldAmt"), what);
-    run.countForm();
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 31, 1, what);
-    if (value(r, "Box2Num") == 0) AddToSlot(run.totalForBox(), 32, 1, what);
-    if (value(r, "Box3rdPartyChk") != 0) AddToSlot(run.totalForBox(), 33, 1, what);
-    else if (value(r, "BoxPayCardChk") != 0) AddToSlot(run.totalForBox(), 34, 1, what);
+// totals band; a form with both check boxes counts as a third-party form. Slot 35 (the
+// transactions count) is printed but never added to.
+std::vector<TotalsSlot> Totals() {
+    using Adds = TotalsSlot::Adds;
+    std::vector<TotalsSlot> t = {{1, Adds::BoxAmount, "Box1Amt"}, {2, Adds::BoxAmount, "Box1bAmt"}};
+    for (int i = 0; i < 12; ++i) t.push_back({3 + i, Adds::BoxAmount, "Box5" + std::string(1, static_cast<char>('a' + i)) + "Amt"});
+    t.insert(t.end(), {{20, Adds::FieldValue, "Box3Num"},
+                       {15, Adds::BoxAmount, "Box4Amt"},
+                       {16, Adds::BoxAmount, "SWWithheldAmt"},
+                       {31, Adds::BlankField, "RcpTIN"},
+                       {32, Adds::Zero, "Box2Num"},
+                       {33, Adds::NonZero, "Box3rdPartyChk"},
+                       {34, Adds::NonZero, "BoxPayCardChk", "", "Box3rdPartyChk"}});
+    return t;
 }
 
 class Form1099KHooks : public VariantHooks {
@@ -185,7 +175,7 @@ const ControlTotalsMember& Form1099KMember() {
         m.layoutModule = "KelRpt$KelRpt037";
         m.printLines = 6;
         m.fieldDescriptor = descriptor;
-        m.totalsStep = Totals;
+        m.totals = Totals();
         m.makeHooks = [] { return std::make_unique<Form1099KHooks>(); };
         return m;
     }();

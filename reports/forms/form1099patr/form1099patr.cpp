@@ -26,14 +26,6 @@ const std::vector<DescriptorRow> kOwnRows = {
     {"Box 11 Credit", "Box11Amt", "@n16.2B", 12, 2, 1, ""},
     {"Box 11 Credit Type", "Box11Str", "@s4", 6, 1, 1, ""},
 };
-
-// The second-notice slot adds the byte as it stands (2 adds 2).
-class Form1099PATRHooks : public ControlTotalsHooks {
-public:
-    void AfterTotals(ControlTotalsRun& run) override {
-        AddToSlot(run.totalForBox(), 14, rt::Decimal(run.record().getLong("TinNotice")), run.member().formText);
-    }
-};
 }  // namespace
 
 const ControlTotalsMember& Form1099PATRMember() {
@@ -46,11 +38,11 @@ const ControlTotalsMember& Form1099PATRMember() {
         m.queryLabel = "FORM1099PATR";
         m.formText = "1099-PATR";
         m.layoutModule = "KelRpt$KelRpt016";
-        // Slot n takes Box n; slot 14 is the hooks'.
+        // Slot n takes Box n; the second-notice slot 14 adds the byte as it stands (2 adds 2).
         for (int box = 1; box <= 11; ++box) m.totals.push_back({box, Adds::BoxAmount, "Box" + std::to_string(box) + "Amt"});
         m.totals.push_back({20, Adds::BlankField, "RcpTIN"});
+        m.totals.push_back({14, Adds::FieldValue, "TinNotice"});
         m.fieldDescriptor = descriptor;
-        m.makeHooks = [] { return std::make_unique<Form1099PATRHooks>(); };
         return m;
     }();
     return member;

@@ -47,7 +47,6 @@ public:
     Form1099RHooks() : VariantHooks(&Form1099RStates(), &Form1099RTransactions()) {}
     void AfterTotals(ControlTotalsRun& run) override {
         const dict::Record& r = run.record();
-        AddToSlot(run.totalForBox(), 30, 1, run.member().formText);
         SetForm1099RPictures(run.report(), static_cast<long>(r.getLong("Box2bChk1")), static_cast<long>(r.getLong("Box9aNum")));
         VariantHooks::AfterTotals(run);
     }
@@ -88,8 +87,8 @@ const ControlTotalsMember& Form1099RMember() {
         m.queryLabel = "FORM1099R";
         m.formText = "1099-R";
         m.layoutModule = "KelRpt$KelRpt013";
-        // Slot 30 (the printed form count) is the hooks'; slot 32 counts the listed transaction
-        // rows; slots 7, 13 and 16 stay empty.
+        // Slot 30 is the printed form count; slot 32 counts the listed transaction rows (the
+        // transaction lines add it); slots 7, 13 and 16 stay empty.
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},        {2, Adds::BoxAmount, "Box2aAmt"},
             {3, Adds::BoxAmount, "Box3Amt"},        {4, Adds::BoxAmount, "Box4Amt"},
@@ -100,7 +99,7 @@ const ControlTotalsMember& Form1099RMember() {
             {15, Adds::BoxAmount, "LWWithheldAmt"}, {17, Adds::BoxAmount, "LWIncomeAmt"},
             {31, Adds::BlankField, "RcpTIN"},       {33, Adds::CheckedBox, "Box2bChk1"},
             {34, Adds::CheckedBox, "Box2bChk2"},    {35, Adds::CheckedBox, "Box7Chk"},
-            {36, Adds::CheckedBox, "FatcaChk"},
+            {36, Adds::CheckedBox, "FatcaChk"},     {30, Adds::EveryForm, ""},
         };
         m.fieldDescriptor = descriptor;
         m.printLines = 6;

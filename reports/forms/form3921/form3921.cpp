@@ -11,6 +11,8 @@ namespace kel::reports {
 
 namespace {
 
+using Adds = TotalsSlot::Adds;
+
 const std::vector<DescriptorRow> kOwnRows = {
     {"Box 1 Date", "Box1Date", "@d17b", 4, 2, 1, ""},
     {"Box 2 Date", "Box2Date", "@d17b", 4, 2, 1, ""},
@@ -19,22 +21,6 @@ const std::vector<DescriptorRow> kOwnRows = {
     {"Box 5 Shares", "Box5Num", "@n-14", 4, 2, 1, ""},
     {"Box 6 Description", "Box6Str", "@s52", 52, 1, 1, ""},
 };
-
-
-// Box 3 and Box 4 are per-share values: their totals are value times shares, summed. The product
-// of a two-place amount and a whole number is exact; a sum beyond the slot is reported by
-// AddToSlot, never wrapped.
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    const rt::Decimal shares(r.getLong("Box5Num"));
-    AddToSlot(run.totalForBox(), 3, r.getDecimal("Box3Amt") * shares, what);
-    AddToSlot(run.totalForBox(), 4, r.getDecimal("Box4Amt") * shares, what);
-    AddToSlot(run.totalForBox(), 5, shares, what);
-    if (!Blank(r.getText("Box6Str"))) AddToSlot(run.totalForBox(), 6, 1, what);
-    run.countForm();
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 20, 1, what);
-}
 
 }  // namespace
 
@@ -49,7 +35,13 @@ const ControlTotalsMember& Form3921Member() {
         m.formText = "3921";
         m.layoutModule = "KelRpt$KelRpt035";
         m.fieldDescriptor = descriptor;
-        m.totalsStep = Totals;
+        // Box 3 and Box 4 are per-share values: their totals are value times shares, summed
+        // (exact; a sum beyond the slot is reported, never wrapped).
+        m.totals = {
+            {3, Adds::AmountTimes, "Box3Amt", "Box5Num"}, {4, Adds::AmountTimes, "Box4Amt", "Box5Num"},
+            {5, Adds::FieldValue, "Box5Num"},             {6, Adds::FilledField, "Box6Str"},
+            {20, Adds::BlankField, "RcpTIN"},
+        };
         return m;
     }();
     return member;

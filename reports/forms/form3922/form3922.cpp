@@ -11,6 +11,8 @@ namespace kel::reports {
 
 namespace {
 
+using Adds = TotalsSlot::Adds;
+
 const std::vector<DescriptorRow> kOwnRows = {
     {"Box 1 Date", "Box1Date", "@d17b", 4, 2, 1, ""},
     {"Box 2 Date", "Box2Date", "@d17b", 4, 2, 1, ""},
@@ -21,21 +23,6 @@ const std::vector<DescriptorRow> kOwnRows = {
     {"Box 7 Date", "Box7Date", "@d17b", 4, 2, 1, ""},
     {"Box 8 Amount", "Box8Amt", "@n16.2B", 12, 2, 1, ""},
 };
-
-
-// Boxes 3, 4, 5 and 8 are per-share values: their totals are value times shares, summed. The
-// product of a two-place amount and a whole number is exact; a sum beyond the slot is reported
-// by AddToSlot, never wrapped. Form 3922 has no check box to count.
-void Totals(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    const rt::Decimal shares(r.getLong("Box6Num"));
-    for (const auto& [slot, field] : {std::pair{3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {8, "Box8Amt"}})
-        AddToSlot(run.totalForBox(), slot, r.getDecimal(field) * shares, what);
-    AddToSlot(run.totalForBox(), 6, shares, what);
-    run.countForm();
-    if (Blank(r.getText("RcpTIN"))) AddToSlot(run.totalForBox(), 20, 1, what);
-}
 
 }  // namespace
 
@@ -50,7 +37,13 @@ const ControlTotalsMember& Form3922Member() {
         m.formText = "3922";
         m.layoutModule = "KelRpt$KelRpt036";
         m.fieldDescriptor = descriptor;
-        m.totalsStep = Totals;
+        // Boxes 3, 4, 5 and 8 are per-share values: their totals are value times shares, summed
+        // (exact; a sum beyond the slot is reported, never wrapped). No check box to count.
+        m.totals = {
+            {3, Adds::AmountTimes, "Box3Amt", "Box6Num"}, {4, Adds::AmountTimes, "Box4Amt", "Box6Num"},
+            {5, Adds::AmountTimes, "Box5Amt", "Box6Num"}, {8, Adds::AmountTimes, "Box8Amt", "Box6Num"},
+            {6, Adds::FieldValue, "Box6Num"},             {20, Adds::BlankField, "RcpTIN"},
+        };
         return m;
     }();
     return member;

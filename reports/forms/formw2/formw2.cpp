@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <initializer_list>
 #include <optional>
-#include <span>
 
 #include "entry/library.h"
 #include "entry/report_registry.h"
@@ -33,13 +33,8 @@ constexpr rt::BYTE kFormType = 20;
 // report's list has the second name line, the two auxiliary state amounts and no second state
 // line.
 std::vector<DescriptorRow> Rows(bool sql) {
-    std::map<std::string, DescriptorRow> common;
-    for (const DescriptorRow& r : CommonDescriptorRows()) common[r.field] = r;
     const auto amount = [](const std::string& field, const std::string& what) {
-        return DescriptorRow{what + " Amount", field, "@n_12.2B", 11, 2, 1, ""};
-    };
-    const auto text = [](const std::string& field, const std::string& what, int length) {
-        return DescriptorRow{what, field, "@s" + std::to_string(length), length, 1, 1, ""};
+        return NumberRow(what + " Amount", field, "@n_12.2B", 11);
     };
     std::map<std::string, DescriptorRow> own = {
         {"StateStatus", {"State Filing Status", "StateStatus", "@n3", 1, 2, 1, ""}},
@@ -52,7 +47,7 @@ std::vector<DescriptorRow> Rows(bool sql) {
         {"Box13Chk1", {"Box 13 Statutory checkbox", "Box13Chk1", "@n3", 1, 2, 2, "Box 13 Chk 1"}},
         {"Box13Chk2", {"Box 13 Retirement checkbox", "Box13Chk2", "@n3", 1, 2, 2, "Box 13 Chk 2"}},
         {"Box13Chk3", {"Box 13 3rd party checkbox", "Box13Chk3", "@n3", 1, 2, 2, "Box 13 Chk 3"}},
-        {"Box14Str", text("Box14Str", "Box 14", 64)},
+        {"Box14Str", TextRow("Box 14", "Box14Str", 64)},
         {"LWLocality1", {"Box 20 (1) Locality", "LWLocality1", "@s8", 20, 1, 1, ""}},
         {"LWLocality2", {"Box 20 (2) Locality", "LWLocality2", "@s8", 20, 1, 1, ""}},
     };
@@ -63,7 +58,7 @@ std::vector<DescriptorRow> Rows(bool sql) {
                                std::pair{"DateMagMedia", "Date electronic filing created"},
                                std::pair{"RcpSuffix", "Recipient Name Suffix"},
                                std::pair{"RcpAdd1", "Recipient Address (Street/Delivery)"}}) {
-            own[f] = common.at(f);
+            own[f] = CommonRow(f);
             own[f].description = what;
         }
         own["AuxAmt3"] = {"Aux 3: State unemployment", "AuxAmt3", "@n_12.2B", 11, 2, 1, ""};
@@ -76,12 +71,12 @@ std::vector<DescriptorRow> Rows(bool sql) {
     for (char c : std::string("abcd")) {
         const std::string f = std::string("Box12") + c + "Amt";
         own[f] = amount(f, std::string("Box 12") + c);
-        own[std::string("Box12") + c + "Str"] = text(std::string("Box12") + c + "Str", std::string("Box 12") + c + " Code", 2);
+        own[std::string("Box12") + c + "Str"] = TextRow(std::string("Box 12") + c + " Code", std::string("Box12") + c + "Str", 2);
     }
     for (const char* line : {"1", "2"}) {
         const std::string l = line;
-        own["SWState" + l] = text("SWState" + l, "Box 15 (" + l + ") State", 2);
-        own["SWStateID" + l] = text("SWStateID" + l, "Box 15 (" + l + ") State ID", 20);
+        own["SWState" + l] = TextRow("Box 15 (" + l + ") State", "SWState" + l, 2);
+        own["SWStateID" + l] = TextRow("Box 15 (" + l + ") State ID", "SWStateID" + l, 20);
         own["SWIncomeAmt" + l] = amount("SWIncomeAmt" + l, "Box 16 (" + l + ")");
         own["SWWithheldAmt" + l] = amount("SWWithheldAmt" + l, "Box 17 (" + l + ")");
         own["LWIncomeAmt" + l] = amount("LWIncomeAmt" + l, "Box 18 (" + l + ")");
@@ -115,21 +110,29 @@ std::vector<DescriptorRow> Rows(bool sql) {
                            : std::vector<const char*>(std::begin(kOrder), std::end(kOrder));
     for (const char* f : order) {
         if (auto it = own.find(f); it != own.end()) rows.push_back(it->second);
-        else rows.push_back(common.at(f));
+        else rows.push_back(CommonRow(f));
     }
     return rows;
 }
 
-// Slot, field: the amounts added per printed form; slots 23 to 26 hold the second state line,
-// or in the SQL report the four auxiliary amounts.
-const std::pair<int, const char*> kAmounts[] = {
-    {1, "Box1Amt"},       {2, "Box2Amt"},         {3, "Box3Amt"},       {4, "Box4Amt"},         {5, "Box5Amt"},
-    {6, "Box6Amt"},       {7, "Box7Amt"},         {8, "Box8Amt"},       {10, "Box10Amt"},       {11, "Box11Amt"},
-    {19, "SWIncomeAmt1"}, {20, "SWWithheldAmt1"}, {21, "LWIncomeAmt1"}, {22, "LWWithheldAmt1"},
-};
-const std::pair<int, const char*> kSecondLine[] = {
-    {23, "SWIncomeAmt2"}, {24, "SWWithheldAmt2"}, {25, "LWIncomeAmt2"}, {26, "LWWithheldAmt2"}};
-const std::pair<int, const char*> kAuxAmounts[] = {{23, "AuxAmt1"}, {24, "AuxAmt2"}, {25, "AuxAmt3"}, {26, "AuxAmt4"}};
+// The totals table of both reports: the amounts added per printed form; slots 23 to 26 hold the
+// second state line, or in the SQL report the four auxiliary amounts; Box 13's check boxes add
+// their stored byte; slot 29 counts the forms whose TIN begins with "A".
+std::vector<TotalsSlot> Totals(bool sql) {
+    using Adds = TotalsSlot::Adds;
+    std::vector<TotalsSlot> t;
+    for (const auto& [slot, field] : std::initializer_list<std::pair<int, const char*>>{
+             {1, "Box1Amt"},       {2, "Box2Amt"},         {3, "Box3Amt"},       {4, "Box4Amt"},         {5, "Box5Amt"},
+             {6, "Box6Amt"},       {7, "Box7Amt"},         {8, "Box8Amt"},       {10, "Box10Amt"},       {11, "Box11Amt"},
+             {19, "SWIncomeAmt1"}, {20, "SWWithheldAmt1"}, {21, "LWIncomeAmt1"}, {22, "LWWithheldAmt1"}})
+        t.push_back({slot, Adds::BoxAmount, field});
+    const char* const second[] = {"SWIncomeAmt2", "SWWithheldAmt2", "LWIncomeAmt2", "LWWithheldAmt2"};
+    const char* const aux[] = {"AuxAmt1", "AuxAmt2", "AuxAmt3", "AuxAmt4"};
+    for (int i = 0; i < 4; ++i) t.push_back({23 + i, Adds::BoxAmount, sql ? aux[i] : second[i]});
+    for (int i = 0; i < 3; ++i) t.push_back({16 + i, Adds::FieldValue, "Box13Chk" + std::to_string(i + 1)});
+    t.push_back({29, Adds::Prefixed, "RcpTIN", "A"});
+    return t;
+}
 
 // The SQL report's transaction rows (AgW2), counted in slot 31.
 const TransactionLinesMember& W2Transactions() {
@@ -147,33 +150,6 @@ const TransactionLinesMember& W2Transactions() {
         return t;
     }();
     return m;
-}
-// Box 13's check boxes add their stored byte.
-const std::pair<int, const char*> kCheckBytes[] = {{16, "Box13Chk1"}, {17, "Box13Chk2"}, {18, "Box13Chk3"}};
-
-// The correction column holds the correction type alone: no state text, no C/G prefix.
-void CorrectionText(ControlTotalsRun& run) {
-    const dict::Record& r = run.record();
-    if (r.getLong("CorrectionParentID") != 0)
-        run.setTypeOfCorrection(glo::GetCorrType(static_cast<rt::BYTE>(r.getLong("TypeOfCorrection")), r.getText("CorrCode1"),
-                                                r.getText("CorrCode2"), r.getText("CorrCode3"), 0));
-    else if (r.getLong("DateCorrected") != 0)
-        run.setTypeOfCorrection("* Has corrections *");
-    else
-        run.setTypeOfCorrection("");
-}
-
-void TotalsStep(ControlTotalsRun& run) {
-    CorrectionText(run);
-    const dict::Record& r = run.record();
-    const std::string& what = run.member().formText;
-    for (const auto& [slot, field] : kAmounts) AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
-    for (const auto& [slot, field] : run.member().procedureName == "FormW2_RptExSQL" ? std::span(kAuxAmounts) : std::span(kSecondLine))
-        AddToSlot(run.totalForBox(), slot, r.getDecimal(field), what);
-    for (const auto& [slot, field] : kCheckBytes)
-        if (!r.isNull(field)) AddToSlot(run.totalForBox(), slot, rt::Decimal(r.getLong(field)), what);
-    run.countForm();
-    if (r.getText("RcpTIN").starts_with("A")) AddToSlot(run.totalForBox(), 29, 1, what);
 }
 
 class FormW2Hooks : public ControlTotalsHooks {
@@ -344,7 +320,8 @@ ControlTotalsMember W2Member(bool sql, const std::string_view descriptor) {
     m.pdfButtonIcon = "Makepdf.ico";
     m.standardSkips = false;  // no user-rights test; KeepForm keeps the other skips
     m.fieldDescriptor = descriptor;
-    m.totalsStep = TotalsStep;
+    m.totals = Totals(sql);
+    m.correctionTypeOnly = true;  // no state text, no C/G prefix
     m.makeHooks = [sql] { return std::make_unique<FormW2Hooks>(sql); };
     return m;
 }
