@@ -242,7 +242,18 @@ std::int32_t PDT_SignDocumentUsingPFXW(std::int32_t document, const char16_t* pf
                                        const char16_t* reason, const char16_t* location,
                                        const char16_t* contactInfo, const char16_t* imageFile,
                                        std::int32_t flags);
-// A certificate from a system certificate store: there is none on this system, PDT_E_UNSUPPORTED.
+// A certificate of the system's certificate store, the NSS certificate database: database names
+// its folder ("sql:" is added when missing; empty: ~/.pki/nssdb, the store desktop programs
+// share), nickname the certificate. The store is opened read-only for the handle's life. Answers
+// PDT_E_ARGUMENT (no nickname, no folder), PDT_E_CERTFILE (no such store or certificate) or
+// PDT_E_CERTPASSWORD (the store holds no key for it that can be used without a token password);
+// on success *handle is the certificate handle PDT_SignDocumentW takes. Close it when done.
+std::int32_t PDT_OpenStoreCertificate(const char16_t* database, const char16_t* nickname, std::int32_t* handle);
+std::int32_t PDT_CloseStoreCertificate(std::int32_t certificate);
+// Signs as PDT_SignDocumentUsingPFXW does, with a certificate of PDT_OpenStoreCertificate: the
+// store's token makes the signature (SHA-256, adbe.pkcs7.detached, the certificate chain the
+// store knows). An unknown certificate handle answers PDT_E_CERTFILE. imageFile must be empty,
+// flags 0.
 std::int32_t PDT_SignDocumentW(std::int32_t document, std::int32_t certificate, std::int32_t page,
                                const Rect* rect, const char16_t* reason, const char16_t* location,
                                const char16_t* contactInfo, const char16_t* imageFile,

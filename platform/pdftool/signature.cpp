@@ -22,6 +22,7 @@ struct PendingSignature {
     std::shared_ptr<EVP_PKEY> key;
     std::shared_ptr<X509> cert;
     std::shared_ptr<STACK_OF(X509)> chain;
+    std::shared_ptr<StoreCertificate> store;  // set: the system store signs instead of key and cert
     std::int32_t page = 0;
     Rect rect;
     std::string reason, location, contact, signer;  // UTF-8
@@ -61,6 +62,7 @@ std::string commonName(X509* cert) {
 
 // The CMS signature over data, DER encoded; empty on failure.
 std::string cmsSign(const PendingSignature& s, const std::string& data) {
+    if (s.store) return storeSign(*s.store, data);
     BIO* in = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
     if (!in) return {};
     CMS_ContentInfo* cms = CMS_sign(s.cert.get(), s.key.get(), s.chain.get(), in,
@@ -117,10 +119,51 @@ QPDFObjectHandle appearance(QPDF& pdf, const PendingSignature& s, double w, doub
 
 }  // namespace
 
-std::int32_t PDT_SignDocumentW(std::int32_t document, std::int32_t, std::int32_t, const Rect*,
-                               const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                               std::int32_t) {
-    return reg().find(document) ? PDT_E_UNSUPPORTED : PDT_E_HANDLE;
+namespace {
+
+// What both kinds of signature check before the write: the page, the rectangle and the options.
+std::int32_t checkSignatureRequest(std::int32_t document, std::int32_t page, const Rect* rect,
+                                   const char16_t* imageFile, std::int32_t flags) {
+    if (!rect || flags != 0) return PDT_E_ARGUMENT;
+    if (!utf16ToUtf8(imageFile).empty()) return PDT_E_UNSUPPORTED;
+    std::int32_t pageCount = 0;
+    if (PDT_GetPagesCount(document, &pageCount) != PDT_OK) return PDT_E_FORMAT;
+    if (page < 0 || page >= pageCount) return PDT_E_ARGUMENT;
+    return PDT_OK;
+}
+
+// Fills in the signature's place and texts and sizes its /Contents by a trial signature of the
+// same signer, plus a margin for the variable length of ECDSA values and the signing time.
+std::int32_t pendSignature(Document& doc, std::shared_ptr<PendingSignature> s, std::int32_t page, const Rect& rect,
+                           const char16_t* reason, const char16_t* location, const char16_t* contactInfo) {
+    s->page = page;
+    s->rect = rect;
+    s->reason = utf16ToUtf8(reason);
+    s->location = utf16ToUtf8(location);
+    s->contact = utf16ToUtf8(contactInfo);
+    std::string trial = cmsSign(*s, "trial");
+    if (trial.empty()) {
+        ERR_clear_error();
+        return PDT_E_SIGN;
+    }
+    s->contentsBytes = trial.size() + 256;
+    doc.signature = std::move(s);
+    return PDT_OK;
+}
+
+}  // namespace
+
+std::int32_t PDT_SignDocumentW(std::int32_t document, std::int32_t certificate, std::int32_t page, const Rect* rect,
+                               const char16_t* reason, const char16_t* location, const char16_t* contactInfo,
+                               const char16_t* imageFile, std::int32_t flags) {
+    auto doc = reg().find(document);
+    if (!doc) return PDT_E_HANDLE;
+    if (const std::int32_t bad = checkSignatureRequest(document, page, rect, imageFile, flags); bad != PDT_OK) return bad;
+    auto s = std::make_shared<PendingSignature>();
+    s->store = storeCertificate(certificate);
+    if (!s->store) return PDT_E_CERTFILE;
+    s->signer = storeCertificateName(*s->store);
+    return pendSignature(*doc, std::move(s), page, *rect, reason, location, contactInfo);
 }
 
 std::int32_t PDT_SignDocumentUsingPFXW(std::int32_t document, const char16_t* pfxFile,
@@ -131,11 +174,8 @@ std::int32_t PDT_SignDocumentUsingPFXW(std::int32_t document, const char16_t* pf
     auto doc = reg().find(document);
     if (!doc) return PDT_E_HANDLE;
     std::string path = utf16ToUtf8(pfxFile);
-    if (path.empty() || !rect || flags != 0) return PDT_E_ARGUMENT;
-    if (!utf16ToUtf8(imageFile).empty()) return PDT_E_UNSUPPORTED;
-    std::int32_t pageCount = 0;
-    if (PDT_GetPagesCount(document, &pageCount) != PDT_OK) return PDT_E_FORMAT;
-    if (page < 0 || page >= pageCount) return PDT_E_ARGUMENT;
+    if (path.empty()) return PDT_E_ARGUMENT;
+    if (const std::int32_t bad = checkSignatureRequest(document, page, rect, imageFile, flags); bad != PDT_OK) return bad;
     loadProviders();
 
     BIO* bio = BIO_new_file(path.c_str(), "rb");
@@ -171,22 +211,8 @@ std::int32_t PDT_SignDocumentUsingPFXW(std::int32_t document, const char16_t* pf
         ERR_clear_error();
         return PDT_E_CERTFILE;
     }
-    s->page = page;
-    s->rect = *rect;
-    s->reason = utf16ToUtf8(reason);
-    s->location = utf16ToUtf8(location);
-    s->contact = utf16ToUtf8(contactInfo);
     s->signer = commonName(cert);
-    // The room for /Contents: a trial signature of the same key and certificates, plus a margin
-    // for the variable length of ECDSA values and the signing time.
-    std::string trial = cmsSign(*s, "trial");
-    if (trial.empty()) {
-        ERR_clear_error();
-        return PDT_E_SIGN;
-    }
-    s->contentsBytes = trial.size() + 256;
-    doc->signature = s;
-    return PDT_OK;
+    return pendSignature(*doc, std::move(s), page, *rect, reason, location, contactInfo);
 }
 
 std::int32_t prepareSignature(Document& doc) {

@@ -30,6 +30,13 @@ struct Security {
 // document; the password is not kept.
 struct PendingSignature;
 
+// A certificate of the system store (store_certificate.cpp) and what signing needs of it.
+struct StoreCertificate;
+std::shared_ptr<StoreCertificate> storeCertificate(std::int32_t handle);
+std::string storeCertificateName(const StoreCertificate& store);
+// The detached CMS signature over data, DER encoded; empty on failure.
+std::string storeSign(const StoreCertificate& store, const std::string& data);
+
 struct Document {
     std::int32_t handle = 0;
     std::shared_ptr<QPDF> pdf;

@@ -9,6 +9,7 @@
 #include "platform/dict/globals.h"
 #include "platform/os/debuger.h"
 #include "platform/os/os.h"
+#include "platform/pdftool/pdftool.h"
 #include "platform/ui/ui.h"
 
 using kel::pdf::PdfReportClass;
@@ -226,6 +227,46 @@ TEST_F(GeneratePdf, CancelAnsweredYesAnswersZeroAndNo_ContinuesWithTheProgressTe
     configure(cancelled, "Gone");
     EXPECT_EQ(cancelled.GeneratePdf(pages("D", 3), 1, 0, 0), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "out/Gone.pdf"));
+    EXPECT_TRUE(noTempLeft());
+}
+
+// Signing with a certificate of the system's store (SOURCE 1, PCERT its handle): an NSS
+// database made here holds the certificate and its key.
+TEST_F(GeneratePdf, SignedWithAStoreCertificatePassesPdfsig) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string store = dir / "nssdb", noise = dir / "noise.bin";
+    std::filesystem::create_directories(store);
+    const CommandRun made = run("(head -c 256 /dev/urandom > '" + noise + "' && certutil -N -d 'sql:" + store +
+                                "' --empty-password && certutil -S -d 'sql:" + store +
+                                "' -n 'Report Signer' -s 'CN=Report Signer' -x -t 'CTu,Cu,Cu' -k rsa -g 2048 -Z SHA256"
+                                " -v 2 -z '" + noise + "') 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::u16string wideStore(store.begin(), store.end());
+    std::int32_t handle = 0;
+    ASSERT_EQ(kel::pdftool::PDT_OpenStoreCertificate(wideStore.c_str(), u"Report Signer", &handle), kel::pdftool::PDT_OK);
+    auto sign = [&](PdfReportClass& pdf, std::int32_t certificate) {
+        pdf.DSG.SOURCE = 1;
+        pdf.DSG.PCERT = certificate;
+        pdf.DSG.PAGEINDEX = -1;  // the last page
+        pdf.DSG.REASON = "Control totals approved";
+    };
+    PdfReportClass pdf;
+    configure(pdf, "StoreSigned");
+    sign(pdf, handle);
+    ASSERT_EQ(pdf.GeneratePdf(pages("StoreSigned", 2), 0, 0, 0), 1) << log();
+    const std::string out = dir / "out/StoreSigned.pdf";
+    const CommandRun sig = run("pdfsig '" + out + "'");
+    EXPECT_NE(sig.output.find("Signer Certificate Common Name: Report Signer"), std::string::npos) << sig.output;
+    EXPECT_NE(sig.output.find("Signature Validation: Signature is Valid."), std::string::npos) << sig.output;
+    EXPECT_EQ(run("qpdf --check '" + out + "'").status, 0);
+    EXPECT_TRUE(noTempLeft());
+    // A handle that is no longer open writes no file, not an unsigned one.
+    ASSERT_EQ(kel::pdftool::PDT_CloseStoreCertificate(handle), kel::pdftool::PDT_OK);
+    PdfReportClass closed;
+    configure(closed, "StoreUnsigned");
+    sign(closed, handle);
+    EXPECT_EQ(closed.GeneratePdf(pages("U", 1), 0, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/StoreUnsigned.pdf"));
     EXPECT_TRUE(noTempLeft());
 }
 

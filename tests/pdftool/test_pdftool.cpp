@@ -307,9 +307,106 @@ TEST_F(Signing, CertificateFailures) {
               PDT_E_CERTFILE);
     EXPECT_EQ(PDT_SignDocumentUsingPFXW(d, wide(pfx).c_str(), u"cert-secret", 2, &none, u"", u"", u"", u"", 0),
               PDT_E_ARGUMENT);  // page 3 of 2
-    EXPECT_EQ(PDT_SignDocumentW(d, 1, 0, &none, u"", u"", u"", u"", 0), PDT_E_UNSUPPORTED);
+    EXPECT_EQ(PDT_SignDocumentW(d, 1, 0, &none, u"", u"", u"", u"", 0), PDT_E_CERTFILE);  // no such store certificate
     // Nothing signed: the written file carries no signature.
     std::string out = dir / "unsigned.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    EXPECT_NE(run("pdfsig " + shq(out)).output.find("does not contain any signatures"), std::string::npos);
+}
+
+// The system's certificate store: an NSS database made here with certutil, holding a
+// self-signed certificate with its key, one certificate without a key, and nothing else.
+class StoreSigning : public PdfTool {
+protected:
+    void SetUp() override {
+        PdfTool::SetUp();
+        std::filesystem::create_directories(store);
+        const std::string db = "sql:" + store;
+        std::string noise = dir / "noise.bin", cert = dir / "public.pem", key = dir / "public.key";
+        auto made = run("head -c 256 /dev/urandom > " + shq(noise) + " && certutil -N -d " + shq(db) +
+                        " --empty-password 2>&1 && certutil -S -d " + shq(db) +
+                        " -n 'Store Signer' -s 'CN=Store Signer,O=Quorvel Demo' -x -t 'CTu,Cu,Cu' -k rsa -g 2048"
+                        " -Z SHA256 -v 2 -z " + shq(noise) + " 2>&1 && openssl req -x509 -newkey rsa:2048 -nodes -keyout " +
+                        shq(key) + " -out " + shq(cert) + " -days 2 -subj '/CN=Public Only' 2>&1 && certutil -A -d " +
+                        shq(db) + " -n 'Public Only' -t ',,' -a -i " + shq(cert) + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    void TearDown() override {
+        for (std::int32_t h : handles) PDT_CloseStoreCertificate(h);
+        PdfTool::TearDown();
+    }
+    std::int32_t certificate(const std::u16string& nickname) {
+        std::int32_t h = 0;
+        if (PDT_OpenStoreCertificate(wide(store).c_str(), nickname.c_str(), &h) != PDT_OK) return 0;
+        handles.push_back(h);
+        return h;
+    }
+    std::string store = dir / "nssdb";
+    std::vector<std::int32_t> handles;
+};
+
+TEST_F(StoreSigning, TheStoresKeySignsAFileReadersVerify) {
+    const std::int32_t cert = certificate(u"Store Signer");
+    ASSERT_NE(cert, 0);
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "visible" : "invisible");
+        std::int32_t d = open(twoPages);
+        const Rect rect = visible ? Rect{72, 200, 272, 150} : Rect{};
+        ASSERT_EQ(PDT_SignDocumentW(d, cert, 1, &rect, u"Approved", u"Office", u"help@example.com", u"", 0), PDT_OK);
+        std::string out = dir / "store-signed.pdf";
+        ASSERT_EQ(write(d, out), PDT_OK);
+        auto sig = run("pdfsig " + shq(out)).output;
+        EXPECT_NE(sig.find("Signer Certificate Common Name: Store Signer"), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Signature Validation: Signature is Valid."), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Total document signed"), std::string::npos) << sig;
+        EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+        EXPECT_NE(pageText(out, 2).find("Report page two"), std::string::npos);
+    }
+    // The same certificate signs on after another handle of the store was opened and closed.
+    const std::int32_t again = certificate(u"Store Signer");
+    ASSERT_NE(again, 0);
+    EXPECT_EQ(PDT_CloseStoreCertificate(again), PDT_OK);
+    handles.pop_back();
+    std::int32_t d = open(twoPages);
+    Rect none{};
+    ASSERT_EQ(PDT_SignDocumentW(d, cert, 0, &none, u"", u"", u"", u"", 0), PDT_OK);
+    std::string out = dir / "store-signed-again.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    EXPECT_NE(run("pdfsig " + shq(out)).output.find("Signature is Valid."), std::string::npos);
+}
+
+TEST_F(StoreSigning, WhatTheStoreCannotSignWithIsRefused) {
+    struct Case {
+        std::u16string database, nickname;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {wide(store), u"No Such Certificate", PDT_E_CERTFILE},
+        {wide(dir / "no-store-here"), u"Store Signer", PDT_E_CERTFILE},
+        {wide(store), u"Public Only", PDT_E_CERTPASSWORD},  // the store holds no key for it
+        {wide(store), u"", PDT_E_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        std::int32_t h = 77;
+        EXPECT_EQ(PDT_OpenStoreCertificate(c.database.c_str(), c.nickname.c_str(), &h), c.answer);
+        EXPECT_EQ(h, 0);
+    }
+    EXPECT_EQ(PDT_OpenStoreCertificate(wide(store).c_str(), u"Store Signer", nullptr), PDT_E_ARGUMENT);
+    // A closed handle signs nothing, and closes once.
+    std::int32_t h = 0;
+    ASSERT_EQ(PDT_OpenStoreCertificate(wide(store).c_str(), u"Store Signer", &h), PDT_OK);
+    EXPECT_EQ(PDT_CloseStoreCertificate(h), PDT_OK);
+    EXPECT_EQ(PDT_CloseStoreCertificate(h), PDT_E_HANDLE);
+    std::int32_t d = open(twoPages);
+    Rect none{};
+    EXPECT_EQ(PDT_SignDocumentW(d, h, 0, &none, u"", u"", u"", u"", 0), PDT_E_CERTFILE);
+    const std::int32_t cert = certificate(u"Store Signer");
+    ASSERT_NE(cert, 0);
+    EXPECT_EQ(PDT_SignDocumentW(d, cert, 2, &none, u"", u"", u"", u"", 0), PDT_E_ARGUMENT);  // page 3 of 2
+    EXPECT_EQ(PDT_SignDocumentW(d, cert, 0, nullptr, u"", u"", u"", u"", 0), PDT_E_ARGUMENT);
+    EXPECT_EQ(PDT_SignDocumentW(d, cert, 0, &none, u"", u"", u"", u"stamp.png", 0), PDT_E_UNSUPPORTED);
+    std::string out = dir / "store-unsigned.pdf";
     ASSERT_EQ(write(d, out), PDT_OK);
     EXPECT_NE(run("pdfsig " + shq(out)).output.find("does not contain any signatures"), std::string::npos);
 }
