@@ -42,6 +42,17 @@ protected:
     std::int32_t write(std::int32_t d, const std::string& file, std::int32_t flags = 2) {
         return PDT_WriteDocumentW(d, wide(file).c_str(), flags, 1);
     }
+    // pdfsig finds one valid detached signature of `signer` over the whole file, qpdf finds the
+    // file sound, and page 2 still reads as it did.
+    void expectSignedBy(const std::string& out, const std::string& signer) {
+        auto sig = run("pdfsig " + shq(out)).output;
+        EXPECT_NE(sig.find("Signer Certificate Common Name: " + signer), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Signature Validation: Signature is Valid."), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << sig;
+        EXPECT_NE(sig.find("Total document signed"), std::string::npos) << sig;
+        EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+        EXPECT_NE(pageText(out, 2).find("Report page two"), std::string::npos);
+    }
     std::int32_t count(std::int32_t d) {
         std::int32_t n = -1;
         return PDT_GetPagesCount(d, &n) == PDT_OK ? n : -1;
@@ -287,12 +298,7 @@ TEST_F(Signing, SignedFilePassesPdfsig) {
         ASSERT_EQ(PDT_OptimizeStreamCompression(d), PDT_OK);
         std::string out = dir / "signed.pdf";
         ASSERT_EQ(write(d, out), PDT_OK);
-        auto sig = run("pdfsig " + shq(out)).output;
-        EXPECT_NE(sig.find("Signer Certificate Common Name: Test Signer"), std::string::npos) << sig;
-        EXPECT_NE(sig.find("Signature Validation: Signature is Valid."), std::string::npos) << sig;
-        EXPECT_NE(sig.find("Total document signed"), std::string::npos) << sig;
-        EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
-        EXPECT_NE(pageText(out, 2).find("Report page two"), std::string::npos);
+        expectSignedBy(out, "Test Signer");
     }
 }
 
@@ -355,13 +361,7 @@ TEST_F(StoreSigning, TheStoresKeySignsAFileReadersVerify) {
         ASSERT_EQ(PDT_SignDocumentW(d, cert, 1, &rect, u"Approved", u"Office", u"help@example.com", u"", 0), PDT_OK);
         std::string out = dir / "store-signed.pdf";
         ASSERT_EQ(write(d, out), PDT_OK);
-        auto sig = run("pdfsig " + shq(out)).output;
-        EXPECT_NE(sig.find("Signer Certificate Common Name: Store Signer"), std::string::npos) << sig;
-        EXPECT_NE(sig.find("Signature Validation: Signature is Valid."), std::string::npos) << sig;
-        EXPECT_NE(sig.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << sig;
-        EXPECT_NE(sig.find("Total document signed"), std::string::npos) << sig;
-        EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
-        EXPECT_NE(pageText(out, 2).find("Report page two"), std::string::npos);
+        expectSignedBy(out, "Store Signer");
     }
     // The same certificate signs on after another handle of the store was opened and closed.
     const std::int32_t again = certificate(u"Store Signer");
