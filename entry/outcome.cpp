@@ -144,22 +144,37 @@ namespace detail {
 
 void beginCall() { kel::rt::clearNotedFailure(); }
 
+namespace {
+// Traces the failure and, unless it was shown already, shows it (prompt "entry.failed").
+void tellFailure(const char* entry, std::string_view message, bool shown) {
+    Trace("KelRpt:" + std::string(entry) + " failed: " + std::string(message));
+    if (shown) return;
+    kel::ui::Message m;
+    m.id = "entry.failed";
+    m.caption = kel::dict::SYSTEMID::RECORD.Caption;
+    m.text = std::string(message);
+    m.icon = kel::ui::Hand;
+    m.buttons = kel::ui::OK;
+    kel::ui::current().message(m);
+}
+}  // namespace
+
 void failCall(const char* entry, std::string_view message, bool shown) noexcept {
     try {
         NoteFailure(message);
         kel::dict::GlobalResponse = kel::dict::RequestCancelled;
-        Trace("KelRpt:" + std::string(entry) + " failed: " + std::string(message));
-        if (!shown) {
-            kel::ui::Message m;
-            m.id = "entry.failed";
-            m.caption = kel::dict::SYSTEMID::RECORD.Caption;
-            m.text = std::string(message);
-            m.icon = kel::ui::Hand;
-            m.buttons = kel::ui::OK;
-            kel::ui::current().message(m);
-        }
+        kel::rt::takeUnshownFailure();  // the failure that ends the call is the one shown
+        tellFailure(entry, message, shown);
     } catch (...) {
         // The outcome holds the failure; a UI that cannot show it has nothing more to say.
+    }
+}
+
+void endCall(const char* entry) noexcept {
+    try {
+        if (auto unshown = kel::rt::takeUnshownFailure()) tellFailure(entry, *unshown, false);
+    } catch (...) {
+        // As in failCall: the outcome holds the failure.
     }
 }
 

@@ -11,9 +11,10 @@
 // - Before `work` runs, a host that has installed no UI gets the library's headless default
 //   (InstallDefaultInterface).
 // - A refusal or failure that the library shows the user and then returns from (an unknown
-//   request code, a report whose PDF could not be written) calls NoteFailure(text) (the layers
-//   below entry call kel::rt::noteFailure, platform/runtime/outcome.h): the call's outcome is
-//   then failed with the first such text.
+//   request code) calls NoteFailure(text) (the layers below entry call kel::rt::noteFailure,
+//   platform/runtime/outcome.h): the call's outcome is then failed with the first such text.
+//   A failure noted as not shown (a PDF or band log that could not be written) is also shown
+//   and traced as above when the call returns.
 // - LastOutcome() is the outcome of the last guarded call on this thread (the entries run on the
 //   host's main thread); each guarded call starts with a clean one.
 #include <string>
@@ -48,6 +49,8 @@ void Guarded(const char* entry, Work&& work, const kel::dict::IniClass* settings
 namespace detail {
 void beginCall();
 void failCall(const char* entry, std::string_view message, bool shown) noexcept;
+// Shows the failure noted during the call that nobody was shown (kel::rt::noteFailure).
+void endCall(const char* entry) noexcept;
 }  // namespace detail
 
 }  // namespace kel::entry
@@ -61,6 +64,7 @@ void kel::entry::Guarded(const char* entry, Work&& work, const kel::dict::IniCla
         detail::beginCall();
         InstallDefaultInterface(settings);
         work();
+        detail::endCall(entry);
     } catch (const ReportNotAvailable& e) {
         detail::failCall(entry, e.what(), true);
     } catch (const kel::rt::Halted& e) {

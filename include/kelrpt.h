@@ -17,7 +17,9 @@
  * RequestCancelled (2), the debug log gets "KelRpt:<entry> failed: <message>", and a C++ host
  * that links the library reads the call's outcome with kel::entry::LastOutcome()
  * (entry/outcome.h), which also reports the refusals the library shows itself (an unknown
- * request code, RPTWIZ, a session text that is not "form,session").
+ * request code, RPTWIZ, a session text that is not "form,session"). A PDF or band log that could
+ * not be written fails the call the same way: its message box ("entry.failed") comes when the
+ * call returns, after the report has ended.
  *
  * The UI: a host installs its own (kel::ui::setCurrent) before KELRPT:INIT, or gets the
  * library's headless default, chosen and configured by the settings object given to KELRPT:INIT

@@ -400,7 +400,7 @@ BYTE PdfReportClass::GeneratePdf(const std::vector<std::string>& pages, BYTE sho
     // A PDF that could not be written fails the call that asked for it; the host learns it (a
     // cancel by the user is no failure).
     if (done == 0 && !run.cancelledByUser())
-        kel::rt::noteFailure("the PDF " + FILENAME + " was not written: " + run.failure());
+        kel::rt::noteFailure("the PDF " + FILENAME + " was not written: " + run.failure(), false);
     return done;
 }
 

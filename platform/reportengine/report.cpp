@@ -139,7 +139,7 @@ Report::~Report() {
         // ran in (the host exits 1), unless a failure already on its way out is reported instead.
         const std::string message = resourceName() + ": " + e.what();
         std::fprintf(stderr, "%s\n", message.c_str());
-        if (std::uncaught_exceptions() == 0) kel::rt::noteFailure(message);
+        if (std::uncaught_exceptions() == 0) kel::rt::noteFailure(message, false);
     }
     if (ownFolder_) {
         std::error_code ec;

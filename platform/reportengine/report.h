@@ -30,7 +30,8 @@
 // - The band log is written to the report's band-log path, else to the process-wide one
 //   (setProcessBandLog), when the report closes (close() or the destructor); no path, no log.
 //   A log that cannot be written is an error: close() throws kel::Error; the destructor notes
-//   it as the failure of the call (kel::rt::noteFailure) when no other failure is unwinding.
+//   it as the failure of the call, shown when the call ends (kel::rt::noteFailure), when no
+//   other failure is unwinding.
 //   setBandLogKept(false) keeps no entries at all while no report path is set.
 // - After endReport() no band prints (an error); endReport() twice answers the same pages.
 #include <functional>

@@ -9,9 +9,13 @@
 
 namespace kel::rt {
 
-// Keeps the first failure noted since the last clear.
-void noteFailure(std::string_view message);
+// Keeps the first failure noted since the last clear. `shown`: the user has seen it already (a
+// message the library showed); a failure nobody was shown (a PDF or band log that could not be
+// written) is shown when the exported call ends.
+void noteFailure(std::string_view message, bool shown = true);
 std::optional<std::string> notedFailure();
+// The first failure noted unshown since the last clear or take, and forgets it: the caller shows it.
+std::optional<std::string> takeUnshownFailure();
 void clearNotedFailure();
 
 }  // namespace kel::rt

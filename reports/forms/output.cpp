@@ -30,7 +30,7 @@ AutomaticPdf ControlTotalsRun::AutomaticOutput() {
         const std::optional<std::string> file = PdfFolderFile(name);
         if (!file) {
             entry::Trace(member_.procedureName + ": PDFFileName \"" + name + "\" does not name a file in the PDF folder");
-            rt::noteFailure("the PDF " + name + " was not written: it does not name a file in the PDF folder");
+            rt::noteFailure("the PDF " + name + " was not written: it does not name a file in the PDF folder", false);
             target.kind = AutomaticPdf::Kind::Refuse;
             return target;
         }

@@ -167,6 +167,7 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
         ::unsetenv("KEL_TEST_DISK_FULL_AFTER");
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find("was not written"), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find("message box entry.failed"), std::string::npos) << c.name << ": not shown\n" << r.err;
         EXPECT_FALSE(std::filesystem::exists(pdfDir + "/" + c.file)) << c.name;
     }
     EXPECT_TRUE(std::filesystem::is_empty(outside));

@@ -12,6 +12,7 @@
 #include "kelrpt.h"
 #include "platform/dict/errorclass.h"
 #include "platform/runtime/halt.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::test {
 namespace {
@@ -91,6 +92,48 @@ TEST_F(EntryOutcomeTest, ARefusalShownByTheLibraryFailsTheCall) {
     EXPECT_EQ(messages().size(), std::size(cases));
     KELRPT_DISPATCHER("MAGALL", "", "6,2147483647");
     EXPECT_FALSE(kel::entry::LastOutcome().failed) << kel::entry::LastOutcome().message;
+}
+
+// A failure the library noted without showing it (a PDF or band log that could not be written)
+// is shown once when the call returns and fails the call; one it showed itself is not shown again.
+TEST_F(EntryOutcomeTest, AFailureNobodyWasShownIsShownWhenTheCallReturns) {
+    const struct {
+        const char* name;
+        std::function<void()> note;
+        const char* outcome;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"unshown", [] { kel::rt::noteFailure("the PDF a.pdf was not written: disk full", false); },
+         "the PDF a.pdf was not written: disk full", {"the PDF a.pdf was not written: disk full"}},
+        {"shown", [] { kel::rt::noteFailure("Invalid call in KelRpt: X"); }, "Invalid call in KelRpt: X", {}},
+        {"shown, then unshown",
+         [] {
+             kel::rt::noteFailure("Invalid call in KelRpt: X");
+             kel::rt::noteFailure("band log /dev/full: write failed", false);
+             kel::rt::noteFailure("band log /dev/full: write failed again", false);
+         },
+         "Invalid call in KelRpt: X", {"band log /dev/full: write failed"}},
+        {"unshown, then a failure that ends the call",
+         [] {
+             kel::rt::noteFailure("the PDF b.pdf was not written", false);
+             throw kel::Error("disk I/O error");
+         },
+         "the PDF b.pdf was not written", {"disk I/O error"}},
+    };
+    for (const auto& c : cases) {
+        onRun_ = [&](TypeRptJobParms&) { c.note(); };
+        const std::size_t shownBefore = messages().size();
+        TypeRptJobParms j = job();
+        RunExtReport(&j, nullptr);
+        EXPECT_TRUE(kel::entry::LastOutcome().failed) << c.name;
+        EXPECT_EQ(kel::entry::LastOutcome().message, c.outcome) << c.name;
+        const std::vector<std::string> all = messages();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(shownBefore), all.end()), c.shown) << c.name;
+    }
+    onRun_ = nullptr;
+    TypeRptJobParms j = job();
+    RunExtReport(&j, nullptr);
+    EXPECT_FALSE(kel::entry::LastOutcome().failed);
 }
 
 // A transaction job of a form type without a transaction report shows why and fails the call;
