@@ -4,7 +4,8 @@
 //   "abc.zip": class O, task B (print, mail, web present and file), CFSFP, not yet uploaded;
 //     three logs: the first filer's 1099-MISC (CFSFP, three originals and a correction), its
 //     1098-E (outside the CFSFP, two originals), the second filer's 1099-INT (not flagged, two
-//     originals and a correction); its upload detail with the file's password.
+//     originals and a correction); the 1099-MISC and 1099-INT forms carry an Idaho state line
+//     (the first two) or none; its upload detail with the file's password.
 //   "tinmatch.zip": class O, task T (bulk TIN matching), uploaded by hand (transfer method 3),
 //     two 1099-MISC logs of the two filers; its upload detail with the file's password.
 // The rows come from their own random sequence, so the main demo's rows stay as they are.
@@ -83,6 +84,14 @@ void writeUploadDemo(DataBuilder& b, std::uint64_t seed) {
                         {"DateCreated", std::int64_t{day - 10}}, {"FormStatus", std::int64_t{corr ? 14 : 4}},
                         {"UpLogID", log}, {"PrintUpLogID", log}, {"DateUploaded", std::int64_t{day}},
                         {"Box1Amt", Money(r, 100, 9000)}};
+            // The state line of the forms that have one: withholding for Idaho on the first two,
+            // none named on the others.
+            if (l.formType != 6) {
+                const bool idaho = k < 2;
+                f.push_back({"SWState", std::string(idaho ? "ID" : "")});
+                f.push_back({"SWStateID", std::string(idaho ? "000123456" : "")});
+                f.push_back({"SWWithheldAmt", std::string(idaho ? "125.00" : "0.00")});
+            }
             if (corr) {
                 f.push_back({"Corrected", std::int64_t{1}});
                 f.push_back({"TypeOfCorrection", std::int64_t{1}});
