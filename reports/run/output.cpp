@@ -35,7 +35,9 @@ re::PageQueue* ReportRun::FinishedPages(bool preview) {
     if (AutomaticPaths()) return nullptr;
     re::PageQueue& pages = report_->pages();
     if (pages.empty()) {
+        // Records were read but no page was made: nothing was output, whatever the loop ended with.
         NothingTo(preview);
+        LocalResponse = RequestCancelled;
         CleanUp();
         return nullptr;
     }

@@ -47,7 +47,7 @@
 //
 // Outcomes: GlobalResponse = RequestCompleted (1) after a finished run, a partial preview, a
 // written PDF or the previewer's print; RequestCancelled (2) after a refusal at start, a cancel,
-// no record, a PDF not written or a previewer closed without printing.
+// no record, records that made no page, a PDF not written or a previewer closed without printing.
 #include <functional>
 #include <memory>
 #include <optional>

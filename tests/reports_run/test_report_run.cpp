@@ -227,8 +227,13 @@ TEST_F(ReportRunTest, EachOutcomeSetsItsResponseFlagsAndPrompts) {
         {"cancelled without the partial preview", script(60, true),
          cancelAt40 + R"(, {"id": "report.cancel.partial", "button": "&No"})", dict::RequestCancelled,
          {"report.cancel", "report.cancel.partial"}, true},
+        // On the print path a cancel prints the pages made so far.
+        {"cancelled while printing", script(60, false), cancelAt40, dict::RequestCancelled, {"report.cancel"}, true,
+         false, false, 1},
         {"no record to print", script(0, false), R"({"id": "report.nothing.print", "button": 1})", dict::RequestCancelled,
          {"report.nothing.print"}},
+        {"records that print no page", blankRows, R"({"id": "report.nothing.print", "button": 1})",
+         dict::RequestCancelled, {"report.nothing.print"}},
         {"no record to preview", script(0, true), R"({"id": "report.nothing.preview", "button": 1})",
          dict::RequestCancelled, {"report.nothing.preview"}},
         {"the first read fails", failedRead,
