@@ -11,22 +11,26 @@
 
 #include <cairo.h>
 
+#include "platform/pdfmake/pdf_file.h"
 #include "platform/pdfmake/pdfmake.h"
 #include "platform/reportengine/wmf_reader.h"
 
 namespace kel::pdfmake {
 
-// One loaded picture. Metafiles are kept parsed (drawn as vectors at write time); PNG and JPEG
-// pictures as cairo image surfaces (a JPEG carries its own bytes as mime data, so cairo embeds
-// it unchanged).
+// One loaded picture: a metafile kept parsed, a PNG as a cairo image surface, a JPEG as its
+// bytes. When it is first placed it is written into the document's file (a form of vectors and
+// text, or an image) and what was loaded is freed; later placements use the written object.
 struct Image {
     enum class Kind { Metafile, Bitmap };
     Kind kind = Kind::Metafile;
     std::int32_t handle = 0;
     std::shared_ptr<re::WmfPage> metafile;
     std::shared_ptr<cairo_surface_t> bitmap;
-    std::shared_ptr<std::vector<unsigned char>> jpeg;  // owns the mime data of a JPEG bitmap
+    std::shared_ptr<std::vector<unsigned char>> jpeg;  // the file's bytes, embedded unchanged
     int pixelWidth = 0, pixelHeight = 0;
+    int jpegComponents = 0;
+    int object = 0;                         // the written object, once placed
+    double objectWidth = 0, objectHeight = 0;  // the size (points) a metafile's form was drawn at
 };
 
 struct Placement {
@@ -38,6 +42,7 @@ struct Page {
     std::int32_t handle = 0;
     double width = 0, height = 0;
     bool ended = false;
+    bool written = false;  // in the document's file; its placements are gone
     std::vector<Placement> placements;
 };
 
@@ -46,7 +51,15 @@ struct Document {
     AnnotInfo annotInfo;
     std::int32_t jpegQuality = 75;
     std::vector<std::shared_ptr<Page>> pages;
+    std::size_t firstUnwritten = 0;  // pages before it are in the file
     std::unordered_map<std::int32_t, std::shared_ptr<Image>> images;  // by handle
+    std::unique_ptr<PdfFile> file;   // made with the first page written
+    std::int32_t failure = PDM_OK;   // a page that could not be drawn or written fails the document
+    DocumentInfo info;
+    std::string version = "1.5";
+    // The picture a count-only PDM_AddImageExA read, for the load of the same file that follows.
+    std::string countedPath;
+    std::shared_ptr<Image> counted;
 };
 
 // Handle table. Lookups lock briefly; the objects found are then used by their one thread.
@@ -70,12 +83,16 @@ private:
     std::unordered_map<std::int32_t, std::pair<std::weak_ptr<Document>, std::weak_ptr<Page>>> pages_;
 };
 
-// Reads a picture file: the number of images it holds (count only) or the images themselves.
-// Answers PDM_OK, PDM_E_FILE or PDM_E_FORMAT.
+// Reads a picture file into images. Answers PDM_OK, PDM_E_FILE or PDM_E_FORMAT.
 std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Image>>* images);
 
-// Draws every page of doc into a PDF at path, atomically. Answers PDM_OK, PDM_E_STATE,
-// PDM_E_DRAW or PDM_E_WRITE.
-std::int32_t writePdf(const Document& doc, const std::string& path);
+// Writes the ended pages at the start of doc's page list that are not yet written into doc's
+// file (all of the unwritten pages when `all`), in order, freeing their placements. Answers
+// PDM_OK or the document's failure (PDM_E_DRAW, PDM_E_WRITE, PDM_E_MEMORY).
+std::int32_t writePages(Document& doc, bool all);
+
+// Writes every page and the finished PDF to path, atomically. Answers PDM_OK, PDM_E_STATE (no
+// pages), PDM_E_DRAW or PDM_E_WRITE.
+std::int32_t writePdf(Document& doc, const std::string& path);
 
 }  // namespace kel::pdfmake

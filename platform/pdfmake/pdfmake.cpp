@@ -92,14 +92,23 @@ std::int32_t PDM_AddImageExA(std::int32_t document, const char* fileName, std::i
     auto doc = reg().document(document);
     if (!doc) return PDM_E_HANDLE;
     if (!fileName || !*fileName) return PDM_E_ARGUMENT;
+    // A count is answered by reading the file; the image it read serves the load of the same
+    // file that follows, so a page image is read and parsed once.
+    std::vector<std::shared_ptr<Image>> loaded;
+    const bool reuse = images && doc->counted && doc->countedPath == fileName;
+    if (reuse) loaded.push_back(doc->counted);
+    doc->counted.reset();
+    doc->countedPath.clear();
+    if (!reuse) {
+        std::int32_t answer = loadPicture(fileName, &loaded);
+        if (answer != PDM_OK) return answer;
+    }
     if (!images) {
-        std::int32_t answer = loadPicture(fileName, nullptr);
-        return answer == PDM_OK ? 1 : answer;
+        doc->countedPath = fileName;
+        doc->counted = loaded.front();
+        return static_cast<std::int32_t>(loaded.size());
     }
     if (count < 1) return PDM_E_ARGUMENT;
-    std::vector<std::shared_ptr<Image>> loaded;
-    std::int32_t answer = loadPicture(fileName, &loaded);
-    if (answer != PDM_OK) return answer;
     if (static_cast<std::int32_t>(loaded.size()) > count) return PDM_E_ARGUMENT;
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         loaded[i]->handle = reg().newHandle();
@@ -142,6 +151,26 @@ std::int32_t PDM_EndPage(std::int32_t page) {
     if (!doc) return PDM_E_HANDLE;
     if (p->ended) return PDM_E_STATE;
     p->ended = true;
+    return writePages(*doc, false);
+}
+
+std::int32_t PDM_SetDocumentInfoA(std::int32_t document, std::int32_t kind, const char* text) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!text || kind < 0 || kind > 5) return PDM_E_ARGUMENT;
+    const std::size_t length = strnlen(text, 4096);
+    if (length >= 4096) return PDM_E_ARGUMENT;
+    std::string* fields[] = {&doc->info.title, &doc->info.subject, &doc->info.author,
+                             &doc->info.keywords, &doc->info.creator, &doc->info.producer};
+    *fields[kind] = std::string(text, length);
+    return PDM_OK;
+}
+
+std::int32_t PDM_SetVersion(std::int32_t document, std::int32_t version) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (version < 0x13 || version > 0x17) return PDM_E_ARGUMENT;
+    doc->version = "1." + std::to_string(version - 0x10);
     return PDM_OK;
 }
 

@@ -3,10 +3,14 @@
 //
 // A document is a handle (a positive LONG). Pages are added to it with a size in points; page
 // images (placeable metafiles as the report engine writes them, PNG and JPEG pictures) are loaded
-// into the document and placed on pages. Nothing reaches a file until PDM_WriteDocumentExA: the
-// pages are then drawn with cairo into a PDF 1.5 file, metafiles as vectors with real text (a
-// reader can select it, pdftotext extracts it), streams compressed, every font used embedded as a
-// subset. Page and image handles are positive LONGs too, unique across all documents.
+// into the document and placed on pages. Each page is drawn when it ends (or, if it never ends,
+// when the document is written) into a spool file of the document, so memory stays flat in the
+// number of pages: metafiles as vectors with real text (a reader can select it, pdftotext
+// extracts it) in WinAnsi, pictures as images, each loaded picture written once however often it
+// is placed, streams Flate-compressed. PDM_WriteDocumentExA writes the PDF (1.5 unless
+// PDM_SetVersion says otherwise) with every font used embedded as a subset (TrueType, the files
+// fontconfig gives), the document information of PDM_SetDocumentInfoA and a cross-reference
+// table. Page and image handles are positive LONGs too, unique across all documents.
 //
 // Answers: 0 (or a count, where said) for success; a failure is one of the PDM_E_ codes below, all
 // with the top bit set, so "answer < 0" tests for failure. No call throws, shows anything or writes
@@ -83,7 +87,8 @@ std::int32_t PDM_ClearNoEmbeddList(std::int32_t document);
 std::int32_t PDM_SetFontEmbeddA(std::int32_t document, const char* fontName, std::int32_t mode);
 
 // Loads the images of a picture file (a placeable metafile, PNG or JPEG: one image each).
-// images null: answers the number of images in the file (1) without loading it.
+// images null: answers the number of images in the file (1); the file is read and kept for a
+// load of the same file that follows at once.
 // images given: loads the file and writes `count` image handles; count below the number of images
 // is PDM_E_ARGUMENT. The file's bytes are read at once: a later change to the file doesn't show.
 // A file that can't be read: PDM_E_FILE; another format or a page image the metafile reader
@@ -101,15 +106,29 @@ std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std
 std::int32_t PDM_PlaceImage(std::int32_t page, std::int32_t image, double x, double y, double width,
                             double height);
 
-// Ends a page: nothing more can be placed on it. Ending it twice: PDM_E_STATE.
+// Ends a page: nothing more can be placed on it; it is drawn into the document's file (with the
+// pages before it, once they are ended too). Ending it twice: PDM_E_STATE. A page image that
+// can't be drawn: PDM_E_DRAW; the spool can't be written: PDM_E_WRITE. After a failure the
+// document answers it to every later EndPage and write.
 std::int32_t PDM_EndPage(std::int32_t page);
+
+// Document information written into the file: kind 0 title, 1 subject, 2 author, 3 keywords,
+// 4 creator, 5 producer; text UTF-8, at most 4095 bytes (else PDM_E_ARGUMENT); empty leaves the
+// entry out. The creation and modification dates are the time of the write.
+std::int32_t PDM_SetDocumentInfoA(std::int32_t document, std::int32_t kind, const char* text);
+
+// The version named in the file's header: 0x1N for 1.N, 0x13..0x17 (else PDM_E_ARGUMENT).
+// Default 0x15. (Soft masks of translucent PNG pictures and blend modes of metafile bitmaps are
+// 1.4 features a 1.3 reader ignores.)
+std::int32_t PDM_SetVersion(std::int32_t document, std::int32_t version);
 
 // Writes the document to fileName (a path of at most nameBufferSize - 1 bytes) atomically: a
 // temporary file in the same folder, renamed when complete, so a failed write leaves no file of
 // that name (an existing one stays as it was). flags: 0; the flag 8 (open in a viewer
 // afterwards) is PDM_E_UNSUPPORTED (the caller opens files itself); other bits PDM_E_ARGUMENT.
 // viewer: ignored. A document without pages: PDM_E_STATE. A page image that can't be drawn:
-// PDM_E_DRAW. The document stays open and may be written again.
+// PDM_E_DRAW. Pages not yet ended are drawn and ended now. The document stays open: more pages
+// may be added and it may be written again.
 std::int32_t PDM_WriteDocumentExA(std::int32_t document, const char* fileName,
                                   std::int32_t nameBufferSize, std::int32_t flags,
                                   const char* viewer);

@@ -29,7 +29,7 @@ bool isJpeg(const std::vector<unsigned char>& b) {
 }
 
 // The frame size from the first start-of-frame marker; false when the stream ends first.
-bool jpegSize(const std::vector<unsigned char>& b, int* width, int* height) {
+bool jpegSize(const std::vector<unsigned char>& b, int* width, int* height, int* components) {
     std::size_t i = 2;
     while (i + 4 <= b.size()) {
         if (b[i] != 0xFF) return false;
@@ -41,10 +41,11 @@ bool jpegSize(const std::vector<unsigned char>& b, int* width, int* height) {
         bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                    marker != 0xCC;
         if (sof) {
-            if (len < 7) return false;
+            if (len < 8) return false;
             *height = (b[i + 5] << 8) | b[i + 6];
             *width = (b[i + 7] << 8) | b[i + 8];
-            return *width > 0 && *height > 0;
+            *components = b[i + 9];
+            return *width > 0 && *height > 0 && (*components == 1 || *components == 3 || *components == 4);
         }
         if (marker == 0xDA || marker == 0xD9) return false;
         i += 2 + len;
@@ -72,6 +73,7 @@ std::shared_ptr<cairo_surface_t> own(cairo_surface_t* s) {
 }  // namespace
 
 std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Image>>* images) {
+    images->clear();
     std::vector<unsigned char> bytes;
     if (!readAll(path, &bytes)) return PDM_E_FILE;
     auto image = std::make_shared<Image>();
@@ -94,29 +96,18 @@ std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Im
         image->pixelHeight = cairo_image_surface_get_height(surface.get());
         image->bitmap = surface;
     } else if (isJpeg(bytes)) {
-        int w = 0, h = 0;
-        if (!jpegSize(bytes, &w, &h)) return PDM_E_FORMAT;
-        // The PDF surface embeds the JPEG bytes as they are; the pixels stay blank because only
-        // a raster fallback would read them, and a PDF page never needs one for a plain paint.
-        auto surface = own(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return PDM_E_MEMORY;
+        int w = 0, h = 0, components = 0;
+        if (!jpegSize(bytes, &w, &h, &components)) return PDM_E_FORMAT;
+        // Embedded as it is: the PDF reader decodes it.
         image->jpeg = std::make_shared<std::vector<unsigned char>>(std::move(bytes));
-        auto* keep = new std::shared_ptr<std::vector<unsigned char>>(image->jpeg);
-        if (cairo_surface_set_mime_data(
-                surface.get(), CAIRO_MIME_TYPE_JPEG, (*keep)->data(), (*keep)->size(),
-                [](void* p) { delete static_cast<std::shared_ptr<std::vector<unsigned char>>*>(p); },
-                keep) != CAIRO_STATUS_SUCCESS) {
-            delete keep;
-            return PDM_E_MEMORY;
-        }
         image->kind = Image::Kind::Bitmap;
         image->pixelWidth = w;
         image->pixelHeight = h;
-        image->bitmap = surface;
+        image->jpegComponents = components;
     } else {
         return PDM_E_FORMAT;
     }
-    if (images) images->push_back(std::move(image));
+    images->push_back(std::move(image));
     return PDM_OK;
 }
 

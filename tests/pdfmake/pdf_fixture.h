@@ -82,6 +82,17 @@ inline void writePage(const std::string& path, const std::vector<std::string>& l
     w.write(path);
 }
 
+// Loads a picture file into doc as the generation run does (a count, then the load): the image
+// handle, or the failure answer (negative).
+inline std::int32_t loadImage(std::int32_t doc, const std::string& file) {
+    using namespace kel::pdfmake;
+    std::int32_t count = PDM_AddImageExA(doc, file.c_str(), nullptr, 0);
+    if (count < 0) return count;
+    std::int32_t image = 0;
+    std::int32_t got = PDM_AddImageExA(doc, file.c_str(), &image, 1);
+    return got < 0 ? got : image;
+}
+
 // A PDF of one page per entry of texts, each page a letter page image showing its lines; made
 // with the creation library exactly as the generation run drives it. Answers the write's answer.
 inline std::int32_t makePdf(const ScratchDir& dir, const std::string& pdf,

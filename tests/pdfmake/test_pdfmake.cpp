@@ -22,13 +22,7 @@ protected:
     void TearDown() override { PDM_ReleaseDocument(doc); }
 
     // Loads a picture file; the image handle, or the failure answer as a negative number.
-    std::int32_t load(const std::string& file) {
-        std::int32_t count = PDM_AddImageExA(doc, file.c_str(), nullptr, 0);
-        if (count < 0) return count;
-        std::int32_t image = 0;
-        std::int32_t got = PDM_AddImageExA(doc, file.c_str(), &image, 1);
-        return got < 0 ? got : image;
-    }
+    std::int32_t load(const std::string& file) { return kel::testpdf::loadImage(doc, file); }
 
     ScratchDir dir;
     std::int32_t doc = 0;

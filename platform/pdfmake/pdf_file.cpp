@@ -1,0 +1,909 @@
+#include "platform/pdfmake/pdf_file.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include <zlib.h>
+
+#include "platform/os/os.h"
+#include "platform/runtime/error.h"
+
+namespace kel::pdfmake {
+namespace {
+
+void appendNumber(std::string& out, double v) {
+    if (!std::isfinite(v)) v = 0;
+    long long scaled = std::llround(v * 10000.0);
+    if (scaled < 0) {
+        out += '-';
+        scaled = -scaled;
+    }
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, scaled / 10000);
+    out.append(buf, r.ptr);
+    long long frac = scaled % 10000;
+    if (frac != 0) {
+        char digits[5] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
+                          char('0' + frac % 10), 0};
+        int n = 4;
+        while (n > 0 && digits[n - 1] == '0') --n;
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(n));
+    }
+}
+
+// A number as the files this system wrote before had the text positions: six decimals (more for
+// one below 0.1, six significant), trailing zeros cut.
+void appendPrecise(std::string& out, double v) {
+    if (!std::isfinite(v)) v = 0;
+    char buf[64];
+    if (v == 0) {
+        out += '0';
+        return;
+    }
+    if (std::fabs(v) >= 0.1) {
+        std::snprintf(buf, sizeof buf, "%f", v);
+    } else {
+        std::snprintf(buf, sizeof buf, "%.18f", v);
+        const char* p = buf;
+        if (*p == '-' || *p == '+') ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (*p == '.') ++p;
+        int zeros = 0;
+        while (*p++ == '0') ++zeros;
+        if (zeros + 6 < 18) std::snprintf(buf, sizeof buf, "%.*f", zeros + 6, v);
+    }
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    out += s;
+}
+
+void appendInt(std::string& out, long long v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// A PDF text string: literal for plain ASCII, else UTF-16BE with its byte order mark.
+std::string textString(const std::string& utf8) {
+    bool ascii = true;
+    for (unsigned char c : utf8)
+        if (c >= 0x80 || c < 0x20) ascii = false;
+    std::string out;
+    if (ascii) {
+        out += '(';
+        for (char c : utf8) {
+            if (c == '(' || c == ')' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + ')';
+    }
+    static const char* hex = "0123456789ABCDEF";
+    out = "<FEFF";
+    auto unit = [&](std::uint32_t u) {
+        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 0xF];
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) n = 4, cp = c & 0x07;
+        else if (c >= 0xE0) n = 3, cp = c & 0x0F;
+        else if (c >= 0xC0) n = 2, cp = c & 0x1F;
+        if (i + n > utf8.size()) break;
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out + '>';
+}
+
+std::string pdfDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "D:%Y%m%d%H%M%S", &local);
+    long offset = local.tm_gmtoff / 60;
+    std::string out = buf;
+    if (offset == 0) return out + "Z";
+    out += offset < 0 ? '-' : '+';
+    offset = std::labs(offset);
+    char zone[32];
+    std::snprintf(zone, sizeof zone, "%02ld'%02ld'", offset / 60, offset % 60);
+    return out + zone;
+}
+
+}  // namespace
+
+std::string Resources::dictionary() const {
+    std::string out = "<<";
+    auto group = [&](const char* name, const char* prefix, const std::set<int>& objects) {
+        if (objects.empty()) return;
+        out += " /";
+        out += name;
+        out += " <<";
+        for (int n : objects) {
+            out += " /";
+            out += prefix;
+            appendInt(out, n);
+            out += ' ';
+            appendInt(out, n);
+            out += " 0 R";
+        }
+        out += " >>";
+    };
+    group("Font", "F", fonts);
+    group("XObject", "X", xobjects);
+    group("ExtGState", "G", states);
+    return out + " >>";
+}
+
+std::string deflate(std::string_view data) {
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw kel::Error("PDF: zlib could not start");
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = ::deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw kel::Error("PDF: zlib could not compress a stream");
+    return out;
+}
+
+PdfFile::PdfFile() {
+    folder_ = os::makeScratchFolder("kelspool");
+    path_ = folder_ + "/spool.pdf";
+    spool_ = std::fopen(path_.c_str(), "wb");
+    if (!spool_) {
+        os::removeScratchFolder(folder_);
+        throw kel::Error("PDF: no spool file in " + folder_);
+    }
+    std::setvbuf(spool_, nullptr, _IOFBF, 1 << 20);
+    offsets_.assign(1, 0);
+    put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    pages_ = reserve();
+    catalog_ = reserve();
+    info_ = reserve();
+}
+
+PdfFile::~PdfFile() {
+    if (spool_) std::fclose(spool_);
+    os::removeScratchFolder(folder_);
+}
+
+void PdfFile::put(std::string_view bytes) {
+    if (failed_) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), spool_) != bytes.size()) failed_ = true;
+    size_ += bytes.size();
+}
+
+int PdfFile::reserve() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size() - 1);
+}
+
+void PdfFile::object(int number, std::string_view body) {
+    offsets_.at(static_cast<std::size_t>(number)) = size_;
+    std::string head;
+    appendInt(head, number);
+    head += " 0 obj\n";
+    put(head);
+    put(body);
+    put("\nendobj\n");
+}
+
+void PdfFile::stream(int number, std::string_view dict, std::string_view data, bool compress) {
+    std::string packed;
+    if (compress) packed = deflate(data);
+    const std::string_view bytes = compress ? std::string_view(packed) : data;
+    offsets_.at(static_cast<std::size_t>(number)) = size_;
+    std::string head;
+    appendInt(head, number);
+    head += " 0 obj\n<< ";
+    head += dict;
+    head += " /Length ";
+    appendInt(head, static_cast<long long>(bytes.size()));
+    if (compress) head += " /Filter /FlateDecode";
+    head += " >>\nstream\n";
+    put(head);
+    put(bytes);
+    put("\nendstream\nendobj\n");
+}
+
+int PdfFile::useFont(const FontProgram& font, std::string_view text) {
+    UsedFont& f = fonts_[&font];
+    if (f.font == 0) {
+        f.program = &font;
+        f.font = reserve();
+        f.descriptor = reserve();
+        f.file = reserve();
+        f.toUnicode = reserve();
+    }
+    for (unsigned char c : text) {
+        const std::uint16_t g = font.glyph[c];
+        if (g >= f.glyphs.size()) f.glyphs.resize(g + 1u, false);
+        f.glyphs[g] = true;
+        f.codes[c] = true;
+        f.firstCode = std::min<int>(f.firstCode, c);
+        f.lastCode = std::max<int>(f.lastCode, c);
+    }
+    return f.font;
+}
+
+int PdfFile::blendState(re::Blend blend) {
+    int& n = states_[blend];
+    if (n == 0) {
+        n = reserve();
+        object(n, blend == re::Blend::Multiply  ? "<< /Type /ExtGState /BM /Multiply >>"
+                  : blend == re::Blend::Lighten ? "<< /Type /ExtGState /BM /Lighten >>"
+                                                : "<< /Type /ExtGState /BM /Normal >>");
+    }
+    return n;
+}
+
+void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::string& version) {
+    if (failed_ || std::fflush(spool_) != 0) throw kel::Error("PDF: the spool " + path_ + " could not be written");
+    if (version.size() != 3) throw kel::Error("PDF: version " + version);
+    {
+        std::FILE* in = std::fopen(path_.c_str(), "rb");
+        if (!in) throw kel::Error("PDF: the spool " + path_ + " could not be read");
+        std::vector<char> buffer(1 << 20);
+        std::uint64_t left = size_;
+        bool first = true;
+        while (left > 0) {
+            const std::size_t n = std::fread(buffer.data(), 1, std::min<std::uint64_t>(left, buffer.size()), in);
+            if (n == 0) break;
+            if (first && n >= 8) std::copy(version.begin(), version.end(), buffer.begin() + 5);
+            first = false;
+            out.write(buffer.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+        std::fclose(in);
+        if (left != 0) throw kel::Error("PDF: the spool " + path_ + " ended early");
+    }
+
+    std::vector<std::uint64_t> offsets = offsets_;
+    std::uint64_t at = size_;
+    auto emit = [&](std::string_view bytes) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        at += bytes.size();
+    };
+    auto object = [&](int number, std::string_view body) {
+        offsets[static_cast<std::size_t>(number)] = at;
+        std::string head;
+        appendInt(head, number);
+        head += " 0 obj\n";
+        emit(head);
+        emit(body);
+        emit("\nendobj\n");
+    };
+
+    char line[32];
+    // A subset's name carries a tag of six capitals made of the glyphs it keeps.
+    for (const auto& [program, f] : fonts_) {
+        const FontProgram& p = *f.program;
+        const std::vector<unsigned char> subset = subsetFont(p, f.glyphs);
+        std::uint32_t h = 2166136261u;
+        for (std::size_t g = 0; g < f.glyphs.size(); ++g)
+            if (f.glyphs[g]) h = (h ^ static_cast<std::uint32_t>(g)) * 16777619u;
+        std::string name;
+        for (int k = 0; k < 6; ++k, h /= 26) name += static_cast<char>('A' + h % 26);
+        name += '+';
+        name += p.postScriptName;
+
+        const std::string packed = deflate(std::string_view(reinterpret_cast<const char*>(subset.data()), subset.size()));
+        std::string body = "<< /Length1 ";
+        appendInt(body, static_cast<long long>(subset.size()));
+        body += " /Length ";
+        appendInt(body, static_cast<long long>(packed.size()));
+        body += " /Filter /FlateDecode >>\nstream\n";
+        body += packed;
+        body += "\nendstream";
+        object(f.file, body);
+
+        const double unit = 1000.0 / p.unitsPerEm;
+        body = "<< /Type /FontDescriptor /FontName /" + name + " /Flags ";
+        appendInt(body, 32 + (p.fixedPitch ? 1 : 0) + (p.italic ? 64 : 0));
+        // Metrics in whole thousandths of an em, cut toward zero, so that a reader lays the text
+        // out exactly as the files this system wrote before did.
+        body += " /FontBBox [";
+        for (int k = 0; k < 4; ++k) {
+            body += ' ';
+            appendInt(body, static_cast<long long>(p.bbox[k] * unit));
+        }
+        body += " ] /ItalicAngle ";
+        appendInt(body, p.italicAngle);
+        body += " /Ascent ";
+        appendInt(body, static_cast<long long>(p.ascent * 1000));
+        body += " /Descent ";
+        appendInt(body, -static_cast<long long>(p.descent * 1000));
+        body += " /CapHeight ";
+        appendInt(body, static_cast<long long>(p.bbox[3] * unit));
+        body += " /StemV 80 /StemH 80 /FontFile2 ";
+        appendInt(body, f.file);
+        body += " 0 R >>";
+        object(f.descriptor, body);
+
+        // What each code used means, for a reader's text extraction.
+        std::vector<std::string> pairs;
+        for (int c = 0; c < 256; ++c) {
+            if (!f.codes[static_cast<std::size_t>(c)]) continue;
+            const std::uint32_t u = winAnsiCodePoint(static_cast<unsigned char>(c));
+            std::snprintf(line, sizeof line, "<%02X> <%04X>\n", c, u);
+            pairs.emplace_back(line);
+        }
+        std::string cmap =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+        for (std::size_t i = 0; i < pairs.size(); i += 100) {
+            const std::size_t n = std::min<std::size_t>(100, pairs.size() - i);
+            appendInt(cmap, static_cast<long long>(n));
+            cmap += " beginbfchar\n";
+            for (std::size_t k = i; k < i + n; ++k) cmap += pairs[k];
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        const std::string packedMap = deflate(cmap);
+        body = "<< /Length ";
+        appendInt(body, static_cast<long long>(packedMap.size()));
+        body += " /Filter /FlateDecode >>\nstream\n";
+        body += packedMap;
+        body += "\nendstream";
+        object(f.toUnicode, body);
+
+        const int first = std::min(f.firstCode, f.lastCode), last = f.lastCode;
+        body = "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar ";
+        appendInt(body, first);
+        body += " /LastChar ";
+        appendInt(body, last);
+        body += " /Widths [";
+        for (int c = first; c <= last; ++c) {
+            body += ' ';
+            appendInt(body, static_cast<long long>(p.advance[static_cast<std::size_t>(c)] * 1000));
+        }
+        body += " ] /Encoding /WinAnsiEncoding /FontDescriptor ";
+        appendInt(body, f.descriptor);
+        body += " 0 R /ToUnicode ";
+        appendInt(body, f.toUnicode);
+        body += " 0 R >>";
+        object(f.font, body);
+    }
+
+    std::string body = "<< /Type /Pages /Count ";
+    appendInt(body, static_cast<long long>(pageObjects_.size()));
+    body += " /Kids [";
+    for (std::size_t i = 0; i < pageObjects_.size(); ++i) {
+        body += i % 10 == 0 ? "\n" : " ";
+        appendInt(body, pageObjects_[i]);
+        body += " 0 R";
+    }
+    body += " ] >>";
+    object(pages_, body);
+    body = "<< /Type /Catalog /Pages ";
+    appendInt(body, pages_);
+    body += " 0 R >>";
+    object(catalog_, body);
+    body = "<<";
+    const std::pair<const char*, const std::string*> entries[] = {{"Title", &info.title},     {"Subject", &info.subject},
+                                                                  {"Author", &info.author},   {"Keywords", &info.keywords},
+                                                                  {"Creator", &info.creator}, {"Producer", &info.producer}};
+    for (const auto& [key, value] : entries) {
+        if (value->empty()) continue;
+        body += " /";
+        body += key;
+        body += ' ';
+        body += textString(*value);
+    }
+    const std::string date = pdfDate();
+    body += " /CreationDate (" + date + ") >>";
+    object(info_, body);
+
+    const std::uint64_t xref = at;
+    std::string table = "xref\n0 ";
+    appendInt(table, static_cast<long long>(offsets.size()));
+    table += "\n0000000000 65535 f \n";
+    for (std::size_t n = 1; n < offsets.size(); ++n) {
+        if (offsets[n] == 0) {
+            table += "0000000000 00000 f \n";
+        } else {
+            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets[n]));
+            table += line;
+        }
+    }
+    std::random_device random;
+    std::string id;
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(line, sizeof line, "%08X", random());
+        id += line;
+    }
+    table += "trailer\n<< /Size ";
+    appendInt(table, static_cast<long long>(offsets.size()));
+    table += " /Root ";
+    appendInt(table, catalog_);
+    table += " 0 R /Info ";
+    appendInt(table, info_);
+    table += " 0 R /ID [<" + id + "> <" + id + ">] >>\nstartxref\n";
+    appendInt(table, static_cast<long long>(xref));
+    table += "\n%%EOF\n";
+    emit(table);
+    if (!out) throw kel::Error("PDF: the file could not be written");
+}
+
+// ---- the canvas --------------------------------------------------------------------------------
+
+void PdfCanvas::device(double x, double y, double* dx, double* dy) const {
+    const Matrix& m = s_.ctm;
+    *dx = m.xx * x + m.xy * y + m.x0;
+    *dy = m.yx * x + m.yy * y + m.y0;
+}
+
+void PdfCanvas::number(double v) {
+    appendNumber(out_, v);
+    out_ += ' ';
+}
+
+// A saved state costs nothing in the stream: a q is written only when a clip is set, and the
+// restore that takes the state back before it writes the Q.
+void PdfCanvas::save() { saved_.push_back(s_); }
+
+void PdfCanvas::restore() {
+    if (saved_.empty()) return;
+    const std::size_t depth = saved_.back().depth;
+    if (s_.depth > depth) endText();
+    while (s_.depth > depth && !emittedSaved_.empty()) {
+        out_ += "Q\n";
+        text_.font = 0;  // the text state goes back too
+        emitted_ = emittedSaved_.back();
+        emittedSaved_.pop_back();
+        --s_.depth;
+    }
+    s_ = saved_.back();
+    saved_.pop_back();
+}
+
+void PdfCanvas::endString() {
+    if (!text_.inString) return;
+    if (text_.shifted) {
+        out_ += '[';
+        out_ += text_.string;
+        out_ += ")] TJ\n";
+    } else {
+        out_ += text_.string;
+        out_ += ") Tj\n";
+    }
+    text_.inString = false;
+    text_.advanced = text_.readerX;
+}
+
+const std::string& PdfCanvas::finish() {
+    endText();
+    for (; !emittedSaved_.empty(); emittedSaved_.pop_back()) out_ += "Q\n";
+    s_.depth = 0;
+    return out_;
+}
+
+void PdfCanvas::endText() {
+    endString();
+    if (text_.inObject) out_ += "ET\n";
+    text_.inObject = text_.inLine = false;
+}
+
+void PdfCanvas::translate(double x, double y) {
+    Matrix& m = s_.ctm;
+    m.x0 += m.xx * x + m.xy * y;
+    m.y0 += m.yx * x + m.yy * y;
+}
+
+void PdfCanvas::scale(double sx, double sy) {
+    Matrix& m = s_.ctm;
+    m.xx *= sx, m.yx *= sx;
+    m.xy *= sy, m.yy *= sy;
+}
+
+void PdfCanvas::rotate(double radians) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    Matrix& m = s_.ctm;
+    const Matrix o = m;
+    m.xx = o.xx * c + o.xy * s;
+    m.yx = o.yx * c + o.yy * s;
+    m.xy = -o.xx * s + o.xy * c;
+    m.yy = -o.yx * s + o.yy * c;
+}
+
+void PdfCanvas::userToDevice(double& x, double& y) const { device(x, y, &x, &y); }
+
+void PdfCanvas::userToDeviceDistance(double& dx, double& dy) const {
+    const Matrix& m = s_.ctm;
+    const double x = m.xx * dx + m.xy * dy, y = m.yx * dx + m.yy * dy;
+    dx = x, dy = y;
+}
+
+void PdfCanvas::deviceToUserDistance(double& dx, double& dy) const {
+    const Matrix& m = s_.ctm;
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    if (det == 0) return;
+    const double x = (m.yy * dx - m.xy * dy) / det, y = (-m.yx * dx + m.xx * dy) / det;
+    dx = x, dy = y;
+}
+
+void PdfCanvas::newPath() {
+    path_.clear();
+    hasPoint_ = false;
+}
+
+void PdfCanvas::newSubPath() { hasPoint_ = false; }
+
+void PdfCanvas::point(double x, double y) {
+    appendNumber(path_, x);
+    path_ += ' ';
+    appendNumber(path_, y);
+    path_ += ' ';
+}
+
+void PdfCanvas::moveTo(double x, double y) {
+    device(x, y, &curX_, &curY_);
+    startX_ = curX_, startY_ = curY_;
+    hasPoint_ = true;
+    point(curX_, curY_);
+    path_ += "m\n";
+}
+
+void PdfCanvas::lineTo(double x, double y) {
+    if (!hasPoint_) {
+        moveTo(x, y);
+        return;
+    }
+    device(x, y, &curX_, &curY_);
+    point(curX_, curY_);
+    path_ += "l\n";
+}
+
+void PdfCanvas::relLineTo(double dx, double dy) {
+    if (!hasPoint_) return;
+    userToDeviceDistance(dx, dy);
+    curX_ += dx, curY_ += dy;
+    point(curX_, curY_);
+    path_ += "l\n";
+}
+
+void PdfCanvas::arc(double cx, double cy, double r, double a1, double a2) {
+    while (a2 < a1) a2 += 2 * M_PI;
+    auto at = [&](double a, double* x, double* y) { device(cx + r * std::cos(a), cy + r * std::sin(a), x, y); };
+    double x = 0, y = 0;
+    at(a1, &x, &y);
+    if (hasPoint_) {
+        curX_ = x, curY_ = y;
+        point(x, y);
+        path_ += "l\n";
+    } else {
+        curX_ = startX_ = x, curY_ = startY_ = y;
+        hasPoint_ = true;
+        point(x, y);
+        path_ += "m\n";
+    }
+    const int segments = std::max(1, static_cast<int>(std::ceil((a2 - a1) / (M_PI / 2) - 1e-9)));
+    const double step = (a2 - a1) / segments, h = 4.0 / 3.0 * std::tan(step / 4);
+    for (int i = 0; i < segments; ++i) {
+        const double t1 = a1 + i * step, t2 = t1 + step;
+        double x1, y1, x2, y2, x3, y3;
+        device(cx + r * (std::cos(t1) - h * std::sin(t1)), cy + r * (std::sin(t1) + h * std::cos(t1)), &x1, &y1);
+        device(cx + r * (std::cos(t2) + h * std::sin(t2)), cy + r * (std::sin(t2) - h * std::cos(t2)), &x2, &y2);
+        at(t2, &x3, &y3);
+        point(x1, y1);
+        point(x2, y2);
+        point(x3, y3);
+        path_ += "c\n";
+        curX_ = x3, curY_ = y3;
+    }
+}
+
+void PdfCanvas::closePath() {
+    if (!hasPoint_) return;
+    path_ += "h\n";
+    curX_ = startX_, curY_ = startY_;
+}
+
+void PdfCanvas::rectangle(double x, double y, double w, double h) {
+    const Matrix& m = s_.ctm;
+    if (m.xy == 0 && m.yx == 0) {
+        double dx = 0, dy = 0;
+        device(x, y, &dx, &dy);
+        point(dx, dy);
+        appendNumber(path_, w * m.xx);
+        path_ += ' ';
+        appendNumber(path_, h * m.yy);
+        path_ += " re\n";
+        curX_ = startX_ = dx, curY_ = startY_ = dy;
+        hasPoint_ = true;
+        return;
+    }
+    moveTo(x, y);
+    relLineTo(w, 0);
+    relLineTo(0, h);
+    relLineTo(-w, 0);
+    closePath();
+}
+
+void PdfCanvas::setColour(double r, double g, double b) { s_.colour = {r, g, b}; }
+void PdfCanvas::setFillRule(re::FillRule rule) { s_.rule = rule; }
+void PdfCanvas::setLineWidth(double width) { s_.lineWidth = width; }
+void PdfCanvas::setRoundLines() { s_.round = true; }
+void PdfCanvas::setDash(const double* dashes, int count) {
+    s_.dash.assign(dashes, dashes + (dashes && count > 0 ? count : 0));
+}
+
+void PdfCanvas::fillColour() {
+    if (emitted_.fill == s_.colour) return;
+    endString();
+    emitted_.fill = s_.colour;
+    number(s_.colour.r), number(s_.colour.g), number(s_.colour.b);
+    out_ += "rg\n";
+}
+
+void PdfCanvas::strokeState() {
+    endText();
+    Emitted& e = emitted_;
+    if (!(e.stroke == s_.colour)) {
+        e.stroke = s_.colour;
+        number(s_.colour.r), number(s_.colour.g), number(s_.colour.b);
+        out_ += "RG\n";
+    }
+    const Matrix& m = s_.ctm;
+    const double unit = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    const double width = s_.lineWidth * unit;
+    if (e.lineWidth != width) {
+        e.lineWidth = width;
+        number(width);
+        out_ += "w\n";
+    }
+    std::vector<double> dash;
+    for (double d : s_.dash) dash.push_back(d * unit);
+    if (e.dash != dash) {
+        e.dash = dash;
+        out_ += '[';
+        for (double d : dash) number(d);
+        out_ += "] 0 d\n";
+    }
+    if (e.round != s_.round) {
+        e.round = s_.round;
+        out_ += s_.round ? "1 J 1 j\n" : "0 J 0 j\n";
+    }
+}
+
+void PdfCanvas::fillPreserve() {
+    if (path_.empty()) return;
+    endText();
+    fillColour();
+    out_ += path_;
+    out_ += s_.rule == re::FillRule::EvenOdd ? "f*\n" : "f\n";
+}
+
+void PdfCanvas::fill() {
+    fillPreserve();
+    newPath();
+}
+
+void PdfCanvas::stroke() {
+    if (!path_.empty()) {
+        strokeState();
+        out_ += path_;
+        out_ += "S\n";
+    }
+    newPath();
+}
+
+void PdfCanvas::clip() {
+    endText();
+    out_ += "q\n";
+    emittedSaved_.push_back(emitted_);
+    ++s_.depth;
+    out_ += path_.empty() ? "0 0 0 0 re\n" : path_;  // an empty path clips everything away
+    out_ += s_.rule == re::FillRule::EvenOdd ? "W* n\n" : "W n\n";
+    newPath();
+}
+
+void PdfCanvas::selectFont(const std::string& family, bool italic, bool bold) {
+    try {
+        s_.font = &fontProgram(family, italic, bold);
+    } catch (const std::exception& e) {
+        if (failure_.empty()) failure_ = e.what();
+        s_.font = nullptr;
+    }
+}
+
+bool PdfCanvas::haveFont() {
+    if (!s_.font) selectFont("Liberation Sans", false, false);
+    return s_.font != nullptr;
+}
+
+void PdfCanvas::setFontSize(double em) { s_.fontSize = em; }
+
+re::FontExtents PdfCanvas::fontExtents() {
+    if (!haveFont()) return {};
+    return {s_.font->ascent * s_.fontSize, s_.font->descent * s_.fontSize};
+}
+
+double PdfCanvas::textAdvance(const std::string& text) {
+    if (!haveFont()) return 0;
+    double em = 0;
+    for (unsigned char c : text) em += s_.font->advance[c];
+    return em * s_.fontSize;
+}
+
+re::TextInk PdfCanvas::textInk(const std::string& text) {
+    if (!haveFont()) return {};
+    double pen = 0, left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+    for (unsigned char c : text) {
+        const auto& box = s_.font->ink[c];
+        if (box[2] > box[0] && box[3] > box[1]) {
+            left = std::min(left, pen + box[0]), right = std::max(right, pen + box[2]);
+            top = std::min(top, -box[3]), bottom = std::max(bottom, -box[1]);
+        }
+        pen += s_.font->advance[c];
+    }
+    if (left > right) return {};
+    const double size = s_.fontSize;
+    return {left * size, top * size, (right - left) * size, (bottom - top) * size};
+}
+
+// Texts are written as the files this system wrote before had them, so that a reader takes the
+// same words from them: texts in one font and text matrix on one baseline share a line while the
+// gaps between their glyphs come to at most ten em, and one string (of at most 200 glyphs) while
+// nothing else is drawn and the colour stays; a shift of 3/1000 em or more places a glyph, a
+// smaller gap is left to the font's widths.
+void PdfCanvas::text(const std::string& text, const std::vector<double>* advances) {
+    if (text.empty() || !haveFont() || !hasPoint_) return;
+    const FontProgram& font = *s_.font;
+    const int n = file_.useFont(font, text);
+    resources_.fonts.insert(n);
+    const Matrix& m = s_.ctm;
+    const double size = s_.fontSize;
+    // Glyph space is y upward, the user space a page draws in y downward.
+    const double a = m.xx * size, b = m.yx * size, c = -m.xy * size, d = -m.yy * size;
+    Text& t = text_;
+    fillColour();
+    if (!t.inObject) {
+        out_ += "BT\n";
+        t.inObject = true;
+        t.inLine = false;
+    }
+    if (t.font != n) {
+        endString();
+        out_ += "/F";
+        appendInt(out_, n);
+        out_ += " 1 Tf\n";
+        t.font = n;
+    }
+    if (t.inLine && !(t.a == a && t.b == b && t.c == c && t.d == d)) {
+        endString();
+        t.inLine = false;
+    }
+    const double det = a * d - b * c;
+    const double startX = curX_, startY = curY_;
+    double user = 0;  // the glyph's offset from the text's origin, user units
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        double gx = user, gy = 0;
+        userToDeviceDistance(gx, gy);
+        // Glyph positions on a grid of 1/256 point, as the files this system wrote before had them.
+        gx = std::round((gx + startX) * 256) / 256, gy = std::round((gy + startY) * 256) / 256;
+        double x = 0, y = 0;  // in the line's text space
+        if (t.inLine && det != 0) {
+            const double ex = gx - t.originX, ey = gy - t.originY;
+            x = (d * ex - c * ey) / det;
+            y = (-b * ex + a * ey) / det;
+        }
+        if (!t.inLine || std::fabs(x - t.advanced) > 10 || std::fabs(y) > 0.001) {
+            endString();
+            const double ox = gx, oy = gy;
+            if (t.inLine && det != 0) {
+                // The same matrix: a move from the line before, in its text space.
+                const double ex = ox - t.originX, ey = oy - t.originY;
+                appendPrecise(out_, (d * ex - c * ey) / det);
+                out_ += ' ';
+                appendPrecise(out_, (-b * ex + a * ey) / det);
+                out_ += " Td\n";
+            } else {
+                for (double v : {a, b, c, d, ox, oy}) {
+                    appendPrecise(out_, v);
+                    out_ += ' ';
+                }
+                out_ += "Tm\n";
+            }
+            t.a = a, t.b = b, t.c = c, t.d = d;
+            t.originX = ox, t.originY = oy;
+            t.inLine = true;
+            t.advanced = t.readerX = 0;
+            x = 0;
+        }
+        if (t.inString && t.glyphs == 200) endString();
+        if (!t.inString) {
+            t.inString = true;
+            t.string = "(";
+            t.glyphs = 0;
+            t.shifted = false;
+        }
+        const long long shift = std::llround(-1000.0 * (x - t.readerX));
+        if (std::llabs(shift) >= 3) {
+            t.string += ") ";
+            appendInt(t.string, shift);
+            t.string += " (";
+            t.shifted = true;
+        }
+        if (shift != 0) t.readerX -= (std::llabs(shift) >= 3 ? shift : 0) / 1000.0;
+        if (ch == '(' || ch == ')' || ch == '\\') t.string += '\\';
+        if (ch == '\r') t.string += "\\r";
+        else t.string += static_cast<char>(ch);
+        ++t.glyphs;
+        t.readerX += font.advance[ch];
+        t.advanced += font.advance[ch];
+        user += advances && i < advances->size() ? (*advances)[i] : font.advance[ch] * size;
+    }
+    double dx = user, dy = 0;
+    userToDeviceDistance(dx, dy);
+    curX_ = startX + dx, curY_ = startY + dy;
+}
+
+void PdfCanvas::showText(const std::string& text) { this->text(text, nullptr); }
+
+void PdfCanvas::showSpacedText(const std::string& text, const std::vector<double>& advances) {
+    this->text(text, &advances);
+}
+
+void PdfCanvas::paintImage(const re::RgbImage& image, bool nearest, re::Blend blend) {
+    if (!image.pixels || image.width <= 0 || image.height <= 0) return;
+    std::string rgb;
+    rgb.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride);
+        for (int x = 0; x < image.width; ++x) {
+            rgb += static_cast<char>(row[x] >> 16);
+            rgb += static_cast<char>(row[x] >> 8);
+            rgb += static_cast<char>(row[x]);
+        }
+    }
+    endText();
+    const int n = file_.reserve();
+    std::string dict = "/Type /XObject /Subtype /Image /Width ";
+    appendInt(dict, image.width);
+    dict += " /Height ";
+    appendInt(dict, image.height);
+    dict += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    if (!nearest) dict += " /Interpolate true";
+    file_.stream(n, dict, rgb);
+    resources_.xobjects.insert(n);
+    out_ += "q\n";
+    if (blend != re::Blend::Normal) {
+        const int g = file_.blendState(blend);
+        resources_.states.insert(g);
+        out_ += "/G";
+        appendInt(out_, g);
+        out_ += " gs\n";
+    }
+    const Matrix& m = s_.ctm;
+    const double w = image.width, h = image.height;
+    number(w * m.xx), number(w * m.yx), number(-h * m.xy), number(-h * m.yy);
+    number(h * m.xy + m.x0), number(h * m.yy + m.y0);
+    out_ += "cm /X";
+    appendInt(out_, n);
+    out_ += " Do\nQ\n";
+}
+
+}  // namespace kel::pdfmake

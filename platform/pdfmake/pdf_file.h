@@ -1,0 +1,203 @@
+#pragma once
+// The PDF creation library's own writer: a document's objects are written to a spool file (in
+// a scratch folder of the run) as soon as they are made: each page's content stream and page
+// object when the page ends, each picture once. Nothing per page stays in memory but the page's
+// object number. write() copies the spool into the target and adds what can only be known at the
+// end: the fonts (subsets of the glyphs used), the page tree, the catalog, the document
+// information and the cross-reference table. The document can go on and be written again.
+// Streams are Flate-compressed. Internal to platform/pdfmake.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pdfmake/font_program.h"
+#include "platform/reportengine/canvas.h"
+
+namespace kel::pdfmake {
+
+// Texts are UTF-8; empty ones are left out.
+struct DocumentInfo {
+    std::string title, subject, author, keywords, creator, producer;
+};
+
+// What a content stream uses, by object number (its resource names are made of them).
+struct Resources {
+    std::set<int> fonts, xobjects, states;
+    std::string dictionary() const;
+};
+
+// Flate (zlib) at the default level. Throws kel::Error when zlib fails.
+std::string deflate(std::string_view data);
+
+class PdfFile {
+public:
+    PdfFile();  // makes the spool; throws kel::Error
+    ~PdfFile();
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
+
+    int reserve();
+    void object(int number, std::string_view body);
+    // dict: the entries besides /Length and /Filter. compress false: data is already encoded.
+    void stream(int number, std::string_view dict, std::string_view data, bool compress = true);
+
+    int pagesObject() const { return pages_; }
+    void addPage(int pageObject) { pageObjects_.push_back(pageObject); }
+    std::size_t pageCount() const { return pageObjects_.size(); }
+
+    // The font's object number; its glyphs for `text` are noted for the subset.
+    int useFont(const FontProgram& font, std::string_view text);
+    // An ExtGState object with the blend mode.
+    int blendState(re::Blend blend);
+
+    // Any write to the spool failed (a full disk): the document can't be written.
+    bool failed() const { return failed_; }
+
+    // The complete file onto out: version is "1.4", "1.7" ... Throws kel::Error.
+    void write(std::ostream& out, const DocumentInfo& info, const std::string& version);
+
+private:
+    void put(std::string_view bytes);
+
+    struct UsedFont {
+        const FontProgram* program = nullptr;
+        int font = 0, descriptor = 0, file = 0, toUnicode = 0;
+        std::vector<bool> glyphs;
+        std::array<bool, 256> codes{};
+        int firstCode = 255, lastCode = 0;
+    };
+
+    std::string folder_, path_;
+    std::FILE* spool_ = nullptr;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+    std::vector<std::uint64_t> offsets_;  // by object number; 0 = not (yet) in the spool
+    int pages_ = 0, catalog_ = 0, info_ = 0;
+    std::vector<int> pageObjects_;
+    std::map<const FontProgram*, UsedFont> fonts_;
+    std::map<re::Blend, int> states_;
+};
+
+// A canvas that writes PDF operators for one content stream of `file` (a form whose matrix turns
+// it upright): device space is the stream's own, in points, y downward from its top left corner.
+// Texts go out in WinAnsi, the glyphs they use noted in the file.
+class PdfCanvas final : public re::Canvas {
+public:
+    explicit PdfCanvas(PdfFile& file) : file_(file) {}
+
+    // The operators, complete (an open text object ended, open states restored).
+    const std::string& finish();
+    // What they use.
+    const Resources& resources() const { return resources_; }
+
+    void save() override;
+    void restore() override;
+    void translate(double x, double y) override;
+    void scale(double sx, double sy) override;
+    void rotate(double radians) override;
+    void userToDevice(double& x, double& y) const override;
+    void userToDeviceDistance(double& dx, double& dy) const override;
+    void deviceToUserDistance(double& dx, double& dy) const override;
+
+    void newPath() override;
+    void newSubPath() override;
+    void moveTo(double x, double y) override;
+    void lineTo(double x, double y) override;
+    void relLineTo(double dx, double dy) override;
+    void arc(double cx, double cy, double r, double a1, double a2) override;
+    void closePath() override;
+    void rectangle(double x, double y, double w, double h) override;
+
+    void setColour(double r, double g, double b) override;
+    void setFillRule(re::FillRule rule) override;
+    void setLineWidth(double width) override;
+    void setRoundLines() override;
+    void setDash(const double* dashes, int count) override;
+    void fill() override;
+    void fillPreserve() override;
+    void stroke() override;
+    void clip() override;
+
+    void selectFont(const std::string& family, bool italic, bool bold) override;
+    void setFontSize(double em) override;
+    re::FontExtents fontExtents() override;
+    double textAdvance(const std::string& text) override;
+    re::TextInk textInk(const std::string& text) override;
+    void showText(const std::string& text) override;
+    void showSpacedText(const std::string& text, const std::vector<double>& advances) override;
+
+    void paintImage(const re::RgbImage& image, bool nearest, re::Blend blend) override;
+
+    std::string failure() const override { return failure_; }
+
+private:
+    struct Matrix {
+        double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
+    };
+    struct Colour {
+        double r = 0, g = 0, b = 0;
+        bool operator==(const Colour&) const = default;
+    };
+    // What the content stream's graphics state holds (saved and restored with q and Q).
+    struct Emitted {
+        Colour fill, stroke;
+        double lineWidth = 1;
+        std::vector<double> dash;
+        bool round = false;
+    };
+    struct State {
+        Matrix ctm;
+        Colour colour;
+        re::FillRule rule = re::FillRule::Winding;
+        double lineWidth = 2;  // cairo's default
+        std::vector<double> dash;
+        bool round = false;
+        const FontProgram* font = nullptr;
+        double fontSize = 10;
+        std::size_t depth = 0;  // the q operators open while this state is current
+    };
+    // The text being written: a text object; in it a line (an origin and a text matrix) that
+    // texts on one baseline share; on the line a string of glyphs with shifts between them.
+    struct Text {
+        bool inObject = false, inLine = false, inString = false;
+        int font = 0;
+        double a = 0, b = 0, c = 0, d = 0;   // the text matrix without its origin
+        double originX = 0, originY = 0;      // the line's origin, device space
+        double advanced = 0;                  // em: the advances of the glyphs since the line began
+        double readerX = 0;                   // em: where the shifts and advances so far put a glyph
+        std::string string;                   // the TJ array's contents so far
+        int glyphs = 0;
+        bool shifted = false;
+    };
+
+    void device(double x, double y, double* dx, double* dy) const;
+    void number(double v);
+    void point(double x, double y);
+    void fillColour();
+    void strokeState();
+    void text(const std::string& text, const std::vector<double>* advances);
+    bool haveFont();
+    void endString();
+    void endText();
+
+    PdfFile& file_;
+    std::string out_;
+    Resources resources_;
+    State s_;
+    std::vector<State> saved_;
+    Emitted emitted_;                    // the content stream's graphics state
+    std::vector<Emitted> emittedSaved_;  // at each open q
+    Text text_;
+    std::string path_;  // device space operators, not yet painted
+    bool hasPoint_ = false;
+    double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;  // device space
+    std::string failure_;
+};
+
+}  // namespace kel::pdfmake

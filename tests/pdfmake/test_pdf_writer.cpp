@@ -1,0 +1,207 @@
+// The creation library's own PDF writer: where texts stand, what is embedded and how often,
+// what a renderer draws from the embedded glyphs, the document information and the version.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "platform/pdfmake/pdfmake.h"
+#include "platform/reportengine/page_player.h"
+#include "platform/reportengine/wmf_writer.h"
+#include "tests/pdfmake/pdf_fixture.h"
+
+using namespace kel::pdfmake;
+using kel::testpdf::run;
+using kel::testpdf::ScratchDir;
+using kel::testpdf::shq;
+
+namespace {
+
+class PdfWriter : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK); }
+    void TearDown() override { PDM_ReleaseDocument(doc); }
+
+    // Loads a picture file; the image handle, or the failure answer as a negative number.
+    std::int32_t load(const std::string& file) { return kel::testpdf::loadImage(doc, file); }
+    // A letter page showing image over the whole page, ended.
+    void letterPage(std::int32_t image) {
+        std::int32_t page = 0;
+        ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
+        ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+    }
+    std::string write(const std::string& name) {
+        std::string pdf = dir / name;
+        EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 4096, 0, ""), PDM_OK);
+        return pdf;
+    }
+
+    ScratchDir dir;
+    std::int32_t doc = 0;
+};
+
+struct Word {
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words pdftotext finds on page 1, by text.
+std::map<std::string, Word> words(const std::string& pdf) {
+    std::map<std::string, Word> out;
+    std::istringstream in(run("pdftotext -f 1 -l 1 -bbox " + shq(pdf) + " -").output);
+    for (std::string line; std::getline(in, line);) {
+        Word w;
+        char text[256] = {};
+        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin,
+                        &w.yMin, &w.xMax, &w.yMax, text) == 5)
+            out[text] = w;
+    }
+    return out;
+}
+
+// Pixels darker than mid grey in a PNG file.
+long darkPixels(const std::string& png) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    long dark = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < cairo_image_surface_get_height(s); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+                const std::uint32_t p = row[x];
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128) ++dark;
+            }
+        }
+    }
+    cairo_surface_destroy(s);
+    return dark;
+}
+
+// Texts left at, centred on and right at the points the page image gives (thousandths of an
+// inch: 1000 = 72 points from the top left corner), also in a bold face and at another size.
+TEST_F(PdfWriter, TextsStandWhereThePageImagePutsThem) {
+    kel::re::WmfWriter w(8500, 11000);
+    const kel::re::WmfFont font = kel::re::WmfFont::fromPoints("Arial", 14);
+    w.text(1000, 1000, "Left", font);
+    w.text({1000, 2000, 7500, 2400}, "Centre", kel::re::WmfFont::fromPoints("Arial", 20, 700), kel::re::TextAlign::Centre);
+    w.text({1000, 3000, 7500, 3400}, "Right", font, kel::re::TextAlign::Right);
+    w.text({1000, 4000, 7500, 4400}, "12,345.67", kel::re::WmfFont::fromPoints("Courier New", 10), kel::re::TextAlign::Right);
+    const std::string wmf = dir / "texts.wmf";
+    w.write(wmf);
+    letterPage(load(wmf));
+    const auto found = words(write("texts.pdf"));
+    ASSERT_EQ(found.size(), 4u) << run("pdftotext -bbox " + shq(dir / "texts.pdf") + " -").output;
+    const double tolerance = 0.2;  // points; the font's widths are whole thousandths of an em
+    EXPECT_NEAR(found.at("Left").xMin, 72, tolerance);
+    EXPECT_NEAR(found.at("Left").yMin, 72, tolerance);  // the top of the character cell
+    EXPECT_NEAR((found.at("Centre").xMin + found.at("Centre").xMax) / 2, (72 + 540) / 2.0, tolerance);
+    EXPECT_NEAR(found.at("Centre").yMin, 144, tolerance);
+    EXPECT_NEAR(found.at("Right").xMax, 540, tolerance);
+    EXPECT_NEAR(found.at("12,345.67").xMax, 540, tolerance);
+    EXPECT_NEAR(found.at("12,345.67").xMax - found.at("12,345.67").xMin, 9 * 0.6 * 10, tolerance);  // 9 cells of 0.6 em
+    EXPECT_EQ(run("qpdf --check " + shq(dir / "texts.pdf")).status, 0);
+}
+
+// A picture placed on several pages is one object; the fonts are subsets, embedded with their
+// character maps; the file is far smaller than the font file it draws with.
+TEST_F(PdfWriter, APictureIsWrittenOnceAndFontsAsSubsets) {
+    const std::string png = dir / "pic.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 30, 10);
+    ASSERT_EQ(cairo_surface_write_to_png(s, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    const std::string wmf = dir / "page.wmf";
+    kel::testpdf::writePage(wmf, {"The quick brown fox"});
+    const std::int32_t page = load(wmf), picture = load(png);
+    ASSERT_GT(page, 0);
+    ASSERT_GT(picture, 0);
+    for (int i = 0; i < 3; ++i) {
+        std::int32_t p = 0;
+        ASSERT_EQ(PDM_AddPage(doc, 612, 792, &p), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(p, page, 0, 792, 612, 792), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(p, picture, 10 + 50 * i, 700, 60, 20), PDM_OK);
+        ASSERT_EQ(PDM_EndPage(p), PDM_OK);
+    }
+    const std::string pdf = write("once.pdf");
+    std::istringstream list(run("pdfimages -list " + shq(pdf)).output);
+    std::set<std::string> objects;
+    int rows = 0;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+        if (f.size() < 12 || f[2] != "image") continue;
+        ++rows;
+        objects.insert(f[10]);
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(objects.size(), 1u) << "one image object for three placements";
+
+    const auto fonts = run("pdffonts " + shq(pdf)).output;
+    EXPECT_NE(fonts.find("+LiberationSans "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("TrueType          WinAnsi          yes yes yes"), std::string::npos) << fonts;
+    const std::string file = run("fc-match -f '%{file}' 'Liberation Sans'").output;
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_LT(std::filesystem::file_size(pdf), std::filesystem::file_size(file) / 2);
+    EXPECT_NE(kel::testpdf::pageText(pdf, 3).find("The quick brown fox"), std::string::npos);
+}
+
+// What a renderer draws from the embedded glyphs is what cairo draws from the font file.
+TEST_F(PdfWriter, TheEmbeddedGlyphsDrawAsTheFontDoes) {
+    kel::re::WmfWriter w(8500, 11000);
+    w.text(500, 500, "Wage & Tax 1099", kel::re::WmfFont::fromPoints("Arial", 48, 700));
+    w.text(500, 2000, "Courier 0123", kel::re::WmfFont::fromPoints("Courier New", 36));
+    w.text(500, 3500, "Times Roman", kel::re::WmfFont::fromPoints("Times New Roman", 40, 400, true));
+    const std::string wmf = dir / "glyphs.wmf";
+    w.write(wmf);
+    letterPage(load(wmf));
+    const std::string pdf = write("glyphs.pdf");
+    ASSERT_EQ(run("pdftoppm -r 72 -png -singlefile " + shq(pdf) + " " + shq(dir / "poppler")).status, 0);
+    kel::re::renderPng(wmf, dir / "cairo.png", 72);
+    const long poppler = darkPixels(dir / "poppler.png"), cairo = darkPixels(dir / "cairo.png");
+    EXPECT_GT(cairo, 3000);
+    EXPECT_NEAR(static_cast<double>(poppler), static_cast<double>(cairo), cairo * 0.15);
+}
+
+// Document information and version as set; a document goes on after a write and is written
+// again with its new pages.
+TEST_F(PdfWriter, DocumentInformationVersionAndWritingAgain) {
+    EXPECT_EQ(PDM_SetDocumentInfoA(doc, 0, "Zo\xC3\xAB's (1099) Report"), PDM_OK);
+    EXPECT_EQ(PDM_SetDocumentInfoA(doc, 2, "Demo User"), PDM_OK);
+    EXPECT_EQ(PDM_SetDocumentInfoA(doc, 4, "kelrpt"), PDM_OK);
+    EXPECT_EQ(PDM_SetDocumentInfoA(doc, 6, "x"), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetDocumentInfoA(doc, 1, nullptr), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetDocumentInfoA(doc + 1000, 0, "x"), PDM_E_HANDLE);
+    EXPECT_EQ(PDM_SetVersion(doc, 0x18), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetVersion(doc, 0x12), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetVersion(doc, 0x14), PDM_OK);
+    const std::string wmf = dir / "p.wmf";
+    kel::testpdf::writePage(wmf, {"first"});
+    const std::int32_t image = load(wmf);
+    letterPage(image);
+    auto info = run("pdfinfo " + shq(write("info.pdf"))).output;
+    EXPECT_NE(info.find("Title:           Zo\xC3\xAB's (1099) Report\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Author:          Demo User\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Creator:         kelrpt\n"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Subject:"), std::string::npos) << info;
+    EXPECT_NE(info.find("PDF version:     1.4\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+
+    letterPage(image);
+    EXPECT_EQ(PDM_SetVersion(doc, 0x17), PDM_OK);
+    const std::string again = write("info.pdf");
+    info = run("pdfinfo " + shq(again)).output;
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("PDF version:     1.7\n"), std::string::npos) << info;
+    EXPECT_NE(kel::testpdf::pageText(again, 2).find("first"), std::string::npos);
+    EXPECT_EQ(run("qpdf --check " + shq(again)).status, 0);
+}
+
+}  // namespace
