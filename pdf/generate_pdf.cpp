@@ -1,6 +1,9 @@
-// The generation run: page images -> temporary PDFs (one page per timer tick of the status
-// window) -> joined in memory with the document settings -> the target file, written once,
-// atomically.
+// The generation run: page images -> one creation document per output file, each page drawn into
+// it as it is added (one page per timer tick of the status window) -> the target file, written
+// once, atomically: directly by the creation library with the document information and version,
+// or, when outlines, watermarks, annotations, overlays, viewer settings, security or a signature
+// are asked for, through the tools library (the creation library's file read once, the output
+// written once).
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -41,8 +44,11 @@ void removeFile(const std::string& path) {
 
 class GenerationRun {
 public:
-    GenerationRun(PdfReportClass& pdf, const std::vector<std::string>& pages, LONG perTemp, LONG perOut)
-        : pdf_(pdf), pages_(pages), perTemp_(perTemp < 0 ? 0 : perTemp), perOut_(perOut) {}
+    // The pages of an output file all go into one creation document, which draws each page as it
+    // comes; the temporary files of so many pages each that the creation library once needed
+    // are not made, so the number of pages per temporary file changes nothing.
+    GenerationRun(PdfReportClass& pdf, const std::vector<std::string>& pages, LONG /*perTemp*/, LONG perOut)
+        : pdf_(pdf), pages_(pages), perOut_(perOut) {}
 
     ~GenerationRun() {
         creator_.reset();
@@ -56,6 +62,8 @@ private:
     bool loadPages();
     void addPdfPage(std::size_t i);
     void finishPdf();
+    bool needsTools() const;
+    bool writeChunkFile();
     std::string tempName(bool keepPlaceholder);
     void dropChunkFiles() {
         for (const auto& p : chunkFiles_) removeFile(p);
@@ -78,9 +86,7 @@ private:
 
     PdfReportClass& pdf_;
     const std::vector<std::string>& pages_;
-    LONG perTemp_;
     LONG perOut_;
-    LONG perTempChunk_ = 0;
     std::size_t cursor_ = 0;
     std::size_t chunkSize_ = 0;
     std::vector<PageEntry> chunk_;
@@ -142,7 +148,6 @@ bool GenerationRun::loadPages() {
         ++cursor_;
     }
     if (pdf_.EMBEDFILENAMES && !chunk_.empty()) chunkName_ = firstName;
-    perTempChunk_ = perTemp_ > 0 ? std::min<LONG>(perTemp_, static_cast<LONG>(chunk_.size())) : 0;
     if (perOut_ > 0 && !chunk_.empty()) {
         ++counter_;
         if (pdf_.OUTFILENAMELIST && !pdf_.OUTFILENAMELIST->empty()) {
@@ -158,8 +163,7 @@ bool GenerationRun::loadPages() {
 
 void GenerationRun::addPdfPage(std::size_t i) {
     const PageEntry& page = chunk_[i - 1];
-    const LONG t = perTempChunk_;
-    if (i == 1 || t == 1 || (t > 0 && static_cast<LONG>(i) % t == 1) || !creator_) {
+    if (i == 1 || !creator_) {
         creator_ = std::make_unique<PdfCreatorClass>();
         if (creator_->NewDocument(1, 0, "") != 0) {
             fail("a PDF document could not be started");
@@ -194,21 +198,32 @@ void GenerationRun::addPdfPage(std::size_t i) {
             return;
         }
     }
-    if ((t > 0 && static_cast<LONG>(i) % t == 0) || i == chunk_.size()) {
-        std::string file;
-        try {
-            file = tempName(true);
-        } catch (const kel::Error& e) {
-            fail(std::string("no temporary file: ") + e.what());
-            return;
-        }
-        chunkFiles_.push_back(file);
-        if (creator_->WriteDocument(0, 0, -1, file) != 0) {
-            fail("the temporary PDF " + file + " could not be written (code " +
-                 std::to_string(creator_->GetLastError()) + ")");
-        }
-        creator_.reset();
+}
+
+bool GenerationRun::needsTools() const {
+    return (pdf_.BOOKMARKS && pdf_.BOOKMARKS->Records() > 0) || (pdf_.WATERMARKS && pdf_.WATERMARKS->Records() > 0) ||
+           (pdf_.ANNOTATIONS && pdf_.ANNOTATIONS->Records() > 0) || pdf_.DOOVERLAY || pdf_.VBENABLESECURITY != 0 ||
+           pdf_.DSG.SOURCE == 1 || pdf_.DSG.SOURCE == 2 || pdf_.VLAYOUT != 0 || pdf_.VPAGEMODE != 0 ||
+           pdf_.VVIEWERPREFS != 0 || pdf_.VVERSION < 0x13 || pdf_.VVERSION > 0x17;
+}
+
+// The creation document of the current output file, written to its temporary file for the tools.
+bool GenerationRun::writeChunkFile() {
+    std::string file;
+    try {
+        file = tempName(true);
+    } catch (const kel::Error& e) {
+        fail(std::string("no temporary file: ") + e.what());
+        return false;
     }
+    chunkFiles_.push_back(file);
+    const bool written = creator_ && creator_->WriteDocument(0, 0, -1, file) == 0;
+    if (!written) {
+        fail("the temporary PDF " + file + " could not be written (code " +
+             std::to_string(creator_ ? creator_->GetLastError() : 0) + ")");
+    }
+    creator_.reset();
+    return written;
 }
 
 void GenerationRun::finishPdf() {
@@ -223,10 +238,30 @@ void GenerationRun::finishPdf() {
         else if (type == kMarkerWatermark && pdf_.WATERMARKS) pdf_.WATERMARKS->PlaceCopy(user, page);
     }
     const std::string outputName = pdf_.EMBEDFILENAMES ? chunkName_ : output_.GetPath();
-    if (chunkFiles_.empty()) {
+    if (!creator_) {
         fail("no pages were drawn for " + outputName);
         return;
     }
+    if (!needsTools()) {
+        const std::pair<LONG, std::string_view> info[] = {{0, pdf_.TITLE.view()},   {1, pdf_.SUBJECT.view()},
+                                                          {2, pdf_.AUTHOR.view()},  {3, pdf_.KEYWORDS.view()},
+                                                          {4, pdf_.CREATOR.view()}};
+        for (const auto& [kind, text] : info) {
+            if (creator_->SetDocumentInfo(kind, text) != 0) {
+                fail("the document information of " + outputName + " could not be set (code " +
+                     std::to_string(creator_->GetLastError()) + ")");
+                return;
+            }
+        }
+        if (creator_->SetVersion(pdf_.VVERSION) != 0 || creator_->WriteDocument(0, 0, -1, outputName) != 0) {
+            fail("the file " + outputName + " could not be written (code " + std::to_string(creator_->GetLastError()) + ")");
+        } else if (pdf_.GENFILENAMELIST) {
+            pdf_.GENFILENAMELIST->push_back(outputName);
+        }
+        creator_.reset();
+        return;
+    }
+    if (!writeChunkFile()) return;
     PdfToolsClass doc;
     doc.Init(1, 0, "");
     if (doc.ReadDocument(0, 1, chunkFiles_.front(), "") != 0) {

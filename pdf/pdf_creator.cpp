@@ -163,6 +163,21 @@ LONG PdfCreatorClass::EndPage() {
     return LASTERRORCODE == 0 ? 0 : -1;
 }
 
+LONG PdfCreatorClass::SetDocumentInfo(LONG kind, std::string_view text) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    const std::string value(text);
+    LASTERRORCODE = pm::PDM_SetDocumentInfoA(PDFDOC, kind, value.c_str());
+    return LASTERRORCODE == 0 ? 0 : -1;
+}
+
+LONG PdfCreatorClass::SetVersion(LONG version) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    LASTERRORCODE = pm::PDM_SetVersion(PDFDOC, version);
+    return LASTERRORCODE == 0 ? 0 : -1;
+}
+
 LONG PdfCreatorClass::WriteDocument(kel::rt::BYTE useOwnName, LONG flags, LONG showMode, std::string_view fileName) {
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;

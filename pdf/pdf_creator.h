@@ -41,6 +41,10 @@ public:
     kel::rt::LONG PlaceImage(kel::rt::LONG imageIndex, kel::rt::REAL x, kel::rt::REAL y, kel::rt::REAL width,
                              kel::rt::REAL height);
     kel::rt::LONG EndPage();
+    // Document information (kind 0 title, 1 subject, 2 author, 3 keywords, 4 creator, 5 producer;
+    // text UTF-8) and the version (0x13..0x17) written into the file.
+    kel::rt::LONG SetDocumentInfo(kel::rt::LONG kind, std::string_view text);
+    kel::rt::LONG SetVersion(kel::rt::LONG version);
     kel::rt::LONG WriteDocument(kel::rt::BYTE useOwnName, kel::rt::LONG flags, kel::rt::LONG showMode,
                                 std::string_view fileName);
 
