@@ -59,8 +59,10 @@ std::size_t nextNonSpace(const std::vector<Tok>& t, std::size_t i) {
     return i;
 }
 
+enum class Target { Sqlite, Postgres };
+
 // Rewrites t[from, to) and answers the text.
-std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to);
+std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to, Target target);
 
 // The end (exclusive) of the select that starts at `i` at the depth of `i`: the closing
 // parenthesis of its level or the end; `unionAfter` tells whether a UNION follows at that depth.
@@ -81,15 +83,39 @@ std::size_t selectEnd(const std::vector<Tok>& t, std::size_t i, std::size_t to, 
     return to;
 }
 
-std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to) {
+// A quoted name in the server's lower case: "Name" or [Name] -> "name". Texts are left alone.
+std::string lowerName(const Tok& k) {
+    if (k.text.empty() || (k.text[0] != '"' && k.text[0] != '[')) return k.text;
+    std::string inner = k.text.substr(1, k.text.size() >= 2 ? k.text.size() - 2 : 0);
+    if (k.text[0] == '[') {
+        std::string q;
+        for (char ch : inner) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        inner = q;
+    }
+    for (auto& ch : inner)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return "\"" + inner + "\"";
+}
+
+std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to, Target target) {
+    const bool pg = target == Target::Postgres;
     std::string out;
     for (std::size_t i = from; i < to; ++i) {
         const Tok& k = t[i];
+        if (pg && k.kind == Tok::Quoted) {
+            out += lowerName(k);
+            continue;
+        }
         if (k.kind == Tok::Word) {
             std::size_t n = nextNonSpace(t, i + 1);
             bool call = n < to && t[n].kind == Tok::Punct && t[n].text == "(";
             if (call && isWord(k, "IsNull")) { out += "COALESCE"; continue; }
             if (call && isWord(k, "Len")) { out += "LENGTH"; continue; }
+            if (pg && call && isWord(k, "instr")) { out += "strpos"; continue; }
+            if (pg && isWord(k, "dbo") && i > from && t[i - 1].text == "." && i + 1 < to && t[i + 1].text == ".") {
+                ++i;  // Quorvel.dbo.Table: the table in its schema
+                continue;
+            }
             if (call && isWord(k, "GetDate")) {
                 std::size_t close = nextNonSpace(t, n + 1);
                 if (close < to && t[close].text == ")") {
@@ -104,7 +130,7 @@ std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to)
                 if (a < to && isWord(t[a], "TOP") && b < to && t[b].kind == Tok::Number) {
                     bool unionAfter = false;
                     std::size_t end = selectEnd(t, b + 1, to, unionAfter);
-                    std::string body = k.text + rewrite(t, b + 1, end);
+                    std::string body = k.text + rewrite(t, b + 1, end, target);
                     // Trailing blanks stay outside the LIMIT.
                     std::size_t keep = body.find_last_not_of(" \t\r\n");
                     std::string tail = body.substr(keep + 1);
@@ -125,7 +151,12 @@ std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to)
 
 std::string toSqlite(std::string_view serverSql) {
     auto toks = lex(serverSql);
-    return rewrite(toks, 0, toks.size());
+    return rewrite(toks, 0, toks.size(), Target::Sqlite);
+}
+
+std::string toPostgres(std::string_view serverSql) {
+    auto toks = lex(serverSql);
+    return rewrite(toks, 0, toks.size(), Target::Postgres);
 }
 
 }  // namespace kel::dict

@@ -1,5 +1,5 @@
 #pragma once
-// The one place that knows the SQL dialect. The system's statements are written for a server
+// The one place that knows the SQL dialects. The system's statements are written for a server
 // dialect; toSqlite() rewrites them so that SQLite runs them with the same meaning:
 //
 //   IsNull(x, y)            -> COALESCE(x, y)
@@ -8,6 +8,14 @@
 //                              that is one arm of a UNION is wrapped as SELECT * FROM (... LIMIT n))
 //   Len(x)                  -> LENGTH(x)
 //   GetDate()               -> the runtime's day number of today (a plain number)
+//
+// toPostgres() rewrites them for PostgreSQL (the tables in schema quorvel, names in lower case):
+//
+//   IsNull, TOP, Len, GetDate   as for SQLite
+//   instr(text, part)       -> strpos(text, part)
+//   Quorvel.dbo.Table       -> Quorvel.Table (the three-part name of the table in its schema)
+//   "Name", [Name]          -> "name"   (the server folds unquoted names to lower case; the tables
+//                              are created so; result names are spelled back by the back end)
 //
 // Everything else passes through unchanged, byte for byte: quoted texts '...' and quoted names
 // "..." / [...] are never looked into, and numbers the system writes into its SQL itself (session
@@ -22,5 +30,6 @@
 namespace kel::dict {
 
 std::string toSqlite(std::string_view serverSql);
+std::string toPostgres(std::string_view serverSql);
 
 }  // namespace kel::dict

@@ -1,19 +1,20 @@
 #pragma once
 // kel::dict: the dictionary library. The application's database (one SQLite file attached under
-// the schema name `Quorvel`), its tables as files with per-thread instances and record buffers,
-// keys, file managers, views with filters and orders in the runtime's expression language, and
-// statement files for the system's own SQL.
+// the schema name `Quorvel`, or schema quorvel of a PostgreSQL database), its tables as files
+// with per-thread instances and record buffers, keys, file managers, views with filters and
+// orders in the runtime's expression language, and statement files for the system's own SQL.
 //
 // Storage decisions a caller may rely on (README.md has the reasons):
-// - Amounts (DECIMAL(n,2) columns) are stored as INTEGER numbers of cents: sums and comparisons
-//   in SQL are exact integer arithmetic and never pass through binary floating point. Read them
-//   with Record::getDecimal (a Decimal at 2 places); never with getReal.
+// - Amounts (DECIMAL(n,2) columns) are stored as INTEGER numbers of cents in SQLite and as NUMERIC
+//   on a server: sums and comparisons in SQL are exact and never pass through binary floating
+//   point; records hold them as integer cents either way. Read them with Record::getDecimal (a
+//   Decimal at 2 places); never with getReal.
 // - Dates are the runtime's day numbers (INTEGER, 0 or NULL = no date), times its clock numbers.
 // - Texts are stored without their trailing blanks; STRING(n) sizes are the declared VARCHAR(n).
 // - The schema carries a version record (table DctSchema); a database of another version, or a
 //   file that is not one of ours, is refused when it is opened.
 //
-// Threads: the connection text is process-wide; every thread opens its own SQLite connection on
+// Threads: the connection text is process-wide; every thread opens its own connection on
 // first use and has its own instances of every file, record and view (thread_local). Nothing here
 // is shared between threads except the connection text, so nothing is locked.
 //
@@ -34,10 +35,12 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/error.h"
 
-struct sqlite3;
-
 namespace kel::rt {
 class BindScopes;
+}
+
+namespace kel::dict::internal {
+class Connection;
 }
 
 namespace kel::dict {
@@ -56,7 +59,7 @@ inline constexpr int kRecordNotFound = 35;     // fetch by key found no row
 inline constexpr int kKeyInvalid = 46;         // a key (index) of the table is missing or damaged
 inline constexpr int kRecordMismatch = 47;     // the table's columns do not match the dictionary
 inline constexpr int kFileAlreadyOpen = 52;    // open() of a file this thread has open already
-inline constexpr int kDriverError = 90;        // any other SQLite failure; text in lastError()
+inline constexpr int kDriverError = 90;        // any other database failure; text in lastError()
 
 // Answers of the file managers' read calls (the runtime's Level:Benign/Notify/Fatal).
 inline constexpr int kLevelBenign = 0;  // a row was read
@@ -64,7 +67,8 @@ inline constexpr int kLevelNotify = 5;  // no (further) row: end of data, or not
 inline constexpr int kLevelFatal = 3;   // the read failed; lastError() says why
 
 // The last file-layer error of this thread: ERRORCODE(), ERROR(), FILEERRORCODE(), FILEERROR().
-// code 90 means driverCode/driverMessage hold SQLite's own code and message.
+// code 90 means driverCode/driverMessage hold the database's own code (SQLite's code or the
+// server's SQLSTATE) and message.
 struct FileErrorInfo {
     int code = 0;
     std::string message;
@@ -84,14 +88,21 @@ std::string_view schemaSql();
 // Refuses (DictError) a path whose file exists already and is not empty; writes to a temporary
 // name in the same folder and renames it, so a failure leaves nothing behind.
 void initDatabase(const std::string& path);
+// Writes the complete schema into the database a connection text names: a new file (as
+// initDatabase) or, on a server, schema quorvel of the named database, in one transaction, refused
+// when that schema exists already. Throws DictError naming the database (never its password).
+void initConnectString(std::string_view connectText);
 
-// FilePath:SQLConnectString. "sqlite:/path/to/data.db" (the only form accepted). Setting it opens
+// FilePath:SQLConnectString. "sqlite:/path/to/data.db" for a database file; "postgresql://user@host:
+// port/dbname" (also postgres://) or "host=... dbname=... user=..." for a PostgreSQL server, whose
+// tables are in schema quorvel. A password in the text is never shown. Setting it opens
 // the database once to check it and throws DictError when the text names no usable database
-// (wrong form, missing file, not an SQLite file, not our schema, another schema version).
+// (wrong form, missing file, not an SQLite file, server down or login refused, not our schema, another schema version).
 // Connections that threads opened for an earlier text are dropped at their next use.
 void setConnectString(std::string_view connectText);
 std::string connectString();
-// Answers the database path of a connection text, or throws DictError for a bad text.
+// Answers the database a connection text names, as messages show it (the file's path, or the
+// server's host, port, dbname and user), or throws DictError for a bad text.
 std::string parseConnectString(std::string_view connectText);
 
 struct ColumnDef {
@@ -124,7 +135,10 @@ public:
     // Throws DictError when no connection text is set or the database cannot be used.
     static Database& current();
 
-    sqlite3* raw() const { return db_; }
+    // The back end the library talks to (platform/dict/backend.h).
+    internal::Connection& conn() const { return *conn_; }
+    // The database as messages name it: the file's path, or the server, port, database and user
+    // (never a password).
     const std::string& path() const { return path_; }
     // The table's definition from the attached database, or nullptr when there is none.
     // Accepts the table name or its record prefix, case-insensitive.
@@ -138,9 +152,9 @@ public:
     Database& operator=(const Database&) = delete;
 
 private:
-    Database(std::string path);
+    explicit Database(std::unique_ptr<internal::Connection> conn);
     friend struct DatabaseAccess;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<internal::Connection> conn_;
     std::string path_;
     std::vector<TableDef> tables_;
 };
@@ -252,7 +266,7 @@ public:
     int put();
     int erase();
 
-    // PROP:SQL of a pass-through table (DummyTable): runs the statement (rewritten for SQLite by
+    // PROP:SQL of a pass-through table (DummyTable): runs the statement (rewritten for the back end by
     // dialect.h, `params` bound to its ? marks), and the record takes the result's layout; next()
     // then reads its rows. Answer 0 or the error code (90 with the driver's text).
     int sql(std::string_view statement, std::vector<Value> params = {});
@@ -338,7 +352,7 @@ public:
     std::string sqlText() const;
     std::vector<Value> sqlParams() const;
 
-    // OPEN(view)/SET(view): runs the statement. 0, or 90 with lastError() when SQLite refuses it.
+    // OPEN(view)/SET(view): runs the statement. 0, or 90 with lastError() when the database refuses it.
     int open();
     // NEXT(view): 0 a row (in the files' records), 33 end of data, 90 failure.
     int next();

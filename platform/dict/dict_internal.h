@@ -5,9 +5,6 @@
 
 #include "platform/dict/dict.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace kel::dict {
 class DataBuilder;
 struct FormTypeInfo;
@@ -15,21 +12,15 @@ struct FormTypeInfo;
 
 namespace kel::dict::internal {
 
+class Rows;
+
 std::string upper(std::string_view s);
 void setError(int code, std::string message, std::string driverCode = {},
               std::string driverMessage = {});
-// Records SQLite's failure as the thread's last error (32 for busy/locked, else 90) and answers
-// the code.
-int setSqliteError(sqlite3* db, int rc, std::string_view what);
-ColumnDef columnFromDeclType(std::string name, const char* declType);
-// Binds values to ? marks 1..n.
-void bindValues(sqlite3_stmt* st, const std::vector<Value>& values);
-// Reads column i of the current row into a Value.
-Value columnValue(sqlite3_stmt* st, int i);
 // The SQL value of a record field (amount fields scaled to integers).
 Value storedValue(const ColumnDef& c, const Value& v);
 // Fills `rec` (laid out for `columns`) from the row; `first` is the first column of the row.
-void readRow(sqlite3_stmt* st, int first, Record& rec);
+void readRow(const Rows& rows, int first, Record& rec);
 // A quoted SQL identifier.
 std::string quoteId(std::string_view name);
 // The demo's small upload session and its bulk TIN-matching session (demo_upload.cpp).

@@ -1,23 +1,18 @@
 // Files: this thread's instance of each table, its record buffer, use count and key position.
-#include <sqlite3.h>
-
 #include <map>
 
-#include "platform/dict/dialect.h"
+#include "platform/dict/backend.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/dict_internal.h"
 
 namespace kel::dict {
 
-using internal::quoteId;
+using internal::Bound;
 using internal::upper;
 
 struct File::Cursor {
-    sqlite3_stmt* st = nullptr;
+    std::unique_ptr<internal::Rows> rows;
     bool passThrough = false;  // rows of a statement sent with sql()
-    ~Cursor() {
-        if (st) sqlite3_finalize(st);
-    }
 };
 
 class FileRegistry {
@@ -29,12 +24,29 @@ public:
 namespace {
 thread_local FileRegistry tFiles;
 
+internal::Connection& conn() { return Database::current().conn(); }
+std::string quoteId(std::string_view name) { return conn().quoteId(name); }
 std::string selectList(const TableDef& t) {
-    std::string s = "rowid";
+    std::string s = conn().rowOrder(t);
     for (auto& c : t.columns) s += ", " + quoteId(c.name);
     return s;
 }
-std::string from(const TableDef& t) { return "Quorvel." + quoteId(t.name); }
+std::string from(const TableDef& t) { return conn().table(t); }
+// The value of a field as a ? mark takes it.
+Bound boundField(const ColumnDef& c, const Value& v) {
+    return {v, c.kind == ColumnDef::Kind::Amount ? c.places : 0};
+}
+// The ORDER BY text of key columns, NULLs lowest as in the record's key order.
+std::string keyOrder(const TableDef& t, const std::vector<std::string>& columns) {
+    std::string order;
+    for (auto& c : columns) order += (order.empty() ? "" : ", ") + conn().orderTerm(quoteId(c), false);
+    return order + ", " + conn().rowOrder(t);
+}
+// Runs a table read; the cursor, or nullptr with the code.
+std::unique_ptr<internal::Rows> read(const std::string& q, const std::vector<Bound>& params, const std::string& what,
+                                     int& code) {
+    return conn().query(q, params, what, code);
+}
 }  // namespace
 
 File::File(const TableDef* def) : def_(def), record_(def->columns, def->prefix) {}
@@ -73,16 +85,15 @@ void File::close() {
 }
 
 std::int64_t File::records() {
-    sqlite3* db = Database::current().raw();
-    std::string q = "SELECT count(*) FROM " + from(*def_);
-    sqlite3_stmt* st = nullptr;
+    int code = kNoError;
+    auto rows = read("SELECT count(*) FROM " + from(*def_), {}, "RECORDS(" + def_->name + ")", code);
     std::int64_t n = -1;
-    if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    else
-        internal::setSqliteError(db, sqlite3_errcode(db), "RECORDS(" + def_->name + ")");
-    sqlite3_finalize(st);
-    if (n < 0) throw DictError("RECORDS(" + def_->name + "): " + lastError().driverMessage);
+    if (rows && rows->next() == kNoError) {
+        Value v = rows->value(0);
+        if (auto p = std::get_if<std::int64_t>(&v)) n = *p;
+    }
+    if (n < 0) throw DictError(lastError().driverMessage.empty() ? "RECORDS(" + def_->name + "): no count"
+                                                                 : lastError().driverMessage);
     return n;
 }
 
@@ -108,43 +119,36 @@ void restoreLayout(Record& r, const TableDef& def) {
 int File::setStart(std::string_view key) {
     const KeyDef& k = keyOrThrow(*def_, key);
     restoreLayout(record_, *def_);
-    sqlite3* db = Database::current().raw();
-    std::string order;
-    for (auto& c : k.columns) order += (order.empty() ? "" : ", ") + quoteId(c);
-    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + " ORDER BY " + order + ", rowid";
+    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + " ORDER BY " + keyOrder(*def_, k.columns);
     cursor_ = std::make_unique<Cursor>();
-    if (sqlite3_prepare_v2(db, q.c_str(), -1, &cursor_->st, nullptr) != SQLITE_OK) {
-        int code = internal::setSqliteError(db, sqlite3_errcode(db), "SET(" + def_->name + ")");
-        cursor_.reset();
-        return code;
-    }
-    return kNoError;
+    int code = kNoError;
+    cursor_->rows = read(q, {}, "SET(" + def_->name + ")", code);
+    if (!cursor_->rows) cursor_.reset();
+    return code;
 }
 
 int File::set(std::string_view key) {
     const KeyDef& k = keyOrThrow(*def_, key);
     restoreLayout(record_, *def_);
-    sqlite3* db = Database::current().raw();
     // Row-value comparison: (a, b, c) >= (?, ?, ?); NULLs in the record count as lowest.
-    std::string cols, marks, order;
-    std::vector<Value> params;
+    std::string cols, marks;
+    std::vector<Bound> params;
     bool anyNull = false;
     for (auto& c : k.columns) {
         const Value& v = record_.value(c);
         if (std::holds_alternative<std::monostate>(v)) anyNull = true;
-        params.push_back(v);
+        params.push_back(boundField(*def_->column(c), v));
         cols += (cols.empty() ? "" : ", ") + quoteId(c);
         marks += marks.empty() ? "?" : ", ?";
     }
-    order = cols;
     std::string where;
     if (!anyNull) where = " WHERE (" + cols + ") >= (" + marks + ")";
     else {
         // Leading non-null columns bound the start; a NULL and everything after it are open.
         std::string c2, m2;
-        std::vector<Value> p2;
+        std::vector<Bound> p2;
         for (std::size_t i = 0; i < k.columns.size(); ++i) {
-            if (std::holds_alternative<std::monostate>(params[i])) break;
+            if (std::holds_alternative<std::monostate>(params[i].value)) break;
             c2 += (c2.empty() ? "" : ", ") + quoteId(k.columns[i]);
             m2 += m2.empty() ? "?" : ", ?";
             p2.push_back(params[i]);
@@ -152,15 +156,12 @@ int File::set(std::string_view key) {
         params = p2;
         if (!c2.empty()) where = " WHERE (" + c2 + ") >= (" + m2 + ")";
     }
-    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + where + " ORDER BY " + order + ", rowid";
+    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + where + " ORDER BY " + keyOrder(*def_, k.columns);
     cursor_ = std::make_unique<Cursor>();
-    if (sqlite3_prepare_v2(db, q.c_str(), -1, &cursor_->st, nullptr) != SQLITE_OK) {
-        int code = internal::setSqliteError(db, sqlite3_errcode(db), "SET(" + def_->name + ")");
-        cursor_.reset();
-        return code;
-    }
-    internal::bindValues(cursor_->st, params);
-    return kNoError;
+    int code = kNoError;
+    cursor_->rows = read(q, params, "SET(" + def_->name + ")", code);
+    if (!cursor_->rows) cursor_.reset();
+    return code;
 }
 
 int File::next() {
@@ -169,97 +170,94 @@ int File::next() {
         internal::setError(kRecordNotAvailable, "Record Not Available");
         return kRecordNotAvailable;
     }
-    int rc = sqlite3_step(cursor_->st);
-    if (rc == SQLITE_ROW) {
-        if (cursor_->passThrough) internal::readRow(cursor_->st, 0, record_);
-        else internal::readRow(cursor_->st, 1, record_);
+    int rc = cursor_->rows->next();
+    if (rc == kNoError) {
+        internal::readRow(*cursor_->rows, cursor_->passThrough ? 0 : 1, record_);
         return kNoError;
     }
-    if (rc == SQLITE_DONE) {
+    if (rc == kRecordNotAvailable) {
         internal::setError(kRecordNotAvailable, "Record Not Available");
         return kRecordNotAvailable;
     }
-    int code = internal::setSqliteError(Database::current().raw(), rc, "NEXT(" + def_->name + ")");
     cursor_.reset();
-    return code;
+    return rc;
 }
 
 int File::fetch(std::string_view key) {
     clearError();
     const KeyDef& k = keyOrThrow(*def_, key);
     restoreLayout(record_, *def_);
-    sqlite3* db = Database::current().raw();
     std::string where;
-    std::vector<Value> params;
+    std::vector<Bound> params;
     for (auto& c : k.columns) {
         const Value& v = record_.value(c);
         where += (where.empty() ? "" : " AND ") + quoteId(c) + (std::holds_alternative<std::monostate>(v) ? " IS NULL" : " = ?");
-        if (!std::holds_alternative<std::monostate>(v)) params.push_back(v);
+        if (!std::holds_alternative<std::monostate>(v)) params.push_back(boundField(*def_->column(c), v));
     }
-    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + " WHERE " + where + " ORDER BY rowid LIMIT 1";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        return internal::setSqliteError(db, sqlite3_errcode(db), "GET(" + def_->name + ")");
-    internal::bindValues(st, params);
-    int rc = sqlite3_step(st);
-    int answer = kNoError;
-    if (rc == SQLITE_ROW) internal::readRow(st, 1, record_);
-    else if (rc == SQLITE_DONE) {
+    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + " WHERE " + where + " ORDER BY " +
+                    conn().rowOrder(*def_) + " LIMIT 1";
+    int code = kNoError;
+    auto rows = read(q, params, "GET(" + def_->name + ")", code);
+    if (!rows) return code;
+    int rc = rows->next();
+    if (rc == kNoError) {
+        internal::readRow(*rows, 1, record_);
+        return kNoError;
+    }
+    if (rc == kRecordNotAvailable) {
         internal::setError(kRecordNotFound, "Record Not Found");
-        answer = kRecordNotFound;
-    } else answer = internal::setSqliteError(db, rc, "GET(" + def_->name + ")");
-    sqlite3_finalize(st);
-    return answer;
+        return kRecordNotFound;
+    }
+    return rc;
 }
-
-namespace {
-int runWrite(sqlite3* db, const std::string& q, const std::vector<Value>& params, const std::string& what) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        return internal::setSqliteError(db, sqlite3_errcode(db), what);
-    internal::bindValues(st, params);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) return internal::setSqliteError(db, rc, what);
-    return kNoError;
-}
-}  // namespace
 
 int File::add() {
     clearError();
-    sqlite3* db = Database::current().raw();
+    // An empty primary column takes the next number: one more than the highest in the table.
     std::string cols, marks;
-    std::vector<Value> params;
+    std::vector<Bound> params;
+    const std::string& pk = def_->primaryColumn;
     for (std::size_t i = 0; i < record_.size(); ++i) {
         const ColumnDef& c = record_.fields()[i];
-        if (c.name == def_->primaryColumn && std::holds_alternative<std::monostate>(record_.value(i))) continue;
         cols += (cols.empty() ? "" : ", ") + quoteId(c.name);
+        if (c.name == pk && std::holds_alternative<std::monostate>(record_.value(i))) {
+            marks += std::string(marks.empty() ? "" : ", ") + "(SELECT COALESCE(MAX(" + quoteId(pk) + "), 0) + 1 FROM " +
+                     from(*def_) + ")";
+            continue;
+        }
         marks += marks.empty() ? "?" : ", ?";
-        params.push_back(record_.value(i));
+        params.push_back(boundField(c, record_.value(i)));
     }
     std::string q = "INSERT INTO " + from(*def_) + " (" + cols + ") VALUES (" + marks + ")";
-    int code = runWrite(db, q, params, "ADD(" + def_->name + ")");
-    if (code == kNoError && !def_->primaryColumn.empty())
-        record_.setLong(def_->primaryColumn, sqlite3_last_insert_rowid(db));
-    return code;
+    std::string what = "ADD(" + def_->name + ")";
+    if (pk.empty()) return conn().change(q, params, what);
+    int code = kNoError;
+    auto rows = read(q + " RETURNING " + quoteId(pk), params, what, code);
+    if (!rows) return code;
+    int rc = rows->next();
+    if (rc != kNoError) return rc == kRecordNotAvailable ? internal::setDriverError(kDriverError, "", what, "no row was added") : rc;
+    record_.setValue(static_cast<std::size_t>(record_.find(pk)), rows->value(0));
+    while ((rc = rows->next()) == kNoError) {
+    }
+    return rc == kRecordNotAvailable ? kNoError : rc;
 }
 
 int File::put() {
     clearError();
     if (def_->primaryColumn.empty()) throw DictError("PUT(" + def_->name + "): the table has no primary column");
-    sqlite3* db = Database::current().raw();
     std::string sets;
-    std::vector<Value> params;
+    std::vector<Bound> params;
     for (std::size_t i = 0; i < record_.size(); ++i) {
         const ColumnDef& c = record_.fields()[i];
         if (c.name == def_->primaryColumn) continue;
         sets += (sets.empty() ? "" : ", ") + quoteId(c.name) + " = ?";
-        params.push_back(record_.value(i));
+        params.push_back(boundField(c, record_.value(i)));
     }
-    params.push_back(record_.value(def_->primaryColumn));
+    params.push_back({record_.value(def_->primaryColumn), 0});
     std::string q = "UPDATE " + from(*def_) + " SET " + sets + " WHERE " + quoteId(def_->primaryColumn) + " = ?";
-    int code = runWrite(db, q, params, "PUT(" + def_->name + ")");
-    if (code == kNoError && sqlite3_changes(db) == 0) {
+    std::int64_t changed = 0;
+    int code = conn().change(q, params, "PUT(" + def_->name + ")", &changed);
+    if (code == kNoError && changed == 0) {
         internal::setError(kRecordNotFound, "Record Not Found");
         return kRecordNotFound;
     }
@@ -269,10 +267,10 @@ int File::put() {
 int File::erase() {
     clearError();
     if (def_->primaryColumn.empty()) throw DictError("DELETE(" + def_->name + "): the table has no primary column");
-    sqlite3* db = Database::current().raw();
     std::string q = "DELETE FROM " + from(*def_) + " WHERE " + quoteId(def_->primaryColumn) + " = ?";
-    int code = runWrite(db, q, {record_.value(def_->primaryColumn)}, "DELETE(" + def_->name + ")");
-    if (code == kNoError && sqlite3_changes(db) == 0) {
+    std::int64_t changed = 0;
+    int code = conn().change(q, {{record_.value(def_->primaryColumn), 0}}, "DELETE(" + def_->name + ")", &changed);
+    if (code == kNoError && changed == 0) {
         internal::setError(kRecordNotFound, "Record Not Found");
         return kRecordNotFound;
     }
@@ -281,20 +279,17 @@ int File::erase() {
 
 int File::sql(std::string_view statement, std::vector<Value> params) {
     clearError();
-    sqlite3* db = Database::current().raw();
-    std::string text = toSqlite(statement);
+    std::string text = conn().rewrite(statement);
     cursor_ = std::make_unique<Cursor>();
     cursor_->passThrough = true;
-    if (sqlite3_prepare_v2(db, text.c_str(), -1, &cursor_->st, nullptr) != SQLITE_OK) {
-        int code = internal::setSqliteError(db, sqlite3_errcode(db), "statement \"" + text + "\"");
+    int code = kNoError;
+    cursor_->rows = read(text, internal::bound(params), "statement \"" + text + "\"", code);
+    if (!cursor_->rows) {
         cursor_.reset();
         return code;
     }
-    internal::bindValues(cursor_->st, params);
     std::vector<ColumnDef> cols;
-    for (int i = 0; i < sqlite3_column_count(cursor_->st); ++i)
-        cols.push_back(internal::columnFromDeclType(sqlite3_column_name(cursor_->st, i),
-                                                    sqlite3_column_decltype(cursor_->st, i)));
+    for (int i = 0; i < cursor_->rows->columnCount(); ++i) cols.push_back(cursor_->rows->column(i));
     record_ = Record(std::move(cols), def_->prefix);
     return kNoError;
 }

@@ -1,10 +1,10 @@
 // Record buffers: fields by name and position, typed getters and setters over stored values.
-#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "platform/dict/dict.h"
+#include "platform/dict/backend.h"
 #include "platform/dict/dict_internal.h"
 
 namespace kel::dict {
@@ -184,38 +184,12 @@ void Record::clear() {
     for (auto& v : values_) v = std::monostate{};
 }
 
-// ---- SQLite value plumbing ------------------------------------------------------------------
-
-void internal::bindValues(sqlite3_stmt* st, const std::vector<Value>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        int k = static_cast<int>(i + 1);
-        const Value& v = values[i];
-        if (auto p = std::get_if<std::int64_t>(&v)) sqlite3_bind_int64(st, k, *p);
-        else if (auto s = std::get_if<std::string>(&v))
-            sqlite3_bind_text(st, k, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-        else if (auto d = std::get_if<double>(&v)) sqlite3_bind_double(st, k, *d);
-        else sqlite3_bind_null(st, k);
-    }
-}
-
-Value internal::columnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-    }
-    default: return std::monostate{};
-    }
-}
+// ---- rows into records ----------------------------------------------------------------------
 
 Value internal::storedValue(const ColumnDef&, const Value& v) { return v; }
 
-void internal::readRow(sqlite3_stmt* st, int first, Record& rec) {
-    for (std::size_t i = 0; i < rec.size(); ++i)
-        rec.setValue(i, columnValue(st, first + static_cast<int>(i)));
+void internal::readRow(const Rows& rows, int first, Record& rec) {
+    for (std::size_t i = 0; i < rec.size(); ++i) rec.setValue(i, rows.value(first + static_cast<int>(i)));
 }
 
 std::string internal::quoteId(std::string_view name) {

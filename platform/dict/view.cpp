@@ -1,7 +1,6 @@
 // Views: a table (A), optionally joined (B), with a filter in the runtime's expression language
 // translated to parameterised SQL, and an order text.
-#include <sqlite3.h>
-
+#include "platform/dict/backend.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/dict_internal.h"
 #include "platform/runtime/bind.h"
@@ -9,10 +8,12 @@
 
 namespace kel::dict {
 
-using internal::quoteId;
 using internal::upper;
 
 namespace {
+
+internal::Connection& conn() { return Database::current().conn(); }
+std::string quoteId(std::string_view name) { return conn().quoteId(name); }
 
 // One ? mark of the translated statement.
 struct Param {
@@ -340,52 +341,51 @@ struct View::Impl {
     std::vector<Param> params;
     std::string orderSql;
     std::vector<Value> sqlParams;
-    sqlite3_stmt* st = nullptr;
-    ~Impl() {
-        if (st) sqlite3_finalize(st);
-    }
+    std::unique_ptr<internal::Rows> rows;
 
     std::string statement() const {
-        std::string s = "SELECT " + a.alias + ".rowid";
+        std::string s = "SELECT A." + conn().rowOrder(*a.def);
         for (auto& c : a.def->columns) s += ", A." + quoteId(c.name);
         if (b.def)
             for (auto& c : b.def->columns) s += ", B." + quoteId(c.name);
-        s += " FROM Quorvel." + quoteId(a.def->name) + " AS A";
+        s += " FROM " + conn().table(*a.def) + " AS A";
         if (join == Join::Transactions)
-            s += " LEFT JOIN Quorvel." + quoteId(b.def->name) + " AS B ON B.\"ParentTaxRecID\" = A." + quoteId(a.def->primaryColumn);
+            s += " LEFT JOIN " + conn().table(*b.def) + " AS B ON B." + quoteId("ParentTaxRecID") + " = A." + quoteId(a.def->primaryColumn);
         else if (join == Join::Lookup || join == Join::OuterLookup)
-            s += std::string(join == Join::Lookup ? " INNER" : " LEFT") + " JOIN Quorvel." + quoteId(b.def->name) + " AS B ON B." + quoteId(lookupColumn) + " = A." + quoteId(lookupColumn);
+            s += std::string(join == Join::Lookup ? " INNER" : " LEFT") + " JOIN " + conn().table(*b.def) + " AS B ON B." + quoteId(lookupColumn) + " = A." + quoteId(lookupColumn);
         if (!filterSql.empty()) s += " WHERE " + filterSql;
         s += " ORDER BY " + (orderSql.empty() ? keyOrder : orderSql);
         return s;
     }
 
-    std::vector<Value> values() const {
-        std::vector<Value> out;
+    // The values of the ? marks; a number compared with an amount is scaled to its places.
+    std::vector<internal::Bound> values() const {
+        std::vector<internal::Bound> out;
+        const std::string what = "view filter \"" + filterText + "\"";
         for (auto& p : params) {
             switch (p.kind) {
             case Param::Literal:
-                if (p.number) out.push_back(numberValue(rt::Decimal::parse(p.text), p.scale, "view filter \"" + filterText + "\""));
-                else out.push_back(p.literal);
+                if (p.number) out.push_back({numberValue(rt::Decimal::parse(p.text), p.scale, what), p.scale});
+                else out.push_back({p.literal, 0});
                 break;
             case Param::Bound: {
                 auto v = rt::threadBindings().resolve(p.text);
-                if (!v) throw DictError("view filter \"" + filterText + "\": the name " + p.text + " is no longer bound");
-                if (v->isNumber()) out.push_back(numberValue(v->number(), p.scale, "view filter \"" + filterText + "\""));
+                if (!v) throw DictError(what + ": the name " + p.text + " is no longer bound");
+                if (v->isNumber()) out.push_back({numberValue(v->number(), p.scale, what), p.scale});
                 else if (auto n = p.scale ? v->toNumber() : std::nullopt) {
                     // A text holding an amount ("250.50") is compared in cents like a number.
-                    out.push_back(numberValue(*n, p.scale, "view filter \"" + filterText + "\""));
+                    out.push_back({numberValue(*n, p.scale, what), p.scale});
                 } else {
                     std::string t = v->text();
                     while (!t.empty() && t.back() == ' ') t.pop_back();
-                    out.push_back(t);
+                    out.push_back({t, 0});
                 }
                 break;
             }
             case Param::SqlClause:
                 if (p.sqlIndex >= sqlParams.size())
-                    throw DictError("view filter \"" + filterText + "\": the SQL clause has more ? marks than values were given");
-                out.push_back(sqlParams[p.sqlIndex]);
+                    throw DictError(what + ": the SQL clause has more ? marks than values were given");
+                out.push_back({sqlParams[p.sqlIndex], 0});
                 break;
             }
         }
@@ -423,10 +423,10 @@ View::View(std::string_view mainTable, std::string_view joinedTable, Join join, 
     if (!key.empty()) {
         const KeyDef* k = impl_->a.def->key(key);
         if (!k) throw DictError("view: table " + impl_->a.def->name + " has no key \"" + std::string(key) + "\"");
-        for (auto& c : k->columns) order += "A." + quoteId(c) + ", ";
+        for (auto& c : k->columns) order += conn().orderTerm("A." + quoteId(c), false) + ", ";
     }
-    order += "A.rowid";
-    if (impl_->b.def) order += ", B.rowid";
+    order += "A." + conn().rowOrder(*impl_->a.def);
+    if (impl_->b.def) order += ", B." + conn().rowOrder(*impl_->b.def);
     impl_->keyOrder = order;
 }
 
@@ -473,61 +473,58 @@ void View::setOrder(std::string_view order) {
         } catch (const rt::ExprError& e) {
             throw DictError(e.what());
         }
-        out += col + (term.descending ? " DESC, " : ", ");
+        out += conn().orderTerm(col, term.descending) + ", ";
     }
-    impl_->orderSql = out.empty() ? std::string() : out + "A.rowid" + (impl_->b.def ? ", B.rowid" : "");
+    impl_->orderSql = out.empty() ? std::string()
+                                  : out + "A." + conn().rowOrder(*impl_->a.def) +
+                                        (impl_->b.def ? ", B." + conn().rowOrder(*impl_->b.def) : std::string());
 }
 
 void View::setSqlParams(std::vector<Value> params) { impl_->sqlParams = std::move(params); }
 
 std::string View::sqlText() const { return impl_->statement(); }
-std::vector<Value> View::sqlParams() const { return impl_->values(); }
+std::vector<Value> View::sqlParams() const {
+    std::vector<Value> out;
+    for (auto& b : impl_->values()) out.push_back(b.value);
+    return out;
+}
 
 int View::open() {
     clearError();
     close();
-    sqlite3* db = Database::current().raw();
-    std::string q = impl_->statement();
-    std::vector<Value> values = impl_->values();
-    if (sqlite3_prepare_v2(db, q.c_str(), -1, &impl_->st, nullptr) != SQLITE_OK) {
-        int code = internal::setSqliteError(db, sqlite3_errcode(db), "view \"" + q + "\"");
-        impl_->st = nullptr;
-        return code;
-    }
-    internal::bindValues(impl_->st, values);
-    return kNoError;
+    std::string q = conn().rewrite(impl_->statement());
+    auto values = impl_->values();
+    int code = kNoError;
+    impl_->rows = conn().query(q, values, "view \"" + q + "\"", code);
+    return code;
 }
 
 int View::next() {
     clearError();
-    if (!impl_->st) {
+    if (!impl_->rows) {
         internal::setError(kRecordNotAvailable, "Record Not Available");
         return kRecordNotAvailable;
     }
-    int rc = sqlite3_step(impl_->st);
-    if (rc == SQLITE_ROW) {
+    int rc = impl_->rows->next();
+    if (rc == kNoError) {
         Record& ra = file(impl_->a.def->name).record();
-        internal::readRow(impl_->st, 1, ra);
+        internal::readRow(*impl_->rows, 1, ra);
         if (impl_->b.def) {
             Record& rb = file(impl_->b.def->name).record();
-            internal::readRow(impl_->st, 1 + static_cast<int>(impl_->a.def->columns.size()), rb);
+            internal::readRow(*impl_->rows, 1 + static_cast<int>(impl_->a.def->columns.size()), rb);
         }
         return kNoError;
     }
-    if (rc == SQLITE_DONE) {
+    if (rc == kRecordNotAvailable) {
         internal::setError(kRecordNotAvailable, "Record Not Available");
         return kRecordNotAvailable;
     }
-    int code = internal::setSqliteError(Database::current().raw(), rc, "view");
     close();
-    return code;
+    return rc;
 }
 
-void View::close() {
-    if (impl_->st) sqlite3_finalize(impl_->st);
-    impl_->st = nullptr;
-}
+void View::close() { impl_->rows.reset(); }
 
-bool View::isOpen() const { return impl_->st != nullptr; }
+bool View::isOpen() const { return impl_->rows != nullptr; }
 
 }  // namespace kel::dict

@@ -5,6 +5,7 @@
 #include "platform/dict/builder.h"
 #include "platform/dict/dict.h"
 #include "platform/runtime/dates.h"
+#include "tests/fixtures/fixtures.h"
 
 namespace kel::reports::balancing::test {
 namespace {
@@ -22,8 +23,7 @@ Fields with(Fields f, const Fields& more) {
     return f;
 }
 void start(const std::string& path, DataBuilder& b, int progId) {
-    dict::initDatabase(path);
-    dict::setConnectString("sqlite:" + path);
+    fixtures::openFreshDatabase(path);
     b.begin();
     b.addSystemRecord(progId);
     b.addStandardStates();

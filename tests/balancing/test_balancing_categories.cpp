@@ -45,7 +45,7 @@ protected:
         test::buildW2Fixture(path_);
     }
     void SetUp() override {
-        dict::setConnectString("sqlite:" + path_);
+        dict::setConnectString(fixtures::connectTextOf(path_));
         dict::GLO::DisplayTaxYear = test::kTaxYear;
     }
     static std::string path_;

@@ -27,8 +27,7 @@
 namespace kel::test {
 
 inline void buildBalancingFixture(const std::string& path) {
-    kel::dict::initDatabase(path);
-    kel::dict::setConnectString("sqlite:" + path);
+    kel::fixtures::openFreshDatabase(path);
     kel::dict::DataBuilder b;
     b.begin();
     b.addSystemRecord(4);

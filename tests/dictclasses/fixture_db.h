@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/dict/dict.h"
+#include "tests/fixtures/fixtures.h"
 
 class FreshDatabase : public ::testing::Test {
 protected:
@@ -17,8 +18,7 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         path_ = (dir_ / "data.db").string();
-        kel::dict::initDatabase(path_);
-        kel::dict::setConnectString("sqlite:" + path_);
+        kel::fixtures::openFreshDatabase(path_);
     }
     void TearDown() override {
         kel::dict::resetThreadFiles();

@@ -60,7 +60,7 @@ TEST_F(SavedTags, StoredInTheDatabaseAndReadBack) {
 
     // The rows are in the database file itself: a fresh connection reads them.
     resetThreadFiles();
-    setConnectString("sqlite:" + path_);
+    setConnectString(kel::fixtures::connectTextOf(path_));
     StatementFile st;
     ASSERT_EQ(st.run("SELECT RecID FROM TagFile_ WHERE TagSetID = ? ORDER BY RecID", {std::int64_t{set}}), 0);
     std::vector<std::int64_t> stored;
@@ -107,6 +107,7 @@ TEST_F(SavedTags, NamesFromOutsideAreValuesNotSql) {
 
 #include "platform/dict/globals.h"
 #include "platform/ui/ui.h"
+#include "tests/fixtures/fixtures.h"
 
 class SelectTagSet : public SavedTags {
 protected:

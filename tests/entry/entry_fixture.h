@@ -19,6 +19,7 @@
 #include "platform/dict/managers.h"
 #include "platform/dict/tags.h"
 #include "platform/ui/ui.h"
+#include "tests/fixtures/fixtures.h"
 
 namespace kel::test {
 
@@ -38,8 +39,7 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         const std::string db = (dir_ / "data.db").string();
-        kel::dict::initDatabase(db);
-        kel::dict::setConnectString("sqlite:" + db);
+        kel::fixtures::openFreshDatabase(db);
         kel::dict::DataBuilder b;
         b.addSystemRecord(4);
         kel::dict::LoadSystemRecord();

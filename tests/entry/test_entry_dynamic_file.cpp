@@ -10,6 +10,7 @@
 #include "platform/dict/builder.h"
 #include "platform/dict/dict.h"
 #include "platform/ui/ui.h"
+#include "tests/fixtures/fixtures.h"
 
 namespace kel::test {
 namespace {
@@ -301,15 +302,14 @@ TEST_F(DynamicFile, CloneFileMatchesFieldsByNameAndLeavesTheOthersAsTheyWere) {
 
 TEST_F(DynamicFile, AnSqlResultGivesTheStructureAndTheRecordsOfACopy) {
     const std::string db = path("data.db");
-    kel::dict::initDatabase(db);
-    kel::dict::setConnectString("sqlite:" + db);
+    kel::fixtures::openFreshDatabase(db);
     kel::dict::DataBuilder b;
     b.addFiler("Acme Lending", "123456789");
     b.addFiler("Birchwood", "987654321");
 
     DynamicFileClass result;
     result.SetDriver("SQLITE");
-    result.SetOwner("sqlite:" + db);
+    result.SetOwner(kel::fixtures::connectTextOf(db));
     ASSERT_EQ(result.CreateFromSQL("SELECT FilerID, Name FROM Filers ORDER BY FilerID"), 0);
     EXPECT_EQ(result.CREATEDFROMSQL, 1);
     ASSERT_EQ(result.FIELDQ.size(), 2u);
@@ -325,7 +325,7 @@ TEST_F(DynamicFile, AnSqlResultGivesTheStructureAndTheRecordsOfACopy) {
 
     DynamicFileClass failing;
     failing.SetDriver("SQLITE");
-    failing.SetOwner("sqlite:" + db);
+    failing.SetOwner(kel::fixtures::connectTextOf(db));
     EXPECT_NE(failing.CreateFromSQL("SELECT NoSuchColumn FROM Filers"), 0);
     EXPECT_EQ(failing.CREATEDFROMSQL, 0);
     kel::dict::resetThreadFiles();

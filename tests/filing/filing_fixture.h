@@ -14,6 +14,7 @@
 #include "platform/dict/tags.h"
 #include "platform/reportengine/bandlog.h"
 #include "platform/reportengine/report.h"
+#include "tests/fixtures/fixtures.h"
 
 namespace kel::test {
 
@@ -26,8 +27,7 @@ protected:
         ASSERT_NE(::mkdtemp(buf.data()), nullptr);
         dir_ = buf.data();
         dict::resetThreadFiles();
-        dict::initDatabase(dir_ + "/filing.db");
-        dict::setConnectString("sqlite:" + dir_ + "/filing.db");
+        fixtures::openFreshDatabase(dir_ + "/filing.db");
         dict::ClearAllTags();
         dict::GLO::DisplayTaxYear = 2023;
     }

@@ -24,6 +24,7 @@
 #include "platform/reportengine/bandlog.h"
 #include "platform/ui/ui.h"
 #include "tests/reports/report_output.h"
+#include "tests/fixtures/fixtures.h"
 
 namespace kel::test {
 
@@ -40,8 +41,7 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "pdf");
         db_ = (dir_ / "data.db").string();
-        dict::initDatabase(db_);
-        dict::setConnectString("sqlite:" + db_);
+        fixtures::openFreshDatabase(db_);
         dict::DataBuilder b;
         b.addSystemRecord(4);
         b.addStandardStates();

@@ -24,8 +24,7 @@ inline void resetThread() {
 inline void startFixture(const std::string& name, dict::DataBuilder& b) {
     const std::string path = fixtures::freshDbPath(name);
     resetThread();
-    dict::initDatabase(path);
-    dict::setConnectString("sqlite:" + path);
+    fixtures::openFreshDatabase(path);
     b.begin();
     b.addSystemRecord(4);
     b.addStandardStates();

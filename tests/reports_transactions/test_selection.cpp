@@ -97,8 +97,7 @@ protected:
         const std::string path = kel::fixtures::freshDbPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
         dict::ResetManagers();
         dict::resetThreadFiles();
-        dict::initDatabase(path);
-        dict::setConnectString("sqlite:" + path);
+        kel::fixtures::openFreshDatabase(path);
         b.begin();
         b.addSystemRecord(4);
         filer = b.addFiler("Acme Lending", "123456789");

@@ -1,0 +1,92 @@
+#pragma once
+// The back end under the dictionary library: one connection to one database, statements with
+// bound parameters, rows read as typed values, transactions as plain statements. database.cpp
+// picks the back end from the connection text; the rest of the library talks to a Connection and
+// never knows which one it has.
+//
+// Values cross this interface as the library holds them: amounts are integers scaled by 10^places
+// (cents), dates and times integers, texts texts. A back end whose server keeps amounts as exact
+// decimals converts at its edge, exactly, never through binary floating point.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dict/dict.h"
+
+namespace kel::dict::internal {
+
+// The value of one ? mark; `places` > 0 marks an amount held as an integer scaled by 10^places.
+struct Bound {
+    Value value;
+    int places = 0;
+};
+std::vector<Bound> bound(const std::vector<Value>& values);
+
+// The rows of one statement.
+class Rows {
+public:
+    virtual ~Rows() = default;
+    // kNoError: the next row is current; kRecordNotAvailable: the end; another code: the statement
+    // failed (lastError() says why, naming the database).
+    virtual int next() = 0;
+    virtual int columnCount() const = 0;
+    // Result column i: its name as the statement gives it, and its declared type when it is a
+    // column of a table (an empty declType for an expression).
+    virtual ColumnDef column(int i) const = 0;
+    // Column i of the current row (amount columns scaled to integers at their places).
+    virtual Value value(int i) const = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // The database as every message names it: a path, or server, port, database and user (never
+    // a password).
+    virtual const std::string& label() const = 0;
+    // Runs a statement that answers rows: the rows, or nullptr with `code` (lastError() set).
+    virtual std::unique_ptr<Rows> query(const std::string& sql, const std::vector<Bound>& params,
+                                        std::string_view what, int& code) = 0;
+    // Runs an INSERT, UPDATE or DELETE: the error code; `changed` the number of rows it changed.
+    virtual int change(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
+                       std::int64_t* changed = nullptr) = 0;
+    // SQL that answers no rows (BEGIN, COMMIT, fixtures); throws DictError naming the database.
+    virtual void exec(std::string_view sql) = 0;
+    // The system's own SQL (written for a server dialect) as this back end runs it.
+    virtual std::string rewrite(std::string_view serverSql) const = 0;
+    // A column name quoted for this back end's SQL.
+    virtual std::string quoteId(std::string_view name) const = 0;
+    // The table as a statement of this back end names it.
+    virtual std::string table(const TableDef& t) const = 0;
+    // The column that orders a table's rows as they were added (also the tie-breaker of orders).
+    virtual std::string rowOrder(const TableDef& t) const = 0;
+    // An ORDER BY term; NULLs sort lowest (first ascending, last descending) on every back end.
+    virtual std::string orderTerm(const std::string& expr, bool descending) const = 0;
+    // The tables of the database with their columns and keys.
+    virtual std::vector<TableDef> loadTables() = 0;
+};
+
+// ---- the back ends ----------------------------------------------------------------------------
+struct ConnectTarget {
+    enum class Kind { Sqlite, Server } kind = Kind::Sqlite;
+    std::string target;  // the file path, or the server's connection text as given
+    std::string label;   // as messages name it (Connection::label())
+};
+// Throws DictError (never quoting a password) for a text that names no database.
+ConnectTarget parseTarget(std::string_view connectText);
+
+// Open and check: throw DictError for a database that cannot be used (missing, not ours, another
+// schema version, server down, refused login).
+ConnectTarget parseServerTarget(std::string_view connectText);
+std::unique_ptr<Connection> openSqlite(const std::string& path);
+std::unique_ptr<Connection> openServer(const ConnectTarget& target);
+// Write the complete schema: whole or not at all.
+void initSqlite(const std::string& path);
+void initServer(const ConnectTarget& target);
+
+// Shared by the back ends.
+ColumnDef makeColumn(std::string name, std::string declType);
+int setDriverError(int code, std::string driverCode, std::string what, std::string_view message);
+
+}  // namespace kel::dict::internal

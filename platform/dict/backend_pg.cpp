@@ -1,0 +1,601 @@
+// The server back end: PostgreSQL through libpq. The tables are in schema quorvel, created from
+// the same schema text as a database file (translated once, in initServer), with every column's
+// declared type kept in its comment so the library reads back exactly the definitions SQLite
+// gives it. Amounts are NUMERIC on the server; they cross the connection as decimal texts and are
+// turned into integer cents (and back) digit by digit, never through binary floating point.
+//
+// The connection text may carry a password: it is registered as a secret with the debug log and
+// the band log the moment the text is parsed, and no message of this file ever quotes the text;
+// messages name the database by host, port, dbname and user only.
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "platform/dict/backend.h"
+#include "platform/dict/dialect.h"
+#include "platform/dict/dict_internal.h"
+#include "platform/os/debuger.h"
+#include "platform/reportengine/bandlog.h"
+
+namespace kel::dict::internal {
+namespace {
+
+constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
+              kFloat8Oid = 701, kNumericOid = 1700;
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (auto& ch : r) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return r;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    for (auto& ch : s)
+        if (ch == '\n' || ch == '\t') ch = ' ';
+    return s;
+}
+
+// "-1234.5" at 2 places -> -123450; nullopt when the text is no plain decimal, has more places or
+// does not fit.
+std::optional<std::int64_t> scaledInteger(std::string_view t, int places) {
+    bool negative = !t.empty() && t[0] == '-';
+    if (negative || (!t.empty() && t[0] == '+')) t.remove_prefix(1);
+    auto dot = t.find('.');
+    std::string_view whole = t.substr(0, dot);
+    std::string_view frac = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+    while (static_cast<int>(frac.size()) > places && frac.back() == '0') frac.remove_suffix(1);
+    if (whole.empty() && frac.empty()) return std::nullopt;
+    if (static_cast<int>(frac.size()) > places || whole.size() + static_cast<std::size_t>(places) > 18) return std::nullopt;
+    std::int64_t v = 0;
+    for (char ch : whole) {
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
+        v = v * 10 + (ch - '0');
+    }
+    for (int i = 0; i < places; ++i) {
+        char ch = i < static_cast<int>(frac.size()) ? frac[static_cast<std::size_t>(i)] : '0';
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
+        v = v * 10 + (ch - '0');
+    }
+    return negative ? -v : v;
+}
+
+// An integer scaled by 10^places as the decimal text the server reads: -123450 at 2 -> "-1234.50".
+std::string decimalText(std::int64_t v, int places) {
+    bool negative = v < 0;
+    std::string digits = std::to_string(v);
+    if (negative) digits.erase(0, 1);
+    if (places <= 0) return (negative ? "-" : "") + digits;
+    while (static_cast<int>(digits.size()) <= places) digits.insert(0, "0");
+    digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
+    return (negative ? "-" : "") + digits;
+}
+
+// The system's ? marks as $1, $2, ...; quoted texts and names are left alone. Answers the count.
+std::string numberedMarks(const std::string& sql, int& count) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    count = 0;
+    char quote = 0;
+    for (char ch : sql) {
+        if (quote) {
+            if (ch == quote) quote = 0;
+            out += ch;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
+            out += ch;
+        } else if (ch == '?') {
+            out += "$" + std::to_string(++count);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The spelling of every name a statement writes, by its lower case: the server folds result
+// names to lower case, the library answers them as the statement spelled them.
+std::map<std::string, std::string> spellings(const std::string& sql) {
+    std::map<std::string, std::string> out;
+    char quote = 0;
+    for (std::size_t i = 0; i < sql.size();) {
+        char ch = sql[i];
+        if (quote) {
+            if (ch == quote) quote = 0;
+            ++i;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
+            ++i;
+        } else if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') {
+            std::size_t j = i;
+            while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
+            std::string w = sql.substr(i, j - i);
+            out.emplace(lower(w), w);
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct ColumnKey {
+    Oid table;
+    int column;
+    bool operator<(const ColumnKey& o) const { return table != o.table ? table < o.table : column < o.column; }
+};
+
+class ServerRows : public Rows {
+public:
+    ServerRows(PGresult* res, const std::map<ColumnKey, ColumnDef>& columns, const std::string& sql) : res_(res) {
+        auto spelled = spellings(sql);
+        int n = PQnfields(res_);
+        for (int i = 0; i < n; ++i) {
+            std::string name = PQfname(res_, i);
+            ColumnDef c;
+            auto it = columns.find({PQftable(res_, i), PQftablecol(res_, i)});
+            if (it != columns.end()) c = it->second;
+            else c = makeColumn(name, "");
+            auto sp = spelled.find(name);
+            c.name = sp != spelled.end() ? sp->second : name;
+            if (it != columns.end() && lower(it->second.name) == name && sp == spelled.end()) c.name = it->second.name;
+            places_.push_back(c.kind == ColumnDef::Kind::Amount ? c.places : -1);
+            cols_.push_back(std::move(c));
+        }
+    }
+    ~ServerRows() override { PQclear(res_); }
+    int next() override {
+        if (row_ + 1 >= PQntuples(res_)) {
+            row_ = PQntuples(res_);
+            return kRecordNotAvailable;
+        }
+        ++row_;
+        return kNoError;
+    }
+    int columnCount() const override { return static_cast<int>(cols_.size()); }
+    ColumnDef column(int i) const override { return cols_.at(static_cast<std::size_t>(i)); }
+    Value value(int i) const override {
+        if (row_ < 0 || row_ >= PQntuples(res_) || PQgetisnull(res_, row_, i)) return std::monostate{};
+        std::string t(PQgetvalue(res_, row_, i), static_cast<std::size_t>(PQgetlength(res_, row_, i)));
+        switch (PQftype(res_, i)) {
+        case kBoolOid: return static_cast<std::int64_t>(t == "t" ? 1 : 0);
+        case kInt2Oid:
+        case kInt4Oid:
+        case kInt8Oid:
+        case kOidOid: return static_cast<std::int64_t>(std::strtoll(t.c_str(), nullptr, 10));
+        case kFloat4Oid:
+        case kFloat8Oid: return std::strtod(t.c_str(), nullptr);
+        case kNumericOid: {
+            // A column of a table: at its declared places. An expression (a sum, IsNull(amount,0)):
+            // the only decimals the database holds are amounts, so as cents when it has at most
+            // two places, else as its text (exact either way).
+            int places = places_[static_cast<std::size_t>(i)];
+            int mod = PQfmod(res_, i);
+            if (places < 0 && mod >= 4) places = (mod - 4) & 0xffff;
+            if (places < 0) places = 2;
+            if (auto v = scaledInteger(t, places)) return *v;
+            return t;
+        }
+        default: return t;
+        }
+    }
+
+private:
+    PGresult* res_;
+    int row_ = -1;
+    std::vector<ColumnDef> cols_;
+    std::vector<int> places_;
+};
+
+class ServerConnection : public Connection {
+public:
+    explicit ServerConnection(const ConnectTarget& t) : label_(t.label) {
+        conn_ = PQconnectdb(t.target.c_str());
+        if (!conn_) throw DictError("database " + label_ + ": out of memory");
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            std::string m = trimmed(PQerrorMessage(conn_));
+            PQfinish(conn_);
+            if (m.find("password authentication failed") != std::string::npos ||
+                m.find("no password supplied") != std::string::npos)
+                throw DictError("database " + label_ + ": the server refused the login (wrong user or password)");
+            throw DictError("database " + label_ + ": cannot connect to the server: " + m);
+        }
+        try {
+            PGresult* r = PQexec(conn_, "SET search_path TO quorvel; SET client_min_messages TO warning");
+            PQclear(r);
+            r = PQexec(conn_, "SELECT SchemaName, Version FROM quorvel.DctSchema");
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                std::string state = sqlState(r);
+                std::string m = trimmed(PQresultErrorMessage(r));
+                PQclear(r);
+                if (state == "42P01" || state == "3F000")
+                    throw DictError("database " + label_ +
+                                    ": schema quorvel is missing (kelrpt db init writes it): not a database of this "
+                                    "application");
+                throw DictError("database " + label_ + ": " + m);
+            }
+            if (PQntuples(r) < 1) {
+                PQclear(r);
+                throw DictError("database " + label_ + ": the schema record is missing");
+            }
+            std::string name = PQgetvalue(r, 0, 0);
+            int version = std::atoi(PQgetvalue(r, 0, 1));
+            PQclear(r);
+            if (name != "Quorvel")
+                throw DictError("database " + label_ + ": schema \"" + name + "\" is not this application's schema Quorvel");
+            if (version != kSchemaVersion)
+                throw DictError("database " + label_ + ": schema version " + std::to_string(version) +
+                                ", this program needs version " + std::to_string(kSchemaVersion));
+        } catch (...) {
+            PQfinish(conn_);
+            throw;
+        }
+    }
+    ~ServerConnection() override { PQfinish(conn_); }
+
+    const std::string& label() const override { return label_; }
+
+    std::unique_ptr<Rows> query(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
+                                int& code) override {
+        PGresult* r = run(sql, params, what, code);
+        if (!r) return nullptr;
+        return std::make_unique<ServerRows>(r, columns_, sql);
+    }
+
+    int change(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
+               std::int64_t* changed) override {
+        int code = kNoError;
+        PGresult* r = run(sql, params, what, code);
+        if (!r) return code;
+        if (changed) *changed = std::strtoll(PQcmdTuples(r), nullptr, 10);
+        PQclear(r);
+        return kNoError;
+    }
+
+    void exec(std::string_view sql) override {
+        PGresult* r = PQexec(conn_, std::string(sql).c_str());
+        auto st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            std::string m = failure(r);
+            PQclear(r);
+            throw DictError("database " + label_ + ": " + m);
+        }
+        PQclear(r);
+    }
+
+    std::string rewrite(std::string_view serverSql) const override { return toPostgres(serverSql); }
+    std::string quoteId(std::string_view name) const override { return internal::quoteId(lower(name)); }
+    std::string table(const TableDef& t) const override { return "quorvel." + quoteId(t.name); }
+    std::string rowOrder(const TableDef& t) const override {
+        return t.primaryColumn.empty() ? std::string("rowid") : quoteId(t.primaryColumn);
+    }
+    std::string orderTerm(const std::string& expr, bool descending) const override {
+        return expr + (descending ? " DESC NULLS LAST" : " NULLS FIRST");
+    }
+
+    std::vector<TableDef> loadTables() override {
+        std::vector<TableDef> tables;
+        std::map<std::string, std::size_t> byLower;
+        PGresult* r = checked("SELECT TableName, Prefix FROM quorvel.DctTables");
+        for (int i = 0; i < PQntuples(r); ++i) {
+            TableDef t;
+            t.name = PQgetvalue(r, i, 0);
+            t.prefix = PQgetvalue(r, i, 1);
+            tables.push_back(std::move(t));
+        }
+        PQclear(r);
+        // The order a database file gives them (TableName without regard to letter case).
+        std::sort(tables.begin(), tables.end(), [](const TableDef& a, const TableDef& b) { return lower(a.name) < lower(b.name); });
+        for (std::size_t i = 0; i < tables.size(); ++i) byLower[lower(tables[i].name)] = i;
+        r = checked(
+            "SELECT c.relname, c.oid, a.attnum, col_description(c.oid, a.attnum) FROM pg_attribute a "
+            "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = 'quorvel' AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY c.relname, a.attnum");
+        for (int i = 0; i < PQntuples(r); ++i) {
+            auto it = byLower.find(PQgetvalue(r, i, 0));
+            if (it == byLower.end() || PQgetisnull(r, i, 3)) continue;  // the hidden row-order column
+            // The comment: "<Name> <declared type>[ PK]".
+            std::string note = PQgetvalue(r, i, 3);
+            bool pk = note.size() > 3 && note.compare(note.size() - 3, 3, " PK") == 0;
+            if (pk) note.erase(note.size() - 3);
+            auto sp = note.find(' ');
+            ColumnDef c = makeColumn(note.substr(0, sp), sp == std::string::npos ? "" : note.substr(sp + 1));
+            TableDef& t = tables[it->second];
+            if (pk) t.primaryColumn = c.name;
+            columns_[{static_cast<Oid>(std::strtoul(PQgetvalue(r, i, 1), nullptr, 10)), std::atoi(PQgetvalue(r, i, 2))}] = c;
+            t.columns.push_back(std::move(c));
+        }
+        PQclear(r);
+        r = checked(
+            "SELECT t.relname, i.relname, ix.indisunique, a.attname FROM pg_index ix "
+            "JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_class t ON t.oid = ix.indrelid "
+            "JOIN pg_namespace n ON n.oid = t.relnamespace "
+            "CROSS JOIN LATERAL unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) "
+            "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+            "WHERE n.nspname = 'quorvel' AND NOT ix.indisprimary ORDER BY t.relname, i.relname, k.ord");
+        for (int i = 0; i < PQntuples(r); ++i) {
+            auto it = byLower.find(PQgetvalue(r, i, 0));
+            if (it == byLower.end()) continue;
+            TableDef& t = tables[it->second];
+            std::string iname = PQgetvalue(r, i, 1);
+            std::string lead = lower(t.name) + "_";
+            if (iname.rfind(lead, 0) != 0) continue;
+            std::string kname = upper(iname.substr(lead.size()));
+            if (t.keys.empty() || t.keys.back().name != kname) {
+                KeyDef k;
+                k.name = kname;
+                k.unique = std::string(PQgetvalue(r, i, 2)) == "t";
+                t.keys.push_back(std::move(k));
+            }
+            const ColumnDef* c = t.column(PQgetvalue(r, i, 3));
+            t.keys.back().columns.push_back(c ? c->name : PQgetvalue(r, i, 3));
+        }
+        PQclear(r);
+        return tables;
+    }
+
+private:
+    static std::string sqlState(const PGresult* r) {
+        const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        return s ? s : "";
+    }
+
+    // The server's message, or that the connection is gone.
+    std::string failure(const PGresult* r) const {
+        std::string m = trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+        if (m.empty()) m = trimmed(PQerrorMessage(conn_));
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            return "the connection to the server was lost" + (m.empty() ? std::string() : " (" + m + ")");
+        return m;
+    }
+
+    PGresult* checked(const char* sql) {
+        PGresult* r = PQexec(conn_, sql);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            std::string m = failure(r);
+            PQclear(r);
+            throw DictError("database " + label_ + ": " + m);
+        }
+        return r;
+    }
+
+    PGresult* run(const std::string& sql, const std::vector<Bound>& params, std::string_view what, int& code) {
+        int marks = 0;
+        std::string text = numberedMarks(sql, marks);
+        if (marks != static_cast<int>(params.size())) {
+            code = setDriverError(kDriverError, "25", std::string(what),
+                                  "it has " + std::to_string(marks) + " parameter marks but " +
+                                      std::to_string(params.size()) + " values were given");
+            return nullptr;
+        }
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        std::vector<Oid> types(params.size(), 0);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const Value& v = params[i].value;
+            if (auto p = std::get_if<std::int64_t>(&v)) {
+                texts[i] = decimalText(*p, params[i].places);
+                if (params[i].places > 0) types[i] = kNumericOid;
+            } else if (auto s = std::get_if<std::string>(&v)) {
+                texts[i] = *s;
+            } else if (auto d = std::get_if<double>(&v)) {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.17g", *d);
+                texts[i] = buf;
+                types[i] = kFloat8Oid;
+            } else {
+                continue;
+            }
+            values[i] = texts[i].c_str();
+        }
+        PGresult* r = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
+                                   nullptr, nullptr, 0);
+        auto st = PQresultStatus(r);
+        if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+            code = kNoError;
+            return r;
+        }
+        std::string state = sqlState(r);
+        std::string m = failure(r);
+        PQclear(r);
+        int kind = state == "55P03" || state == "40P01" ? kFileLocked : kDriverError;
+        code = setDriverError(kind, state, "database " + label_ + ": " + std::string(what), m);
+        return nullptr;
+    }
+
+    std::string label_;
+    PGconn* conn_ = nullptr;
+    std::map<ColumnKey, ColumnDef> columns_;
+};
+
+// ---- the schema -------------------------------------------------------------------------------
+
+// The statements of the schema text, comments removed.
+std::vector<std::string> statements(std::string_view text) {
+    std::vector<std::string> out;
+    std::string cur;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (quote) {
+            cur += ch;
+            if (ch == quote) quote = 0;
+        } else if (ch == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            cur += '\n';
+        } else if (ch == ';') {
+            if (cur.find_first_not_of(" \n\t\r") != std::string::npos) out.push_back(cur);
+            cur.clear();
+        } else {
+            if (ch == '\'') quote = ch;
+            cur += ch;
+        }
+    }
+    if (cur.find_first_not_of(" \n\t\r") != std::string::npos) out.push_back(cur);
+    return out;
+}
+
+// Splits at the commas outside parentheses.
+std::vector<std::string> topLevel(std::string_view body) {
+    std::vector<std::string> out;
+    std::string cur;
+    int depth = 0;
+    char quote = 0;
+    for (char ch : body) {
+        if (quote) {
+            if (ch == quote) quote = 0;
+        } else if (ch == '\'') quote = ch;
+        else if (ch == '(') ++depth;
+        else if (ch == ')') --depth;
+        else if (ch == ',' && depth == 0) {
+            out.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += ch;
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::string strip(std::string s) {
+    std::size_t a = s.find_first_not_of(" \n\t\r");
+    std::size_t b = s.find_last_not_of(" \n\t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// One column of CREATE TABLE as the server declares it; `note` gets its comment.
+std::string serverColumn(const std::string& def, std::string& name, std::string& note) {
+    std::string d = strip(def);
+    std::size_t sp = d.find_first_of(" \t\n");
+    name = d.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : strip(d.substr(sp));
+    // The declared type: a word and an optional (...).
+    std::size_t e = 0;
+    while (e < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[e])) || rest[e] == '_')) ++e;
+    if (e < rest.size() && rest[e] == '(') e = rest.find(')', e) + 1;
+    std::string type = rest.substr(0, e);
+    std::string tail = rest.substr(e);
+    // SQLite's storage checks and case-blind collation have no place here.
+    for (std::size_t c; (c = upper(tail).find("CHECK")) != std::string::npos;) {
+        std::size_t open = tail.find('(', c);
+        int depth = 0;
+        std::size_t k = open;
+        for (; k < tail.size(); ++k) {
+            if (tail[k] == '(') ++depth;
+            else if (tail[k] == ')' && --depth == 0) break;
+        }
+        tail.erase(c, k + 1 - c);
+    }
+    for (std::size_t c; (c = upper(tail).find("COLLATE NOCASE")) != std::string::npos;) tail.erase(c, 14);
+    std::string u = upper(type);
+    std::string server;
+    if (u == "TINYINT") server = "SMALLINT";
+    else if (u == "DATE" || u == "TIME") server = "INTEGER";
+    else if (u.rfind("DECIMAL", 0) == 0) server = "NUMERIC" + type.substr(7);
+    else if (u == "REAL" || u == "DOUBLE" || u == "FLOAT") server = "DOUBLE PRECISION";
+    else if (u.rfind("VARCHAR", 0) == 0) server = type + " COLLATE \"C\"";
+    else server = type;
+    bool pk = u == "INTEGER" && upper(tail).find("PRIMARY KEY") != std::string::npos;
+    note = name + " " + type + (pk ? " PK" : "");
+    return name + " " + server + " " + strip(tail);
+}
+
+std::string literal(const std::string& s) {
+    std::string r = "'";
+    for (char ch : s) {
+        if (ch == '\'') r += '\'';
+        r += ch;
+    }
+    return r + "'";
+}
+
+// The schema text as the server runs it in schema quorvel.
+std::string serverSchema() {
+    std::string out = "CREATE SCHEMA quorvel;\nSET search_path TO quorvel;\n";
+    for (const std::string& raw : statements(schemaSql())) {
+        std::string s = strip(raw);
+        if (upper(s).rfind("CREATE TABLE", 0) != 0) {
+            out += s + ";\n";
+            continue;
+        }
+        std::size_t open = s.find('(');
+        std::string table = strip(s.substr(12, open - 12));
+        std::string body = s.substr(open + 1, s.rfind(')') - open - 1);
+        std::vector<std::string> cols, notes;
+        bool hasPk = false;
+        for (const std::string& def : topLevel(body)) {
+            std::string name, note;
+            cols.push_back(serverColumn(def, name, note));
+            if (note.size() > 3 && note.compare(note.size() - 3, 3, " PK") == 0) hasPk = true;
+            notes.push_back("COMMENT ON COLUMN " + table + "." + name + " IS " + literal(note) + ";\n");
+        }
+        out += "CREATE TABLE " + table + " (\n";
+        // A table without an integer primary column keeps the order its rows were added in.
+        if (!hasPk) out += "  rowid BIGSERIAL,\n";
+        for (std::size_t i = 0; i < cols.size(); ++i) out += "  " + cols[i] + (i + 1 < cols.size() ? ",\n" : "\n");
+        out += ");\n";
+        for (auto& n : notes) out += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+ConnectTarget parseServerTarget(std::string_view text) {
+    std::string t(text);
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(t.c_str(), &err);
+    if (!opts) {
+        PQfreemem(err);
+        throw DictError("connection text: not a valid PostgreSQL connection text (postgresql://user@host:port/dbname or "
+                        "host=... dbname=... user=...)");
+    }
+    std::map<std::string, std::string> v;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (o->val && *o->val) v[o->keyword] = o->val;
+    PQconninfoFree(opts);
+    if (v.count("password")) {
+        kel::os::Debuger::redact(v["password"]);
+        kel::re::registerSecret(v["password"]);
+    }
+    std::string label = "postgresql://";
+    if (v.count("user")) label += v["user"] + "@";
+    label += v.count("host") ? v["host"] : std::string("localhost");
+    if (v.count("port")) label += ":" + v["port"];
+    label += "/" + (v.count("dbname") ? v["dbname"] : std::string());
+    return {ConnectTarget::Kind::Server, t, label};
+}
+
+std::unique_ptr<Connection> openServer(const ConnectTarget& target) { return std::make_unique<ServerConnection>(target); }
+
+void initServer(const ConnectTarget& target) {
+    PGconn* c = PQconnectdb(target.target.c_str());
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        std::string m = c ? trimmed(PQerrorMessage(c)) : "out of memory";
+        PQfinish(c);
+        throw DictError("database " + target.label + ": cannot connect to the server: " + m);
+    }
+    // One string, one transaction: the schema is written whole or not at all.
+    PGresult* r = PQexec(c, "SET client_min_messages TO warning");
+    PQclear(r);
+    r = PQexec(c, serverSchema().c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        std::string state = s ? s : "";
+        std::string m = trimmed(PQresultErrorMessage(r));
+        PQclear(r);
+        PQfinish(c);
+        if (state == "42P06")
+            throw DictError("database " + target.label + ": schema quorvel exists already; refusing to overwrite it");
+        throw DictError("database " + target.label + ": cannot write the schema: " + m);
+    }
+    PQclear(r);
+    PQfinish(c);
+}
+
+}  // namespace kel::dict::internal

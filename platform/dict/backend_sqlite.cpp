@@ -1,0 +1,327 @@
+// The embedded back end: an in-memory main database with the file attached as Quorvel, the schema
+// check, the table definitions read back from the file, and new database files written whole.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/dict/backend.h"
+#include "platform/dict/dialect.h"
+#include "platform/dict/dict_internal.h"
+
+namespace kel::dict::internal {
+namespace {
+
+// Records SQLite's failure as the thread's last error (32 for busy/locked, else 90).
+int sqliteError(sqlite3* db, int rc, std::string_view what) {
+    int ext = db ? sqlite3_extended_errcode(db) : rc;
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? kFileLocked : kDriverError;
+    return setDriverError(code, std::to_string(ext), std::string(what), msg);
+}
+
+void execOrThrow(sqlite3* db, const std::string& sql, const std::string& what) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string m = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw DictError(what + ": " + m);
+    }
+}
+
+void bindAll(sqlite3_stmt* st, const std::vector<Bound>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        int k = static_cast<int>(i + 1);
+        const Value& v = values[i].value;
+        if (auto p = std::get_if<std::int64_t>(&v)) sqlite3_bind_int64(st, k, *p);
+        else if (auto s = std::get_if<std::string>(&v))
+            sqlite3_bind_text(st, k, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        else if (auto d = std::get_if<double>(&v)) sqlite3_bind_double(st, k, *d);
+        else sqlite3_bind_null(st, k);
+    }
+}
+
+std::string text(sqlite3_stmt* st, int i) {
+    const unsigned char* p = sqlite3_column_text(st, i);
+    return p ? reinterpret_cast<const char*>(p) : "";
+}
+
+class SqliteRows : public Rows {
+public:
+    SqliteRows(sqlite3* db, sqlite3_stmt* st, std::string what) : db_(db), st_(st), what_(std::move(what)) {}
+    ~SqliteRows() override { sqlite3_finalize(st_); }
+    int next() override {
+        if (done_) return kRecordNotAvailable;
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return kNoError;
+        done_ = true;
+        if (rc == SQLITE_DONE) return kRecordNotAvailable;
+        return sqliteError(db_, rc, what_);
+    }
+    int columnCount() const override { return sqlite3_column_count(st_); }
+    ColumnDef column(int i) const override {
+        const char* t = sqlite3_column_decltype(st_, i);
+        ColumnDef c = makeColumn(sqlite3_column_name(st_, i), t ? t : "");
+        if (!t) c.declType.clear();
+        return c;
+    }
+    Value value(int i) const override {
+        switch (sqlite3_column_type(st_, i)) {
+        case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(st_, i));
+        case SQLITE_FLOAT: return sqlite3_column_double(st_, i);
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+        }
+        default: return std::monostate{};
+        }
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+    std::string what_;
+    bool done_ = false;
+};
+
+// Opens an in-memory main database with `path` attached as Quorvel, checks that the file is a
+// database of this schema and version.
+sqlite3* openAttached(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw DictError("database \"" + path + "\": no such file");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        std::string m = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw DictError("database \"" + path + "\": " + m);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS Quorvel", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    try {
+        if (rc != SQLITE_DONE)
+            throw DictError("database \"" + path + "\": cannot attach: " + sqlite3_errmsg(db));
+        rc = sqlite3_prepare_v2(db,
+                                "SELECT SchemaName, Version FROM Quorvel.DctSchema", -1, &st,
+                                nullptr);
+        if (rc != SQLITE_OK) {
+            std::string m = sqlite3_errmsg(db);
+            if (m.find("not a database") != std::string::npos ||
+                m.find("file is not") != std::string::npos)
+                throw DictError("database \"" + path + "\": not an SQLite database file");
+            throw DictError("database \"" + path +
+                            "\": not a database of this application (no schema record: " + m +
+                            ")");
+        }
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) {
+            sqlite3_finalize(st);
+            throw DictError("database \"" + path + "\": the schema record is missing");
+        }
+        const unsigned char* nameText = sqlite3_column_text(st, 0);
+        bool versionNull = sqlite3_column_type(st, 1) == SQLITE_NULL;
+        std::string name = nameText ? reinterpret_cast<const char*>(nameText) : "";
+        int version = sqlite3_column_int(st, 1);
+        sqlite3_finalize(st);
+        if (!nameText || versionNull)
+            throw DictError("database \"" + path + "\": dictionary table DctSchema, row 1: " +
+                            (nameText ? "Version" : "SchemaName") + " is NULL");
+        if (name != "Quorvel")
+            throw DictError("database \"" + path + "\": schema \"" + name +
+                            "\" is not this application's schema Quorvel");
+        if (version != kSchemaVersion)
+            throw DictError("database \"" + path + "\": schema version " +
+                            std::to_string(version) + ", this program needs version " +
+                            std::to_string(kSchemaVersion));
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+// A prepared statement finalized when it goes out of scope.
+struct Prepared {
+    sqlite3_stmt* st = nullptr;
+    Prepared(sqlite3* db, const std::string& sql, const std::string& what) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw DictError(what + ": " + sqlite3_errmsg(db));
+    }
+    ~Prepared() { sqlite3_finalize(st); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+};
+
+// Table definitions: DctTables gives names and prefixes; columns and keys come from the file.
+// Every row read is checked: a NULL or blank name, a row naming no table of the file, or a key
+// that is not on named columns (an index on an expression) refuses the database, naming the
+// table and the row.
+std::vector<TableDef> readTableDefs(sqlite3* db, const std::string& path) {
+    const std::string where = "database \"" + path + "\"";
+    std::vector<TableDef> tables;
+    std::vector<std::string> rows;  // "row N (Name)" of each table, for the messages below
+    {
+        Prepared q(db, "SELECT rowid, TableName, Prefix FROM Quorvel.DctTables ORDER BY TableName",
+                    where);
+        while (sqlite3_step(q.st) == SQLITE_ROW) {
+            std::string row = "dictionary table DctTables, row " +
+                              std::to_string(sqlite3_column_int64(q.st, 0));
+            auto text = [&](int col, const char* field) {
+                const unsigned char* v = sqlite3_column_text(q.st, col);
+                std::string r = v ? reinterpret_cast<const char*>(v) : "";
+                if (r.find_first_not_of(' ') == std::string::npos)
+                    throw DictError(where + ": " + row + ": " + field + " is " +
+                                    (v ? "blank" : "NULL"));
+                return r;
+            };
+            TableDef t;
+            t.name = text(1, "TableName");
+            t.prefix = text(2, "Prefix");
+            rows.push_back(row + " (" + t.name + ")");
+            tables.push_back(std::move(t));
+        }
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        TableDef& t = tables[i];
+        const std::string& row = rows[i];
+        {
+            Prepared q(db, "PRAGMA Quorvel.table_info(" + quoteId(t.name) + ")", where);
+            while (sqlite3_step(q.st) == SQLITE_ROW) {
+                std::string cname = reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1));
+                const unsigned char* ty = sqlite3_column_text(q.st, 2);
+                ColumnDef c = makeColumn(cname, ty ? reinterpret_cast<const char*>(ty) : "");
+                if (sqlite3_column_int(q.st, 5) == 1 && upper(c.declType) == "INTEGER")
+                    t.primaryColumn = c.name;
+                t.columns.push_back(std::move(c));
+            }
+        }
+        if (t.columns.empty()) throw DictError(where + ": " + row + ": no such table in the file");
+        std::vector<std::pair<std::string, bool>> idx;
+        {
+            Prepared q(db, "PRAGMA Quorvel.index_list(" + quoteId(t.name) + ")", where);
+            while (sqlite3_step(q.st) == SQLITE_ROW)
+                idx.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1)),
+                                 sqlite3_column_int(q.st, 2) != 0);
+        }
+        std::string lead = upper(t.name) + "_";
+        for (auto& [iname, uniq] : idx) {
+            std::string u = upper(iname);
+            if (u.rfind(lead, 0) != 0) continue;  // sqlite_autoindex_...
+            KeyDef k;
+            k.name = iname.substr(lead.size());
+            k.unique = uniq;
+            Prepared q(db, "PRAGMA Quorvel.index_info(" + quoteId(iname) + ")", where);
+            while (sqlite3_step(q.st) == SQLITE_ROW) {
+                const unsigned char* col = sqlite3_column_text(q.st, 2);
+                if (!col)
+                    throw DictError(where + ": " + row + ": key " + iname +
+                                    " is on an expression, not on named columns");
+                k.columns.emplace_back(reinterpret_cast<const char*>(col));
+            }
+            t.keys.push_back(std::move(k));
+        }
+    }
+    return tables;
+}
+
+
+class SqliteConnection : public Connection {
+public:
+    explicit SqliteConnection(std::string path) : path_(std::move(path)), db_(openAttached(path_)) {}
+    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+    const std::string& label() const override { return path_; }
+
+    std::unique_ptr<Rows> query(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
+                                int& code) override {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            code = sqliteError(db_, sqlite3_errcode(db_), what);
+            return nullptr;
+        }
+        if (sqlite3_bind_parameter_count(st) != static_cast<int>(params.size())) {
+            code = setDriverError(kDriverError, "25", std::string(what),
+                                  "it has " + std::to_string(sqlite3_bind_parameter_count(st)) +
+                                      " parameter marks but " + std::to_string(params.size()) +
+                                      " values were given");
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        bindAll(st, params);
+        code = kNoError;
+        return std::make_unique<SqliteRows>(db_, st, std::string(what));
+    }
+
+    int change(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
+               std::int64_t* changed) override {
+        int code = kNoError;
+        auto rows = query(sql, params, what, code);
+        if (!rows) return code;
+        int rc = rows->next();
+        if (rc != kRecordNotAvailable && rc != kNoError) return rc;
+        if (changed) *changed = sqlite3_changes64(db_);
+        return kNoError;
+    }
+
+    void exec(std::string_view sql) override { execOrThrow(db_, std::string(sql), "database \"" + path_ + "\""); }
+    std::string rewrite(std::string_view serverSql) const override { return toSqlite(serverSql); }
+    std::string quoteId(std::string_view name) const override { return internal::quoteId(name); }
+    std::string table(const TableDef& t) const override { return "Quorvel." + internal::quoteId(t.name); }
+    std::string rowOrder(const TableDef&) const override { return "rowid"; }
+    std::string orderTerm(const std::string& expr, bool descending) const override {
+        return descending ? expr + " DESC" : expr;
+    }
+
+    std::vector<TableDef> loadTables() override { return readTableDefs(db_, path_); }
+
+private:
+    std::string path_;
+    sqlite3* db_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
+
+void initSqlite(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(path, ec) && fs::file_size(path, ec) > 0)
+        throw DictError("database \"" + path + "\": the file exists already; refusing to overwrite it");
+    fs::path target(path);
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(dir, ec))
+        throw DictError("database \"" + path + "\": folder " + dir.string() + " does not exist");
+    std::string tmp = (dir / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()))).string();
+    fs::remove(tmp, ec);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        std::string m = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw DictError("database \"" + path + "\": cannot create: " + m);
+    }
+    try {
+        execOrThrow(db, "BEGIN", "schema");
+        execOrThrow(db, std::string(schemaSql()), "schema");
+        execOrThrow(db, "COMMIT", "schema");
+    } catch (...) {
+        sqlite3_close(db);
+        fs::remove(tmp, ec);
+        throw;
+    }
+    sqlite3_close(db);
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw DictError("database \"" + path + "\": cannot rename the new file into place");
+    }
+}
+
+}  // namespace kel::dict::internal
