@@ -61,6 +61,9 @@ public:
     virtual std::string table(const TableDef& t) const = 0;
     // The column that orders a table's rows as they were added (also the tie-breaker of orders).
     virtual std::string rowOrder(const TableDef& t) const = 0;
+    // A value used as a condition (NOT x, x AND y, a filter that is just a field): true when it is
+    // not zero, as the runtime reads it.
+    virtual std::string truth(const std::string& expr) const = 0;
     // An ORDER BY term; NULLs sort lowest (first ascending, last descending) on every back end.
     virtual std::string orderTerm(const std::string& expr, bool descending) const = 0;
     // The tables of the database with their columns and keys.

@@ -272,6 +272,7 @@ public:
     std::string rowOrder(const TableDef& t) const override {
         return t.primaryColumn.empty() ? std::string("rowid") : quoteId(t.primaryColumn);
     }
+    std::string truth(const std::string& expr) const override { return "(" + expr + " <> 0)"; }
     std::string orderTerm(const std::string& expr, bool descending) const override {
         return expr + (descending ? " DESC NULLS LAST" : " NULLS FIRST");
     }

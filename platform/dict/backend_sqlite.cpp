@@ -41,11 +41,6 @@ void bindAll(sqlite3_stmt* st, const std::vector<Bound>& values) {
     }
 }
 
-std::string text(sqlite3_stmt* st, int i) {
-    const unsigned char* p = sqlite3_column_text(st, i);
-    return p ? reinterpret_cast<const char*>(p) : "";
-}
-
 class SqliteRows : public Rows {
 public:
     SqliteRows(sqlite3* db, sqlite3_stmt* st, std::string what) : db_(db), st_(st), what_(std::move(what)) {}
@@ -274,6 +269,7 @@ public:
     std::string quoteId(std::string_view name) const override { return internal::quoteId(name); }
     std::string table(const TableDef& t) const override { return "Quorvel." + internal::quoteId(t.name); }
     std::string rowOrder(const TableDef&) const override { return "rowid"; }
+    std::string truth(const std::string& expr) const override { return expr; }
     std::string orderTerm(const std::string& expr, bool descending) const override {
         return descending ? expr + " DESC" : expr;
     }

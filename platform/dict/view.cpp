@@ -22,6 +22,7 @@ struct Param {
     std::string text;       // Literal number text / Bound name
     bool number = false;    // Literal: a number (scaled by `scale`)
     int scale = 0;          // places of the amount column it is compared with
+    bool numberColumn = false;  // compared with a numeric column: a text is read as a number
     std::size_t sqlIndex = 0;  // SqlClause: index into the view's SQL parameters
 };
 
@@ -117,6 +118,30 @@ struct Translator {
         return built ? "rtrim(" + sql + ")" : sql;
     }
 
+    // A condition: comparisons, NOT, AND/OR, INRANGE/INLIST and SQL(...) clauses are conditions
+    // already; any other value is true when it is not zero.
+    std::string cond(const rt::ExprNode& n) {
+        using K = rt::NodeKind;
+        bool condition = (n.kind == K::Binary && (rt::isComparison(n.binaryOp) || n.binaryOp == rt::BinaryOp::And ||
+                                                  n.binaryOp == rt::BinaryOp::Or)) ||
+                         (n.kind == K::Unary && n.unaryOp == rt::UnaryOp::Not) ||
+                         (n.kind == K::Call && (n.text == "INRANGE" || n.text == "INLIST")) || n.kind == K::Sql;
+        return condition ? tr(n) : conn().truth(tr(n));
+    }
+
+    // A field of the view holding numbers (not a text).
+    bool numberColumn(const rt::ExprNode& n) const {
+        if (n.kind != rt::NodeKind::Name || (n.prefix().empty() && rt::threadBindings().isBound(n.text))) return false;
+        std::string ignored;
+        const ColumnDef* c = column(n, ignored);
+        return c && c->kind != ColumnDef::Kind::Text;
+    }
+    // The text marks a plain operand pushed from `first` on are compared with a numeric field.
+    void markNumberColumn(const rt::ExprNode& n, std::size_t first) {
+        if (n.kind != rt::NodeKind::Name && n.kind != rt::NodeKind::Text) return;
+        for (std::size_t k = first; k < params->size(); ++k) (*params)[k].numberColumn = true;
+    }
+
     std::string mark(Param p) {
         params->push_back(std::move(p));
         return "?";
@@ -141,7 +166,7 @@ struct Translator {
             }
         }
         std::vector<std::string> parts;
-        for (const rt::ExprNode* e : operands) parts.push_back(tr(*e));
+        for (const rt::ExprNode* e : operands) parts.push_back(cond(*e));
         const char* joiner = op == rt::BinaryOp::And ? " AND " : " OR ";
         std::string out;
         if (op == rt::BinaryOp::Or) {
@@ -214,7 +239,7 @@ struct Translator {
             return mark(p);
         }
         case K::Unary:
-            if (n.unaryOp == rt::UnaryOp::Not) return "(NOT " + tr(n.children[0]) + ")";
+            if (n.unaryOp == rt::UnaryOp::Not) return "(NOT " + cond(n.children[0]) + ")";
             if (n.unaryOp == rt::UnaryOp::Minus) return "(-" + tr(n.children[0], scale) + ")";
             return tr(n.children[0], scale);
         case K::Binary: {
@@ -249,8 +274,12 @@ struct Translator {
             default: fail(n.position, "operator without an SQL form");
             }
             if (rt::isComparison(n.binaryOp)) {
+                std::size_t first = params->size();
                 std::string ls = compared(l, s);
+                if (numberColumn(r)) markNumberColumn(l, first);
+                first = params->size();
                 std::string rs = compared(r, s);
+                if (numberColumn(l)) markNumberColumn(r, first);
                 return "(" + ls + op + rs + ")";
             }
             std::string ls = tr(l, s);
@@ -331,6 +360,12 @@ Value numberValue(const rt::Decimal& d, int scale, const std::string& what) {
 
 }  // namespace
 
+// A text compared with a numeric field: its number, or NULL (equal to no row) when it holds none.
+internal::Bound asNumber(const std::string& text, int scale, const std::string& what) {
+    if (auto n = rt::ExprValue(text).toNumber()) return {numberValue(*n, scale, what), scale};
+    return {std::monostate{}, 0};
+}
+
 struct View::Impl {
     Side a, b;
     Join join = Join::None;
@@ -366,6 +401,7 @@ struct View::Impl {
             switch (p.kind) {
             case Param::Literal:
                 if (p.number) out.push_back({numberValue(rt::Decimal::parse(p.text), p.scale, what), p.scale});
+                else if (p.numberColumn) out.push_back(asNumber(std::get<std::string>(p.literal), p.scale, what));
                 else out.push_back({p.literal, 0});
                 break;
             case Param::Bound: {
@@ -375,6 +411,8 @@ struct View::Impl {
                 else if (auto n = p.scale ? v->toNumber() : std::nullopt) {
                     // A text holding an amount ("250.50") is compared in cents like a number.
                     out.push_back({numberValue(*n, p.scale, what), p.scale});
+                } else if (p.numberColumn) {
+                    out.push_back(asNumber(v->text(), p.scale, what));
                 } else {
                     std::string t = v->text();
                     while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -446,7 +484,7 @@ void View::setFilter(std::string_view filter) {
     std::string sql;
     try {
         rt::ExprNode tree = rt::parseExpression(t, "view filter");
-        sql = tr.tr(tree);
+        sql = tr.cond(tree);
     } catch (const rt::ExprError& e) {
         throw DictError(e.what());
     }

@@ -186,6 +186,7 @@ TEST(Database, FilesKeysAndUseCounts) {
 }
 
 TEST(Database, AmountsAreExactCents) {
+    if (kel::fixtures::onServer()) GTEST_SKIP() << "typeof() shows how a database file stores amounts";
     kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("cents"));
     StatementFile s;
     s.runOrThrow("SELECT Box1Amt, typeof(Box1Amt) AS T FROM Quorvel.Form1099Q WHERE TaxRecID = 2");

@@ -65,7 +65,8 @@ TEST_F(ViewFilter, BoundValuesAreReadWhenTheViewOpens) {
     v.setFilter("Form1099Q:FilerID = GLO:FilterFilerID");
     filerId = 2;
     EXPECT_EQ(ids(v), (std::vector<std::int64_t>{5}));
-    EXPECT_NE(v.sqlText().find("WHERE (COALESCE(A.\"FilerID\", 0) = ?)"), std::string::npos) << "the value is a parameter, not SQL text";
+    const std::string column = kel::fixtures::onServer() ? "\"filerid\"" : "\"FilerID\"";
+    EXPECT_NE(v.sqlText().find("WHERE (COALESCE(A." + column + ", 0) = ?)"), std::string::npos) << "the value is a parameter, not SQL text";
     EXPECT_EQ(v.sqlParams(), (std::vector<Value>{Value(std::int64_t{2})}));
 }
 
