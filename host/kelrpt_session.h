@@ -28,7 +28,7 @@ namespace kel::host {
 class LibrarySession {
 public:
     LibrarySession(const Context& ctx, const std::string& dbPath) {
-        if (!dbPath.empty()) kel::dict::setConnectString("sqlite:" + dbPath);
+        if (!dbPath.empty()) kel::dict::setConnectString(kel::dict::connectTextFor(dbPath));
         kel::dict::IniClass* settings = nullptr;
         if (!ctx.iniPath.empty()) {
             settings_.Init(ctx.iniPath);
@@ -38,8 +38,8 @@ public:
         started_ = true;
         failIfTheCallFailed();
         // The settings may name the database; a --db file wins.
-        if (!dbPath.empty() && kel::dict::connectString() != "sqlite:" + dbPath) {
-            kel::dict::setConnectString("sqlite:" + dbPath);
+        if (!dbPath.empty() && kel::dict::connectString() != kel::dict::connectTextFor(dbPath)) {
+            kel::dict::setConnectString(kel::dict::connectTextFor(dbPath));
             kel::dict::LoadSystemRecord();
         }
         if (!kel::dict::connectString().empty()) {

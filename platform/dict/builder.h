@@ -58,7 +58,8 @@ public:
 };
 
 // The demo database: `kelrpt db demo`. Deterministic for one seed: the same options always give
-// the same rows. Creates the file (initDatabase) and makes it the process's connection.
+// the same rows. Creates the database (`path` a file path or a connection text: connectTextFor) and
+// makes it the process's connection.
 struct DemoOptions {
     int filers = 4;
     int formsPerType = 6;

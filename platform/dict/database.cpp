@@ -116,6 +116,13 @@ internal::ConnectTarget internal::parseTarget(std::string_view text) {
 
 std::string parseConnectString(std::string_view text) { return internal::parseTarget(text).label; }
 
+std::string connectTextFor(std::string_view text) {
+    bool named = startsWithNoCase(text, "sqlite:") || startsWithNoCase(text, "postgresql://") ||
+                 startsWithNoCase(text, "postgres://") || text.find("host=") != std::string_view::npos ||
+                 text.find("dbname=") != std::string_view::npos;
+    return named ? std::string(text) : "sqlite:" + std::string(text);
+}
+
 namespace {
 std::unique_ptr<internal::Connection> openTarget(const internal::ConnectTarget& t) {
     return t.kind == internal::ConnectTarget::Kind::Sqlite ? internal::openSqlite(t.target)

@@ -48,8 +48,9 @@ void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filer
 void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     if (o.filers < 1 || o.filers > 1000) throw DictError("demo: --filers must be 1..1000");
     if (o.formsPerType < 1 || o.formsPerType > 10000) throw DictError("demo: --forms-per-type must be 1..10000");
-    initDatabase(path);
-    setConnectString("sqlite:" + path);
+    const std::string text = connectTextFor(path);
+    initConnectString(text);
+    setConnectString(text);
     DemoRandom r(o.seed);
     DataBuilder b;
     b.begin();

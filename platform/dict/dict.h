@@ -101,6 +101,10 @@ void initConnectString(std::string_view connectText);
 // Connections that threads opened for an earlier text are dropped at their next use.
 void setConnectString(std::string_view connectText);
 std::string connectString();
+// A database as a user names it (kelrpt --db, db init, db demo): a connection text ("sqlite:...",
+// "postgresql://...", "postgres://...", "host=... dbname=...") as it is; anything else is the path
+// of a database file ("sqlite:" + path).
+std::string connectTextFor(std::string_view pathOrText);
 // Answers the database a connection text names, as messages show it (the file's path, or the
 // server's host, port, dbname and user), or throws DictError for a bad text.
 std::string parseConnectString(std::string_view connectText);
