@@ -12,7 +12,7 @@
 
 namespace {
 
-// The database a command names: its DATABASE word, else the settings' [Database] SQLConnectString.
+// The database a command names: its PATH word (a file or a connection text), else the settings' [Database] SQLConnectString.
 std::string namedDatabase(const kel::host::Context& ctx, const std::vector<std::string>& words, const std::string& usage) {
     if (words.size() >= 2) return words[1];
     std::string text = ctx.iniPath.empty() ? std::string()
@@ -23,7 +23,7 @@ std::string namedDatabase(const kel::host::Context& ctx, const std::vector<std::
 
 int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
     const std::string usage =
-        "usage: kelrpt db init DATABASE | kelrpt db demo DATABASE [--filers N] [--forms-per-type M] [--seed S] [--prog-id 4|5|6]";
+        "usage: kelrpt db init PATH | kelrpt db demo PATH [--filers N] [--forms-per-type M] [--seed S] [--prog-id 4|5|6]";
     if (!args.empty() && kel::host::looksLikeOption(args[0])) throw kel::host::UsageError("db: unknown option " + args[0] + "; " + usage);
     if (args.empty()) throw kel::host::UsageError(usage);
     const std::string& what = args[0];
@@ -34,7 +34,7 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
         throw kel::host::UsageError("db " + what + ": \"" + path + "\" is an option, not a PATH (write ./" + path +
                                     " for such a file)");
     if (what == "init") {
-        const kel::host::CommandArgs cmd("usage: kelrpt db init DATABASE", args, {});
+        const kel::host::CommandArgs cmd("usage: kelrpt db init PATH", args, {});
         if (cmd.words().size() > 2) cmd.refuse();
         const std::string text = kel::dict::connectTextFor(namedDatabase(ctx, cmd.words(), usage));
         kel::dict::initConnectString(text);
@@ -66,10 +66,10 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
 }  // namespace
 
 KEL_HOST_COMMAND("db",
-                 "db init DATABASE              create an empty database of the current schema: a file\n"
-                 "                              PATH, or a server's postgresql://user@host/dbname (schema\n"
-                 "                              quorvel); without DATABASE the --ini [Database] SQLConnectString\n"
-                 "db demo DATABASE [--filers N] [--forms-per-type M] [--seed S] [--prog-id 4|5|6]\n"
+                 "db init PATH                  create an empty database of the current schema at PATH: a\n"
+                 "                              file, or a server's postgresql://user@host/dbname (schema\n"
+                 "                              quorvel); without PATH the --ini [Database] SQLConnectString\n"
+                 "db demo PATH [--filers N] [--forms-per-type M] [--seed S] [--prog-id 4|5|6]\n"
                  "                              create the deterministic demo database (the program kind\n"
                  "                              of its system record: 4 1099, 5 W-2, 6 1042-S)",
                  runDb);
