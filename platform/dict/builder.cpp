@@ -1,6 +1,8 @@
 // DataBuilder and the form-type table.
 #include "platform/dict/builder.h"
 
+#include <cstdio>
+
 #include "platform/dict/dict_internal.h"
 
 namespace kel::dict {
@@ -154,6 +156,24 @@ std::uint64_t DemoRandom::next() {
 std::int64_t DemoRandom::range(std::int64_t lo, std::int64_t hi) {
     std::uint64_t span = static_cast<std::uint64_t>(hi - lo) + 1;
     return lo + static_cast<std::int64_t>(next() % span);
+}
+
+std::string DemoRandom::digits(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + range(i == 0 ? 1 : 0, 9));
+    return s;
+}
+
+std::string DemoRandom::amount(std::int64_t loDollars, std::int64_t hiDollars) {
+    return centsText(range(loDollars * 100, hiDollars * 100));
+}
+
+std::string centsText(std::int64_t cents) {
+    const std::uint64_t whole = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%llu.%02llu", cents < 0 ? "-" : "", static_cast<unsigned long long>(whole / 100),
+                  static_cast<unsigned long long>(whole % 100));
+    return buf;
 }
 
 }  // namespace kel::dict

@@ -70,6 +70,9 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& options);
 // The balancing reports' rows of the demo database (demo_balancing.cpp).
 void addBalancingDemoRows(DataBuilder& b);
 
+// A number of cents as an amount text: 123456 is "1234.56", -5 is "-0.05".
+std::string centsText(std::int64_t cents);
+
 // The seeded generator the demo uses (SplitMix64): the same numbers on every platform.
 class DemoRandom {
 public:
@@ -77,6 +80,10 @@ public:
     std::uint64_t next();
     // Uniform in [lo, hi].
     std::int64_t range(std::int64_t lo, std::int64_t hi);
+    // n decimal digits, the first not 0 (TINs, account and ZIP numbers).
+    std::string digits(int n);
+    // An amount text of loDollars to hiDollars, to the cent ("1234.56").
+    std::string amount(std::int64_t loDollars, std::int64_t hiDollars);
     template <class T>
     const T& pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(range(0, static_cast<std::int64_t>(v.size()) - 1))]; }
 

@@ -1,8 +1,6 @@
 // The demo database: a few filers with departments and state IDs, forms of every form type with
 // plausible boxes, findings, corrections, voids and held forms, transaction rows, e-file, upload,
 // import and zero-drop sessions that reference the forms, tag sets, form descriptions and rights.
-#include <cstdio>
-
 #include "platform/dict/builder.h"
 #include "platform/dict/demo_balwiz.h"
 #include "platform/dict/demo_filing.h"
@@ -26,19 +24,6 @@ const std::vector<std::string> kStreets = {"Main St", "Oak Ave", "Maple Dr", "Ce
 const std::vector<std::pair<std::string, std::string>> kCities = {
     {"Springfield", "IL"}, {"Portland", "OR"}, {"Austin", "TX"}, {"Albany", "NY"}, {"Denver", "CO"},
     {"Columbus", "OH"}, {"Richmond", "VA"}, {"Madison", "WI"}, {"Boise", "ID"}, {"Tampa", "FL"}};
-
-std::string digits(DemoRandom& r, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + r.range(i == 0 ? 1 : 0, 9));
-    return s;
-}
-
-std::string money(DemoRandom& r, std::int64_t loDollars, std::int64_t hiDollars) {
-    std::int64_t cents = r.range(loDollars * 100, hiDollars * 100);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
-    return buf;
-}
 
 }  // namespace
 
@@ -66,23 +51,23 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
         auto& city = kCities[static_cast<std::size_t>(i) % kCities.size()];
         std::string name = kFilerNames[static_cast<std::size_t>(i) % kFilerNames.size()];
         if (i >= static_cast<int>(kFilerNames.size())) name += " " + std::to_string(i / kFilerNames.size() + 1);
-        std::int64_t id = b.addFiler(name, digits(r, 9),
+        std::int64_t id = b.addFiler(name, r.digits(9),
                                      {{"PCode", "P" + std::to_string(100 + i)},
                                       {"Name2", i % 2 ? std::string("Attn: Tax Department") : std::string()},
                                       {"Add1", std::to_string(r.range(10, 9999)) + " " + r.pick(kStreets)},
-                                      {"City", city.first}, {"State", city.second}, {"Zip", digits(r, 5)},
-                                      {"Phone", "555-01" + digits(r, 2)}, {"CountryCode", std::string("US")},
+                                      {"City", city.first}, {"State", city.second}, {"Zip", r.digits(5)},
+                                      {"Phone", "555-01" + r.digits(2)}, {"CountryCode", std::string("US")},
                                       {"TinSubKey", i % 3 == 0 ? std::string("LOC") + std::to_string(i) : std::string()},
                                       {"DateCreated", std::int64_t{yearStart - 400}}});
         filers.push_back(id);
         for (int d = 0; d < 3; ++d)
             b.add("FilerDpt", {{"FilerID", id}, {"Dept", std::int64_t{d}},
                                {"DeptFull", d == 0 ? std::string("Main Office") : "Branch " + std::to_string(d)},
-                               {"Contact", r.pick(kFirst) + " " + r.pick(kLast)}, {"Phone", "555-02" + digits(r, 2)},
+                               {"Contact", r.pick(kFirst) + " " + r.pick(kLast)}, {"Phone", "555-02" + r.digits(2)},
                                {"IsDefault", std::int64_t{d == 0}}, {"RegionCode", "R" + std::to_string(d + 1)}});
-        b.add("StFlrTbl", {{"FilerID", id}, {"StateAbbr", city.second}, {"StateID", digits(r, 8)},
+        b.add("StFlrTbl", {{"FilerID", id}, {"StateAbbr", city.second}, {"StateID", r.digits(8)},
                            {"PercentSUTA", std::string("2.7000")}, {"PercentWH", std::string("4.2500")}});
-        b.add("StFlrTbl", {{"FilerID", id}, {"StateAbbr", std::string("CA")}, {"StateID", digits(r, 7) + "-1"}});
+        b.add("StFlrTbl", {{"FilerID", id}, {"StateAbbr", std::string("CA")}, {"StateID", r.digits(7) + "-1"}});
     }
 
     // Sessions the forms will refer to.
@@ -93,7 +78,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
                                                  {"ZipName", std::string("UP000001.ZIP")}, {"UserName", std::string("Demo User")},
                                                  {"UserEmail", std::string("demo@example.com")}, {"UserPhone", std::string("555-0100")},
                                                  {"SignerName", std::string("Demo Signer")}, {"SignDate", std::int64_t{sessionDay}}});
-    b.add("UpDetail", {{"SessionID", upSession}, {"Password", "demo-" + digits(r, 6)}});
+    b.add("UpDetail", {{"SessionID", upSession}, {"Password", "demo-" + r.digits(6)}});
     std::int64_t xmitSession = 1;  // the e-file transmittal session: `dispatch MAGALL "10,1"`
     std::int64_t form4804 = b.add("Form4804", {{"DOSName4804", std::string("IRSTAX.TXT")}, {"SessionDate", std::int64_t{sessionDay}},
                                                {"LogCount", std::int64_t{0}}, {"TransmitterName", std::string("Quorvel Demo Transmitter")}});
@@ -134,15 +119,15 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
             auto& city = r.pick(kCities);
             static const char* const kDepartments[] = {"", "PAYROLL", "BENEFITS"};
             Fields fl = {{"FilerDept", std::string(kDepartments[r.range(0, 2)])},
-                         {"RcpTIN", digits(r, 9)},
+                         {"RcpTIN", r.digits(9)},
                          {"RcpTinType", std::int64_t{2}},
                          {"RcpLName", r.pick(kLast)},
                          {"RcpFName", r.pick(kFirst)},
-                         {"RcpAccount", "AC-" + digits(r, 6)},
+                         {"RcpAccount", "AC-" + r.digits(6)},
                          {"RcpAdd1", std::to_string(r.range(1, 999)) + " " + r.pick(kStreets)},
                          {"RcpCity", city.first},
                          {"RcpState", city.second},
-                         {"RcpZip", digits(r, 5)},
+                         {"RcpZip", r.digits(5)},
                          {"RcpCountryCode", std::string("US")},
                          {"TaxYear", std::int64_t{2023}},
                          {"DateCreated", std::int64_t{yearStart + r.range(0, 40)}},
@@ -152,7 +137,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
                          {"FormStatus", std::int64_t{k % 3 == 0 ? 0 : 20}}};
             std::size_t boxes = 0;
             for (auto* c : amounts) {
-                if (boxes < 2 || r.range(0, 2) == 0) fl.push_back({c->name, money(r, 50, boxes == 0 ? 25000 : 3000)});
+                if (boxes < 2 || r.range(0, 2) == 0) fl.push_back({c->name, r.amount(50, boxes == 0 ? 25000 : 3000)});
                 ++boxes;
             }
             if (fl.back().first.find("Amt") == std::string::npos && amounts.empty()) {
@@ -184,13 +169,13 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
             if (k % 3 == 0 || k == 4 || k == 5) continue;
             std::int64_t orig = ids[k];
             b.update(ft.table, orig, {{"DateCorrected", std::int64_t{sessionDay + 20}}});
-            Fields cf = {{"RcpTIN", digits(r, 9)}, {"RcpTinType", std::int64_t{2}}, {"RcpLName", r.pick(kLast)},
+            Fields cf = {{"RcpTIN", r.digits(9)}, {"RcpTinType", std::int64_t{2}}, {"RcpLName", r.pick(kLast)},
                          {"RcpFName", r.pick(kFirst)}, {"RcpAdd1", std::string("1 Correction Way")},
                          {"RcpCity", std::string("Austin")}, {"RcpState", std::string("TX")}, {"RcpZip", std::string("73301")},
                          {"FormStatus", std::int64_t{10}}, {"Corrected", std::int64_t{1}}, {"TypeOfCorrection", std::int64_t{1}},
                          {"CorrCode1", std::string("G")}, {"CorrectionParentID", orig}, {"CorrectionOrigID", orig},
                          {"TaxYear", std::int64_t{2023}}, {"DateCreated", std::int64_t{sessionDay + 20}}};
-            if (!amounts.empty()) cf.push_back({amounts[0]->name, money(r, 50, 9000)});
+            if (!amounts.empty()) cf.push_back({amounts[0]->name, r.amount(50, 9000)});
             ids.push_back(b.addForm(ft.table, filers[filerOf[k]], cf));
             break;
         }
@@ -208,7 +193,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
                                  {"ImpSessionID", impLog[filerOf[k]]}, {"FilerID", filers[filerOf[k]]},
                                  {"AuxStr3", "R" + std::to_string(r.range(1, 3))},
                                  {"Status", std::int64_t{(k == 3 && s == 2) ? 3 : 0}}};
-                    for (std::size_t a = 0; a < agAmounts.size() && a < 3; ++a) tf.push_back({agAmounts[a]->name, money(r, 10, 2000)});
+                    for (std::size_t a = 0; a < agAmounts.size() && a < 3; ++a) tf.push_back({agAmounts[a]->name, r.amount(10, 2000)});
                     b.addTransaction(ft.agTable, ids[k], s, tf);
                     b.add("MagLogSt", {{"MagLogID", magLog[filerOf[k]]}, {"SessionID", xmitSession}, {"TaxRecID", ids[k]},
                                        {"AgRecSeq", std::int64_t{s}}, {"FormType", std::int64_t{ft.code}},
@@ -222,7 +207,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
         for (std::size_t k = 0; k < ids.size(); k += 2) b.add("TagFile_", {{"TagSetID", tagSet}, {"RecID", ids[k]}});
         b.add("ZDropLog", {{"ExportLogID", magLog[0]}, {"SessionID", zdSession}, {"FilerID", filers[0]},
                            {"FormType", std::int64_t{ft.code}}, {"FormCount", std::int64_t{1}}});
-        b.add("CForm" + std::string(ft.table).substr(4), {{"FilerID", filers[0]}, {"RcpTIN", digits(r, 9)},
+        b.add("CForm" + std::string(ft.table).substr(4), {{"FilerID", filers[0]}, {"RcpTIN", r.digits(9)},
                                                           {"RcpLName", r.pick(kLast)}, {"FormStatus", std::int64_t{10}}});
     }
     b.update("UpSession", upSession, {{"LogCount", std::int64_t{upLogCount}}});

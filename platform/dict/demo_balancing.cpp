@@ -15,13 +15,6 @@ namespace {
 
 using I = std::int64_t;
 
-std::string cents(I c) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>((c < 0 ? -c : c) / 100),
-                  static_cast<long long>((c < 0 ? -c : c) % 100));
-    return buf;
-}
-
 Fields with(Fields f, const Fields& more) {
     f.insert(f.end(), more.begin(), more.end());
     return f;
@@ -66,19 +59,19 @@ void addBalancingDemoRows(DataBuilder& b) {
                                               more));
     };
     auto amounts = [&](const Kind& k, I fed, I state, const char* st) {
-        Fields f = {{k.federal, cents(fed)}};
+        Fields f = {{k.federal, centsText(fed)}};
         if (k.state) {
-            f.push_back({k.state, cents(state)});
+            f.push_back({k.state, centsText(state)});
             f.push_back({k.stateColumn, std::string(st)});
         }
         if (std::string(k.table) == "FormW2") {
-            f.push_back({"Box1Amt", cents(fed * 7)});
-            f.push_back({"Box3Amt", cents(fed * 7)});
-            f.push_back({"Box4Amt", cents(fed * 7 * 62 / 1000)});
-            f.push_back({"Box5Amt", cents(fed * 7)});
-            f.push_back({"Box6Amt", cents(fed * 7 * 145 / 10000)});
-            f.push_back({"Box12cAmt", cents(r.range(0, 1) * 5000)});
-            f.push_back({"Box12dAmt", cents(r.range(0, 3) * 25000)});
+            f.push_back({"Box1Amt", centsText(fed * 7)});
+            f.push_back({"Box3Amt", centsText(fed * 7)});
+            f.push_back({"Box4Amt", centsText(fed * 7 * 62 / 1000)});
+            f.push_back({"Box5Amt", centsText(fed * 7)});
+            f.push_back({"Box6Amt", centsText(fed * 7 * 145 / 10000)});
+            f.push_back({"Box12cAmt", centsText(r.range(0, 1) * 5000)});
+            f.push_back({"Box12dAmt", centsText(r.range(0, 3) * 25000)});
         }
         return f;
     };

@@ -4,7 +4,6 @@
 // both ticked and not, states CA, NY and TX, one blank state and one the States table does not
 // know, one form with large amounts, one with negative ones, one recipient abroad with seven
 // address lines. Its own random sequence, so the rest of the demo is unchanged.
-#include <cstdio>
 #include <map>
 #include <string>
 #include <variant>
@@ -230,20 +229,6 @@ const std::vector<T>* lookup(const std::map<std::string, std::vector<T>>& values
     return it == values.end() ? nullptr : &it->second;
 }
 
-std::string cents(std::int64_t c) {
-    char buf[32];
-    const std::int64_t a = c < 0 ? -c : c;
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(a / 100),
-                  static_cast<long long>(a % 100));
-    return buf;
-}
-
-std::string digitsOf(DemoRandom& r, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + r.range(i == 0 ? 1 : 0, 9));
-    return s;
-}
-
 bool has(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
 
 // An amount for form `k`, column `j`: form 0 large, form 3 negative on every third amount, the
@@ -254,10 +239,10 @@ std::string amount(DemoRandom& r, const std::string& table, const std::string& c
         return kRates[k];
     }
     const bool perShare = table == "Form3921" || table == "Form3922";
-    if (perShare) return cents(r.range(500, 15000));
-    if (k == 0) return cents(r.range(100000000, 950000000));  // 1,000,000.00 to 9,500,000.00
-    if (k == 3 && j % 3 == 0 && !has(column, "Withheld")) return cents(-r.range(1000, 250000));
-    return cents(r.range(2500, 1500000));
+    if (perShare) return centsText(r.range(500, 15000));
+    if (k == 0) return centsText(r.range(100000000, 950000000));  // 1,000,000.00 to 9,500,000.00
+    if (k == 3 && j % 3 == 0 && !has(column, "Withheld")) return centsText(-r.range(1000, 250000));
+    return centsText(r.range(2500, 1500000));
 }
 
 }  // namespace
@@ -274,13 +259,13 @@ void writeFilledForms(DataBuilder& b, const FormTypeInfo& ft, const std::vector<
         const std::size_t fi = static_cast<std::size_t>(k) % filers.size();
         const bool abroad = k == 2;
         Fields fl = {{"FilerDept", std::string(k % 2 ? "PAYROLL" : "")},
-                     {"RcpTIN", digitsOf(r, 9)},
+                     {"RcpTIN", r.digits(9)},
                      {"RcpTinType", std::int64_t{k == 1 ? 1 : 2}},
                      {"RcpLName", std::string(k == 4 ? kCompanies[k] : kLastNames[k])},
                      {"RcpFName", std::string(k == 4 ? "" : kFirstNames[k])},
                      {"RcpMidInit", std::string(k == 0 ? "J" : "")},
                      {"RcpSuffix", std::string(k == 3 ? "Jr" : "")},
-                     {"RcpAccount", "FX-" + digitsOf(r, 7)},
+                     {"RcpAccount", "FX-" + r.digits(7)},
                      {"RcpAdd1", std::string(kStreets[k])},
                      {"RcpCity", std::string(kCities[k])},
                      {"RcpState", std::string(kRcpStates[k])},
@@ -321,14 +306,14 @@ void writeFilledForms(DataBuilder& b, const FormTypeInfo& ft, const std::vector<
             } else if (c.kind == ColumnDef::Kind::Date) {
                 fl.push_back({n, std::int64_t{rt::dayNumber(2023, 1 + (3 * k + j) % 12, 1 + (7 * k + j) % 28)}});
             } else if (c.kind == ColumnDef::Kind::Text && has(n, "StateID")) {
-                fl.push_back({n, kStates[k][0] ? digitsOf(r, 3) + "-" + digitsOf(r, 4) + "-" + digitsOf(r, 1) : std::string()});
+                fl.push_back({n, kStates[k][0] ? r.digits(3) + "-" + r.digits(4) + "-" + r.digits(1) : std::string()});
             } else if (c.kind == ColumnDef::Kind::Text && has(n, "State") && c.size == 2) {
                 fl.push_back({n, std::string(kStates[k])});
             } else if (c.kind == ColumnDef::Kind::Text && has(n, "Locality")) {
                 fl.push_back({n, std::string(kLocalities[k])});
             } else if (c.kind == ColumnDef::Kind::Text && has(n, "TIN")) {
-                fl.push_back({n, k % 2 == 0 ? digitsOf(r, 9) : std::string()});
-            } else if (c.kind == ColumnDef::Kind::Date || c.kind == ColumnDef::Kind::Text) {
+                fl.push_back({n, k % 2 == 0 ? r.digits(9) : std::string()});
+            } else if (c.kind == ColumnDef::Kind::Text) {
                 // A text the tables above do not know: left empty rather than made up.
             } else if (c.kind == ColumnDef::Kind::Integer && has(n, "Num")) {
                 fl.push_back({n, std::int64_t{r.range(1, 500)}});

@@ -8,7 +8,6 @@
 // Fixed numbers, for the demo's requests: the state filing session 900, its logs
 // 9000 + 10 x form type + filer (0 or 1), the import session 900 and its import logs numbered
 // like the state logs.
-#include <cstdio>
 
 #include "platform/dict/builder.h"
 #include "platform/runtime/dates.h"
@@ -20,13 +19,6 @@ constexpr std::int64_t kStateSession = 900;
 constexpr std::int64_t kImportSession = 900;
 
 std::int64_t logNumber(int formType, std::size_t filer) { return 9000 + 10 * formType + static_cast<std::int64_t>(filer); }
-
-std::string demoMoney(DemoRandom& r, std::int64_t hiDollars) {
-    const std::int64_t cents = r.range(1000, hiDollars * 100);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
-    return buf;
-}
 
 const char* const kRecipients[] = {"Abbott", "Brennan", "Castillo", "Dimitrov", "Eriksen", "Fontaine", "Gallagher", "Haddad"};
 // Box 12 codes of the W-2s, a to d; a blank one is not a code.
@@ -67,7 +59,7 @@ void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filer
                              {"ImpSessionID", log}};
                 if (!master)  // a form that is not a master holds its own amounts
                     for (const ColumnDef& c : form.columns)
-                        if (c.kind == ColumnDef::Kind::Amount) fl.push_back({c.name, demoMoney(r, 900)});
+                        if (c.kind == ColumnDef::Kind::Amount) fl.push_back({c.name, r.amount(10, 900)});
                 if (w2) {
                     const auto& codes = kBox12Codes[(f * 2 + static_cast<std::size_t>(k)) % 4];
                     fl.push_back({"Box12aStr", std::string(codes[0])});
@@ -94,7 +86,7 @@ void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filer
                                  {"ImpSessionID", log}, {"FilerID", filers[f]},
                                  {"Status", std::int64_t{(f == 0 && k == 0 && s == 2) ? 3 : 0}}};
                     for (const ColumnDef& c : ag.columns)
-                        if (c.kind == ColumnDef::Kind::Amount) tf.push_back({c.name, demoMoney(r, 2500)});
+                        if (c.kind == ColumnDef::Kind::Amount) tf.push_back({c.name, r.amount(10, 2500)});
                     if (w2) {
                         tf.push_back({"AuxStr3", std::string(kRegions[(static_cast<std::size_t>(s) + f) % 4])});
                         tf.push_back({"Box15Str1_1", std::string("NY")});

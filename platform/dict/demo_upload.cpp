@@ -20,18 +20,6 @@ namespace kel::dict::internal {
 
 namespace {
 
-std::string Digits(DemoRandom& r, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + r.range(i == 0 ? 1 : 0, 9));
-    return s;
-}
-
-std::string Money(DemoRandom& r, std::int64_t lo, std::int64_t hi) {
-    const std::int64_t cents = r.range(lo * 100, hi * 100);
-    std::string c = std::to_string(cents % 100);
-    return std::to_string(cents / 100) + "." + (c.size() < 2 ? "0" : "") + c;
-}
-
 const std::vector<std::string> kNames = {"Avery", "Brooks", "Castillo", "Donovan", "Ellison", "Fairbanks", "Greer",
                                          "Holloway"};
 
@@ -58,7 +46,7 @@ void writeUploadDemo(DataBuilder& b, std::uint64_t seed) {
                       {"UserEmail", std::string("dana.whitfield@example.com")}, {"UserPhone", std::string("555-0187")},
                       {"SignerName", std::string("Dana Whitfield")}, {"SignDate", std::int64_t{day}},
                       {"SignTime", std::int64_t{rt::clockNumber(15, 40, 0)}}});
-    b.add("UpDetail", {{"SessionID", session}, {"Password", "up-" + Digits(r, 8)}});
+    b.add("UpDetail", {{"SessionID", session}, {"Password", "up-" + r.digits(8)}});
 
     struct Log {
         std::int64_t filer;
@@ -77,13 +65,13 @@ void writeUploadDemo(DataBuilder& b, std::uint64_t seed) {
         std::int64_t first = 0;
         for (int k = 0; k < forms; ++k) {
             const bool corr = k == l.originals;
-            Fields f = {{"RcpTIN", Digits(r, 9)}, {"RcpTinType", std::int64_t{2}}, {"RcpLName", r.pick(kNames)},
+            Fields f = {{"RcpTIN", r.digits(9)}, {"RcpTinType", std::int64_t{2}}, {"RcpLName", r.pick(kNames)},
                         {"RcpFName", std::string("Jordan")}, {"RcpAdd1", std::to_string(r.range(10, 999)) + " Upload Ave"},
-                        {"RcpCity", std::string("Boise")}, {"RcpState", std::string("ID")}, {"RcpZip", Digits(r, 5)},
+                        {"RcpCity", std::string("Boise")}, {"RcpState", std::string("ID")}, {"RcpZip", r.digits(5)},
                         {"RcpCountryCode", std::string("US")}, {"TaxYear", std::int64_t{2023}},
                         {"DateCreated", std::int64_t{day - 10}}, {"FormStatus", std::int64_t{corr ? 14 : 4}},
                         {"UpLogID", log}, {"PrintUpLogID", log}, {"DateUploaded", std::int64_t{day}},
-                        {"Box1Amt", Money(r, 100, 9000)}};
+                        {"Box1Amt", r.amount(100, 9000)}};
             // The state line of the forms that have one: withholding for Idaho on the first two,
             // none named on the others.
             if (l.formType != 6) {
@@ -109,7 +97,7 @@ void writeUploadDemo(DataBuilder& b, std::uint64_t seed) {
                       {"TransferMethod", std::int64_t{3}}, {"Uploaded", std::int64_t{1}}, {"ZipName", std::string("tinmatch.zip")},
                       {"ZipPath", std::string("/srv/quorvel/uploads/")}, {"UserName", std::string("Dana Whitfield")},
                       {"UserEmail", std::string("dana.whitfield@example.com")}, {"UserPhone", std::string("555-0187")}});
-    b.add("UpDetail", {{"SessionID", tin}, {"Password", "tin-" + Digits(r, 8)}});
+    b.add("UpDetail", {{"SessionID", tin}, {"Password", "tin-" + r.digits(8)}});
     for (std::int64_t filer : {filers[0], second})
         b.add("UpLog", {{"SessionID", tin}, {"FilerID", filer}, {"FormType", std::int64_t{10}},
                         {"FormCount", std::int64_t{r.range(20, 400)}}, {"CFSFP", std::int64_t{0}},
