@@ -1,6 +1,7 @@
 // The evaluator of the expression language over bound names (bind.h).
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "platform/runtime/bind.h"
 
@@ -82,10 +83,20 @@ private:
         return Decimal::fromScaled(ra.scaled() % rb.scaled(), p);
     }
 
-    ExprValue binary(const ExprNode& n) {
+    // A chain "a & b & c ..." is a tree as deep as the chain is long, deep on its left side: that
+    // side is walked in a loop, so the stack holds only the nesting of the right-hand operands.
+    ExprValue binary(const ExprNode& top) {
+        std::vector<const ExprNode*> spine{&top};
+        while (spine.back()->children.at(0).kind == NodeKind::Binary) spine.push_back(&spine.back()->children.at(0));
+        ExprValue value = eval(spine.back()->children.at(0));
+        for (auto it = spine.rbegin(); it != spine.rend(); ++it) value = apply(**it, std::move(value));
+        return value;
+    }
+
+    // The binary node `n` whose left operand has the value `l`.
+    ExprValue apply(const ExprNode& n, ExprValue l) {
         const ExprNode& ln = n.children.at(0);
         const ExprNode& rn = n.children.at(1);
-        ExprValue l = eval(ln);
         ExprValue r = eval(rn);
         switch (n.binaryOp) {
             case BinaryOp::Or: return ExprValue::truth(l.truthy() || r.truthy());

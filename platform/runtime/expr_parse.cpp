@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/expr.h"
@@ -514,16 +515,30 @@ void printTo(const ExprNode& n, std::string& out) {
             return;
         }
         case NodeKind::Binary: {
-            const int p = precedence(n);
-            const ExprNode& l = n.children.at(0);
-            const ExprNode& r = n.children.at(1);
-            // Left-associative; comparisons do not chain, so both their sides need parentheses
-            // at equal precedence.
-            printChild(l, p == 4 ? precedence(l) <= p : precedence(l) < p, out);
-            out += ' ';
-            out += opText(n.binaryOp);
-            out += ' ';
-            printChild(r, precedence(r) <= p, out);
+            // A chain of binary nodes down the left side ("a + b + c ...") is printed in a loop,
+            // not by recursion: the chain may be as long as the text. Each node's left operand
+            // is the node below it; the parentheses around left operands all open before the
+            // leftmost operand. Left-associative; comparisons do not chain, so both their sides
+            // need parentheses at equal precedence.
+            std::vector<const ExprNode*> spine{&n};
+            while (spine.back()->children.at(0).kind == NodeKind::Binary) spine.push_back(&spine.back()->children.at(0));
+            auto leftParens = [](const ExprNode& node) {
+                const int p = precedence(node);
+                const ExprNode& l = node.children.at(0);
+                return p == 4 ? precedence(l) <= p : precedence(l) < p;
+            };
+            for (const ExprNode* node : spine)
+                if (leftParens(*node)) out += '(';
+            printTo(spine.back()->children.at(0), out);
+            for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+                const ExprNode& node = **it;
+                if (leftParens(node)) out += ')';
+                const ExprNode& r = node.children.at(1);
+                out += ' ';
+                out += opText(node.binaryOp);
+                out += ' ';
+                printChild(r, precedence(r) <= precedence(node), out);
+            }
             return;
         }
     }

@@ -170,6 +170,44 @@ TEST(BrokenFilter, DeepNestingIsRefusedNotACrash) {
     EXPECT_TRUE(evaluateFilter(parseExpression(chain), s));
 }
 
+// A chain of operators is a tree as deep as the chain is long; printing and evaluating it take
+// no stack for its length. Parentheses down the chain print where precedence needs them.
+TEST(ExprChains, LongChainsPrintAndEvaluate) {
+    const int n = 12000;
+    std::string concat = "4", concatPrinted = "4", sum = "1", sumPrinted = "1";
+    for (int i = 0; i < n; ++i) {
+        concat += "&+4";
+        concatPrinted += " & +4";
+        sum += "+1";
+        sumPrinted += " + 1";
+    }
+    BindScopes s;
+    const ExprNode c = parseExpression(concat);
+    EXPECT_EQ(print(c), concatPrinted);
+    EXPECT_EQ(evaluate(c, s).toText(), std::string(n + 1, '4'));
+    const ExprNode a = parseExpression(sum);
+    EXPECT_EQ(print(a), sumPrinted);
+    EXPECT_EQ(evaluate(a, s).toText(), std::to_string(n + 1));
+
+    const struct {
+        const char* text;
+        const char* printed;
+        const char* value;
+    } cases[] = {
+        {"(1 + 2) * 3 * 4", "(1 + 2) * 3 * 4", "36"},
+        {"((1 - 2) - 3) - 4", "1 - 2 - 3 - 4", "-8"},
+        {"1 - (2 - 3) - 4", "1 - (2 - 3) - 4", "-2"},
+        {"((1 OR 0) AND 1 OR 0) AND 0", "((1 OR 0) AND 1 OR 0) AND 0", "0"},
+        {"('a' & 'b' = 'ab') = 1", "('a' & 'b' = 'ab') = 1", "1"},
+    };
+    for (const auto& k : cases) {
+        const ExprNode t = parseExpression(k.text);
+        EXPECT_EQ(print(t), k.printed) << k.text;
+        EXPECT_TRUE(parseExpression(print(t)).sameAs(t)) << k.text;
+        EXPECT_EQ(evaluate(t, s).toText(), k.value) << k.text;
+    }
+}
+
 TEST(ExprPrecedence, NotBindsTighterThanAndThanOr) {
     const ExprNode t = parseExpression("NOT a = 1 OR b = 1 AND c = 1");
     EXPECT_TRUE(t.sameAs(parseExpression("(NOT (a = 1)) OR ((b = 1) AND (c = 1))")));
