@@ -1,7 +1,7 @@
 // The generation run: page images -> one creation document per output file, each page drawn into
 // it as it is added (one page per timer tick of the status window) -> the target file, written
-// once, atomically: directly by the creation library with the document information and version,
-// or, when outlines, watermarks, annotations, overlays, viewer settings, security or a signature
+// once, atomically: directly by the creation library with the document information, version and
+// viewer settings, or, when outlines, watermarks, annotations, overlays, security or a signature
 // are asked for, through the tools library (the creation library's file read once, the output
 // written once).
 #include <algorithm>
@@ -203,8 +203,7 @@ void GenerationRun::addPdfPage(std::size_t i) {
 bool GenerationRun::needsTools() const {
     return (pdf_.BOOKMARKS && pdf_.BOOKMARKS->Records() > 0) || (pdf_.WATERMARKS && pdf_.WATERMARKS->Records() > 0) ||
            (pdf_.ANNOTATIONS && pdf_.ANNOTATIONS->Records() > 0) || pdf_.DOOVERLAY || pdf_.VBENABLESECURITY != 0 ||
-           pdf_.DSG.SOURCE == 1 || pdf_.DSG.SOURCE == 2 || pdf_.VLAYOUT != 0 || pdf_.VPAGEMODE != 0 ||
-           pdf_.VVIEWERPREFS != 0 || pdf_.VVERSION < 0x13 || pdf_.VVERSION > 0x17;
+           pdf_.DSG.SOURCE == 1 || pdf_.DSG.SOURCE == 2 || pdf_.VVERSION < 0x13 || pdf_.VVERSION > 0x17;
 }
 
 // The creation document of the current output file, written to its temporary file for the tools.
@@ -253,7 +252,9 @@ void GenerationRun::finishPdf() {
                 return;
             }
         }
-        if (creator_->SetVersion(pdf_.VVERSION) != 0 || creator_->WriteDocument(0, 0, -1, outputName) != 0) {
+        if (creator_->SetVersion(pdf_.VVERSION) != 0 ||
+            creator_->SetViewerSettings(pdf_.VLAYOUT, pdf_.VPAGEMODE, pdf_.VVIEWERPREFS) != 0 ||
+            creator_->WriteDocument(0, 0, -1, outputName) != 0) {
             fail("the file " + outputName + " could not be written (code " + std::to_string(creator_->GetLastError()) + ")");
         } else if (pdf_.GENFILENAMELIST) {
             pdf_.GENFILENAMELIST->push_back(outputName);
@@ -314,7 +315,8 @@ void GenerationRun::finishPdf() {
         fail("the signature of " + outputName + " could not be made (code " + std::to_string(doc.GetLastError()) + ")");
         return;
     }
-    doc.Optimize(1, 1, 1);
+    // The creation library embeds each font program once, so there are no copies to share.
+    doc.Optimize(0, 1, 1);
     if (doc.WriteDocument(0, -1, 2, 1, outputName) != 0) {
         fail("the file " + outputName + " could not be written (code " + std::to_string(doc.GetLastError()) + ")");
     } else if (pdf_.GENFILENAMELIST) {

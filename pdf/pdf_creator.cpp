@@ -178,6 +178,13 @@ LONG PdfCreatorClass::SetVersion(LONG version) {
     return LASTERRORCODE == 0 ? 0 : -1;
 }
 
+LONG PdfCreatorClass::SetViewerSettings(LONG layout, LONG mode, LONG preferences) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    LASTERRORCODE = pm::PDM_SetViewerSettings(PDFDOC, layout, mode, preferences);
+    return LASTERRORCODE == 0 ? 0 : -1;
+}
+
 LONG PdfCreatorClass::WriteDocument(kel::rt::BYTE useOwnName, LONG flags, LONG showMode, std::string_view fileName) {
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;

@@ -153,7 +153,8 @@ std::string Resources::dictionary() const {
 
 std::string deflate(std::string_view data) {
     z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw kel::Error("PDF: zlib could not start");
+    // The fastest level: page streams are small and many; the level changes the file by a few per cent.
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw kel::Error("PDF: zlib could not start");
     std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
@@ -398,7 +399,24 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     object(pages_, body);
     body = "<< /Type /Catalog /Pages ";
     appendInt(body, pages_);
-    body += " 0 R >>";
+    body += " 0 R";
+    static const char* const layouts[] = {nullptr,          "/SinglePage",     "/OneColumn",  "/TwoColumnLeft",
+                                          "/TwoColumnRight", "/TwoPageLeft",   "/TwoPageRight"};
+    static const char* const modes[] = {nullptr,      "/UseNone", "/UseOutlines",   "/UseThumbs",
+                                        "/FullScreen", "/UseOC",  "/UseAttachments"};
+    static const char* const preferences[] = {"/HideToolbar", "/HideMenubar",  "/HideWindowUI",
+                                              "/FitWindow",   "/CenterWindow", "/DisplayDocTitle"};
+    if (info.layout > 0 && info.layout <= 6) body += std::string(" /PageLayout ") + layouts[info.layout];
+    if (info.mode > 0 && info.mode <= 6) body += std::string(" /PageMode ") + modes[info.mode];
+    if (info.preferences != 0) {
+        body += " /ViewerPreferences <<";
+        for (int i = 0; i < 6; ++i)
+            if (info.preferences & (1 << i)) body += std::string(" ") + preferences[i] + " true";
+        if (info.preferences & 0x40) body += " /Direction /R2L";
+        if (info.preferences & 0x80) body += " /PrintScaling /None";
+        body += " >>";
+    }
+    body += " >>";
     object(catalog_, body);
     body = "<<";
     const std::pair<const char*, const std::string*> entries[] = {{"Title", &info.title},     {"Subject", &info.subject},
@@ -415,34 +433,61 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     body += " /CreationDate (" + date + ") >>";
     object(info_, body);
 
-    const std::uint64_t xref = at;
-    std::string table = "xref\n0 ";
-    appendInt(table, static_cast<long long>(offsets.size()));
-    table += "\n0000000000 65535 f \n";
-    for (std::size_t n = 1; n < offsets.size(); ++n) {
-        if (offsets[n] == 0) {
-            table += "0000000000 00000 f \n";
-        } else {
-            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets[n]));
-            table += line;
-        }
-    }
     std::random_device random;
     std::string id;
     for (int k = 0; k < 4; ++k) {
         std::snprintf(line, sizeof line, "%08X", random());
         id += line;
     }
-    table += "trailer\n<< /Size ";
-    appendInt(table, static_cast<long long>(offsets.size()));
-    table += " /Root ";
-    appendInt(table, catalog_);
-    table += " 0 R /Info ";
-    appendInt(table, info_);
-    table += " 0 R /ID [<" + id + "> <" + id + ">] >>\nstartxref\n";
-    appendInt(table, static_cast<long long>(xref));
-    table += "\n%%EOF\n";
-    emit(table);
+    std::string trailer = " /Root ";
+    appendInt(trailer, catalog_);
+    trailer += " 0 R /Info ";
+    appendInt(trailer, info_);
+    trailer += " 0 R /ID [<" + id + "> <" + id + ">]";
+    const std::uint64_t xref = at;
+    if (version >= "1.5") {
+        // A cross-reference stream: read in one piece (a table is read entry by entry).
+        const std::size_t size = offsets.size() + 1;  // and the stream's own object
+        offsets.push_back(xref);
+        std::string entries;
+        for (std::size_t n = 0; n < size; ++n) {
+            const std::uint64_t offset = offsets[n];
+            entries += static_cast<char>(n == 0 || offset == 0 ? 0 : 1);
+            for (int shift = 32; shift >= 0; shift -= 8) entries += static_cast<char>((offset >> shift) & 0xFF);
+        }
+        const std::string packed = deflate(entries);
+        std::string body;
+        appendInt(body, static_cast<long long>(size - 1));
+        body += " 0 obj\n<< /Type /XRef /Size ";
+        appendInt(body, static_cast<long long>(size));
+        body += " /W [1 5 0]" + trailer + " /Length ";
+        appendInt(body, static_cast<long long>(packed.size()));
+        body += " /Filter /FlateDecode >>\nstream\n";
+        emit(body);
+        emit(packed);
+        std::string tail = "\nendstream\nendobj\nstartxref\n";
+        appendInt(tail, static_cast<long long>(xref));
+        tail += "\n%%EOF\n";
+        emit(tail);
+    } else {
+        std::string table = "xref\n0 ";
+        appendInt(table, static_cast<long long>(offsets.size()));
+        table += "\n0000000000 65535 f \n";
+        for (std::size_t n = 1; n < offsets.size(); ++n) {
+            if (offsets[n] == 0) {
+                table += "0000000000 00000 f \n";
+            } else {
+                std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets[n]));
+                table += line;
+            }
+        }
+        table += "trailer\n<< /Size ";
+        appendInt(table, static_cast<long long>(offsets.size()));
+        table += trailer + " >>\nstartxref\n";
+        appendInt(table, static_cast<long long>(xref));
+        table += "\n%%EOF\n";
+        emit(table);
+    }
     if (!out) throw kel::Error("PDF: the file could not be written");
 }
 

@@ -24,6 +24,9 @@ namespace kel::pdfmake {
 // Texts are UTF-8; empty ones are left out.
 struct DocumentInfo {
     std::string title, subject, author, keywords, creator, producer;
+    // How a viewer opens it: layout 0..6, mode 0..6 and preference bits 0..0xFF as
+    // PDM_SetViewerSettings takes them.
+    int layout = 0, mode = 0, preferences = 0;
 };
 
 // What a content stream uses, by object number (its resource names are made of them).
@@ -32,7 +35,7 @@ struct Resources {
     std::string dictionary() const;
 };
 
-// Flate (zlib) at the default level. Throws kel::Error when zlib fails.
+// Flate (zlib) at its fastest level. Throws kel::Error when zlib fails.
 std::string deflate(std::string_view data);
 
 class PdfFile {

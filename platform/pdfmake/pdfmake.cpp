@@ -166,6 +166,17 @@ std::int32_t PDM_SetDocumentInfoA(std::int32_t document, std::int32_t kind, cons
     return PDM_OK;
 }
 
+std::int32_t PDM_SetViewerSettings(std::int32_t document, std::int32_t layout, std::int32_t mode,
+                                   std::int32_t preferences) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (layout < 0 || layout > 6 || mode < 0 || mode > 6 || (preferences & ~0xFF)) return PDM_E_ARGUMENT;
+    doc->info.layout = layout;
+    doc->info.mode = mode;
+    doc->info.preferences = preferences;
+    return PDM_OK;
+}
+
 std::int32_t PDM_SetVersion(std::int32_t document, std::int32_t version) {
     auto doc = reg().document(document);
     if (!doc) return PDM_E_HANDLE;

@@ -117,6 +117,15 @@ std::int32_t PDM_EndPage(std::int32_t page);
 // entry out. The creation and modification dates are the time of the write.
 std::int32_t PDM_SetDocumentInfoA(std::int32_t document, std::int32_t kind, const char* text);
 
+// How a viewer opens the file. layout: 0 none (the viewer's choice), 1 SinglePage, 2 OneColumn,
+// 3 TwoColumnLeft, 4 TwoColumnRight, 5 TwoPageLeft, 6 TwoPageRight. mode: 0 none, 1 UseNone,
+// 2 UseOutlines, 3 UseThumbs, 4 FullScreen, 5 UseOC, 6 UseAttachments. preferences, bits: 0x01
+// HideToolbar, 0x02 HideMenubar, 0x04 HideWindowUI, 0x08 FitWindow, 0x10 CenterWindow,
+// 0x20 DisplayDocTitle, 0x40 right-to-left direction, 0x80 no print scaling. Other values:
+// PDM_E_ARGUMENT.
+std::int32_t PDM_SetViewerSettings(std::int32_t document, std::int32_t layout, std::int32_t mode,
+                                   std::int32_t preferences);
+
 // The version named in the file's header: 0x1N for 1.N, 0x13..0x17 (else PDM_E_ARGUMENT).
 // Default 0x15. (Soft masks of translucent PNG pictures and blend modes of metafile bitmaps are
 // 1.4 features a 1.3 reader ignores.)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -170,8 +171,8 @@ TEST_F(PdfWriter, TheEmbeddedGlyphsDrawAsTheFontDoes) {
     EXPECT_NEAR(static_cast<double>(poppler), static_cast<double>(cairo), cairo * 0.15);
 }
 
-// Document information and version as set; a document goes on after a write and is written
-// again with its new pages.
+// Document information, viewer settings and version as set; a document goes on after a write and
+// is written again with its new pages.
 TEST_F(PdfWriter, DocumentInformationVersionAndWritingAgain) {
     EXPECT_EQ(PDM_SetDocumentInfoA(doc, 0, "Zo\xC3\xAB's (1099) Report"), PDM_OK);
     EXPECT_EQ(PDM_SetDocumentInfoA(doc, 2, "Demo User"), PDM_OK);
@@ -182,11 +183,24 @@ TEST_F(PdfWriter, DocumentInformationVersionAndWritingAgain) {
     EXPECT_EQ(PDM_SetVersion(doc, 0x18), PDM_E_ARGUMENT);
     EXPECT_EQ(PDM_SetVersion(doc, 0x12), PDM_E_ARGUMENT);
     EXPECT_EQ(PDM_SetVersion(doc, 0x14), PDM_OK);
+    EXPECT_EQ(PDM_SetViewerSettings(doc, 7, 0, 0), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetViewerSettings(doc, 0, 0, 0x100), PDM_E_ARGUMENT);
+    EXPECT_EQ(PDM_SetViewerSettings(doc, 3, 2, 0x21), PDM_OK);
     const std::string wmf = dir / "p.wmf";
     kel::testpdf::writePage(wmf, {"first"});
     const std::int32_t image = load(wmf);
     letterPage(image);
-    auto info = run("pdfinfo " + shq(write("info.pdf"))).output;
+    const std::string first = write("info.pdf");
+    ASSERT_EQ(run("qpdf --check " + shq(first)).status, 0);
+    ASSERT_EQ(run("qpdf --qdf --object-streams=disable " + shq(first) + " " + shq(dir / "info.qdf")).status, 0);
+    std::ifstream qdf(dir / "info.qdf", std::ios::binary);
+    const std::string plain((std::istreambuf_iterator<char>(qdf)), {});
+    for (const char* entry : {"/PageLayout /TwoColumnLeft", "/PageMode /UseOutlines", "/DisplayDocTitle true",
+                              "/HideToolbar true"})
+        EXPECT_NE(plain.find(entry), std::string::npos) << entry;
+    EXPECT_EQ(plain.find("/HideMenubar"), std::string::npos);
+    std::filesystem::remove(dir / "info.qdf");
+    auto info = run("pdfinfo " + shq(first)).output;
     EXPECT_NE(info.find("Title:           Zo\xC3\xAB's (1099) Report\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Author:          Demo User\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Creator:         kelrpt\n"), std::string::npos) << info;
