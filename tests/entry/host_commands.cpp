@@ -177,6 +177,32 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
     EXPECT_EQ(files, 1u) << "only the PDF that was written";
 }
 
+// A band log that cannot be written ends the command with status 1 and says why: one that
+// cannot be created is refused before the report runs; one that fills the device when the
+// report closes fails the call, with its message shown.
+TEST_F(HostCommands, ABandLogThatCannotBeWrittenFailsTheCommand) {
+    const std::string job = write("bandlog.json",
+                                  R"({"ReportMode":15,"SessionID":22,"FormType":6,"UseExtended":1,"ReportOrder":25,)"
+                                  R"("PreviewMode":0,"ValidationMode":1,"OutputMode":2,"PDFFileName":"log.pdf"})");
+    const std::string pdfDir = (dir_ / "bandlog-pdfs").string();
+    const struct {
+        std::string log;
+        const char* says;
+        bool ran;
+    } cases[] = {
+        {"/dev/full", "band log /dev/full: write failed", true},
+        {(dir_ / "no-such-folder" / "b.jsonl").string(), "/no-such-folder/b.jsonl: cannot create", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(pdfDir);
+        const kel::test::Run r = runKelrpt({"--headless", "run", job, "--db", db_, "--pdf-dir", pdfDir, "--bandlog", c.log});
+        EXPECT_EQ(r.status, 1) << c.log << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("message box entry.failed") != std::string::npos, c.ran) << r.err;
+        EXPECT_EQ(std::filesystem::exists(pdfDir + "/log.pdf"), c.ran) << c.log;
+    }
+}
+
 TEST_F(HostCommands, JobHexIsThe325Bytes) {
     std::string job = write("hex.json", R"({"ReportMode":2,"OutputMode":2})");
     kel::test::Run r = runKelrpt({"job", "--hex", job});
