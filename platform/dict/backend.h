@@ -88,7 +88,8 @@ std::unique_ptr<Connection> openServer(const ConnectTarget& target);
 void initSqlite(const std::string& path);
 void initServer(const ConnectTarget& target);
 
-// Shared by the back ends.
+// Shared by the back ends. traceStatement: the hook of setStatementTrace.
+void traceStatement(std::string_view sql);
 ColumnDef makeColumn(std::string name, std::string declType);
 int setDriverError(int code, std::string driverCode, std::string what, std::string_view message);
 

@@ -365,6 +365,7 @@ private:
     }
 
     PGresult* run(const std::string& sql, const std::vector<Bound>& params, std::string_view what, int& code) {
+        traceStatement(sql);
         int marks = 0;
         std::string text = numberedMarks(sql, marks);
         if (marks != static_cast<int>(params.size())) {
@@ -404,7 +405,10 @@ private:
         std::string m = failure(r);
         PQclear(r);
         int kind = state == "55P03" || state == "40P01" ? kFileLocked : kDriverError;
-        code = setDriverError(kind, state, "database " + label_ + ": " + std::string(what), m);
+        // The cause first: a message box that shows the start of a long text still shows it.
+        setError(kind, kind == kFileLocked ? "File Is Locked" : "File System Error", state,
+                 "database " + label_ + ": " + m + " (" + std::string(what) + ")");
+        code = kind;
         return nullptr;
     }
 
@@ -492,14 +496,18 @@ std::string serverColumn(const std::string& def, std::string& name, std::string&
         }
         tail.erase(c, k + 1 - c);
     }
-    for (std::size_t c; (c = upper(tail).find("COLLATE NOCASE")) != std::string::npos;) tail.erase(c, 14);
+    bool nocase = false;
+    for (std::size_t c; (c = upper(tail).find("COLLATE NOCASE")) != std::string::npos;) {
+        tail.erase(c, 14);
+        nocase = true;
+    }
     std::string u = upper(type);
     std::string server;
     if (u == "TINYINT") server = "SMALLINT";
     else if (u == "DATE" || u == "TIME") server = "INTEGER";
     else if (u.rfind("DECIMAL", 0) == 0) server = "NUMERIC" + type.substr(7);
     else if (u == "REAL" || u == "DOUBLE" || u == "FLOAT") server = "DOUBLE PRECISION";
-    else if (u.rfind("VARCHAR", 0) == 0) server = type + " COLLATE \"C\"";
+    else if (u.rfind("VARCHAR", 0) == 0) server = type + (nocase ? " COLLATE nocase" : " COLLATE \"C\"");
     else server = type;
     bool pk = u == "INTEGER" && upper(tail).find("PRIMARY KEY") != std::string::npos;
     note = name + " " + type + (pk ? " PK" : "");
@@ -517,7 +525,10 @@ std::string literal(const std::string& s) {
 
 // The schema text as the server runs it in schema quorvel.
 std::string serverSchema() {
-    std::string out = "CREATE SCHEMA quorvel;\nSET search_path TO quorvel;\n";
+    // Texts compare and sort byte by byte, as in a database file; the names SQLite compares
+    // without regard to letter case (NOCASE) get a collation that does the same.
+    std::string out = "CREATE SCHEMA quorvel;\nSET search_path TO quorvel;\n"
+                      "CREATE COLLATION nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);\n";
     for (const std::string& raw : statements(schemaSql())) {
         std::string s = strip(raw);
         if (upper(s).rfind("CREATE TABLE", 0) != 0) {

@@ -235,6 +235,7 @@ public:
 
     std::unique_ptr<Rows> query(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
                                 int& code) override {
+        traceStatement(sql);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
             code = sqliteError(db_, sqlite3_errcode(db_), what);

@@ -93,6 +93,16 @@ std::vector<internal::Bound> internal::bound(const std::vector<Value>& values) {
     return out;
 }
 
+namespace {
+std::function<void(std::string_view)> gTrace;
+}
+
+void setStatementTrace(std::function<void(std::string_view sql)> trace) { gTrace = std::move(trace); }
+
+void internal::traceStatement(std::string_view sql) {
+    if (gTrace) gTrace(sql);
+}
+
 const FileErrorInfo& lastError() { return tError; }
 void clearError() { tError = FileErrorInfo{}; }
 

@@ -109,6 +109,10 @@ std::string connectTextFor(std::string_view pathOrText);
 // server's host, port, dbname and user), or throws DictError for a bad text.
 std::string parseConnectString(std::string_view connectText);
 
+// Called with the text of every statement just before it is sent to the database, on the thread
+// that sends it (for traces and tests; nullptr: none). Process-wide; set it while no report runs.
+void setStatementTrace(std::function<void(std::string_view sql)> trace);
+
 struct ColumnDef {
     std::string name;      // as the schema spells it ("RcpTIN")
     std::string declType;  // "INTEGER", "DECIMAL(13,2)", "DATE", "TIME", "VARCHAR(40)", ...

@@ -190,6 +190,7 @@ void ControlTotalsRun::OpenSource() {
     (void)filterSet;
     if (view_->open() != dict::kNoError) {
         entry::Trace(member_.procedureName + ": view not opened: " + dict::lastError().message);
+        SourceFailed();
         entry::ShowWarning(36, member_.table);
     }
 }

@@ -71,7 +71,10 @@ void PlainReportRun::OpenSource() {
     } catch (const dict::DictError&) {
         entry::ShowWarning(36);
     }
-    if (view_->open() != dict::kNoError) entry::ShowWarning(36);
+    if (view_->open() != dict::kNoError) {
+        SourceFailed();
+        entry::ShowWarning(36);
+    }
     else viewOpen_ = true;
 }
 

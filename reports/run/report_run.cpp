@@ -176,11 +176,14 @@ BYTE ReportRun::ReadOn() {
 }
 
 BYTE ReportRun::GetNextRecord() {
-    const int err = NextRecord();
+    const int err = sourceFailure_ ? sourceFailure_ : NextRecord();
     if (err != dict::kNoError) {
-        if (err != dict::kRecordNotAvailable) entry::ShowWarning(35, params_.recordsName);
         LocalResponse = RequestCancelled;
-        return 0;
+        if (err == dict::kRecordNotAvailable) return 0;
+        // A database failure ends the run: no report (and no "nothing to print") from the rows
+        // read before it.
+        entry::ShowWarning(35, params_.recordsName);
+        return ProcedureReturn();
     }
     LocalResponse = RequestCompleted;
     return UpdateProgress();

@@ -151,6 +151,9 @@ protected:
     virtual BYTE BeforeReading() { return 0; }
     virtual void OpenSource() {}
     virtual int NextRecord() = 0;                 // dict::kNoError, kRecordNotAvailable or an error
+    // OpenSource could not open its source because the database failed (not a filter it could
+    // not use): the run ends at its first read, as after a failed read, with no report.
+    void SourceFailed() { sourceFailure_ = dict::lastError().code ? dict::lastError().code : dict::kDriverError; }
     virtual Verdict CheckRecord() { return Verdict::Print; }
     virtual void ReportOpening() {}
     virtual std::string PdfSubject() { return Caption(); }
@@ -202,6 +205,7 @@ private:
     int SavedCopies = 1;
     bool progressHidden_ = false, cancelDisabled_ = false;
     bool returned_ = false;
+    int sourceFailure_ = 0;
     int ticks_ = 0;
 };
 

@@ -120,7 +120,10 @@ void TransactionRun::OpenSource() {
         entry::ShowWarning(36);
         return;  // no clause, no rows: an unfiltered view would list rows the title does not name
     }
-    if (view_->open() != dict::kNoError) entry::ShowWarning(36);
+    if (view_->open() != dict::kNoError) {
+        SourceFailed();
+        entry::ShowWarning(36);
+    }
 }
 
 int TransactionRun::NextRecord() {

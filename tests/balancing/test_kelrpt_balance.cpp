@@ -54,10 +54,10 @@ TEST_F(KelrptBalance, UsageAndRefusedRecords) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
-    auto r = test::runKelrpt({"balance", "941", parms(R"({"CUTOFFDATE": "soon"})"), "--db", db_});
+    auto r = test::runKelrpt({"balance", "941", parms(R"({"CUTOFFDATE": "soon"})"), "--db", fixtures::connectTextOf(db_)});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("CUTOFFDATE must be a whole number"), std::string::npos) << r.err;
-    r = test::runKelrpt({"--headless", "balance", "941", parms(R"({"PROCFEDERAL": 1, "SQLSELECTFILERS": "1;2"})"), "--db", db_});
+    r = test::runKelrpt({"--headless", "balance", "941", parms(R"({"PROCFEDERAL": 1, "SQLSELECTFILERS": "1;2"})"), "--db", fixtures::connectTextOf(db_)});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("BalanceReport941: cancelled or refused"), std::string::npos) << r.out;
 }
@@ -75,7 +75,7 @@ TEST_F(KelrptBalance, HeadlessRunPrintsAndWritesTheExportFile) {
     const char* oldTmp = std::getenv("TMPDIR");
     const std::string savedTmp = oldTmp ? oldTmp : "";
     ::setenv("TMPDIR", dir_.c_str(), 1);
-    auto r = test::runKelrpt({"--ini", ini, "--answers", answers, "balance", "941", p, "--db", db_, "--bandlog",
+    auto r = test::runKelrpt({"--ini", ini, "--answers", answers, "balance", "941", p, "--db", fixtures::connectTextOf(db_), "--bandlog",
                               (dir_ / "bands.jsonl").string()});
     if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
     else ::unsetenv("TMPDIR");

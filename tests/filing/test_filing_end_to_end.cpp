@@ -10,6 +10,7 @@
 
 #include "../host/run_kelrpt.h"
 #include "filing_fixture.h"
+#include "tests/fixtures/fixtures.h"
 
 namespace kel::reports::filing {
 namespace {
@@ -87,7 +88,7 @@ protected:
         std::ofstream(dir() + "/kel.ini") << "[Preferences]\nDisplayTaxYear=2023\n";
         std::vector<std::string> args = {"--ini", dir() + "/kel.ini", "--answers", dir() + "/answers.json", "--transcript", dir() + "/t.jsonl"};
         args.insert(args.end(), command.begin(), command.end());
-        for (const char* o : {"--db"}) args.insert(args.end(), {o, db_});
+        for (const char* o : {"--db"}) args.insert(args.end(), {o, fixtures::connectTextOf(db_)});
         args.insert(args.end(), {"--bandlog", dir() + "/bands.jsonl", "--pdf-dir", dir() + "/pdf"});
         return test::runKelrpt(args);
     }

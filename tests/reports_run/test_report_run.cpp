@@ -212,6 +212,8 @@ TEST_F(ReportRunTest, EachOutcomeSetsItsResponseFlagsAndPrompts) {
     refused.refuse = true;
     Script failedRead = script(3, false);
     failedRead.readFailsAt = 1;
+    Script failedLater = script(3, false);
+    failedLater.readFailsAt = 3;
     Script blankRows = script(3, false);
     blankRows.printsNothing = true;
     const std::string cancelAt40 = R"({"id": "report.progress", "cancelAt": 40}, {"id": "report.cancel", "button": "&Yes"})";
@@ -236,9 +238,11 @@ TEST_F(ReportRunTest, EachOutcomeSetsItsResponseFlagsAndPrompts) {
          dict::RequestCancelled, {"report.nothing.print"}},
         {"no record to preview", script(0, true), R"({"id": "report.nothing.preview", "button": 1})",
          dict::RequestCancelled, {"report.nothing.preview"}},
-        {"the first read fails", failedRead,
-         R"({"id": "warning.35", "button": 1}, {"id": "report.nothing.print", "button": 1})", dict::RequestCancelled,
-         {"warning.35", "report.nothing.print"}},
+        // A failed read is a database failure, never "nothing to print".
+        {"the first read fails", failedRead, R"({"id": "warning.35", "button": 1})", dict::RequestCancelled,
+         {"warning.35"}},
+        {"a read fails after rows were printed", failedLater, R"({"id": "warning.35", "button": 1})",
+         dict::RequestCancelled, {"warning.35"}},
         {"refused at start", refused, "", dict::RequestCancelled, {}},
         {"written as PDF without a dialog", automatic(AutomaticPdf::Kind::Write, pdf), "", dict::RequestCompleted, {}},
         {"a PDF that cannot be written", automatic(AutomaticPdf::Kind::Write, nowhere), "", dict::RequestCancelled, {}},

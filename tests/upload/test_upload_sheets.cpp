@@ -13,6 +13,7 @@
 #include "reports/filing/upload_sheets.h"
 #include "reports/filing/upload_texts.h"
 #include "tests/upload/upload_fixture.h"
+#include "tests/fixtures/fixtures.h"
 
 namespace kel::test {
 namespace {
@@ -243,7 +244,7 @@ TEST_F(UploadSheet, HostCommandWritesTheSheetAndRunsTheLoopAfterIt) {
     dict::resetThreadFiles();
     // The host's printer spools into the user's folder under TMPDIR: the test's own folder.
     const std::string k = "TMPDIR='" + dir_.string() + "' " + std::string(KELRPT_BINARY) + " --headless ";
-    const std::string where = " --db '" + db_ + "' --pdf-dir '" + (dir_ / "pdf").string() + "' 2>&1; echo rc=$?";
+    const std::string where = " --db '" + fixtures::connectTextOf(db_) + "' --pdf-dir '" + (dir_ / "pdf").string() + "' 2>&1; echo rc=$?";
     struct Case {
         std::string args;
         const char* rc;
