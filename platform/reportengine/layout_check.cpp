@@ -1,15 +1,18 @@
 #include "platform/reportengine/layout_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <unistd.h>
 
 #include "platform/reportengine/report.h"
 #include "platform/reportengine/wmf_writer.h"
+#include "platform/runtime/dates.h"
 #include "platform/runtime/picture.h"
 
 namespace kel::re {
@@ -64,28 +67,6 @@ bool checkBox(const DrawnFrame& f) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// The widest a number picture shows: the value of most digits that does not overflow it - an
-// amount (a picture with decimals) negative where the picture shows a sign, a count positive.
-rt::Decimal widestNumber(const std::string& picture) {
-    rt::Decimal best;
-    std::size_t bestWidth = 0;
-    const bool amount = picture.find('.') != std::string::npos;
-    for (int digits = 1; digits <= 30; ++digits) {
-        bool any = false;
-        for (const char* sign : {amount ? "-" : "", ""}) {
-            const rt::Decimal v = rt::Decimal::parse(std::string(sign) + std::string(static_cast<std::size_t>(digits), '9') + ".99");
-            std::string out = rt::formatPicture(picture, v);
-            if (out.find('#') != std::string::npos) continue;
-            out.erase(0, std::min(out.size(), out.find_first_not_of(' ')));
-            if (out.size() > bestWidth) bestWidth = out.size(), best = v;
-            any = true;
-            break;
-        }
-        if (!any) break;
-    }
-    return best;
-}
-
 // The ink width of a text in `font`, drawn as the engine draws it.
 double inkWidth(const Font& font, const std::string& text) {
     if (text.empty()) return 0;
@@ -98,12 +79,94 @@ double inkWidth(const Font& font, const std::string& text) {
     return right;
 }
 
-// As much of a long sample text as fits `c`'s width.
-std::string fittingText(const Control& c, std::size_t maxChars) {
-    static const std::string kSample = "Sample Wide Text Mwmw 0123456789 ";
-    std::string full;
-    while (full.size() < maxChars) full += kSample;
-    full.resize(maxChars);
+std::string fontKey(const Font& f) {
+    return f.name + "/" + std::to_string(f.size) + "/" + std::to_string(f.weight) + (f.italic ? "i" : "");
+}
+
+// Of `candidates`, the text whose ink is widest in `font` (the first of equals).
+std::string widestText(const Font& font, const std::vector<std::string>& candidates) {
+    std::string best;
+    double bestWidth = -1;
+    for (const std::string& c : candidates)
+        if (const double w = inkWidth(font, c); w > bestWidth + 0.01) bestWidth = w, best = c;
+    return best;
+}
+
+// The character of `set` whose run is widest in `font` (a run of ten, so that side bearings
+// weigh as they do in a long value).
+char widestChar(const Font& font, const std::string& set) {
+    static std::map<std::string, char> cache;
+    const std::string key = fontKey(font) + "|" + set;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::vector<std::string> runs;
+    for (char ch : set) runs.emplace_back(10, ch);
+    return cache[key] = widestText(font, runs).at(0);
+}
+
+constexpr const char* kDigits = "0123456789";
+// What text values hold: upper-case letters and digits (lower case is narrower in every face the
+// page player draws).
+constexpr const char* kTextChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// A text field whose name says it holds digits only (and their hyphens): a U.S. TIN, SSN, EIN
+// or ZIP code. A foreign TIN may hold letters.
+bool holdsDigits(const std::string& use) {
+    std::string name = use.substr(use.find(':') == std::string::npos ? 0 : use.find(':') + 1);
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (name.find("FOREIGN") != std::string::npos) return false;
+    for (const char* end : {"TIN", "SSN", "EIN", "ZIP"})
+        if (name.size() >= 3 && name.compare(name.size() - 3, 3, end) == 0) return true;
+    return false;
+}
+
+// The widest a number picture shows: every digit position filled with the widest digit, at the
+// value of most digits that does not overflow it - an amount (a picture with decimals) negative
+// where the picture shows a sign, a count positive.
+rt::Decimal widestNumber(const Control& c) {
+    const rt::Picture picture = rt::Picture::parse(c.picture);
+    const char d = widestChar(c.font, kDigits);
+    const std::string places(static_cast<std::size_t>(picture.places()), d);
+    rt::Decimal best;
+    std::size_t bestWidth = 0;
+    const bool amount = picture.places() > 0;
+    for (int digits = 1; digits <= 30; ++digits) {
+        bool any = false;
+        for (const char* sign : {amount ? "-" : "", ""}) {
+            const rt::Decimal v =
+                rt::Decimal::parse(std::string(sign) + std::string(static_cast<std::size_t>(digits), d) + (places.empty() ? "" : "." + places));
+            std::string out = picture.format(v);
+            if (out.find('#') != std::string::npos) continue;
+            out.erase(0, std::min(out.size(), out.find_first_not_of(' ')));
+            if (out.size() > bestWidth) bestWidth = out.size(), best = v;
+            any = true;
+            break;
+        }
+        if (!any) break;
+    }
+    return best;
+}
+
+// The date or time a picture prints widest in the control's font: the 28th of every month of
+// 2028, or 58 minutes 58 seconds past every hour.
+rt::Decimal widestMoment(const Control& c, bool date) {
+    static std::map<std::string, rt::Decimal> cache;
+    const std::string key = fontKey(c.font) + "|" + c.picture;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    const rt::Picture picture = rt::Picture::parse(c.picture);
+    std::vector<std::string> texts;
+    std::vector<rt::Decimal> values;
+    for (int i = 0; i < (date ? 12 : 24); ++i) {
+        const long n = date ? rt::dayNumber(2028, i + 1, 28) : ((i * 60L + 58) * 60 + 58) * 100 + 1;
+        values.emplace_back(static_cast<std::int64_t>(n));
+        texts.push_back(picture.format(values.back()));
+    }
+    const std::string widest = widestText(c.font, texts);
+    return cache[key] = values[static_cast<std::size_t>(std::find(texts.begin(), texts.end(), widest) - texts.begin())];
+}
+
+// As much of `full` as fits `c`'s width: the sample of a control whose text the layout leaves
+// to its own frame (see CheckLayout).
+std::string fittingText(const Control& c, const std::string& full) {
     std::size_t lo = 0, hi = full.size();
     while (lo < hi) {  // the longest prefix whose ink fits
         const std::size_t mid = (lo + hi + 1) / 2;
@@ -115,22 +178,35 @@ std::string fittingText(const Control& c, std::size_t maxChars) {
     return out;
 }
 
-std::optional<rt::ExprValue> sampleOf(const Control& c) {
+// A text field's widest value: every position of its picture filled with the widest character
+// its values use; in a control of several lines, words of eight with a blank between, so that
+// the text wraps as real text does.
+std::string widestText(const Control& c, std::size_t chars) {
+    const char w = widestChar(c.font, holdsDigits(c.use) ? kDigits : kTextChars);
+    const int lineHeight = c.font.size * 1000 * 115 / (72 * 100);
+    std::string out(chars, w);
+    if (c.height >= 2 * lineHeight)
+        for (std::size_t i = 8; i < out.size(); i += 9) out[i] = ' ';
+    return out;
+}
+
+std::optional<rt::ExprValue> sampleOf(const Control& c, bool clipped) {
     if (c.kind == ControlKind::Check) return rt::ExprValue(1);
     if (c.kind == ControlKind::Barcode) return rt::ExprValue("KEL0001");
     if (c.kind == ControlKind::Image) return rt::ExprValue("");
     if (c.kind != ControlKind::String || c.picture.empty()) return std::nullopt;
     const rt::Picture p = rt::Picture::parse(c.picture);
     switch (p.kind()) {
-        case rt::PictureKind::Number: return rt::ExprValue(widestNumber(c.picture));
-        case rt::PictureKind::Date: return rt::ExprValue(rt::Decimal(80354));   // 12/28/2020
-        case rt::PictureKind::Time: return rt::ExprValue(rt::Decimal(8280001)); // 11:00 PM
-        case rt::PictureKind::Pattern: return rt::ExprValue(rt::Decimal(999999999));
+        case rt::PictureKind::Number: return rt::ExprValue(widestNumber(c));
+        case rt::PictureKind::Date: return rt::ExprValue(widestMoment(c, true));
+        case rt::PictureKind::Time: return rt::ExprValue(widestMoment(c, false));
+        case rt::PictureKind::Pattern: {
+            const char d = widestChar(c.font, kDigits);
+            return rt::ExprValue(rt::Decimal::parse(std::string(static_cast<std::size_t>(std::max(p.width(), 1)), d)));
+        }
         case rt::PictureKind::String: {
-            std::size_t width = 0;
-            for (char ch : c.picture)
-                if (ch >= '0' && ch <= '9') width = width * 10 + static_cast<std::size_t>(ch - '0');
-            return rt::ExprValue(fittingText(c, std::max<std::size_t>(width, 1)));
+            const std::string full = widestText(c, static_cast<std::size_t>(std::max(p.width(), 1)));
+            return rt::ExprValue(clipped ? fittingText(c, full) : full);
         }
     }
     return std::nullopt;
@@ -193,7 +269,7 @@ std::vector<std::string> DrawingFaults(const PageDrawing& d) {
     return faults;
 }
 
-std::vector<std::string> CheckLayout(const ReportLayout& layout) {
+std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<std::string>& clipped) {
     namespace fs = std::filesystem;
     ReportLayout shown = layout;
     Samples samples;
@@ -207,7 +283,7 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout) {
             if (!alternative) c.hidden = false;
             if (c.text.find("?PP?") != std::string::npos) c.text = "9999";  // the page count the previewer writes there
             if (c.kind == ControlKind::Barcode || c.kind == ControlKind::Image) c.hidden = true;  // not looked at
-            if (auto v = sampleOf(c); v && !c.use.empty()) samples.add(c.use, *v);
+            if (auto v = sampleOf(c, clipped.count(c.label) > 0); v && !c.use.empty()) samples.add(c.use, *v);
         }
     };
     prepare(shown.header);
@@ -246,7 +322,8 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout) {
             report.setResolver(&samples);
             report.setPageFolder(sub.string());
             for (const Control& c : band.controls)
-                if (auto v = sampleOf(c); v && !c.label.empty() && c.kind == ControlKind::String) report.setValue(c.label, *v);
+                if (auto v = sampleOf(c, clipped.count(c.label) > 0); v && !c.label.empty() && c.kind == ControlKind::String)
+                    report.setValue(c.label, *v);
             report.printBand(band.label);
             const PageQueue& pages = report.endReport();
             for (const std::string& page : pages.files)

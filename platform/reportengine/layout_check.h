@@ -8,17 +8,24 @@
 //       ...  // "KelRpt$KelRpt027 P1$REPORT ?PAGEHEADER: "Box 11 is Sec 457 ..." overlaps "Box 14: Other""
 //
 // What callers may rely on:
-// - Every band prints once (the header and footer with the first page), each control with a
-//   sample of its kind: a number at the widest its picture shows (the largest negative amount,
-//   or positive count, that does not overflow it), a date and a time of two-digit fields, a check box ticked, the
-//   page-count mark as "9999"; a text field as much of a long sample as fits its own width (a
-//   text that its own box cannot hold is the data's business, not the layout's). Static texts
-//   show as they stand. Hidden controls are shown too (a report may show them), except one in
-//   the place of a shown control: the two are alternatives, printed one at a time.
+// - Every band prints once (the header and footer with the first page), each control with the
+//   widest value its picture can print, measured in the control's own font: a number with every
+//   digit position filled with the widest digit (the largest negative amount, or positive count,
+//   that does not overflow it, with its sign and separators), a date or time at its widest (the
+//   widest month and hour), a pattern full of digits, a check box ticked, the page-count mark as
+//   "9999"; a text field with every position of its picture filled with the widest upper-case
+//   letter or digit (the widest digit where its name says it holds digits only: a TIN, SSN, EIN,
+//   ZIP code), in words of eight in a control of several lines. Static texts show as they
+//   stand. Hidden controls are shown too (a report may show them), except one in the place of a
+//   shown control: the two are alternatives, printed one at a time.
+// - The page player does not clip a text to its control. A control named in `clipped` shows
+//   only as much of its widest value as fits its own width: for a field whose widest value no
+//   sensible frame holds (a note of 255 characters), the caller says so by name.
 // - A fault is reported, one text each, when on one page of one band: the ink of two texts
 //   overlaps; a line crosses a text's ink; a text lies partly inside a frame (a box) and partly
 //   outside; or two check boxes touch or overlap. Barcodes and images are not looked at.
 // - A layout that cannot be printed (a bad picture value) throws as printing would.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +38,8 @@ namespace kel::re {
 std::vector<std::string> DrawingFaults(const PageDrawing& drawing);
 
 // Prints `layout` as above into a temporary folder (removed again) and answers the faults of
-// every page, each prefixed with the module, the report label and the band.
-std::vector<std::string> CheckLayout(const ReportLayout& layout);
+// every page, each prefixed with the module, the report label and the band; `clipped` holds
+// control labels as above.
+std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<std::string>& clipped = {});
 
 }  // namespace kel::re
