@@ -467,7 +467,7 @@ int RtFile::sql(std::string_view statement) {
     kel::dict::StatementFile st;
     st.setDriver(driver);
     std::string conn(kel::rt::clipText(owner));
-    if (conn.rfind("sqlite:", 0) != 0 && !conn.empty()) conn = "sqlite:" + conn;
+    if (!conn.empty()) conn = kel::dict::connectTextFor(conn);
     st.setOwner(conn);
     if (st.run(statement) != kel::dict::kNoError) {
         const auto& e = kel::dict::lastError();

@@ -282,6 +282,14 @@ public:
         std::map<std::string, std::size_t> byLower;
         PGresult* r = checked("SELECT TableName, Prefix FROM quorvel.DctTables");
         for (int i = 0; i < PQntuples(r); ++i) {
+            for (int col : {0, 1}) {
+                std::string v = PQgetvalue(r, i, col);
+                if (PQgetisnull(r, i, col) || v.find_first_not_of(' ') == std::string::npos) {
+                    PQclear(r);
+                    throw DictError("database " + label_ + ": dictionary table DctTables, row " + std::to_string(i + 1) +
+                                    ": " + (col ? "Prefix" : "TableName") + " is " + (v.empty() ? "NULL or blank" : "blank"));
+                }
+            }
             TableDef t;
             t.name = PQgetvalue(r, i, 0);
             t.prefix = PQgetvalue(r, i, 1);
@@ -507,7 +515,9 @@ std::string serverColumn(const std::string& def, std::string& name, std::string&
     else if (u == "DATE" || u == "TIME") server = "INTEGER";
     else if (u.rfind("DECIMAL", 0) == 0) server = "NUMERIC" + type.substr(7);
     else if (u == "REAL" || u == "DOUBLE" || u == "FLOAT") server = "DOUBLE PRECISION";
-    else if (u.rfind("VARCHAR", 0) == 0) server = type + (nocase ? " COLLATE nocase" : " COLLATE \"C\"");
+    // A database file does not hold a text to its declared size (the records do): neither does
+    // the server; the size stays in the column's comment.
+    else if (u.rfind("VARCHAR", 0) == 0) server = std::string("TEXT") + (nocase ? " COLLATE nocase" : " COLLATE \"C\"");
     else server = type;
     bool pk = u == "INTEGER" && upper(tail).find("PRIMARY KEY") != std::string::npos;
     note = name + " " + type + (pk ? " PK" : "");
@@ -528,7 +538,19 @@ std::string serverSchema() {
     // Texts compare and sort byte by byte, as in a database file; the names SQLite compares
     // without regard to letter case (NOCASE) get a collation that does the same.
     std::string out = "CREATE SCHEMA quorvel;\nSET search_path TO quorvel;\n"
-                      "CREATE COLLATION nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);\n";
+                      "CREATE COLLATION nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);\n"
+                      // An INSERT that leaves the integer primary column empty gets one more than the
+                      // highest, as in a database file.
+                      "CREATE FUNCTION next_key() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                      "DECLARE v integer;\n"
+                      "BEGIN\n"
+                      "  IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN\n"
+                      "    EXECUTE format('SELECT COALESCE(MAX(%I), 0) + 1 FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA,\n"
+                      "                   TG_TABLE_NAME) INTO v;\n"
+                      "    NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], v));\n"
+                      "  END IF;\n"
+                      "  RETURN NEW;\n"
+                      "END $$;\n";
     for (const std::string& raw : statements(schemaSql())) {
         std::string s = strip(raw);
         if (upper(s).rfind("CREATE TABLE", 0) != 0) {
@@ -539,18 +561,24 @@ std::string serverSchema() {
         std::string table = strip(s.substr(12, open - 12));
         std::string body = s.substr(open + 1, s.rfind(')') - open - 1);
         std::vector<std::string> cols, notes;
-        bool hasPk = false;
+        std::string pk;
         for (const std::string& def : topLevel(body)) {
             std::string name, note;
             cols.push_back(serverColumn(def, name, note));
-            if (note.size() > 3 && note.compare(note.size() - 3, 3, " PK") == 0) hasPk = true;
+            if (note.size() > 3 && note.compare(note.size() - 3, 3, " PK") == 0) pk = name;
             notes.push_back("COMMENT ON COLUMN " + table + "." + name + " IS " + literal(note) + ";\n");
         }
         out += "CREATE TABLE " + table + " (\n";
-        // A table without an integer primary column keeps the order its rows were added in.
-        if (!hasPk) out += "  rowid BIGSERIAL,\n";
-        for (std::size_t i = 0; i < cols.size(); ++i) out += "  " + cols[i] + (i + 1 < cols.size() ? ",\n" : "\n");
-        out += ");\n";
+        // rowid, as the system's SQL may name it: the integer primary column, or for a table without
+        // one the order its rows were added in. It has no comment, so no record shows it.
+        if (pk.empty()) out += "  rowid BIGSERIAL,\n";
+        for (std::size_t i = 0; i < cols.size(); ++i) out += "  " + cols[i] + ",\n";
+        if (!pk.empty()) out += "  rowid INTEGER GENERATED ALWAYS AS (" + pk + ") STORED,\n";
+        out.erase(out.size() - 2);
+        out += "\n);\n";
+        if (!pk.empty())
+            out += "CREATE TRIGGER " + table + "_next_key BEFORE INSERT ON " + table +
+                   " FOR EACH ROW EXECUTE FUNCTION next_key(" + literal(lower(pk)) + ");\n";
         for (auto& n : notes) out += n;
     }
     return out;
