@@ -63,6 +63,8 @@ private:
     void addPdfPage(std::size_t i);
     void finishPdf();
     bool needsTools() const;
+    // What only the tools library's finishing pass does, security aside.
+    bool needsToolsBesidesSecurity() const;
     bool writeChunkFile();
     std::string tempName(bool keepPlaceholder);
     void dropChunkFiles() {
@@ -101,6 +103,7 @@ private:
     // finishing pass, which joins them in memory and writes the output once.
     std::vector<std::string> chunkFiles_;
     std::vector<std::string> scratch_;  // placeholders of this run
+    bool secured_ = false;  // the current creation document encrypts itself
 };
 
 std::string GenerationRun::tempName(bool keepPlaceholder) {
@@ -173,6 +176,16 @@ void GenerationRun::addPdfPage(std::size_t i) {
         creator_->SetCompression(pdf_.VBCOMPRESS, pdf_.VBTEXT, pdf_.VBASCII, pdf_.VCOLOR, pdf_.VJPGQUAL, pdf_.VINDEXED,
                                  pdf_.VMONO);
         creator_->EnableLinkAnalyzer(pdf_.VBENABLELINK);
+        // AES 256-bit the creation library writes itself, unless the finishing pass runs anyway.
+        secured_ = false;
+        if (pdf_.VBENABLESECURITY == 3 && !needsToolsBesidesSecurity()) {
+            if (creator_->SetSecurity(3, pdf_.PERMISSIONS, pdf_.VSUSERPW.view(), pdf_.VSOWNERPW.view()) != 0) {
+                fail("the security of the PDF (level 3, key length 256) could not be set (code " +
+                     std::to_string(creator_->GetLastError()) + ")");
+                return;
+            }
+            secured_ = true;
+        }
         if (pdf_.DOEMBEDDEDFONTS) {
             creator_->SetEmbeddingOptions(pdf_.DOEMBEDALLOW, pdf_.DOEMBEDFORCE, 0);
             if (pdf_.DOEMPTYEMBEDLIST) creator_->ClearNoEmbedList();
@@ -200,10 +213,23 @@ void GenerationRun::addPdfPage(std::size_t i) {
     }
 }
 
-bool GenerationRun::needsTools() const {
+bool GenerationRun::needsToolsBesidesSecurity() const {
+    WmfParserClass& parser = *pdf_.WPAR;
+    for (LONG n = 1; n <= parser.Records(); ++n) {
+        LONG type = 0, page = 0, user = 0;
+        REAL x = 0, y = 0;
+        std::string text;
+        if (parser.GetObject(n, type, page, x, y, user, text) == 0 &&
+            (type == kMarkerBookmark || type == kMarkerAnnotation || type == kMarkerWatermark))
+            return true;
+    }
     return (pdf_.BOOKMARKS && pdf_.BOOKMARKS->Records() > 0) || (pdf_.WATERMARKS && pdf_.WATERMARKS->Records() > 0) ||
-           (pdf_.ANNOTATIONS && pdf_.ANNOTATIONS->Records() > 0) || pdf_.DOOVERLAY || pdf_.VBENABLESECURITY != 0 ||
-           pdf_.DSG.SOURCE == 1 || pdf_.DSG.SOURCE == 2 || pdf_.VVERSION < 0x13 || pdf_.VVERSION > 0x17;
+           (pdf_.ANNOTATIONS && pdf_.ANNOTATIONS->Records() > 0) || pdf_.DOOVERLAY || pdf_.DSG.SOURCE == 1 ||
+           pdf_.DSG.SOURCE == 2 || pdf_.VVERSION < 0x13 || pdf_.VVERSION > 0x17;
+}
+
+bool GenerationRun::needsTools() const {
+    return needsToolsBesidesSecurity() || (pdf_.VBENABLESECURITY != 0 && !secured_);
 }
 
 // The creation document of the current output file, written to its temporary file for the tools.

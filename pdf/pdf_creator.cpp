@@ -171,6 +171,16 @@ LONG PdfCreatorClass::SetDocumentInfo(LONG kind, std::string_view text) {
     return LASTERRORCODE == 0 ? 0 : -1;
 }
 
+LONG PdfCreatorClass::SetSecurity(LONG level, LONG permissions, std::string_view userPassword,
+                                  std::string_view ownerPassword) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    const std::string user(clipRight(userPassword).substr(0, 255));
+    const std::string owner(clipRight(ownerPassword).substr(0, 255));
+    LASTERRORCODE = pm::PDM_SetSecurityA(PDFDOC, level, level == 3 ? 256 : 0, permissions, user.c_str(), owner.c_str());
+    return LASTERRORCODE == 0 ? 0 : -1;
+}
+
 LONG PdfCreatorClass::SetVersion(LONG version) {
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;

@@ -45,6 +45,10 @@ public:
     // text UTF-8) and the version (0x13..0x17) written into the file.
     kel::rt::LONG SetDocumentInfo(kel::rt::LONG kind, std::string_view text);
     kel::rt::LONG SetVersion(kel::rt::LONG version);
+    // The file's security, before the first page is written: level 3 (AES 256-bit) or 0 (none);
+    // passwords as the tools library's SetSecurity takes them.
+    kel::rt::LONG SetSecurity(kel::rt::LONG level, kel::rt::LONG permissions, std::string_view userPassword,
+                              std::string_view ownerPassword);
     kel::rt::LONG SetViewerSettings(kel::rt::LONG layout, kel::rt::LONG mode, kel::rt::LONG preferences);
     kel::rt::LONG WriteDocument(kel::rt::BYTE useOwnName, kel::rt::LONG flags, kel::rt::LONG showMode,
                                 std::string_view fileName);

@@ -57,6 +57,7 @@ struct Document {
     std::int32_t failure = PDM_OK;   // a page that could not be drawn or written fails the document
     DocumentInfo info;
     std::string version = "1.5";
+    std::shared_ptr<const Aes256Security> security;  // given to the file when it is made
     // The picture a count-only PDM_AddImageExA read, for the load of the same file that follows.
     std::string countedPath;
     std::shared_ptr<Image> counted;

@@ -70,24 +70,19 @@ void appendInt(std::string& out, long long v) {
     out.append(buf, r.ptr);
 }
 
-// A PDF text string: literal for plain ASCII, else UTF-16BE with its byte order mark.
-std::string textString(const std::string& utf8) {
-    bool ascii = true;
+bool plainAscii(const std::string& utf8) {
     for (unsigned char c : utf8)
-        if (c >= 0x80 || c < 0x20) ascii = false;
-    std::string out;
-    if (ascii) {
-        out += '(';
-        for (char c : utf8) {
-            if (c == '(' || c == ')' || c == '\\') out += '\\';
-            out += c;
-        }
-        return out + ')';
-    }
-    static const char* hex = "0123456789ABCDEF";
-    out = "<FEFF";
+        if (c >= 0x80 || c < 0x20) return false;
+    return true;
+}
+
+// A text string's bytes: plain ASCII as it is, else UTF-16BE with its byte order mark.
+std::string textBytes(const std::string& utf8) {
+    if (plainAscii(utf8)) return utf8;
+    std::string out = "\xFE\xFF";
     auto unit = [&](std::uint32_t u) {
-        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 0xF];
+        out += static_cast<char>((u >> 8) & 0xFF);
+        out += static_cast<char>(u & 0xFF);
     };
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -107,7 +102,18 @@ std::string textString(const std::string& utf8) {
             unit(cp);
         }
     }
-    return out + '>';
+    return out;
+}
+
+// A PDF text string: literal for plain ASCII, else UTF-16BE with its byte order mark.
+std::string textString(const std::string& utf8) {
+    if (!plainAscii(utf8)) return hexString(textBytes(utf8));
+    std::string out = "(";
+    for (char c : utf8) {
+        if (c == '(' || c == ')' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + ')';
 }
 
 std::string pdfDate() {
@@ -212,7 +218,8 @@ void PdfFile::object(int number, std::string_view body) {
 void PdfFile::stream(int number, std::string_view dict, std::string_view data, bool compress) {
     std::string packed;
     if (compress) packed = deflate(data);
-    const std::string_view bytes = compress ? std::string_view(packed) : data;
+    if (security_) packed = security_->encrypt(compress ? std::string_view(packed) : data);
+    const std::string_view bytes = compress || security_ ? std::string_view(packed) : data;
     offsets_.at(static_cast<std::size_t>(number)) = size_;
     std::string head;
     appendInt(head, number);
@@ -258,7 +265,9 @@ int PdfFile::blendState(re::Blend blend) {
     return n;
 }
 
-void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::string& version) {
+void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::string& asked) {
+    // AES 256-bit encryption is a 1.7 extension.
+    const std::string version = security_ && asked < "1.7" ? std::string("1.7") : asked;
     if (failed_ || std::fflush(spool_) != 0) throw kel::Error("PDF: the spool " + path_ + " could not be written");
     if (version.size() != 3) throw kel::Error("PDF: version " + version);
     {
@@ -295,6 +304,13 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         emit("\nendobj\n");
     };
 
+    // Streams and strings made here are encrypted like the spooled ones; the encryption
+    // dictionary and the cross-reference stream are not.
+    auto sealed = [&](std::string data) { return security_ ? security_->encrypt(data) : data; };
+    auto text = [&](const std::string& utf8) {
+        return security_ ? hexString(security_->encrypt(textBytes(utf8))) : textString(utf8);
+    };
+
     char line[32];
     // A subset's name carries a tag of six capitals made of the glyphs it keeps.
     for (const auto& [program, f] : fonts_) {
@@ -308,7 +324,8 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         name += '+';
         name += p.postScriptName;
 
-        const std::string packed = deflate(std::string_view(reinterpret_cast<const char*>(subset.data()), subset.size()));
+        const std::string packed =
+            sealed(deflate(std::string_view(reinterpret_cast<const char*>(subset.data()), subset.size())));
         std::string body = "<< /Length1 ";
         appendInt(body, static_cast<long long>(subset.size()));
         body += " /Length ";
@@ -361,7 +378,7 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
             cmap += "endbfchar\n";
         }
         cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        const std::string packedMap = deflate(cmap);
+        const std::string packedMap = sealed(deflate(cmap));
         body = "<< /Length ";
         appendInt(body, static_cast<long long>(packedMap.size()));
         body += " /Filter /FlateDecode >>\nstream\n";
@@ -416,6 +433,7 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         if (info.preferences & 0x80) body += " /PrintScaling /None";
         body += " >>";
     }
+    if (security_) body += " /Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>";
     body += " >>";
     object(catalog_, body);
     body = "<<";
@@ -427,10 +445,9 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         body += " /";
         body += key;
         body += ' ';
-        body += textString(*value);
+        body += text(*value);
     }
-    const std::string date = pdfDate();
-    body += " /CreationDate (" + date + ") >>";
+    body += " /CreationDate " + text(pdfDate()) + " >>";
     object(info_, body);
 
     std::random_device random;
@@ -444,6 +461,14 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     trailer += " 0 R /Info ";
     appendInt(trailer, info_);
     trailer += " 0 R /ID [<" + id + "> <" + id + ">]";
+    if (security_) {
+        const int encryption = static_cast<int>(offsets.size());
+        offsets.push_back(0);
+        object(encryption, security_->dictionary());
+        trailer += " /Encrypt ";
+        appendInt(trailer, encryption);
+        trailer += " 0 R";
+    }
     const std::uint64_t xref = at;
     if (version >= "1.5") {
         // A cross-reference stream: read in one piece (a table is read entry by entry).

@@ -16,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "platform/pdfmake/font_program.h"
+#include "platform/pdfmake/pdf_security.h"
 #include "platform/reportengine/canvas.h"
 
 namespace kel::pdfmake {
@@ -45,6 +48,10 @@ public:
     PdfFile(const PdfFile&) = delete;
     PdfFile& operator=(const PdfFile&) = delete;
 
+    // Strings and streams written from now on are encrypted with it, and the file gets its
+    // encryption dictionary (and version 1.7 at least). Set it before the first stream.
+    void encryptWith(std::shared_ptr<const Aes256Security> security) { security_ = std::move(security); }
+
     int reserve();
     void object(int number, std::string_view body);
     // dict: the entries besides /Length and /Filter. compress false: data is already encoded.
@@ -63,7 +70,7 @@ public:
     bool failed() const { return failed_; }
 
     // The complete file onto out: version is "1.4", "1.7" ... Throws kel::Error.
-    void write(std::ostream& out, const DocumentInfo& info, const std::string& version);
+    void write(std::ostream& out, const DocumentInfo& info, const std::string& asked);
 
 private:
     void put(std::string_view bytes);
@@ -85,6 +92,7 @@ private:
     std::vector<int> pageObjects_;
     std::map<const FontProgram*, UsedFont> fonts_;
     std::map<re::Blend, int> states_;
+    std::shared_ptr<const Aes256Security> security_;
 };
 
 // A canvas that writes PDF operators for one content stream of `file` (a form whose matrix turns

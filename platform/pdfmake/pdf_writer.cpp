@@ -135,7 +135,10 @@ std::int32_t writePages(Document& doc, bool all) {
         while (doc.firstUnwritten < doc.pages.size()) {
             Page& page = *doc.pages[doc.firstUnwritten];
             if (!page.ended && !all) break;
-            if (!doc.file) doc.file = std::make_unique<PdfFile>();
+            if (!doc.file) {
+                doc.file = std::make_unique<PdfFile>();
+                doc.file->encryptWith(doc.security);
+            }
             page.ended = true;
             const std::int32_t answer = writePage(*doc.file, page);
             if (answer != PDM_OK) return doc.failure = answer;

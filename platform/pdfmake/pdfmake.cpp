@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/pdfmake/document.h"
+#include "platform/reportengine/cp1252.h"
 
 namespace kel::pdfmake {
 namespace {
@@ -182,6 +183,30 @@ std::int32_t PDM_SetVersion(std::int32_t document, std::int32_t version) {
     if (!doc) return PDM_E_HANDLE;
     if (version < 0x13 || version > 0x17) return PDM_E_ARGUMENT;
     doc->version = "1." + std::to_string(version - 0x10);
+    return PDM_OK;
+}
+
+std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::int32_t keyLength,
+                              std::int32_t permissions, const char* userPassword, const char* ownerPassword) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (doc->file) return PDM_E_STATE;
+    if (level == 0) {
+        doc->security.reset();
+        return PDM_OK;
+    }
+    if (level != 3 || keyLength != 256) return PDM_E_UNSUPPORTED;
+    const char* passwords[] = {userPassword ? userPassword : "", ownerPassword ? ownerPassword : ""};
+    for (const char* p : passwords)
+        if (strnlen(p, 256) > 255) return PDM_E_ARGUMENT;
+    try {
+        doc->security = std::make_shared<const Aes256Security>(
+            re::cp1252ToUtf8(passwords[0]), re::cp1252ToUtf8(passwords[1]), static_cast<std::uint32_t>(permissions));
+    } catch (const std::bad_alloc&) {
+        return PDM_E_MEMORY;
+    } catch (const std::exception&) {
+        return PDM_E_WRITE;
+    }
     return PDM_OK;
 }
 

@@ -1,0 +1,138 @@
+#include "platform/pdfmake/pdf_security.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/runtime/error.h"
+
+namespace kel::pdfmake {
+namespace {
+
+using Bytes = std::string;
+
+struct CipherContext {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+Bytes randomBytes(std::size_t n) {
+    Bytes out(n, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
+        throw kel::Error("PDF: no random bytes for the encryption");
+    return out;
+}
+
+// One pass of a cipher over data: padding only when asked.
+Bytes crypt(const EVP_CIPHER* cipher, const unsigned char* key, const unsigned char* iv, std::string_view data,
+            bool padding) {
+    CipherContext c;
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, cipher, nullptr, key, iv) != 1 ||
+        EVP_CIPHER_CTX_set_padding(c.ctx, padding ? 1 : 0) != 1)
+        throw kel::Error("PDF: the encryption could not start");
+    Bytes out(data.size() + 16, '\0');
+    int n = 0, tail = 0;
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    if (EVP_EncryptUpdate(c.ctx, o, &n, reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int>(data.size())) != 1 ||
+        EVP_EncryptFinal_ex(c.ctx, o + n, &tail) != 1)
+        throw kel::Error("PDF: the encryption failed");
+    out.resize(static_cast<std::size_t>(n + tail));
+    return out;
+}
+
+Bytes digest(const EVP_MD* md, std::string_view data) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) throw kel::Error("PDF: the hash failed");
+    return Bytes(reinterpret_cast<char*>(out), n);
+}
+
+// The hash of revision 6: SHA-256 of the input, then rounds of AES-128 and SHA-256/384/512 until
+// at least 64 rounds are done and the last byte of the round's ciphertext says stop.
+Bytes hash6(std::string_view password, std::string_view salt, std::string_view userKey) {
+    Bytes k = digest(EVP_sha256(), Bytes(password) + Bytes(salt) + Bytes(userKey));
+    for (int round = 0;; ++round) {
+        Bytes block = Bytes(password) + k + Bytes(userKey);
+        Bytes k1;
+        k1.reserve(block.size() * 64);
+        for (int i = 0; i < 64; ++i) k1 += block;
+        const auto* kb = reinterpret_cast<const unsigned char*>(k.data());
+        const Bytes e = crypt(EVP_aes_128_cbc(), kb, kb + 16, k1, false);
+        unsigned sum = 0;
+        for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(e[static_cast<std::size_t>(i)]);
+        const EVP_MD* md = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
+        k = digest(md, e);
+        if (round >= 63 && static_cast<unsigned char>(e.back()) <= round - 31) break;
+    }
+    return k.substr(0, 32);
+}
+
+std::string_view first127(std::string_view password) { return password.substr(0, 127); }
+
+}  // namespace
+
+std::string hexString(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "<";
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0xF];
+    }
+    return out + ">";
+}
+
+std::int32_t permissionValue(std::uint32_t permissions) {
+    std::uint32_t p = ~3u;
+    // Extraction for accessibility is always granted at this revision (bit 10 stays on).
+    for (int b : {3, 4, 5, 6, 9, 11, 12})
+        if (!(permissions & (1u << (b - 1)))) p &= ~(1u << (b - 1));
+    if (!(permissions & (1u << 2))) p &= ~(1u << 11);
+    return static_cast<std::int32_t>(p);
+}
+
+Aes256Security::Aes256Security(std::string_view userPassword, std::string_view ownerPassword,
+                               std::uint32_t permissions)
+    : p_(permissionValue(permissions)) {
+    const Bytes key = randomBytes(32);
+    std::memcpy(key_, key.data(), 32);
+    const std::string_view user = first127(userPassword), owner = first127(ownerPassword);
+    const unsigned char zero[16] = {};
+
+    const Bytes userSalts = randomBytes(16);
+    u_ = hash6(user, userSalts.substr(0, 8), "") + userSalts;
+    const Bytes userKey = hash6(user, userSalts.substr(8, 8), "");
+    ue_ = crypt(EVP_aes_256_cbc(), reinterpret_cast<const unsigned char*>(userKey.data()), zero, key, false);
+
+    const Bytes ownerSalts = randomBytes(16);
+    o_ = hash6(owner, ownerSalts.substr(0, 8), u_) + ownerSalts;
+    const Bytes ownerKey = hash6(owner, ownerSalts.substr(8, 8), u_);
+    oe_ = crypt(EVP_aes_256_cbc(), reinterpret_cast<const unsigned char*>(ownerKey.data()), zero, key, false);
+
+    Bytes perms(16, '\0');
+    const auto p = static_cast<std::uint32_t>(p_);
+    for (int i = 0; i < 4; ++i) perms[static_cast<std::size_t>(i)] = static_cast<char>((p >> (8 * i)) & 0xFF);
+    for (int i = 4; i < 8; ++i) perms[static_cast<std::size_t>(i)] = static_cast<char>(0xFF);
+    perms.replace(8, 4, "Tadb");
+    perms.replace(12, 4, randomBytes(4));
+    perms_ = crypt(EVP_aes_256_ecb(), key_, nullptr, perms, false);
+}
+
+Aes256Security::~Aes256Security() { OPENSSL_cleanse(key_, sizeof key_); }
+
+std::string Aes256Security::encrypt(std::string_view data) const {
+    const Bytes iv = randomBytes(16);
+    return iv + crypt(EVP_aes_256_cbc(), key_, reinterpret_cast<const unsigned char*>(iv.data()), data, true);
+}
+
+std::string Aes256Security::dictionary() const {
+    return "<< /Filter /Standard /V 5 /R 6 /Length 256 /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 "
+           "/Length 32 >> >> /StmF /StdCF /StrF /StdCF /P " +
+           std::to_string(p_) + " /O " + hexString(o_) + " /U " + hexString(u_) + " /OE " + hexString(oe_) + " /UE " + hexString(ue_) +
+           " /Perms " + hexString(perms_) + " /EncryptMetadata true >>";
+}
+
+}  // namespace kel::pdfmake
