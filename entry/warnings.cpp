@@ -105,7 +105,8 @@ int OpenFileChecked(kel::dict::File& file, kel::rt::BYTE create, kel::rt::BYTE n
     case kel::dict::kKeyInvalid:
         ShowWarning(2, name);  // halts unless the user agrees
         try {
-            kel::dict::Database::current().exec("REINDEX Quorvel." + file.def().name);
+            auto& db = kel::dict::Database::current();
+            db.exec(db.rewrite("REINDEX Quorvel." + file.def().name));
         } catch (const kel::dict::DictError&) {
             ShowWarning(3, name);
         }

@@ -171,10 +171,13 @@ public:
         case kNumericOid: {
             // A column of a table: at its declared places. An expression (a sum, IsNull(amount,0)):
             // the only decimals the database holds are amounts, so as cents when it has at most
-            // two places, else as its text (exact either way).
+            // two places, else as its text (exact either way). The server prints every place of a
+            // decimal's scale, and an amount's scale is at least two, so an expression written
+            // without a point is a whole number: the server sums a count (bigint) as NUMERIC.
             int places = places_[static_cast<std::size_t>(i)];
             int mod = PQfmod(res_, i);
             if (places < 0 && mod >= 4) places = (mod - 4) & 0xffff;
+            if (places < 0 && t.find('.') == std::string::npos) places = 0;
             if (places < 0) places = 2;
             if (auto v = scaledInteger(t, places)) return *v;
             return t;

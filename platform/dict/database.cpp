@@ -184,6 +184,7 @@ const TableDef* Database::table(std::string_view nameOrPrefix) const {
 }
 
 void Database::exec(std::string_view sql) { conn_->exec(sql); }
+std::string Database::rewrite(std::string_view serverSql) const { return conn_->rewrite(serverSql); }
 
 const ColumnDef* TableDef::column(std::string_view n) const {
     std::string u = internal::upper(n);

@@ -124,6 +124,15 @@ std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to,
                     continue;
                 }
             }
+            if (pg && isWord(k, "REINDEX")) {
+                // The server reindexes a table as REINDEX TABLE name.
+                std::size_t a = nextNonSpace(t, i + 1);
+                if (a < to && !isWord(t[a], "TABLE") && !isWord(t[a], "INDEX") && !isWord(t[a], "SCHEMA") &&
+                    !isWord(t[a], "DATABASE") && !isWord(t[a], "SYSTEM")) {
+                    out += k.text + " TABLE";
+                    continue;
+                }
+            }
             if (isWord(k, "SELECT")) {
                 std::size_t a = nextNonSpace(t, i + 1);
                 std::size_t b = a < to ? nextNonSpace(t, a + 1) : to;

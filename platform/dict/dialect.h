@@ -14,6 +14,7 @@
 //   IsNull, TOP, Len, GetDate   as for SQLite
 //   instr(text, part)       -> strpos(text, part)
 //   Quorvel.dbo.Table       -> Quorvel.Table (the three-part name of the table in its schema)
+//   REINDEX name            -> REINDEX TABLE name
 //   "Name", [Name]          -> "name"   (the server folds unquoted names to lower case; the tables
 //                              are created so; result names are spelled back by the back end)
 //

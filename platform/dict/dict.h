@@ -154,6 +154,8 @@ public:
     const std::vector<TableDef>& tables() const { return tables_; }
     // Runs SQL that answers no rows (the schema, fixtures); throws DictError on failure.
     void exec(std::string_view sql);
+    // A statement of the server dialect as this database's back end runs it (dialect.h).
+    std::string rewrite(std::string_view serverSql) const;
 
     ~Database();
     Database(const Database&) = delete;

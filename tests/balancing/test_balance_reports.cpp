@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -343,7 +344,9 @@ TEST_F(BalanceReports, RefusedStatementShowsTheDatabaseTextAndEndsWithoutReportO
     BalanceReport941(p);
     EXPECT_EQ(prompts(), (std::vector<std::string>{"report.askpreview", "balancing.sql"}));
     const std::string text = nlohmann::json::parse(transcript_->lines().back())["text"];
-    EXPECT_NE(text.find("no such table"), std::string::npos) << text;
+    std::string lowered = text;  // the database's own text names the table it lacks
+    for (auto& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(lowered.find("maglogst"), std::string::npos) << text;
     EXPECT_EQ(dict::GlobalResponse, dict::RequestCancelled);
     EXPECT_TRUE(bands().empty());
     EXPECT_TRUE(exports().empty());

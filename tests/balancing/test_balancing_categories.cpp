@@ -3,6 +3,7 @@
 // MagGenAsCFS, the state filing log), and the result rows keep or drop what they should.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -193,7 +194,9 @@ TEST_F(BalancingCategories, RefusedStatementCarriesTheDatabaseText) {
         RunStatement("SELECT Level1 FROM Quorvel.NoSuchTable", 8, [&](const ResultColumns& row) { AddFederalRow(q, row); });
         FAIL() << "a refused statement was taken as an empty result";
     } catch (const BalancingSqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("no such table"), std::string::npos) << e.what();
+        std::string lowered = e.what();  // the database's own text names the table it lacks
+        for (auto& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_NE(lowered.find("nosuchtable"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(q.empty());
 }

@@ -270,6 +270,40 @@ TEST(Statement, RewriteTouchesOnlyTokens) {
     for (auto& c : cases) EXPECT_EQ(toSqlite(c.in), c.out) << c.in;
 }
 
+TEST(Statement, SumsOfCountsStayCountsBesideSumsOfAmounts) {
+    // Form1099Q of the fixture: five forms of filer 1, one of filer 2, Box1Amt 1035.75 in all.
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("sumcounts"));
+    StatementFile s;
+    ASSERT_EQ(s.run("SELECT Sum(Forms) AS Forms, Sum(C1) AS C1 FROM (SELECT Count(*) AS Forms, Sum(Box1Amt) AS C1 "
+                    "FROM Quorvel.Form1099Q GROUP BY FilerID) AS T1"),
+              0)
+        << lastError().driverMessage;
+    ASSERT_EQ(s.next(), 0);
+    EXPECT_EQ(s.record().getLong("Forms"), 6);
+    EXPECT_EQ(s.record().getDecimal("C1").toString(), "1035.75");
+}
+
+TEST(Statement, ServerRewriteReindexesTablesByItsOwnForm) {
+    struct Case {
+        const char* in;
+        const char* sqlite;
+        const char* server;
+    } cases[] = {
+        {"REINDEX Quorvel.Filers", "REINDEX Quorvel.Filers", "REINDEX TABLE Quorvel.Filers"},
+        {"reindex  Quorvel.dbo.Filers", "reindex  Quorvel.dbo.Filers", "reindex TABLE  Quorvel.Filers"},
+        {"REINDEX TABLE quorvel.filers", "REINDEX TABLE quorvel.filers", "REINDEX TABLE quorvel.filers"},
+        {"SELECT 'REINDEX x' AS Reindexed", "SELECT 'REINDEX x' AS Reindexed", "SELECT 'REINDEX x' AS Reindexed"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(toSqlite(c.in), c.sqlite) << c.in;
+        EXPECT_EQ(toPostgres(c.in), c.server) << c.in;
+    }
+    // The back end in use takes its own form (the rebuild of a damaged key runs it).
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("reindex"));
+    Database& db = Database::current();
+    EXPECT_NO_THROW(db.exec(db.rewrite("REINDEX Quorvel.Form1099Q")));
+}
+
 TEST(Validation, FindsTheFixturesBadForms) {
     kel::fixtures::buildValidationFixture(kel::fixtures::freshDbPath("validation"));
     struct Case {
