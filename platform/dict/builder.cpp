@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/dict/backend.h"
 #include "platform/dict/dict_internal.h"
 
 namespace kel::dict {
@@ -95,20 +96,23 @@ void DataBuilder::update(std::string_view table, std::int64_t id, const Fields& 
     if (s.next() != kNoError) throw DictError("update: no row " + std::to_string(id) + " in " + f.name());
     Fields setList = fields;
     std::string sets;
-    std::vector<Value> params;
+    std::vector<internal::Bound> params;
     Record scratch(f.def().columns, f.def().prefix);
     applyFields(scratch, setList);
     for (auto& [name, v] : setList) {
         (void)v;
-        sets += (sets.empty() ? "" : ", ") + internal::quoteId(f.def().column(name)->name) + " = ?";
-        params.push_back(scratch.value(name));
+        const ColumnDef& c = *f.def().column(name);
+        sets += (sets.empty() ? "" : ", ") + internal::quoteId(c.name) + " = ?";
+        // An amount crosses as its scaled integer with its places, as File's own writes do: the
+        // server takes it as a decimal, not as a whole number of cents.
+        params.push_back({scratch.value(name), c.kind == ColumnDef::Kind::Amount ? c.places : 0});
     }
-    params.push_back(id);
-    StatementFile u;
-    u.runOrThrow("UPDATE Quorvel." + internal::quoteId(f.name()) + " SET " + sets + " WHERE " +
-                     internal::quoteId(f.def().primaryColumn) + " = ?",
-                 params);
-    if (u.next() != kRecordNotAvailable) throw DictError("update of " + f.name() + " failed: " + lastError().driverMessage);
+    params.push_back({Value(id), 0});
+    internal::Connection& conn = Database::current().conn();
+    const std::string upd = conn.rewrite("UPDATE Quorvel." + internal::quoteId(f.name()) + " SET " + sets + " WHERE " +
+                                       internal::quoteId(f.def().primaryColumn) + " = ?");
+    if (conn.change(upd, params, "update(" + f.name() + ")") != kNoError)
+        throw DictError("update of " + f.name() + " failed: " + lastError().driverMessage);
 }
 
 void DataBuilder::addStandardStates() {

@@ -283,6 +283,20 @@ TEST(Statement, SumsOfCountsStayCountsBesideSumsOfAmounts) {
     EXPECT_EQ(s.record().getDecimal("C1").toString(), "1035.75");
 }
 
+TEST(DataBuilder, UpdatedAmountsReadBackAsWritten) {
+    // An e-file log's amounts changed after the row was added, as the demo fills them.
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("builderupdate"));
+    kel::dict::DataBuilder b;
+    const std::int64_t id = b.add("MagLog", {{"FormType", std::int64_t{9}}, {"Amount1", std::string("1.00")}});
+    b.update("MagLog", id, {{"Amount1", std::string("799050.00")}, {"Amount17", std::string("-0.05")}});
+    StatementFile s;
+    ASSERT_EQ(s.run("SELECT Amount1, Amount17 FROM Quorvel.MagLog WHERE MagLogID = ?", {Value{id}}), 0)
+        << lastError().driverMessage;
+    ASSERT_EQ(s.next(), 0);
+    EXPECT_EQ(s.record().getDecimal("Amount1").toString(), "799050.00");
+    EXPECT_EQ(s.record().getDecimal("Amount17").toString(), "-0.05");
+}
+
 TEST(Statement, ServerRewriteReindexesTablesByItsOwnForm) {
     struct Case {
         const char* in;
