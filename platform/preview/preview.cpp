@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "platform/os/os.h"
 #include "platform/reportengine/page_player.h"
 #include "platform/reportengine/wmf_writer.h"
+#include "platform/runtime/workers.h"
 #include "platform/ui/ui.h"
 
 namespace kel::preview {
@@ -43,12 +45,17 @@ int Supported() { return 1; }
 
 int AssgnPgOfPg(kel::re::PageQueue& pages) {
     int total = static_cast<int>(pages.files.size());
-    int changed = 0;
-    std::set<std::string> done;
+    // Each page file once (copies repeat them), in page order; the files are independent.
+    std::vector<const std::string*> files;
+    std::set<std::string_view> seen;
     for (const auto& f : pages.files)
-        if (!pages.withoutMark.contains(f) && done.insert(f).second) changed += kel::re::replacePageCountMark(f, total);
+        if (!pages.withoutMark.contains(f) && seen.insert(f).second) files.push_back(&f);
+    std::vector<int> changed(files.size(), 0);
+    kel::forEachOnCores(files.size(), [&](std::size_t i) { changed[i] = kel::re::replacePageCountMark(*files[i], total); });
     if (pages.bandLog) pages.bandLog->replacePageCountMark(total);
-    return changed;
+    int sum = 0;
+    for (int n : changed) sum += n;
+    return sum;
 }
 
 void HandleCopies(kel::re::PageQueue& pages, int copies) {

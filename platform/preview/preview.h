@@ -8,9 +8,11 @@
 // What callers may rely on:
 // - AssgnPgOfPg writes the page count into every "?PP?" mark of the pages (the page files and
 //   the report's band log alike). The count is the number of pages in the queue when it is
-//   called, so call it before HandleCopies. A page file that is not a valid page image is a
-//   kel::Error (WmfError) naming the file; pages already done stay done. Pages the queue names in
-//   `withoutMark` (the report's pages that hold no mark) are not read at all.
+//   called, so call it before HandleCopies. The files are filled on a few threads at once. A
+//   page file that is not a valid page image is a kel::Error (WmfError) naming the file, thrown
+//   when every thread has stopped; when several are not, the first in page order is named.
+//   Pages before it are done, pages after it may be; the band log is left as it was. Pages the
+//   queue names in `withoutMark` (the report's pages that hold no mark) are not read at all.
 // - PrintPreview shows one page at a time, from `startPage` (1-based; 0: the first). A page is
 //   drawn to PNG (page0001.png, ...) only when it is shown, together with the page after it, in
 //   the preview folder of the settings (a new private temporary folder when none is set,

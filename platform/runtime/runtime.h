@@ -13,6 +13,7 @@
 //   window.h   headless modal windows, their controls, events and a deterministic timer
 //   halt.h     Halt: stops the run with a message and a non-zero exit status
 //   error.h    kel::Error, the one error type of the platform layer
+//   workers.h  independent steps of a loop run on a few threads, the first failure kept
 #include "platform/runtime/bcd.h"
 #include "platform/runtime/bind.h"
 #include "platform/runtime/dates.h"
@@ -25,3 +26,4 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/values.h"
 #include "platform/runtime/window.h"
+#include "platform/runtime/workers.h"

@@ -105,6 +105,28 @@ TEST(Preview, PagesKnownToHoldNoMarkAreLeftUnread) {
     EXPECT_THROW(preview::AssgnPgOfPg(q), kel::Error);
 }
 
+TEST(Preview, TheFirstBrokenPageInPageOrderIsTheOneNamed) {
+    Printed p("pgofpg-broken", 200);
+    re::PageQueue& q = p.report->pages();
+    ASSERT_EQ(q.size(), 20u);
+    for (std::size_t i : {6u, 15u}) std::ofstream(q.files[i], std::ios::binary | std::ios::trunc) << "not a page image";
+    try {
+        preview::AssgnPgOfPg(q);
+        ADD_FAILURE() << "broken pages accepted";
+    } catch (const kel::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(q.files[6]), std::string::npos) << e.what();
+    }
+    // The pages before it are filled in.
+    for (std::size_t i = 0; i < 6; ++i) {
+        auto texts = re::testing::pageTexts(q.files[i]);
+        auto at = std::find(texts.begin(), texts.end(), "Page:");
+        ASSERT_NE(at, texts.end()) << i;
+        ASSERT_GE(texts.end() - at, 4) << i;
+        EXPECT_EQ(at[1], std::to_string(i + 1));
+        EXPECT_EQ(at[3], "20") << i;
+    }
+}
+
 TEST(Preview, AnswersWhatTheUserPressesAndRendersEveryPage) {
     Printed p("answers", 15);
     preview::Settings s;
