@@ -97,6 +97,43 @@ std::string lowerName(const Tok& k) {
     return "\"" + inner + "\"";
 }
 
+// The terms of the ORDER BY whose BY is t[i - 1], up to the end of its select, each with where
+// NULLs sort as a database file sorts them: first ascending, last descending (the server's default
+// is the other way round). A term that says where its NULLs go is left as it is. Answers the end.
+std::size_t orderTerms(const std::vector<Tok>& t, std::size_t i, std::size_t to, Target target, std::string& out) {
+    std::size_t start = i;
+    int depth = 0;
+    bool descending = false, placed = false;
+    auto close = [&](std::size_t end) {
+        std::string term = rewrite(t, start, end, target);
+        std::size_t keep = term.find_last_not_of(" \t\r\n");
+        if (keep != std::string::npos && !placed)
+            term.insert(keep + 1, descending ? " NULLS LAST" : " NULLS FIRST");
+        out += term;
+        descending = placed = false;
+    };
+    for (; i < to; ++i) {
+        const Tok& k = t[i];
+        if (k.kind == Tok::Punct && k.text == "(") ++depth;
+        else if (k.kind == Tok::Punct && k.text == ")") {
+            if (depth == 0) break;
+            --depth;
+        } else if (depth > 0 || k.kind == Tok::Space) continue;
+        else if (k.kind == Tok::Punct && k.text == ",") {
+            close(i);
+            out += ",";
+            start = i + 1;
+        } else if (k.kind == Tok::Punct && k.text == ";") break;
+        else if (isWord(k, "LIMIT") || isWord(k, "OFFSET") || isWord(k, "FETCH") || isWord(k, "FOR") ||
+                 isWord(k, "UNION") || isWord(k, "EXCEPT") || isWord(k, "INTERSECT"))
+            break;
+        else if (isWord(k, "NULLS")) placed = true;
+        else if (k.kind != Tok::Space) descending = isWord(k, "DESC");
+    }
+    close(i);
+    return i;
+}
+
 std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to, Target target) {
     const bool pg = target == Target::Postgres;
     std::string out;
@@ -121,6 +158,14 @@ std::string rewrite(const std::vector<Tok>& t, std::size_t from, std::size_t to,
                 if (close < to && t[close].text == ")") {
                     out += std::to_string(rt::today());
                     i = close;
+                    continue;
+                }
+            }
+            if (pg && isWord(k, "ORDER")) {
+                std::size_t by = nextNonSpace(t, i + 1);
+                if (by < to && isWord(t[by], "BY")) {
+                    for (std::size_t m = i; m <= by; ++m) out += t[m].text;
+                    i = orderTerms(t, by + 1, to, target, out) - 1;
                     continue;
                 }
             }

@@ -15,6 +15,8 @@
 //   instr(text, part)       -> strpos(text, part)
 //   Quorvel.dbo.Table       -> Quorvel.Table (the three-part name of the table in its schema)
 //   REINDEX name            -> REINDEX TABLE name
+//   ORDER BY a, b DESC      -> ORDER BY a NULLS FIRST, b DESC NULLS LAST   (NULLs sort lowest, as in
+//                              a database file; a term that names where its NULLs go is kept)
 //   "Name", [Name]          -> "name"   (the server folds unquoted names to lower case; the tables
 //                              are created so; result names are spelled back by the back end)
 //

@@ -318,6 +318,57 @@ TEST(Statement, ServerRewriteReindexesTablesByItsOwnForm) {
     EXPECT_NO_THROW(db.exec(db.rewrite("REINDEX Quorvel.Form1099Q")));
 }
 
+TEST(Statement, ServerRewritePutsNullsWhereADatabaseFileSortsThem) {
+    struct Case {
+        const char* in;
+        const char* server;
+    } cases[] = {
+        {"SELECT a FROM t ORDER BY a", "SELECT a FROM t ORDER BY a NULLS FIRST"},
+        {"SELECT a FROM t ORDER BY Tin  Asc ,Level2 Desc ", "SELECT a FROM t ORDER BY Tin  Asc NULLS FIRST ,Level2 Desc NULLS LAST "},
+        {"SELECT a FROM t order by IsNull(a, 'x,y') desc, Sum(b)", "SELECT a FROM t order by COALESCE(a, 'x,y') desc NULLS LAST, Sum(b) NULLS FIRST"},
+        {"SELECT a FROM t ORDER BY a DESC NULLS FIRST, b NULLS LAST", "SELECT a FROM t ORDER BY a DESC NULLS FIRST, b NULLS LAST"},
+        {"SELECT x FROM (Select Top 2 y FROM t ORDER BY y DESC) AS d ORDER BY x",
+         "SELECT x FROM (Select y FROM t ORDER BY y DESC NULLS LAST LIMIT 2) AS d ORDER BY x NULLS FIRST"},
+        {"SELECT row_number() OVER (ORDER BY a) FROM t ORDER BY 1 LIMIT 5",
+         "SELECT row_number() OVER (ORDER BY a NULLS FIRST) FROM t ORDER BY 1 NULLS FIRST LIMIT 5"},
+        {"SELECT 'ORDER BY a' AS OrderByText FROM t", "SELECT 'ORDER BY a' AS OrderByText FROM t"},
+    };
+    auto nulls = [](const std::string& sql) {
+        int n = 0;
+        for (std::size_t at = 0; (at = sql.find("NULLS", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(toPostgres(c.in), c.server) << c.in;
+        EXPECT_EQ(nulls(toSqlite(c.in)), nulls(c.in)) << "a database file sorts so by itself: " << c.in;
+    }
+
+    // The fixture's six Form1099Q forms with sources NULL (1, 5), '' (2), ' ' (6), 'A' (4), 'B' (3):
+    // grouped by source as the balancing report groups its levels, the empty source (NULL) comes
+    // first ascending and last descending, on either back end.
+    kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("nullorder"));
+    Database& db = Database::current();
+    db.exec(db.rewrite("UPDATE Quorvel.Form1099Q SET FormSource = NULL WHERE TaxRecID IN (1, 5)"));
+    db.exec(db.rewrite("UPDATE Quorvel.Form1099Q SET FormSource = '' WHERE TaxRecID = 2"));
+    db.exec(db.rewrite("UPDATE Quorvel.Form1099Q SET FormSource = 'B' WHERE TaxRecID = 3"));
+    db.exec(db.rewrite("UPDATE Quorvel.Form1099Q SET FormSource = 'A' WHERE TaxRecID = 4"));
+    db.exec(db.rewrite("UPDATE Quorvel.Form1099Q SET FormSource = ' ' WHERE TaxRecID = 6"));
+    auto order = [](const char* direction) {
+        StatementFile s;
+        if (s.run("SELECT CASE WHEN Level1 IS NULL THEN 'null' ELSE '[' || Level1 || ']' END AS Shown, Sum(TCount) AS "
+                  "TCount FROM (SELECT Quorvel.Form1099Q.FormSource AS Level1, Count(*) AS TCount FROM Quorvel.Form1099Q "
+                  "GROUP BY Quorvel.Form1099Q.FormSource) AS T1 GROUP BY Level1 ORDER BY Level1 " +
+                  std::string(direction)) != kNoError)
+            return "error: " + lastError().driverMessage;
+        std::string shown;
+        while (s.next() == kNoError)
+            shown += s.record().getText("Shown") + "x" + std::to_string(s.record().getLong("TCount")) + " ";
+        return shown;
+    };
+    EXPECT_EQ(order("Asc"), "nullx2 []x1 [ ]x1 [A]x1 [B]x1 ");
+    EXPECT_EQ(order("Desc"), "[B]x1 [A]x1 [ ]x1 []x1 nullx2 ");
+}
+
 TEST(Validation, FindsTheFixturesBadForms) {
     kel::fixtures::buildValidationFixture(kel::fixtures::freshDbPath("validation"));
     struct Case {
