@@ -2,6 +2,7 @@
 // The creation library's documents, pages and images, and the one table that maps handles to
 // them. Internal to platform/pdfmake.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,9 +12,11 @@
 
 #include <cairo.h>
 
+#include "platform/pdfmake/page_drawers.h"
 #include "platform/pdfmake/pdf_file.h"
 #include "platform/pdfmake/pdfmake.h"
 #include "platform/reportengine/wmf_reader.h"
+#include "platform/runtime/workers.h"
 
 namespace kel::pdfmake {
 
@@ -30,6 +33,7 @@ struct Image {
     int pixelWidth = 0, pixelHeight = 0;
     int jpegComponents = 0;
     int object = 0;                         // the written object, once placed
+    bool claimed = false;                   // the page that places it first draws it
     double objectWidth = 0, objectHeight = 0;  // the size (points) a metafile's form was drawn at
 };
 
@@ -51,9 +55,14 @@ struct Document {
     AnnotInfo annotInfo;
     std::int32_t jpegQuality = 75;
     std::vector<std::shared_ptr<Page>> pages;
-    std::size_t firstUnwritten = 0;  // pages before it are in the file
+    std::size_t firstUnwritten = 0;  // pages before it are in the file or drawn for it
     std::unordered_map<std::int32_t, std::shared_ptr<Image>> images;  // by handle
     std::unique_ptr<PdfFile> file;   // made with the first page written
+    // Ended pages being drawn, in page order, and who draws them (started with the first page,
+    // joined when the document is written or goes).
+    unsigned drawerThreads = coreWorkers();
+    std::deque<std::shared_ptr<PageJob>> inFlight;
+    std::unique_ptr<PageDrawers> drawers;
     std::int32_t failure = PDM_OK;   // a page that could not be drawn or written fails the document
     DocumentInfo info;
     std::string version = "1.5";
@@ -87,9 +96,12 @@ private:
 // Reads a picture file into images. Answers PDM_OK, PDM_E_FILE or PDM_E_FORMAT.
 std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Image>>* images);
 
-// Writes the ended pages at the start of doc's page list that are not yet written into doc's
-// file (all of the unwritten pages when `all`), in order, freeing their placements. Answers
-// PDM_OK or the document's failure (PDM_E_DRAW, PDM_E_WRITE, PDM_E_MEMORY).
+// Hands the ended pages at the start of doc's page list that are not yet written to doc's
+// drawers (all of the unwritten pages when `all`), in order, and commits the drawn ones into
+// doc's file in the same order, freeing their placements; when `all`, waits for every one. At
+// most a few pages are in flight: past that it waits for the first. Answers PDM_OK or the
+// document's failure (PDM_E_DRAW, PDM_E_WRITE, PDM_E_MEMORY), which a page drawn after the call
+// that handed it over may cause: a later call answers it.
 std::int32_t writePages(Document& doc, bool all);
 
 // Writes every page and the finished PDF to path, atomically. Answers PDM_OK, PDM_E_STATE (no

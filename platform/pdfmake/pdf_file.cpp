@@ -136,17 +136,17 @@ std::string pdfDate() {
 
 std::string Resources::dictionary() const {
     std::string out = "<<";
-    auto group = [&](const char* name, const char* prefix, const std::set<int>& objects) {
+    auto group = [&](const char* name, const char* prefix, const std::map<int, int>& objects) {
         if (objects.empty()) return;
         out += " /";
         out += name;
         out += " <<";
-        for (int n : objects) {
+        for (const auto& [resource, object] : objects) {
             out += " /";
             out += prefix;
-            appendInt(out, n);
+            appendInt(out, resource);
             out += ' ';
-            appendInt(out, n);
+            appendInt(out, object);
             out += " 0 R";
         }
         out += " >>";
@@ -216,10 +216,22 @@ void PdfFile::object(int number, std::string_view body) {
 }
 
 void PdfFile::stream(int number, std::string_view dict, std::string_view data, bool compress) {
-    std::string packed;
-    if (compress) packed = deflate(data);
-    if (security_) packed = security_->encrypt(compress ? std::string_view(packed) : data);
-    const std::string_view bytes = compress || security_ ? std::string_view(packed) : data;
+    if (compress) {
+        const std::string packed = deflate(data);
+        writeStream(number, dict, packed, true);
+    } else {
+        writeStream(number, dict, data, false);
+    }
+}
+
+void PdfFile::deflatedStream(int number, std::string_view dict, std::string_view deflated) {
+    writeStream(number, dict, deflated, true);
+}
+
+void PdfFile::writeStream(int number, std::string_view dict, std::string_view data, bool flate) {
+    std::string sealed;
+    if (security_) sealed = security_->encrypt(data);
+    const std::string_view bytes = security_ ? std::string_view(sealed) : data;
     offsets_.at(static_cast<std::size_t>(number)) = size_;
     std::string head;
     appendInt(head, number);
@@ -227,14 +239,14 @@ void PdfFile::stream(int number, std::string_view dict, std::string_view data, b
     head += dict;
     head += " /Length ";
     appendInt(head, static_cast<long long>(bytes.size()));
-    if (compress) head += " /Filter /FlateDecode";
+    if (flate) head += " /Filter /FlateDecode";
     head += " >>\nstream\n";
     put(head);
     put(bytes);
     put("\nendstream\nendobj\n");
 }
 
-int PdfFile::useFont(const FontProgram& font, std::string_view text) {
+int PdfFile::useFont(const FontProgram& font, const std::array<bool, 256>& codes) {
     UsedFont& f = fonts_[&font];
     if (f.font == 0) {
         f.program = &font;
@@ -243,15 +255,40 @@ int PdfFile::useFont(const FontProgram& font, std::string_view text) {
         f.file = reserve();
         f.toUnicode = reserve();
     }
-    for (unsigned char c : text) {
-        const std::uint16_t g = font.glyph[c];
+    for (int c = 0; c < 256; ++c) {
+        if (!codes[static_cast<std::size_t>(c)]) continue;
+        const std::uint16_t g = font.glyph[static_cast<std::size_t>(c)];
         if (g >= f.glyphs.size()) f.glyphs.resize(g + 1u, false);
         f.glyphs[g] = true;
-        f.codes[c] = true;
-        f.firstCode = std::min<int>(f.firstCode, c);
-        f.lastCode = std::max<int>(f.lastCode, c);
+        f.codes[static_cast<std::size_t>(c)] = true;
+        f.firstCode = std::min(f.firstCode, c);
+        f.lastCode = std::max(f.lastCode, c);
     }
     return f.font;
+}
+
+int PdfFile::image(const ImageStream& image) {
+    std::string dict = image.dict;
+    if (image.mask) {
+        const int mask = this->image(*image.mask);
+        dict += " /SMask ";
+        appendInt(dict, mask);
+        dict += " 0 R";
+    }
+    const int n = reserve();
+    writeStream(n, dict, image.data, image.deflated);
+    return n;
+}
+
+Resources PdfFile::place(const StreamUses& uses) {
+    Resources r;
+    int name = 0;
+    for (const FontUse& f : uses.fonts) r.fonts.emplace(++name, useFont(*f.program, f.codes));
+    name = 0;
+    for (const ImageStream& i : uses.images) r.xobjects.emplace(++name, image(i));
+    name = 0;
+    for (re::Blend b : uses.states) r.states.emplace(++name, blendState(b));
+    return r;
 }
 
 int PdfFile::blendState(re::Blend blend) {
@@ -841,8 +878,12 @@ re::TextInk PdfCanvas::textInk(const std::string& text) {
 void PdfCanvas::text(const std::string& text, const std::vector<double>* advances) {
     if (text.empty() || !haveFont() || !hasPoint_) return;
     const FontProgram& font = *s_.font;
-    const int n = file_.useFont(font, text);
-    resources_.fonts.insert(n);
+    // The font's resource name: its place among the fonts of the stream.
+    int n = 1;
+    while (n <= static_cast<int>(uses_.fonts.size()) && uses_.fonts[static_cast<std::size_t>(n - 1)].program != &font) ++n;
+    if (n > static_cast<int>(uses_.fonts.size())) uses_.fonts.push_back({&font, {}});
+    std::array<bool, 256>& codes = uses_.fonts[static_cast<std::size_t>(n - 1)].codes;
+    for (unsigned char ch : text) codes[ch] = true;
     const Matrix& m = s_.ctm;
     const double size = s_.fontSize;
     // Glyph space is y upward, the user space a page draws in y downward.
@@ -950,19 +991,21 @@ void PdfCanvas::paintImage(const re::RgbImage& image, bool nearest, re::Blend bl
         }
     }
     endText();
-    const int n = file_.reserve();
-    std::string dict = "/Type /XObject /Subtype /Image /Width ";
-    appendInt(dict, image.width);
-    dict += " /Height ";
-    appendInt(dict, image.height);
-    dict += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
-    if (!nearest) dict += " /Interpolate true";
-    file_.stream(n, dict, rgb);
-    resources_.xobjects.insert(n);
+    ImageStream stream;
+    stream.dict = "/Type /XObject /Subtype /Image /Width ";
+    appendInt(stream.dict, image.width);
+    stream.dict += " /Height ";
+    appendInt(stream.dict, image.height);
+    stream.dict += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    if (!nearest) stream.dict += " /Interpolate true";
+    stream.data = deflate(rgb);
+    uses_.images.push_back(std::move(stream));
+    const int n = static_cast<int>(uses_.images.size());
     out_ += "q\n";
     if (blend != re::Blend::Normal) {
-        const int g = file_.blendState(blend);
-        resources_.states.insert(g);
+        int g = 1;
+        while (g <= static_cast<int>(uses_.states.size()) && uses_.states[static_cast<std::size_t>(g - 1)] != blend) ++g;
+        if (g > static_cast<int>(uses_.states.size())) uses_.states.push_back(blend);
         out_ += "/G";
         appendInt(out_, g);
         out_ += " gs\n";

@@ -32,10 +32,34 @@ struct DocumentInfo {
     int layout = 0, mode = 0, preferences = 0;
 };
 
-// What a content stream uses, by object number (its resource names are made of them).
+// What a content stream uses: resource name numbers (/F3, /X3, /G3) to object numbers.
 struct Resources {
-    std::set<int> fonts, xobjects, states;
+    std::map<int, int> fonts, xobjects, states;
     std::string dictionary() const;
+};
+
+// An image stream made away from the file: the dictionary entries besides /Length, /Filter and
+// /SMask, and its data, Flate-compressed when `deflated`; a soft mask of its own when `mask`.
+struct ImageStream {
+    std::string dict;
+    std::string data;
+    bool deflated = true;
+    std::unique_ptr<ImageStream> mask;
+};
+
+// A font a content stream shows texts in, and the codes it shows.
+struct FontUse {
+    const FontProgram* program = nullptr;
+    std::array<bool, 256> codes{};
+};
+
+// What a content stream drawn away from the file refers to. It names them /F1, /F2 ..., /X1 ...
+// and /G1 ... by their places here (first use in the stream), so the stream does not depend on
+// what the file holds already or on when it is drawn.
+struct StreamUses {
+    std::vector<FontUse> fonts;
+    std::vector<ImageStream> images;
+    std::vector<re::Blend> states;
 };
 
 // Flate (zlib) at its fastest level. Throws kel::Error when zlib fails.
@@ -56,15 +80,21 @@ public:
     void object(int number, std::string_view body);
     // dict: the entries besides /Length and /Filter. compress false: data is already encoded.
     void stream(int number, std::string_view dict, std::string_view data, bool compress = true);
+    // The same for data deflate() made already.
+    void deflatedStream(int number, std::string_view dict, std::string_view deflated);
 
     int pagesObject() const { return pages_; }
     void addPage(int pageObject) { pageObjects_.push_back(pageObject); }
     std::size_t pageCount() const { return pageObjects_.size(); }
 
-    // The font's object number; its glyphs for `text` are noted for the subset.
-    int useFont(const FontProgram& font, std::string_view text);
+    // The font's object number; the glyphs of the codes are noted for the subset.
+    int useFont(const FontProgram& font, const std::array<bool, 256>& codes);
     // An ExtGState object with the blend mode.
     int blendState(re::Blend blend);
+    // The image written (its mask first); its object number.
+    int image(const ImageStream& image);
+    // What a stream drawn away from the file uses, written or noted here; the stream's resources.
+    Resources place(const StreamUses& uses);
 
     // Any write to the spool failed (a full disk): the document can't be written.
     bool failed() const { return failed_; }
@@ -74,6 +104,7 @@ public:
 
 private:
     void put(std::string_view bytes);
+    void writeStream(int number, std::string_view dict, std::string_view bytes, bool flate);
 
     struct UsedFont {
         const FontProgram* program = nullptr;
@@ -95,17 +126,18 @@ private:
     std::shared_ptr<const Aes256Security> security_;
 };
 
-// A canvas that writes PDF operators for one content stream of `file` (a form whose matrix turns
-// it upright): device space is the stream's own, in points, y downward from its top left corner.
-// Texts go out in WinAnsi, the glyphs they use noted in the file.
+// A canvas that writes PDF operators for one content stream (a form whose matrix turns it
+// upright): device space is the stream's own, in points, y downward from its top left corner.
+// Texts go out in WinAnsi. It touches no file: what the stream uses is kept in uses() for
+// PdfFile::place, so pages can be drawn on any thread.
 class PdfCanvas final : public re::Canvas {
 public:
-    explicit PdfCanvas(PdfFile& file) : file_(file) {}
+    PdfCanvas() = default;
 
     // The operators, complete (an open text object ended, open states restored).
     const std::string& finish();
-    // What they use.
-    const Resources& resources() const { return resources_; }
+    // What they use (the images made of painted bitmaps among them).
+    StreamUses& uses() { return uses_; }
 
     void save() override;
     void restore() override;
@@ -197,9 +229,8 @@ private:
     void endString();
     void endText();
 
-    PdfFile& file_;
     std::string out_;
-    Resources resources_;
+    StreamUses uses_;
     State s_;
     std::vector<State> saved_;
     Emitted emitted_;                    // the content stream's graphics state

@@ -1,5 +1,7 @@
 // Writes a document's pages into its file as they end, each picture once, and the finished PDF
-// atomically.
+// atomically. Pages are drawn by the document's drawers (page_drawers.h) and committed here, on
+// the document's thread, strictly in page order: object numbers, fonts' glyph sets and the
+// file's bytes do not depend on how many drawers there are or which finishes first.
 #include <cmath>
 #include <memory>
 #include <new>
@@ -7,8 +9,8 @@
 
 #include "platform/os/os.h"
 #include "platform/pdfmake/document.h"
+#include "platform/pdfmake/page_drawers.h"
 #include "platform/pdfmake/pdf_file.h"
-#include "platform/reportengine/page_player.h"
 
 namespace kel::pdfmake {
 namespace {
@@ -22,95 +24,39 @@ std::string num(double v) {
     return s == "-0" ? "0" : s;
 }
 
-// A metafile as a form of the size it is first placed at (y downward inside, as the page image
-// draws); false when the page image can't be played.
-bool writeForm(PdfFile& file, Image& image, double width, double height) {
-    PdfCanvas canvas(file);
-    try {
-        re::playPage(*image.metafile, canvas, width, height);
-    } catch (const std::exception&) {
-        return false;
-    }
-    image.object = file.reserve();
-    image.objectWidth = width;
-    image.objectHeight = height;
-    const std::string& content = canvas.finish();
-    const std::string dict = "/Type /XObject /Subtype /Form /BBox [0 0 " + num(width) + " " + num(height) +
-                             "] /Matrix [1 0 0 -1 0 " + num(height) + "] /Resources " +
-                             canvas.resources().dictionary();
-    file.stream(image.object, dict, content);
-    image.metafile.reset();
-    return true;
-}
-
-// The colour components of a JPEG's frame, and its colour space.
-std::string jpegColourSpace(int components) {
-    if (components == 1) return "/DeviceGray";
-    if (components == 4) return "/DeviceCMYK /Decode [1 0 1 0 1 0 1 0]";
-    return "/DeviceRGB";
-}
-
-// A PNG (cairo's premultiplied pixels, made straight again) or a JPEG (its own bytes) as an image.
-void writeBitmap(PdfFile& file, Image& image) {
-    image.object = file.reserve();
-    const std::string size = "/Width " + std::to_string(image.pixelWidth) + " /Height " + std::to_string(image.pixelHeight);
-    if (image.jpeg) {
-        file.stream(image.object,
-                    "/Type /XObject /Subtype /Image " + size + " /ColorSpace " + jpegColourSpace(image.jpegComponents) +
-                        " /BitsPerComponent 8 /Filter /DCTDecode",
-                    std::string_view(reinterpret_cast<const char*>(image.jpeg->data()), image.jpeg->size()), false);
+// A picture a drawer made, written into the file once; later placements use the object.
+void commitDraw(PdfFile& file, FirstDraw& d) {
+    Image& image = *d.image;
+    if (image.kind == Image::Kind::Metafile) {
+        const Resources resources = file.place(d.uses);
+        image.object = file.reserve();
+        image.objectWidth = d.width;
+        image.objectHeight = d.height;
+        const std::string dict = "/Type /XObject /Subtype /Form /BBox [0 0 " + num(d.width) + " " + num(d.height) +
+                                 "] /Matrix [1 0 0 -1 0 " + num(d.height) + "] /Resources " + resources.dictionary();
+        file.deflatedStream(image.object, dict, d.content);
+        image.metafile.reset();
     } else {
-        cairo_surface_t* s = image.bitmap.get();
-        cairo_surface_flush(s);
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        const bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
-        std::string rgb, mask;
-        bool translucent = false;
-        for (int y = 0; y < image.pixelHeight; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-            for (int x = 0; x < image.pixelWidth; ++x) {
-                const std::uint32_t p = row[x];
-                const unsigned a = alpha ? p >> 24 : 255;
-                auto straight = [&](unsigned c) { return static_cast<char>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a)); };
-                rgb += straight((p >> 16) & 0xFF);
-                rgb += straight((p >> 8) & 0xFF);
-                rgb += straight(p & 0xFF);
-                mask += static_cast<char>(a);
-                if (a != 255) translucent = true;
-            }
-        }
-        std::string dict = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true";
-        if (translucent) {
-            const int smask = file.reserve();
-            file.stream(smask, "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray /BitsPerComponent 8", mask);
-            dict += " /SMask " + std::to_string(smask) + " 0 R";
-        }
-        file.stream(image.object, dict, rgb);
+        image.object = file.image(d.bitmap);
+        image.bitmap.reset();
+        image.jpeg.reset();
     }
-    image.bitmap.reset();
-    image.jpeg.reset();
+    d = FirstDraw();
 }
 
-// One page: its placements as forms and images, its content stream and its page object.
+// One page: its placements of pictures written already, its content stream and its page object.
 std::int32_t writePage(PdfFile& file, Page& page) {
     Resources resources;
     std::string content;
     for (const Placement& p : page.placements) {
-        Image& image = *p.image;
+        const Image& image = *p.image;
+        if (image.object == 0) return PDM_E_DRAW;  // its first page failed
         double sx = p.width, sy = p.height;
-        if (image.object == 0) {
-            if (image.kind == Image::Kind::Metafile) {
-                if (!image.metafile || !writeForm(file, image, p.width, p.height)) return PDM_E_DRAW;
-            } else {
-                writeBitmap(file, image);
-            }
-        }
         if (image.kind == Image::Kind::Metafile) {
             sx = p.width / image.objectWidth;
             sy = p.height / image.objectHeight;
         }
-        resources.xobjects.insert(image.object);
+        resources.xobjects.emplace(image.object, image.object);
         content += "q " + num(sx) + " 0 0 " + num(sy) + " " + num(p.x) + " " + num(p.y - p.height) + " cm /X" +
                    std::to_string(image.object) + " Do Q\n";
     }
@@ -127,26 +73,74 @@ std::int32_t writePage(PdfFile& file, Page& page) {
     return file.failed() ? PDM_E_WRITE : PDM_OK;
 }
 
+// The job of an ended page: the pictures no page before it placed, claimed for this one, so
+// each is drawn once and by the first page that shows it.
+std::shared_ptr<PageJob> pageJob(const std::shared_ptr<Page>& page) {
+    auto job = std::make_shared<PageJob>();
+    job->page = page;
+    for (const Placement& p : page->placements) {
+        Image& image = *p.image;
+        if (image.object != 0 || image.claimed) continue;
+        image.claimed = true;
+        FirstDraw d;
+        d.image = p.image;
+        d.width = p.width;
+        d.height = p.height;
+        job->draws.push_back(std::move(d));
+    }
+    return job;
+}
+
+// A drawn page into the file, after every page before it.
+std::int32_t commit(Document& doc, PageJob& job) {
+    if (job.failure != PDM_OK) return job.failure;
+    for (FirstDraw& d : job.draws) commitDraw(*doc.file, d);
+    return writePage(*doc.file, *job.page);
+}
+
+// Pages in flight at most: enough to keep every drawer busy while the first waits for its turn.
+std::size_t inFlightLimit(unsigned drawers) { return 2 * static_cast<std::size_t>(drawers) + 2; }
+
 }  // namespace
 
 std::int32_t writePages(Document& doc, bool all) {
     if (doc.failure != PDM_OK) return doc.failure;
     try {
+        auto fail = [&](std::int32_t answer) {
+            doc.inFlight.clear();  // what the drawers still make of them is dropped
+            return doc.failure = answer;
+        };
+        auto commitFront = [&]() {
+            PageJob& job = *doc.inFlight.front();
+            doc.drawers->wait(job);
+            const std::int32_t answer = commit(doc, job);
+            doc.inFlight.pop_front();
+            return answer;
+        };
         while (doc.firstUnwritten < doc.pages.size()) {
-            Page& page = *doc.pages[doc.firstUnwritten];
-            if (!page.ended && !all) break;
+            const std::shared_ptr<Page>& page = doc.pages[doc.firstUnwritten];
+            if (!page->ended && !all) break;
             if (!doc.file) {
                 doc.file = std::make_unique<PdfFile>();
                 doc.file->encryptWith(doc.security);
             }
-            page.ended = true;
-            const std::int32_t answer = writePage(*doc.file, page);
-            if (answer != PDM_OK) return doc.failure = answer;
+            if (!doc.drawers) doc.drawers = std::make_unique<PageDrawers>(doc.drawerThreads);
+            page->ended = true;
+            auto job = pageJob(page);
+            doc.inFlight.push_back(job);
+            doc.drawers->post(std::move(job));
             ++doc.firstUnwritten;
+            while (doc.inFlight.size() >= inFlightLimit(doc.drawerThreads))
+                if (const std::int32_t answer = commitFront(); answer != PDM_OK) return fail(answer);
         }
+        // The pages drawn already go into the file now; all of them when the file is to be written.
+        while (!doc.inFlight.empty() && (all || doc.drawers->finished(*doc.inFlight.front())))
+            if (const std::int32_t answer = commitFront(); answer != PDM_OK) return fail(answer);
     } catch (const std::bad_alloc&) {
+        doc.inFlight.clear();
         return doc.failure = PDM_E_MEMORY;
     } catch (const std::exception&) {
+        doc.inFlight.clear();
         return doc.failure = PDM_E_WRITE;
     }
     return PDM_OK;
@@ -155,6 +149,7 @@ std::int32_t writePages(Document& doc, bool all) {
 std::int32_t writePdf(Document& doc, const std::string& path) {
     if (doc.pages.empty()) return PDM_E_STATE;
     const std::int32_t answer = writePages(doc, true);
+    doc.drawers.reset();  // every page is in the file: no drawer outlives the write
     if (answer != PDM_OK) return answer;
     try {
         os::AtomicFile out(path);

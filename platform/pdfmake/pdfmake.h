@@ -16,7 +16,9 @@
 // with the top bit set, so "answer < 0" tests for failure. No call throws, shows anything or writes
 // a log line. A call on a handle that is not (or no longer) open answers PDM_E_HANDLE.
 //
-// Threads: any number of documents may be used at once, each by one thread at a time.
+// Threads: any number of documents may be used at once, each by one thread at a time. A document
+// draws its pages on threads of its own (at most 8); the file's bytes don't depend on how many.
+// They end when the document is written or released.
 #include <cstddef>
 #include <cstdint>
 
@@ -106,10 +108,13 @@ std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std
 std::int32_t PDM_PlaceImage(std::int32_t page, std::int32_t image, double x, double y, double width,
                             double height);
 
-// Ends a page: nothing more can be placed on it; it is drawn into the document's file (with the
-// pages before it, once they are ended too). Ending it twice: PDM_E_STATE. A page image that
-// can't be drawn: PDM_E_DRAW; the spool can't be written: PDM_E_WRITE. After a failure the
-// document answers it to every later EndPage and write.
+// Ends a page: nothing more can be placed on it; it is drawn (with the pages before it, once they
+// are ended too) by the document's drawing threads and goes into the document's file in page
+// order. A few pages are in flight at most: past that the call waits for the first of them.
+// Ending it twice: PDM_E_STATE. A page image that can't be drawn: PDM_E_DRAW; the spool can't be
+// written: PDM_E_WRITE; either may be answered by a later EndPage or the write, as the page is
+// drawn after the call returned. After a failure the document answers it to every later EndPage
+// and write.
 std::int32_t PDM_EndPage(std::int32_t page);
 
 // Document information written into the file: kind 0 title, 1 subject, 2 author, 3 keywords,
