@@ -2,6 +2,7 @@
 // for what is random or dated; a page that can't be drawn fails the document for every later
 // call; a document released with pages in flight goes without a trace.
 #include <cairo.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,14 +172,15 @@ TEST(PdfDrawers, APageThatCannotBeDrawnFailsEveryLaterCallAndNoFileIsWritten) {
 TEST(PdfDrawers, ADocumentReleasedWithPagesInFlightLeavesNothing) {
     ScratchDir dir;
     const Report report(dir);
-    const auto scratch = [] {
-        std::vector<std::string> names;
-        for (auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-            if (e.path().filename().string().rfind("kelspool", 0) == 0) names.push_back(e.path().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    // The document's spool goes to a temporary folder of this test's own.
+    const std::string temp = dir / "tmp";
+    std::filesystem::create_directory(temp);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const auto entries = [&] {
+        return static_cast<int>(std::distance(std::filesystem::directory_iterator(temp), std::filesystem::directory_iterator()));
     };
-    const auto before = scratch();
     std::int32_t doc = 0;
     ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);
     Registry::instance().document(doc)->drawerThreads = 8;
@@ -189,8 +191,11 @@ TEST(PdfDrawers, ADocumentReleasedWithPagesInFlightLeavesNothing) {
         ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
         ASSERT_EQ(PDM_EndPage(page), PDM_OK);
     }
+    EXPECT_EQ(entries(), 1) << "the spool";
     EXPECT_EQ(PDM_ReleaseDocument(doc), PDM_OK);
-    EXPECT_EQ(scratch(), before) << "the spool folder went with the document";
+    EXPECT_EQ(entries(), 0) << "the spool folder went with the document";
+    if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 }  // namespace
