@@ -193,19 +193,24 @@ private:
     std::vector<int> places_;
 };
 
+// A connection to the server, or DictError naming the database: a refused login says so in one
+// line (the server's text is left out: it adds nothing and names the socket or address again).
+PGconn* connectTo(const ConnectTarget& t) {
+    PGconn* c = PQconnectdb(t.target.c_str());
+    if (!c) throw DictError("database " + t.label + ": out of memory");
+    if (PQstatus(c) == CONNECTION_OK) return c;
+    std::string m = trimmed(PQerrorMessage(c));
+    bool refused = PQconnectionNeedsPassword(c) || m.find("password authentication failed") != std::string::npos ||
+                   m.find("no password supplied") != std::string::npos;
+    PQfinish(c);
+    if (refused) throw DictError("database " + t.label + ": the server refused the login (wrong user or password)");
+    throw DictError("database " + t.label + ": cannot connect to the server: " + m);
+}
+
 class ServerConnection : public Connection {
 public:
     explicit ServerConnection(const ConnectTarget& t) : label_(t.label) {
-        conn_ = PQconnectdb(t.target.c_str());
-        if (!conn_) throw DictError("database " + label_ + ": out of memory");
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            std::string m = trimmed(PQerrorMessage(conn_));
-            PQfinish(conn_);
-            if (m.find("password authentication failed") != std::string::npos ||
-                m.find("no password supplied") != std::string::npos)
-                throw DictError("database " + label_ + ": the server refused the login (wrong user or password)");
-            throw DictError("database " + label_ + ": cannot connect to the server: " + m);
-        }
+        conn_ = connectTo(t);
         try {
             PGresult* r = PQexec(conn_, "SET search_path TO quorvel; SET client_min_messages TO warning");
             PQclear(r);
@@ -617,12 +622,7 @@ ConnectTarget parseServerTarget(std::string_view text) {
 std::unique_ptr<Connection> openServer(const ConnectTarget& target) { return std::make_unique<ServerConnection>(target); }
 
 void initServer(const ConnectTarget& target) {
-    PGconn* c = PQconnectdb(target.target.c_str());
-    if (!c || PQstatus(c) != CONNECTION_OK) {
-        std::string m = c ? trimmed(PQerrorMessage(c)) : "out of memory";
-        PQfinish(c);
-        throw DictError("database " + target.label + ": cannot connect to the server: " + m);
-    }
+    PGconn* c = connectTo(target);
     // One string, one transaction: the schema is written whole or not at all.
     PGresult* r = PQexec(c, "SET client_min_messages TO warning");
     PQclear(r);

@@ -55,6 +55,58 @@ TEST(Database, RefusesWhatIsNotOurDatabase) {
     EXPECT_EQ(Database::current().path(), good);
 }
 
+// The test server's role kel_password logs in only with its password (scram-sha-256), which no
+// test knows: every way of giving it a wrong one, or none, is one message naming the database and
+// its user, never the password given.
+TEST(Database, AWrongPasswordIsOneMessageNamingTheDatabaseNeverThePassword) {
+    if (!kel::fixtures::onServer()) GTEST_SKIP() << "needs a server (KEL_TEST_PG)";
+    kel::fixtures::openFreshDatabase(kel::fixtures::freshDbPath("password"));
+    const std::string server = kel::fixtures::freshConnectText();
+    {
+        StatementFile roles;
+        ASSERT_EQ(roles.run("SELECT rolname FROM pg_roles WHERE rolname = 'kel_password'"), kNoError)
+            << lastError().driverMessage;
+        if (roles.next() != kNoError)
+            GTEST_SKIP() << "the server has no role kel_password with a scram-sha-256 line in pg_hba.conf (scripts/test makes one)";
+    }
+    // The fixture's text: "host=DIR ... dbname=DB", the last dbname the one in use.
+    auto word = [&](const std::string& key) {
+        std::size_t at = server.rfind(key + "=") + key.size() + 1;
+        return server.substr(at, server.find(' ', at) - at);
+    };
+    const std::string host = word("host"), dbname = word("dbname");
+    const std::string secret = "Wr0ng-pass-7731";
+    struct Case {
+        std::string text;
+        const char* how;
+    } cases[] = {
+        {server + " user=kel_password password=" + secret, "keywords"},
+        {"postgresql://kel_password:" + secret + "@/" + dbname + "?host=" + host, "URI"},
+        {server + " user=kel_password", "no password at all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        for (int init = 0; init < 2; ++init) {
+            std::string message;
+            try {
+                if (init) initConnectString(c.text);
+                else setConnectString(c.text);
+                ADD_FAILURE() << "the login was not refused";
+            } catch (const DictError& e) {
+                message = e.what();
+            }
+            EXPECT_NE(message.find("the server refused the login (wrong user or password)"), std::string::npos) << message;
+            EXPECT_NE(message.find("kel_password@"), std::string::npos) << "names the user: " << message;
+            EXPECT_NE(message.find("/" + dbname), std::string::npos) << "names the database: " << message;
+            EXPECT_EQ(message.find(secret), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+            EXPECT_EQ(lastError().message.find(secret), std::string::npos);
+        }
+    }
+    // The process keeps the database it had.
+    EXPECT_EQ(connectString(), server);
+}
+
 // Runs `sql` on the database file through a connection of its own.
 void alter(const std::string& db, const std::string& sql) {
     sqlite3* h = nullptr;
