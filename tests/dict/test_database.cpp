@@ -55,6 +55,38 @@ TEST(Database, RefusesWhatIsNotOurDatabase) {
     EXPECT_EQ(Database::current().path(), good);
 }
 
+// A server that is not there and a database without the schema: one line naming the database,
+// never the password the text carries; the process keeps the database it had.
+TEST(Database, AServerDatabaseItCannotUseIsOneMessageNamingIt) {
+    if (!kel::fixtures::onServer()) GTEST_SKIP() << "needs a server (KEL_TEST_PG)";
+    kel::fixtures::openFreshDatabase(kel::fixtures::freshDbPath("unusable"));
+    const std::string fresh = kel::fixtures::freshConnectText();
+    const std::string secret = "N0t-shown-4412";
+    struct Case {
+        std::string text, expected, names;
+    } cases[] = {
+        {"host=/nonexistent/kel-no-server user=kel dbname=returns password=" + secret,
+         "cannot connect to the server", "postgresql://kel@/nonexistent/kel-no-server/returns"},
+        // KEL_TEST_PG names the server's own database, which holds no schema of ours.
+        {std::string(std::getenv("KEL_TEST_PG")) + " password=" + secret, "schema quorvel is missing", "/postgres"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string message;
+        try {
+            setConnectString(c.text);
+            ADD_FAILURE() << "the database was taken";
+        } catch (const DictError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        EXPECT_NE(message.find(c.names), std::string::npos) << "names the database: " << message;
+        EXPECT_EQ(message.find(secret), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+    }
+    EXPECT_EQ(connectString(), fresh);
+}
+
 // The test server's role kel_password logs in only with its password (scram-sha-256), which no
 // test knows: every way of giving it a wrong one, or none, is one message naming the database and
 // its user, never the password given.
