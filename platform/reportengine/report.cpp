@@ -270,13 +270,14 @@ std::string Report::formattedText(const Control& c) const {
         if (!c.label.empty() && it != values_.end()) return it->second.toText();
         return c.text;
     }
+    Prepared& prepared = prepared_[&c];
     std::optional<kel::rt::ExprValue> value;
     if (c.pageNo) {
         value = kel::rt::ExprValue(std::max(pageNumber_, 1));
     } else if (auto it = c.label.empty() ? values_.end() : values_.find(c.label); it != values_.end()) {
         value = it->second;
     } else if (!c.use.empty()) {
-        if (resolver_) value = resolver_->resolve(c.use);
+        if (resolver_) value = boundValue(c, prepared);
         if (!value) throw kel::Error(where() + ": no value for its bound name " + c.use);
     } else {
         value = kel::rt::ExprValue(c.text);
@@ -284,16 +285,39 @@ std::string Report::formattedText(const Control& c) const {
     if (c.kind == ControlKind::Check) return value->truthy() ? "[X]" : "[ ]";
     if (c.kind == ControlKind::Barcode || c.picture.empty()) return value->toText();
     try {
-        kel::rt::Picture pic = kel::rt::Picture::parse(c.picture);
+        const kel::rt::Picture& pic = pictureOf(c, prepared);
         std::string out;
         if (value->isNumber()) out = pic.format(value->number());
         else out = pic.format(std::string_view(value->text()));
         // Numbers come right-justified in their picture's width; the control aligns them.
-        size_t first = out.find_first_not_of(' ');
-        return first == std::string::npos ? std::string() : clipRight(out.substr(first));
+        const size_t first = out.find_first_not_of(' ');
+        if (first == std::string::npos) return std::string();
+        out.erase(out.find_last_not_of(' ') + 1);
+        out.erase(0, first);
+        return out;
     } catch (const kel::Error& e) {
         throw kel::Error(where() + ": " + e.what());
     }
+}
+
+const kel::rt::Picture& Report::pictureOf(const Control& c, Prepared& p) const {
+    if (!p.picture || p.pictureText != c.picture) {
+        p.picture.reset();
+        p.picture = kel::rt::Picture::parse(c.picture);
+        p.pictureText = c.picture;
+    }
+    return *p.picture;
+}
+
+std::optional<kel::rt::ExprValue> Report::boundValue(const Control& c, Prepared& p) const {
+    if (!scopes_) return resolver_->resolve(c.use);
+    if (p.scopes != scopes_ || p.generation != scopes_->generation()) {
+        p.getter = scopes_->lookup(c.use);
+        p.scopes = scopes_;
+        p.generation = scopes_->generation();
+    }
+    if (!p.getter) return std::nullopt;
+    return (*p.getter)();
 }
 
 void Report::makeFolder() {

@@ -41,11 +41,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/reportengine/bandlog.h"
 #include "platform/reportengine/layout.h"
 #include "platform/runtime/bind.h"
+#include "platform/runtime/picture.h"
 
 namespace kel::re {
 
@@ -111,7 +113,10 @@ public:
     void setValue(std::string_view label, kel::rt::ExprValue value);
     void clearValue(std::string_view label);
     // Values of bound names ("FlrLine1", "FORM1098E:RcpTIN"); null: none. Not owned.
-    void setResolver(const kel::rt::NameResolver* names) { resolver_ = names; }
+    void setResolver(const kel::rt::NameResolver* names) {
+        resolver_ = names;
+        scopes_ = dynamic_cast<const kel::rt::BindScopes*>(names);
+    }
     // The text a control prints now (formatted, "?PP?" as it is). Hidden controls too.
     std::string formatted(std::string_view label) const;
 
@@ -159,10 +164,25 @@ private:
     void makeFolder();
     void requireNoPage(const char* what) const;
 
+    // What formatting a control needs, kept from the last time it printed: its picture parsed
+    // (parsed again only when the control's picture text changes) and its bound name looked up
+    // in the resolver when that is a bind stack (again only when the stack's bindings changed).
+    struct Prepared {
+        std::string pictureText;
+        std::optional<kel::rt::Picture> picture;
+        const kel::rt::BindScopes* scopes = nullptr;
+        std::uint64_t generation = 0;
+        const kel::rt::BindScopes::Getter* getter = nullptr;
+    };
+    const kel::rt::Picture& pictureOf(const Control& c, Prepared& p) const;
+    std::optional<kel::rt::ExprValue> boundValue(const Control& c, Prepared& p) const;
+
     ReportLayout layout_;
     std::map<std::string, Slot, std::less<>> controls_;
+    mutable std::unordered_map<const Control*, Prepared> prepared_;
     std::map<std::string, kel::rt::ExprValue, std::less<>> values_;
     const kel::rt::NameResolver* resolver_ = nullptr;
+    const kel::rt::BindScopes* scopes_ = nullptr;  // resolver_, when it is a bind stack
     std::unique_ptr<WmfWriter> page_;
     int pageNumber_ = 0;
     int cursor_ = 0;

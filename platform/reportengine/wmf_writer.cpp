@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -103,67 +104,135 @@ WmfFont WmfFont::fromPoints(std::string face, double points, int weight, bool it
     return f;
 }
 
+// One record written straight into the page's body: parameters are appended in place and the
+// size word is filled in by end(). A record left without end() (a value refused half way) is
+// taken out again, so the body never holds half a record.
+class WmfWriter::Record {
+public:
+    Record(WmfWriter& w, std::uint16_t function) : w_(w), b_(w.body_), start_(w.body_.size()) {
+        b_.resize(start_ + 4);
+        u16(function);
+    }
+    ~Record() {
+        if (!ended_) b_.resize(start_);
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+    Record& u16(std::uint32_t v) {
+        b_.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        b_.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+        return *this;
+    }
+    Record& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    Record& colour(Rgb c) {
+        const std::uint8_t q[4] = {c.r, c.g, c.b, 0};
+        b_.insert(b_.end(), q, q + 4);
+        return *this;
+    }
+    Record& bytes(std::string_view s) {
+        b_.insert(b_.end(), s.begin(), s.end());
+        return *this;
+    }
+    void end() {
+        if ((b_.size() - start_) % 2) b_.push_back(0);
+        const auto words = static_cast<std::uint32_t>((b_.size() - start_) / 2);
+        for (int i = 0; i < 4; ++i) b_[start_ + i] = static_cast<std::uint8_t>(words >> (8 * i));
+        if (words > w_.maxRecord_) w_.maxRecord_ = words;
+        ended_ = true;
+    }
+
+private:
+    WmfWriter& w_;
+    std::vector<std::uint8_t>& b_;
+    std::size_t start_;
+    bool ended_ = false;
+};
+
 WmfWriter::WmfWriter(int width, int height) : width_(width), height_(height) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
         throw WmfError("page image: page size " + std::to_string(width) + " x " + std::to_string(height) +
                            " units is outside 1..32767",
                        0);
     }
+    body_.reserve(16384);  // a page of a listing: a few hundred texts
     // A placeable file is played in MM_ANISOTROPIC with the window set to its box; saying so
     // in the records too lets players that read only the records place the page alike.
-    record(wmf::META_SETMAPMODE, Params().u16(kAnisotropic).out());
-    record(wmf::META_SETWINDOWORG, Params().u16(0).u16(0).out());
-    record(wmf::META_SETWINDOWEXT, Params().u16(s16(height, "page height")).u16(s16(width, "page width")).out());
-    record(wmf::META_SETBKMODE, Params().u16(kTransparent).out());
+    Record(*this, wmf::META_SETMAPMODE).u16(kAnisotropic).end();
+    Record(*this, wmf::META_SETWINDOWORG).u16(0).u16(0).end();
+    Record(*this, wmf::META_SETWINDOWEXT).u16(s16(height, "page height")).u16(s16(width, "page width")).end();
+    Record(*this, wmf::META_SETBKMODE).u16(kTransparent).end();
 }
 
-void WmfWriter::record(std::uint16_t function, const std::vector<std::uint8_t>& params) {
-    appendRecord(body_, function, params, &maxRecord_);
-}
-
-int WmfWriter::createObject(std::uint16_t function, const std::vector<std::uint8_t>& params) {
+int WmfWriter::newSlot() {
     std::size_t slot = 0;
     while (slot < slots_.size() && slots_[slot].used) ++slot;
     if (slot == slots_.size()) slots_.emplace_back();
     slots_[slot].used = true;
     if (slots_.size() > maxObjects_) maxObjects_ = slots_.size();
-    record(function, params);
-    record(wmf::META_SELECTOBJECT, Params().u16(static_cast<std::uint32_t>(slot)).out());
     return static_cast<int>(slot);
+}
+
+void WmfWriter::selectObject(int index) {
+    Record(*this, wmf::META_SELECTOBJECT).u16(static_cast<std::uint32_t>(index)).end();
 }
 
 void WmfWriter::deleteObject(int index) {
     if (index < 0) return;
-    record(wmf::META_DELETEOBJECT, Params().u16(static_cast<std::uint32_t>(index)).out());
+    Record(*this, wmf::META_DELETEOBJECT).u16(static_cast<std::uint32_t>(index)).end();
     slots_[static_cast<std::size_t>(index)].used = false;
 }
 
 void WmfWriter::selectFont(const WmfFont& font) {
-    if (font_ >= 0 && font == fontValue_) return;
+    if (font_ >= 0) {
+        for (KeptFont& k : fonts_) {
+            if (!(k.font == font)) continue;
+            k.lastUse = ++fontUses_;
+            if (k.slot != font_) {
+                selectObject(k.slot);
+                font_ = k.slot;
+            }
+            return;
+        }
+    }
     const std::string face = utf8ToCp1252(font.face);
     if (face.empty() || face.size() > 31) {
         throw WmfError("page image: font face \"" + font.face + "\" must have 1 to 31 characters", 0);
     }
     if (font.height <= 0) throw WmfError("page image: font height " + std::to_string(font.height), 0);
     if (font.weight < 0 || font.weight > 1000) throw WmfError("page image: font weight " + std::to_string(font.weight), 0);
-    Params p;
-    // A negative height asks for the character (em) height rather than the cell height.
-    p.u16(s16(-font.height, "font height")).u16(0).u16(0).u16(0).u16(static_cast<std::uint32_t>(font.weight));
-    p.bytes(std::string{static_cast<char>(font.italic ? 1 : 0), static_cast<char>(font.underline ? 1 : 0),
-                        0 /*strike out*/, 0 /*ANSI_CHARSET*/, 0, 0, 0, 0});
-    p.bytes(face).bytes(std::string_view("\0", 1));
-    const int old = font_;
-    font_ = createObject(wmf::META_CREATEFONTINDIRECT, p.out());
-    fontValue_ = font;
-    deleteObject(old);
+    const std::uint16_t height = s16(-font.height, "font height");
+    const int slot = newSlot();
+    {
+        Record r(*this, wmf::META_CREATEFONTINDIRECT);
+        // A negative height asks for the character (em) height rather than the cell height.
+        r.u16(height).u16(0).u16(0).u16(0).u16(static_cast<std::uint32_t>(font.weight));
+        r.bytes(std::string{static_cast<char>(font.italic ? 1 : 0), static_cast<char>(font.underline ? 1 : 0),
+                            0 /*strike out*/, 0 /*ANSI_CHARSET*/, 0, 0, 0, 0});
+        r.bytes(face).bytes(std::string_view("\0", 1));
+        r.end();
+    }
+    selectObject(slot);
+    font_ = slot;
+    fonts_.push_back(KeptFont{font, slot, ++fontUses_});
+    if (fonts_.size() > kKeptFonts) {
+        // The font used longest ago leaves the table (never the one just selected).
+        auto oldest = fonts_.begin();
+        for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+            if (it->lastUse < oldest->lastUse) oldest = it;
+        deleteObject(oldest->slot);
+        fonts_.erase(oldest);
+    }
 }
 
 void WmfWriter::selectPen(int width, Rgb colour, bool none) {
     if (pen_ >= 0 && none == penNone_ && (none || (width == penWidth_ && colour == penColour_))) return;
-    Params p;
-    p.u16(none ? kPsNull : kPsSolid).u16(s16(none ? 0 : width, "pen width")).u16(0).colour(colour);
+    const std::uint16_t w = s16(none ? 0 : width, "pen width");
+    const int slot = newSlot();
+    Record(*this, wmf::META_CREATEPENINDIRECT).u16(none ? kPsNull : kPsSolid).u16(w).u16(0).colour(colour).end();
+    selectObject(slot);
     const int old = pen_;
-    pen_ = createObject(wmf::META_CREATEPENINDIRECT, p.out());
+    pen_ = slot;
     penNone_ = none;
     penWidth_ = width;
     penColour_ = colour;
@@ -172,10 +241,11 @@ void WmfWriter::selectPen(int width, Rgb colour, bool none) {
 
 void WmfWriter::selectBrush(bool solid, Rgb colour) {
     if (brush_ >= 0 && solid == brushSolid_ && (!solid || colour == brushColour_)) return;
-    Params p;
-    p.u16(solid ? kBsSolid : kBsNull).colour(colour).u16(0);
+    const int slot = newSlot();
+    Record(*this, wmf::META_CREATEBRUSHINDIRECT).u16(solid ? kBsSolid : kBsNull).colour(colour).u16(0).end();
+    selectObject(slot);
     const int old = brush_;
-    brush_ = createObject(wmf::META_CREATEBRUSHINDIRECT, p.out());
+    brush_ = slot;
     brushSolid_ = solid;
     brushColour_ = colour;
     deleteObject(old);
@@ -183,14 +253,14 @@ void WmfWriter::selectBrush(bool solid, Rgb colour) {
 
 void WmfWriter::setTextColour(Rgb colour) {
     if (textColourSet_ && colour == textColour_) return;
-    record(wmf::META_SETTEXTCOLOR, Params().colour(colour).out());
+    Record(*this, wmf::META_SETTEXTCOLOR).colour(colour).end();
     textColourSet_ = true;
     textColour_ = colour;
 }
 
 void WmfWriter::setTextAlign(std::uint16_t align) {
     if (textAlign_ == align) return;
-    record(wmf::META_SETTEXTALIGN, Params().u16(align).out());
+    Record(*this, wmf::META_SETTEXTALIGN).u16(align).end();
     textAlign_ = align;
 }
 
@@ -199,7 +269,13 @@ void WmfWriter::text(int x, int y, std::string_view utf8, const WmfFont& font, R
 }
 
 void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& font, TextAlign align, Rgb colour) {
-    const std::string bytes = utf8ToCp1252(utf8);
+    // Plain ASCII is the same in CP1252: only other texts need converting.
+    std::string converted;
+    std::string_view bytes = utf8;
+    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        converted = utf8ToCp1252(utf8);
+        bytes = converted;
+    }
     if (bytes.empty()) return;
     // Readers of page markers take a text record into a 4096-byte buffer whose text area holds
     // 2048 bytes; a longer text would not be seen whole.
@@ -219,18 +295,16 @@ void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& fo
     selectFont(font);
     setTextColour(colour);
     setTextAlign(flags);
-    Params p;
-    p.u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(0).bytes(bytes);
-    record(wmf::META_EXTTEXTOUT, p.out());
-    if (bytes.find(kPageCountMark) != std::string::npos) holdsPageCountMark_ = true;
+    Record(*this, wmf::META_EXTTEXTOUT).u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(0).bytes(bytes).end();
+    if (bytes.find(kPageCountMark) != std::string_view::npos) holdsPageCountMark_ = true;
 }
 
 void WmfWriter::line(int x1, int y1, int x2, int y2, int penWidth, Rgb colour) {
     const std::uint16_t a = s16(x1, "line x"), b = s16(y1, "line y"), c = s16(x2, "line x"), d = s16(y2, "line y");
     if (penWidth < 0) throw WmfError("page image: pen width " + std::to_string(penWidth), 0);
     selectPen(penWidth, colour, false);
-    record(wmf::META_MOVETO, Params().u16(b).u16(a).out());
-    record(wmf::META_LINETO, Params().u16(d).u16(c).out());
+    Record(*this, wmf::META_MOVETO).u16(b).u16(a).end();
+    Record(*this, wmf::META_LINETO).u16(d).u16(c).end();
 }
 
 void WmfWriter::rectangle(const WmfBox& box, int penWidth, Rgb pen, bool filled, Rgb fill) {
@@ -238,7 +312,7 @@ void WmfWriter::rectangle(const WmfBox& box, int penWidth, Rgb pen, bool filled,
                         r = s16(box.right, "box right"), bt = s16(box.bottom, "box bottom");
     selectPen(penWidth < 0 ? 0 : penWidth, pen, penWidth < 0);
     selectBrush(filled, fill);
-    record(wmf::META_RECTANGLE, Params().u16(bt).u16(r).u16(t).u16(l).out());
+    Record(*this, wmf::META_RECTANGLE).u16(bt).u16(r).u16(t).u16(l).end();
 }
 
 void WmfWriter::image(const WmfBox& box, const WmfBitmap& bm) {
@@ -259,17 +333,6 @@ void WmfWriter::image(const WmfBox& box, const WmfBitmap& bm) {
     const std::uint16_t dw = s16(box.right - box.left, "image width"), dh = s16(box.bottom - box.top, "image height");
     const std::size_t stride = ((w * static_cast<std::size_t>(bm.bitsPerPixel) + 31) / 32) * 4;
 
-    Params p;
-    p.u32(kSrcCopy).u16(0 /*DIB_RGB_COLORS*/);
-    p.u16(static_cast<std::uint32_t>(h)).u16(static_cast<std::uint32_t>(w)).u16(0).u16(0);
-    p.u16(dh).u16(dw).u16(t).u16(l);
-    // BITMAPINFOHEADER, bottom-up rows
-    p.u32(40).u32(static_cast<std::uint32_t>(w)).u32(static_cast<std::uint32_t>(h)).u16(1);
-    p.u16(static_cast<std::uint32_t>(bm.bitsPerPixel)).u32(0).u32(static_cast<std::uint32_t>(stride * h));
-    p.u32(0).u32(0).u32(bm.bitsPerPixel == 1 ? 2 : 0).u32(0);
-    if (bm.bitsPerPixel == 1) {
-        p.colour({255, 255, 255}).colour({0, 0, 0});  // a clear bit is white, a set bit black
-    }
     std::string rows(stride * h, '\0');
     for (std::size_t y = 0; y < h; ++y) {
         const std::uint8_t* in = bm.pixels.data() + (h - 1 - y) * rowIn;
@@ -284,19 +347,31 @@ void WmfWriter::image(const WmfBox& box, const WmfBitmap& bm) {
             }
         }
     }
+    Record p(*this, wmf::META_STRETCHDIB);
+    p.u32(kSrcCopy).u16(0 /*DIB_RGB_COLORS*/);
+    p.u16(static_cast<std::uint32_t>(h)).u16(static_cast<std::uint32_t>(w)).u16(0).u16(0);
+    p.u16(dh).u16(dw).u16(t).u16(l);
+    // BITMAPINFOHEADER, bottom-up rows
+    p.u32(40).u32(static_cast<std::uint32_t>(w)).u32(static_cast<std::uint32_t>(h)).u16(1);
+    p.u16(static_cast<std::uint32_t>(bm.bitsPerPixel)).u32(0).u32(static_cast<std::uint32_t>(stride * h));
+    p.u32(0).u32(0).u32(bm.bitsPerPixel == 1 ? 2 : 0).u32(0);
+    if (bm.bitsPerPixel == 1) {
+        p.colour({255, 255, 255}).colour({0, 0, 0});  // a clear bit is white, a set bit black
+    }
     p.bytes(rows);
-    record(wmf::META_STRETCHDIB, p.out());
+    p.end();
 }
 
 std::vector<std::uint8_t> WmfWriter::bytes() const {
-    std::vector<std::uint8_t> eof;
-    std::vector<std::uint8_t> body = body_;
-    std::uint32_t maxRecord = maxRecord_;
-    appendRecord(body, wmf::META_EOF, eof, &maxRecord);
+    constexpr std::size_t kEofBytes = 6;
     std::vector<std::uint8_t> out = placeableHeader(width_, height_);
-    const auto header = metafileHeader(body.size(), static_cast<std::uint16_t>(maxObjects_), maxRecord);
+    const auto header = metafileHeader(body_.size() + kEofBytes, static_cast<std::uint16_t>(maxObjects_),
+                                       std::max<std::uint32_t>(maxRecord_, kEofBytes / 2));
+    out.reserve(out.size() + header.size() + body_.size() + kEofBytes);
     out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), body_.begin(), body_.end());
+    std::uint32_t ignored = 0;
+    appendRecord(out, wmf::META_EOF, {}, &ignored);
     return out;
 }
 

@@ -103,8 +103,17 @@ private:
     struct Slot {
         bool used = false;
     };
-    void record(std::uint16_t function, const std::vector<std::uint8_t>& params);
-    int createObject(std::uint16_t function, const std::vector<std::uint8_t>& params);
+    // A font object in the object table, kept so that a page switching between a few fonts
+    // selects them again instead of creating them anew for every text.
+    struct KeptFont {
+        WmfFont font;
+        int slot = -1;
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr std::size_t kKeptFonts = 8;
+    class Record;
+    int newSlot();
+    void selectObject(int index);
     void deleteObject(int index);
     void selectFont(const WmfFont& font);
     void selectPen(int width, Rgb colour, bool none);
@@ -121,7 +130,8 @@ private:
 
     // What is selected now, so that repeated draws reuse the same objects.
     int font_ = -1, pen_ = -1, brush_ = -1;
-    WmfFont fontValue_;
+    std::vector<KeptFont> fonts_;  // font_ is the slot of one of them
+    std::uint64_t fontUses_ = 0;
     int penWidth_ = 0;
     Rgb penColour_;
     bool penNone_ = false;

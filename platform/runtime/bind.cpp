@@ -51,6 +51,25 @@ int compareValues(const ExprValue& a, const ExprValue& b) {
     return compareTexts(a.toText(), b.toText());
 }
 
+namespace {
+// Names fold to capitals in ASCII, as foldName does.
+unsigned char capital(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::size_t BindScopes::FoldedHash::operator()(std::string_view name) const noexcept {
+    // FNV-1a over the capitals, so that every spelling of a name hashes alike.
+    std::size_t h = 14695981039346656037ull;
+    for (unsigned char c : name) h = (h ^ capital(c)) * 1099511628211ull;
+    return h;
+}
+
+bool BindScopes::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (capital(static_cast<unsigned char>(a[i])) != capital(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
 BindScopes::BindScopes() { scopes_.emplace_back(); }
 
 void BindScopes::bind(std::string_view name, ExprValue value) {
@@ -59,51 +78,52 @@ void BindScopes::bind(std::string_view name, ExprValue value) {
 
 void BindScopes::bindVariable(std::string_view name, Getter getter) {
     if (!getter) throw kel::Error("BIND of \"" + std::string(name) + "\" without a value");
-    std::string key = foldName(name);
-    auto& scope = scopes_.back();
-    for (auto& e : scope) {
-        if (e.key == key) {
-            e.getter = std::move(getter);
-            return;
-        }
+    ++generation_;
+    Scope& scope = scopes_.back();
+    if (auto it = scope.find(name); it != scope.end()) {
+        it->second = std::move(getter);
+        return;
     }
-    scope.push_back(Entry{std::move(key), std::move(getter)});
+    scope.emplace(foldName(name), std::move(getter));
 }
 
 bool BindScopes::unbind(std::string_view name) {
-    const std::string key = foldName(name);
     for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
-        for (auto e = s->begin(); e != s->end(); ++e) {
-            if (e->key == key) {
-                s->erase(e);
-                return true;
-            }
+        if (auto it = s->find(name); it != s->end()) {
+            ++generation_;
+            s->erase(it);
+            return true;
         }
     }
     return false;
 }
 
-void BindScopes::push() { scopes_.emplace_back(); }
+void BindScopes::push() {
+    ++generation_;
+    scopes_.emplace_back();
+}
 
 void BindScopes::pop() {
     if (scopes_.size() <= 1) throw kel::Error("POPBIND without a matching PUSHBIND");
+    ++generation_;
     scopes_.pop_back();
 }
 
 bool BindScopes::isBound(std::string_view name) const {
-    const std::string key = foldName(name);
     for (const auto& s : scopes_)
-        for (const auto& e : s)
-            if (e.key == key) return true;
+        if (s.find(name) != s.end()) return true;
     return false;
 }
 
 std::optional<ExprValue> BindScopes::resolve(std::string_view name) const {
-    const std::string key = foldName(name);
-    for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
-        for (const auto& e : *s)
-            if (e.key == key) return e.getter();
+    if (const Getter* g = lookup(name)) return (*g)();
     return std::nullopt;
+}
+
+const BindScopes::Getter* BindScopes::lookup(std::string_view name) const {
+    for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
+        if (auto it = s->find(name); it != s->end()) return &it->second;
+    return nullptr;
 }
 
 BindScopes& threadBindings() {

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/decimal.h"
@@ -128,12 +129,27 @@ public:
     bool isBound(std::string_view name) const;
     std::optional<ExprValue> resolve(std::string_view name) const override;
 
+    // For a name looked up once and read many times (a report's bound controls, at every band):
+    // the getter resolve() would call now, or null when the name is not bound. The pointer stays
+    // valid, and the answer right, while generation() is unchanged; every bind, unbind, push and
+    // pop changes it.
+    const Getter* lookup(std::string_view name) const;
+    std::uint64_t generation() const noexcept { return generation_; }
+
 private:
-    struct Entry {
-        std::string key;  // foldName(name)
-        Getter getter;
+    // A scope's names, keyed by their folded form and looked up by any spelling without
+    // building the folded text (a report resolves its bound names for every band it prints).
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept;
     };
-    std::vector<std::vector<Entry>> scopes_;
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    using Scope = std::unordered_map<std::string, Getter, FoldedHash, FoldedEqual>;
+    std::vector<Scope> scopes_;
+    std::uint64_t generation_ = 0;
 };
 
 // This thread's bind stack (the one the report runs and the view filters use).

@@ -152,6 +152,48 @@ TEST(Report, PageBreakStartsANewPageWhoseHeaderShowsTheValuesOfThatMoment) {
     std::filesystem::remove_all(dir);
 }
 
+// Bound names read from a bind stack follow it from band to band: a variable's value at each
+// band, a name shadowed in a pushed scope, the outer binding again after the pop, an unbound
+// name an error; a picture changed between bands formats the next band.
+TEST(Report, BoundNamesFollowTheBindStackBetweenBands) {
+    std::string dir = kel::re::testing::tempDir("bindstack");
+    SampleValues sample;
+    kel::rt::BindScopes names;
+    for (const auto& [name, value] : sample.values) names.bind(name, value);
+    kel::rt::Decimal amount = kel::rt::Decimal::parse("1234.56");
+    names.bindRef("FORM1098E:Box1Amt", amount);
+    {
+        auto r = sampleReport(sample, dir);
+        r->setResolver(&names);
+        r->printBand("?DETAILBAND");
+        amount = kel::rt::Decimal::parse("-5");
+        r->setPicture("?FORM1098E:BOX1AMT", "@N$12.2");
+        r->printBand("?DETAILBAND");
+        names.push();
+        names.bind("form1098e:rcpaccount", "ACCT-2");
+        r->printBand("?DETAILBAND");
+        names.pop();
+        r->printBand("?DETAILBAND");
+        EXPECT_TRUE(names.unbind("FORM1098E:RcpAccount"));
+        try {
+            r->printBand("?DETAILBAND");
+            ADD_FAILURE() << "a band printed a control whose bound name is not bound";
+        } catch (const kel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("FORM1098E:RcpAccount"), std::string::npos) << e.what();
+        }
+    }
+    auto log = kel::re::testing::readBandLog(dir + "/bandlog.jsonl");
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& entry : log) {
+        if (entry["band"] != "?DETAILBAND") continue;
+        auto texts = kel::re::testing::textsOf(entry);
+        seen.emplace_back(texts["?FORM1098E:BOX1AMT"], texts["?FORM1098E:RCPACCOUNT"]);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"1,234.56", "ACCT-1"}, {"-$5.00", "ACCT-1"}, {"-$5.00", "ACCT-2"}, {"-$5.00", "ACCT-1"}}));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Report, ControlChangesReachThePage) {
     std::string dir = kel::re::testing::tempDir("changes");
     SampleValues sample;

@@ -218,6 +218,42 @@ TEST(PagePlayer, PlaysTheCommonRecordsOfForeignPages) {
     EXPECT_TRUE(near(img.at(95, 95), {255, 0, 0}));
 }
 
+// A page switching between fonts selects the fonts it made before again; each text still plays
+// in its own font, also when the page uses more fonts than it keeps in its object table.
+TEST(PagePlayer, TextsKeepTheirFontsWhenFontsAreSelectedAgain) {
+    struct Case {
+        const char* what;
+        std::vector<int> points;  // one text "H" per entry, in this order
+        std::size_t created;      // font records the page holds
+    };
+    const std::vector<Case> cases = {
+        {"two fonts in turn", {8, 24, 8, 24, 8, 24}, 2},
+        {"twelve fonts twice", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WmfWriter w(8500, 11000);
+        int y = 500;
+        for (int points : c.points) {
+            w.text(1000, y, "H", WmfFont::fromPoints("Arial", points));
+            y += 400;
+        }
+        const WmfPage page = readWmf(w.bytes(), c.what);
+        std::size_t created = 0;
+        for (const auto& r : page.records)
+            if (r.function == wmf::META_CREATEFONTINDIRECT) ++created;
+        EXPECT_EQ(created, c.created);
+        EXPECT_LT(page.objectCount, 12) << "the object table stays small";
+        const PageDrawing drawn = measurePage(page);
+        ASSERT_EQ(drawn.texts.size(), c.points.size());
+        // A capital H is about 0.72 em high: 10 page units a point.
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const double height = drawn.texts[i].bottom - drawn.texts[i].top;
+            EXPECT_NEAR(height, c.points[i] * 1000.0 / 72.0 * 0.72, 0.08 * c.points[i] * 1000.0 / 72.0) << "text " << i;
+        }
+    }
+}
+
 TEST(PagePlayer, LeavesTheCallersContextAsItWas) {
     using namespace wmf;
     RawWmf raw;

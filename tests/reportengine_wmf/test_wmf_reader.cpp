@@ -179,13 +179,13 @@ TEST(WmfWriter, RecordsReadBackAsWritten) {
 
 TEST(WmfWriter, ObjectsTakeTheLowestFreeSlot) {
     const WmfPage page = readWmf(samplePage().bytes(), "sample");
-    // font A, font B (A still selected), A deleted, a pen takes A's slot, a second pen, the
-    // first pen deleted, the brush takes its slot.
+    // font A, font B (A kept for a later text), a pen, a second pen, the first pen deleted,
+    // the brush takes its slot.
     std::vector<int> slots;
     for (const auto& r : page.records)
         if (r.object >= 0) slots.push_back(r.object);
-    EXPECT_EQ(slots, (std::vector<int>{0, 1, 0, 2, 0}));
-    EXPECT_EQ(page.objectCount, 3);
+    EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 2}));
+    EXPECT_EQ(page.objectCount, 4);
 }
 
 TEST(WmfWriter, RefusesWhatTheFormatCannotHold) {
