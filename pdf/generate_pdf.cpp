@@ -18,6 +18,7 @@
 #include "pdf/status_window.h"
 #include "pdf/trace.h"
 #include "platform/os/os.h"
+#include "platform/pdfmake/pdfmake.h"
 #include "platform/reportengine/report.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/ui.h"
@@ -206,8 +207,16 @@ void GenerationRun::addPdfPage(std::size_t i) {
             creator_->PlaceImage(image, 0, 0, landscape ? page.PHEIGHT : page.PWIDTH,
                                  landscape ? page.PWIDTH : page.PHEIGHT) != 0 ||
             creator_->EndPage() != 0) {
-            fail("page " + std::to_string(page.number) + " (" + page.FILENAME + ") could not be placed on a " +
-                 std::to_string(page.PWIDTH) + " x " + std::to_string(page.PHEIGHT) + " page; no PDF written");
+            // Pages are drawn after they end: a page image that can't be drawn is answered by the
+            // end of this page or of one after it.
+            const LONG code = creator_->GetLastError();
+            if (code == kel::pdfmake::PDM_E_DRAW || code == kel::pdfmake::PDM_E_FORMAT) {
+                fail("a page image up to page " + std::to_string(page.number) + " (" + page.FILENAME +
+                     ") could not be drawn (code " + std::to_string(code) + "); no PDF written");
+            } else {
+                fail("page " + std::to_string(page.number) + " (" + page.FILENAME + ") could not be placed on a " +
+                     std::to_string(page.PWIDTH) + " x " + std::to_string(page.PHEIGHT) + " page; no PDF written");
+            }
             return;
         }
     }

@@ -20,14 +20,16 @@
 
 namespace kel::pdfmake {
 
-// One loaded picture: a metafile kept parsed, a PNG as a cairo image surface, a JPEG as its
-// bytes. When it is first placed it is written into the document's file (a form of vectors and
-// text, or an image) and what was loaded is freed; later placements use the written object.
+// One loaded picture: a metafile as its file's bytes (its frame checked; the drawer of the page
+// that first places it takes them and reads the records), a PNG as a cairo image surface, a JPEG
+// as its bytes. When it is first placed it is written into the document's file (a form of vectors
+// and text, or an image) and what was loaded is freed; later placements use the written object.
 struct Image {
     enum class Kind { Metafile, Bitmap };
     Kind kind = Kind::Metafile;
     std::int32_t handle = 0;
-    std::shared_ptr<re::WmfPage> metafile;
+    std::string path;                                        // a metafile's, for its messages
+    std::shared_ptr<const std::vector<unsigned char>> metafile;  // a metafile's bytes
     std::shared_ptr<cairo_surface_t> bitmap;
     std::shared_ptr<std::vector<unsigned char>> jpeg;  // the file's bytes, embedded unchanged
     int pixelWidth = 0, pixelHeight = 0;

@@ -1,6 +1,7 @@
 #include "platform/pdfmake/page_drawers.h"
 
 #include <new>
+#include <optional>
 
 #include "platform/pdfmake/document.h"
 #include "platform/reportengine/page_player.h"
@@ -67,13 +68,25 @@ void drawJob(PageJob& job) noexcept {
                 d.bitmap = bitmapStream(image);
                 continue;
             }
-            if (!image.metafile) {
+            // The page image is the drawer's now: read, drawn and freed here, not on the
+            // document's thread.
+            const std::shared_ptr<const std::vector<unsigned char>> bytes = std::move(d.image->metafile);
+            if (!bytes) {
                 job.failure = PDM_E_DRAW;
+                return;
+            }
+            std::optional<re::WmfPage> metafile;
+            try {
+                metafile.emplace(re::readWmf(*bytes, image.path));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                job.failure = PDM_E_FORMAT;
                 return;
             }
             PdfCanvas canvas;
             try {
-                re::playPage(*image.metafile, canvas, d.width, d.height);
+                re::playPage(*metafile, canvas, d.width, d.height);
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception&) {

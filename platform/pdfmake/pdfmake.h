@@ -93,8 +93,10 @@ std::int32_t PDM_SetFontEmbeddA(std::int32_t document, const char* fontName, std
 // load of the same file that follows at once.
 // images given: loads the file and writes `count` image handles; count below the number of images
 // is PDM_E_ARGUMENT. The file's bytes are read at once: a later change to the file doesn't show.
-// A file that can't be read: PDM_E_FILE; another format or a page image the metafile reader
-// refuses: PDM_E_FORMAT.
+// A file that can't be read: PDM_E_FILE; another format or a page image whose headers or record
+// sizes the metafile reader refuses: PDM_E_FORMAT. A page image's records are read when the page
+// that first places it is drawn: one the reader refuses there is PDM_E_FORMAT from that page's
+// EndPage or a later one, or from the write, as PDM_EndPage says of PDM_E_DRAW.
 std::int32_t PDM_AddImageExA(std::int32_t document, const char* fileName, std::int32_t* images,
                              std::int32_t count);
 

@@ -10,10 +10,22 @@
 namespace kel::pdfmake {
 namespace {
 
+// The whole file in one read where its size is known (a page image is read for every page).
 bool readAll(const std::string& path, std::vector<unsigned char>* bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) {  // no size (not a regular file): read to its end
+        in.clear();
+        in.seekg(0);
+        bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    }
+    bytes->resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), size)) return false;
+    // A file that grew since its size was taken is read on to its end.
+    for (char c; in.get(c);) bytes->push_back(static_cast<unsigned char>(c));
     return !in.bad();
 }
 
@@ -78,15 +90,17 @@ std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Im
     if (!readAll(path, &bytes)) return PDM_E_FILE;
     auto image = std::make_shared<Image>();
     if (isMetafile(bytes)) {
+        // Its frame is checked now; its records are read by the drawer of the page that first
+        // places it.
         try {
-            image->kind = Image::Kind::Metafile;
-            image->metafile = std::make_shared<re::WmfPage>(re::readWmf(bytes, path));
+            const re::WmfPage frame = re::checkWmfFrame(bytes, path);
+            if (frame.inch == 0 || frame.right <= frame.left || frame.bottom <= frame.top) return PDM_E_FORMAT;
         } catch (const kel::Error&) {
             return PDM_E_FORMAT;
         }
-        if (image->metafile->inch == 0 || image->metafile->right <= image->metafile->left ||
-            image->metafile->bottom <= image->metafile->top)
-            return PDM_E_FORMAT;
+        image->kind = Image::Kind::Metafile;
+        image->path = path;
+        image->metafile = std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
     } else if (isPng(bytes)) {
         PngReader reader{&bytes};
         auto surface = own(cairo_image_surface_create_from_png_stream(readPng, &reader));

@@ -300,8 +300,12 @@ std::uint32_t WmfRecord::u32(std::size_t i) const {
     return static_cast<std::uint32_t>(u16(i)) | (static_cast<std::uint32_t>(u16(i + 1)) << 16);
 }
 
-WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
-    WmfPage page;
+namespace {
+
+// The headers into page (no records), then each record's frame, checked: each(at, words) for
+// every record in file order, the closing META_EOF included; then the size the header gives.
+template <typename Each>
+void walkFrame(std::span<const std::uint8_t> b, const std::string& name, WmfPage& page, Each each) {
     page.name = name;
     if (b.size() < wmf::kPlaceableSize) fail(name, b.size(), "placeable header cut short");
     if (le32(b, 0) != wmf::kPlaceableKey) fail(name, 0, "not a placeable metafile (wrong key)");
@@ -327,7 +331,6 @@ WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
     if (headerWords != 9) fail(name, h + 2, "metafile header size " + std::to_string(headerWords) + " words, not 9");
     if (version != 0x0300 && version != 0x0100) fail(name, h + 4, "metafile version " + hex(version));
 
-    std::vector<bool> slots(page.objectCount, false);
     std::size_t at = h + wmf::kHeaderSize;
     for (;;) {
         if (b.size() - at < 6) fail(name, at, "file ends before the end-of-file record");
@@ -336,6 +339,24 @@ WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
         if (static_cast<std::uint64_t>(words) * 2 > b.size() - at) {
             fail(name, at, "record of " + std::to_string(words) + " words runs past the end of the file");
         }
+        const bool end = le16(b, at + 4) == wmf::META_EOF;
+        each(at, words);
+        at += std::size_t{words} * 2;
+        if (end) break;
+    }
+    if ((at - h) / 2 != sizeWords) {
+        fail(name, h + 6, "metafile header gives " + std::to_string(sizeWords) + " words, the records hold " +
+                              std::to_string((at - h) / 2));
+    }
+}
+
+}  // namespace
+
+WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
+    WmfPage page;
+    std::vector<bool> slots;
+    walkFrame(b, name, page, [&](std::size_t at, std::uint32_t words) {
+        if (slots.size() != page.objectCount) slots.assign(page.objectCount, false);
         WmfRecord r;
         r.offset = at;
         r.function = le16(b, at + 4);
@@ -351,15 +372,14 @@ WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
             slots[slot] = true;
             r.object = static_cast<int>(slot);
         }
-        at += std::size_t{words} * 2;
-        const bool end = r.function == wmf::META_EOF;
         page.records.push_back(std::move(r));
-        if (end) break;
-    }
-    if ((at - h) / 2 != sizeWords) {
-        fail(name, h + 6, "metafile header gives " + std::to_string(sizeWords) + " words, the records hold " +
-                              std::to_string((at - h) / 2));
-    }
+    });
+    return page;
+}
+
+WmfPage checkWmfFrame(std::span<const std::uint8_t> bytes, const std::string& name) {
+    WmfPage page;
+    walkFrame(bytes, name, page, [](std::size_t, std::uint32_t) {});
     return page;
 }
 

@@ -153,6 +153,10 @@ struct WmfPage {
 
 // Reads a page image from bytes; `name` names it in error messages.
 WmfPage readWmf(std::span<const std::uint8_t> bytes, const std::string& name);
+// What readWmf checks of a page image's headers and of its records' sizes and end, without
+// reading the records: the page's headers (no records), or the WmfError readWmf would throw for
+// them. A page that passes may still hold a record readWmf refuses.
+WmfPage checkWmfFrame(std::span<const std::uint8_t> bytes, const std::string& name);
 // Reads the page image file `path`; a file that can't be read is a WmfError too.
 WmfPage readWmfFile(const std::string& path);
 

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include "platform/dict/globals.h"
 #include "platform/os/debuger.h"
 #include "platform/os/os.h"
+#include "platform/pdfmake/pdfmake.h"
 #include "platform/pdftool/pdftool.h"
 #include "platform/ui/ui.h"
 
@@ -172,6 +175,30 @@ TEST_F(GeneratePdf, BadPagesFailTheRunWithATraceAndNoFile) {
     EXPECT_EQ(pdf.GeneratePdf(std::vector<std::string>{good[0], dir / "pages/headonly.wmf"}, 0, 0, 0), 0);
     EXPECT_TRUE(outEmpty());
     EXPECT_NE(log().find("could not be loaded"), std::string::npos) << log();
+
+    // A page whose headers are sound but one of whose records points past its object table: it
+    // is refused when it is drawn, and the run says so.
+    {
+        std::ifstream in(good[0], std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const auto u16 = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+        };
+        for (std::size_t at = 40; at + 8 <= bytes.size(); at += 2 * (u16(at) | u16(at + 2) << 16)) {
+            if (u16(at + 4) == 0x012D) {  // META_SELECTOBJECT
+                bytes[at + 6] = '\xFF';
+                bytes[at + 7] = '\x7F';
+                break;
+            }
+        }
+        std::ofstream(dir / "pages/badrecord.wmf", std::ios::binary) << bytes;
+    }
+    PdfReportClass drawn;
+    configure(drawn, "Bad");
+    EXPECT_EQ(drawn.GeneratePdf(std::vector<std::string>{good[1], dir / "pages/badrecord.wmf", good[1]}, 0, 0, 0), 0);
+    EXPECT_TRUE(outEmpty());
+    EXPECT_NE(log().find("could not be"), std::string::npos) << log();
+    EXPECT_NE(log().find(std::to_string(kel::pdfmake::PDM_E_FORMAT)), std::string::npos) << log();
 
     PdfReportClass none;
     configure(none, "None");

@@ -17,6 +17,7 @@
 
 #include "platform/pdfmake/document.h"
 #include "platform/pdfmake/pdfmake.h"
+#include "platform/reportengine/wmf_reader.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "tests/pdfmake/pdf_fixture.h"
 
@@ -167,6 +168,52 @@ TEST(PdfDrawers, APageThatCannotBeDrawnFailsEveryLaterCallAndNoFileIsWritten) {
         EXPECT_FALSE(std::filesystem::exists(pdf));
         EXPECT_EQ(PDM_ReleaseDocument(doc), PDM_OK);
     }
+}
+
+// A page image's headers and record sizes are checked when it is loaded; its records when its
+// page is drawn, on a drawer: one the reader refuses fails the document from then on.
+TEST(PdfDrawers, APageImageWhoseRecordsAreRefusedFailsTheDocumentWhenItIsDrawn) {
+    ScratchDir dir;
+    const Report report(dir);
+    // The first object selection of a good page points past the object table.
+    std::string bytes = readFile(report.pages[0]);
+    std::size_t at = 22 + 18;
+    while (at + 6 <= bytes.size()) {
+        const auto u16 = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8); };
+        const std::size_t words = u16(at) | static_cast<std::size_t>(u16(at + 2)) << 16;
+        if (u16(at + 4) == kel::re::wmf::META_SELECTOBJECT) {
+            bytes[at + 6] = '\xFF';
+            bytes[at + 7] = '\x7F';
+            break;
+        }
+        at += 2 * words;
+    }
+    const std::string bad = dir / "bad-record.wmf";
+    std::ofstream(bad, std::ios::binary) << bytes;
+    const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
+    EXPECT_THROW(kel::re::readWmf(file, bad), kel::Error) << "the fixture is a page the reader refuses";
+    EXPECT_NO_THROW(kel::re::checkWmfFrame(file, bad));
+
+    std::int32_t doc = 0;
+    ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);
+    Registry::instance().document(doc)->drawerThreads = 4;
+    std::int32_t last = PDM_OK;
+    for (int i = 1; i <= 12; ++i) {
+        const std::int32_t image = kel::testpdf::loadImage(doc, i == 3 ? bad : report.pages[static_cast<std::size_t>(i - 1)]);
+        ASSERT_GT(image, 0) << "loaded, page " << i;
+        std::int32_t page = 0;
+        ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
+        const std::int32_t ended = PDM_EndPage(page);
+        if (last != PDM_OK) {
+            EXPECT_EQ(ended, PDM_E_FORMAT) << "sticky, page " << i;
+        }
+        last = ended;
+    }
+    const std::string pdf = dir / "bad.pdf";
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 4096, 0, ""), PDM_E_FORMAT);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(PDM_ReleaseDocument(doc), PDM_OK);
 }
 
 TEST(PdfDrawers, ADocumentReleasedWithPagesInFlightLeavesNothing) {
