@@ -31,11 +31,47 @@ using kel::rt::REAL;
 
 namespace {
 
-struct PageEntry {
-    std::string FILENAME;
+// A page's paper and picture size; pages of one run mostly share one.
+struct PageSize {
     REAL PWIDTH = 0, PHEIGHT = 0, MWIDTH = 0, MHEIGHT = 0;
     BYTE ISLANDSCAPE = 0;
+    bool operator==(const PageSize&) const = default;
+};
+
+struct PageEntry : PageSize {
+    std::string FILENAME;
     std::size_t number = 0;  // position in the whole run, from 1 (for trace lines)
+};
+
+// The pages of one output file: a range of the run's pages and their sizes, kept as runs of
+// equal sizes, so that a chunk of many thousand pages costs a few bytes, not a name, per page.
+class Chunk {
+public:
+    void clear(std::size_t first) {
+        first_ = first;
+        count_ = 0;
+        sizes_.clear();
+    }
+    void push_back(const PageSize& size) {
+        if (sizes_.empty() || !(sizes_.back().second == size)) sizes_.emplace_back(count_, size);
+        ++count_;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Page i of the chunk (from 0), its file named as the run gives it.
+    PageEntry entry(std::size_t i, const std::vector<std::string>& files) const {
+        auto run = std::upper_bound(sizes_.begin(), sizes_.end(), i,
+                                    [](std::size_t at, const auto& r) { return at < r.first; });
+        PageEntry e;
+        static_cast<PageSize&>(e) = std::prev(run)->second;
+        e.number = first_ + i + 1;
+        e.FILENAME = longPathName(clipRight(files[first_ + i]));
+        return e;
+    }
+
+private:
+    std::size_t first_ = 0, count_ = 0;
+    std::vector<std::pair<std::size_t, PageSize>> sizes_;  // (first page of the run, its size)
 };
 
 void removeFile(const std::string& path) {
@@ -92,7 +128,7 @@ private:
     LONG perOut_;
     std::size_t cursor_ = 0;
     std::size_t chunkSize_ = 0;
-    std::vector<PageEntry> chunk_;
+    Chunk chunk_;
     std::string chunkName_;
     LONG counter_ = 0;
     int digits_ = 1;
@@ -119,7 +155,7 @@ std::string GenerationRun::tempName(bool keepPlaceholder) {
 }
 
 bool GenerationRun::loadPages() {
-    chunk_.clear();
+    chunk_.clear(cursor_);
     pdf_.WPAR->WMFOBJQ.clear();
     std::string firstName;
     while (cursor_ < pages_.size() && chunk_.size() < chunkSize_) {
@@ -166,7 +202,7 @@ bool GenerationRun::loadPages() {
 }
 
 void GenerationRun::addPdfPage(std::size_t i) {
-    const PageEntry& page = chunk_[i - 1];
+    const PageEntry page = chunk_.entry(i - 1, pages_);
     if (i == 1 || !creator_) {
         creator_ = std::make_unique<PdfCreatorClass>();
         if (creator_->NewDocument(1, 0, "") != 0) {
