@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dict/dict.h"
@@ -37,6 +38,11 @@ public:
     virtual ColumnDef column(int i) const = 0;
     // Column i of the current row (amount columns scaled to integers at their places).
     virtual Value value(int i) const = 0;
+    // The same into `out`; a back end may keep out's storage (a text read into a text).
+    virtual void read(int i, Value& out) const { out = value(i); }
+    // The layout of a record that takes these rows: column(0 .. columnCount()-1). A back end may
+    // answer one it built before for the same statement.
+    virtual std::shared_ptr<const Record::Layout> layout() const;
 };
 
 class Connection {
@@ -68,6 +74,28 @@ public:
     virtual std::string orderTerm(const std::string& expr, bool descending) const = 0;
     // The tables of the database with their columns and keys.
     virtual std::vector<TableDef> loadTables() = 0;
+};
+
+// The rewrite of the system's SQL (dialect.h) kept by statement text, so that a statement run for
+// every record is rewritten once. Bounded (the least recently used text goes first); a text that
+// asks for today's date is rewritten every time.
+class RewriteCache {
+public:
+    explicit RewriteCache(std::string (*rewrite)(std::string_view)) : rewrite_(rewrite) {}
+    std::string operator()(std::string_view serverSql);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    struct Kept {
+        std::string text;
+        std::uint64_t lastUse = 0;
+    };
+    std::string (*rewrite_)(std::string_view);
+    std::unordered_map<std::string, Kept, Hash, std::equal_to<>> kept_;
+    std::uint64_t clock_ = 0;
 };
 
 // ---- the back ends ----------------------------------------------------------------------------

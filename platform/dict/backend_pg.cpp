@@ -274,7 +274,7 @@ public:
         PQclear(r);
     }
 
-    std::string rewrite(std::string_view serverSql) const override { return toPostgres(serverSql); }
+    std::string rewrite(std::string_view serverSql) const override { return rewrites_(serverSql); }
     std::string quoteId(std::string_view name) const override { return internal::quoteId(lower(name)); }
     std::string table(const TableDef& t) const override { return "quorvel." + quoteId(t.name); }
     std::string rowOrder(const TableDef& t) const override {
@@ -430,6 +430,7 @@ private:
 
     std::string label_;
     PGconn* conn_ = nullptr;
+    mutable RewriteCache rewrites_{toPostgres};
     std::map<ColumnKey, ColumnDef> columns_;
 };
 

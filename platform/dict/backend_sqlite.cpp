@@ -2,7 +2,9 @@
 // check, the table definitions read back from the file, and new database files written whole.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <filesystem>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "platform/dict/backend.h"
@@ -41,17 +43,135 @@ void bindAll(sqlite3_stmt* st, const std::vector<Bound>& values) {
     }
 }
 
+// Prepared statements kept for reuse by their SQL text, shared by the connection and every Rows
+// it hands out. A statement in use is out of the cache, so a second query of a text whose first
+// is still open prepares its own; a Rows that ends gives its statement back, reset and with its
+// bindings cleared, while the connection is open, and finalizes it once the connection is gone.
+// At most kKept idle statements are kept, the least recently used going first. A schema change
+// through this connection (exec, or a statement of the schema's own) drops the idle ones and
+// any given back later, so every later statement is prepared against the new schema and a
+// statement on a table that is gone fails where it always did, when it is prepared.
+class StatementCache {
+public:
+    static constexpr std::size_t kKept = 32;
+    static constexpr std::size_t kLongestText = 16 * 1024;
+
+    struct Kept {
+        sqlite3_stmt* st = nullptr;
+        std::uint64_t generation = 0;  // of the schema the statement was prepared for
+        std::uint64_t lastUse = 0;
+        // The layout of its rows, built on first use, with the count of SQLite's own re-prepares
+        // it was built after.
+        std::shared_ptr<const Record::Layout> layout;
+        int layoutPrepares = -1;
+    };
+    using Map = std::unordered_map<std::string, Kept>;
+    using Node = Map::node_type;
+
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache() { dropIdle(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    sqlite3* db() const { return db_; }
+
+    // The statement of `sql`, prepared for this query or idle until now; empty when SQLite
+    // refuses the text (its error is the connection's).
+    Node take(const std::string& sql) {
+        if (auto it = idle_.find(sql); it != idle_.end()) return idle_.extract(it);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return {};
+        }
+        Map one;
+        Kept kept;
+        kept.st = st;
+        kept.generation = generation_;
+        one.emplace(sql, std::move(kept));
+        return one.extract(one.begin());
+    }
+
+    // A statement back from its Rows; `reusable` false after it failed.
+    void give(Node n, bool reusable) {
+        Kept& k = n.mapped();
+        if (!open_ || !reusable || k.generation != generation_ || n.key().size() > kLongestText ||
+            idle_.count(n.key())) {
+            sqlite3_finalize(k.st);
+            return;
+        }
+        sqlite3_reset(k.st);
+        sqlite3_clear_bindings(k.st);
+        k.lastUse = ++clock_;
+        idle_.insert(std::move(n));
+        if (idle_.size() > kKept) {
+            auto oldest = idle_.begin();
+            for (auto it = idle_.begin(); it != idle_.end(); ++it)
+                if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+            sqlite3_finalize(oldest->second.st);
+            idle_.erase(oldest);
+        }
+    }
+
+    // The schema may have changed: nothing prepared before is kept.
+    void schemaChanged() {
+        ++generation_;
+        dropIdle();
+    }
+
+    // The connection closes: statements still in use finalize when their Rows end.
+    void close() {
+        open_ = false;
+        dropIdle();
+    }
+
+private:
+    void dropIdle() {
+        for (auto& entry : idle_) sqlite3_finalize(entry.second.st);
+        idle_.clear();
+    }
+
+    sqlite3* db_;
+    Map idle_;
+    bool open_ = true;
+    std::uint64_t generation_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+// A statement that may change the schema (its first word says so).
+bool changesSchema(std::string_view sql) {
+    std::size_t i = 0;
+    while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+    std::size_t j = i;
+    while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    std::string word = upper(sql.substr(i, j - i));
+    return word == "CREATE" || word == "DROP" || word == "ALTER" || word == "REINDEX" || word == "VACUUM" ||
+           word == "ANALYZE" || word == "ATTACH" || word == "DETACH";
+}
+
+// BEGIN, COMMIT or ROLLBACK alone: SQL run through exec that cannot change the schema.
+bool transactionOnly(std::string_view sql) {
+    std::string u = upper(sql);
+    while (!u.empty() && (std::isspace(static_cast<unsigned char>(u.back())) || u.back() == ';')) u.pop_back();
+    std::size_t i = u.find_first_not_of(" \t\r\n");
+    u.erase(0, i == std::string::npos ? u.size() : i);
+    return u == "BEGIN" || u == "COMMIT" || u == "ROLLBACK" || u == "END" || u == "BEGIN TRANSACTION" ||
+           u == "COMMIT TRANSACTION" || u == "ROLLBACK TRANSACTION";
+}
+
 class SqliteRows : public Rows {
 public:
-    SqliteRows(sqlite3* db, sqlite3_stmt* st, std::string what) : db_(db), st_(st), what_(std::move(what)) {}
-    ~SqliteRows() override { sqlite3_finalize(st_); }
+    SqliteRows(std::shared_ptr<StatementCache> cache, StatementCache::Node node, std::string_view what)
+        : cache_(std::move(cache)), node_(std::move(node)), st_(node_.mapped().st), what_(what) {}
+    ~SqliteRows() override { cache_->give(std::move(node_), !failed_); }
     int next() override {
         if (done_) return kRecordNotAvailable;
         int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) return kNoError;
         done_ = true;
         if (rc == SQLITE_DONE) return kRecordNotAvailable;
-        return sqliteError(db_, rc, what_);
+        failed_ = true;
+        return sqliteError(cache_->db(), rc, what_);
     }
     int columnCount() const override { return sqlite3_column_count(st_); }
     ColumnDef column(int i) const override {
@@ -60,24 +180,43 @@ public:
         if (!t) c.declType.clear();
         return c;
     }
+    std::shared_ptr<const Record::Layout> layout() const override {
+        StatementCache::Kept& k = node_.mapped();
+        int prepares = sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (!k.layout || k.layoutPrepares != prepares) {
+            k.layout = Rows::layout();
+            k.layoutPrepares = prepares;
+        }
+        return k.layout;
+    }
     Value value(int i) const override {
+        Value v;
+        read(i, v);
+        return v;
+    }
+    void read(int i, Value& out) const override {
         switch (sqlite3_column_type(st_, i)) {
-        case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(st_, i));
-        case SQLITE_FLOAT: return sqlite3_column_double(st_, i);
+        case SQLITE_INTEGER: out = static_cast<std::int64_t>(sqlite3_column_int64(st_, i)); break;
+        case SQLITE_FLOAT: out = sqlite3_column_double(st_, i); break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-            return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+            std::size_t n = p ? static_cast<std::size_t>(sqlite3_column_bytes(st_, i)) : 0;
+            if (auto s = std::get_if<std::string>(&out)) s->assign(p ? p : "", n);
+            else out.emplace<std::string>(p ? p : "", n);
+            break;
         }
-        default: return std::monostate{};
+        default: out = std::monostate{};
         }
     }
 
 private:
-    sqlite3* db_;
+    std::shared_ptr<StatementCache> cache_;
+    mutable StatementCache::Node node_;
     sqlite3_stmt* st_;
     std::string what_;
     bool done_ = false;
+    bool failed_ = false;
 };
 
 // Opens an in-memory main database with `path` attached as Quorvel, checks that the file is a
@@ -228,30 +367,36 @@ std::vector<TableDef> readTableDefs(sqlite3* db, const std::string& path) {
 
 class SqliteConnection : public Connection {
 public:
-    explicit SqliteConnection(std::string path) : path_(std::move(path)), db_(openAttached(path_)) {}
-    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+    explicit SqliteConnection(std::string path)
+        : path_(std::move(path)), db_(openAttached(path_)), cache_(std::make_shared<StatementCache>(db_)) {}
+    ~SqliteConnection() override {
+        cache_->close();
+        sqlite3_close_v2(db_);  // closes when the last statement still in use is finalized
+    }
 
     const std::string& label() const override { return path_; }
 
     std::unique_ptr<Rows> query(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
                                 int& code) override {
         traceStatement(sql);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        if (changesSchema(sql)) cache_->schemaChanged();
+        StatementCache::Node node = cache_->take(sql);
+        if (!node) {
             code = sqliteError(db_, sqlite3_errcode(db_), what);
             return nullptr;
         }
+        sqlite3_stmt* st = node.mapped().st;
+        auto rows = std::make_unique<SqliteRows>(cache_, std::move(node), what);
         if (sqlite3_bind_parameter_count(st) != static_cast<int>(params.size())) {
             code = setDriverError(kDriverError, "25", std::string(what),
                                   "it has " + std::to_string(sqlite3_bind_parameter_count(st)) +
                                       " parameter marks but " + std::to_string(params.size()) +
                                       " values were given");
-            sqlite3_finalize(st);
             return nullptr;
         }
         bindAll(st, params);
         code = kNoError;
-        return std::make_unique<SqliteRows>(db_, st, std::string(what));
+        return rows;
     }
 
     int change(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
@@ -265,8 +410,11 @@ public:
         return kNoError;
     }
 
-    void exec(std::string_view sql) override { execOrThrow(db_, std::string(sql), "database \"" + path_ + "\""); }
-    std::string rewrite(std::string_view serverSql) const override { return toSqlite(serverSql); }
+    void exec(std::string_view sql) override {
+        if (!transactionOnly(sql)) cache_->schemaChanged();
+        execOrThrow(db_, std::string(sql), "database \"" + path_ + "\"");
+    }
+    std::string rewrite(std::string_view serverSql) const override { return rewrites_(serverSql); }
     std::string quoteId(std::string_view name) const override { return internal::quoteId(name); }
     std::string table(const TableDef& t) const override { return "Quorvel." + internal::quoteId(t.name); }
     std::string rowOrder(const TableDef&) const override { return "rowid"; }
@@ -280,6 +428,8 @@ public:
 private:
     std::string path_;
     sqlite3* db_;
+    std::shared_ptr<StatementCache> cache_;
+    mutable RewriteCache rewrites_{toSqlite};
 };
 
 }  // namespace

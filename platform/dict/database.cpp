@@ -156,6 +156,9 @@ std::string connectString() {
 Database::Database(std::unique_ptr<internal::Connection> conn) : conn_(std::move(conn)) {
     path_ = conn_->label();
     tables_ = conn_->loadTables();
+    // A name is found before a prefix, the first table before a later one.
+    for (auto& t : tables_) byName_.emplace(internal::upper(t.name), &t);
+    for (auto& t : tables_) byName_.emplace(internal::upper(t.prefix), &t);
 }
 
 Database::~Database() = default;
@@ -175,12 +178,8 @@ Database& Database::current() {
 }
 
 const TableDef* Database::table(std::string_view nameOrPrefix) const {
-    std::string u = internal::upper(nameOrPrefix);
-    for (auto& t : tables_)
-        if (internal::upper(t.name) == u) return &t;
-    for (auto& t : tables_)
-        if (internal::upper(t.prefix) == u) return &t;
-    return nullptr;
+    auto it = byName_.find(internal::upper(nameOrPrefix));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 void Database::exec(std::string_view sql) { conn_->exec(sql); }

@@ -167,6 +167,7 @@ private:
     std::unique_ptr<internal::Connection> conn_;
     std::string path_;
     std::vector<TableDef> tables_;
+    std::unordered_map<std::string, const TableDef*> byName_;  // upper-cased names, then prefixes
 };
 
 // ---- values and records ---------------------------------------------------------------------
@@ -179,14 +180,39 @@ using Value = std::variant<std::monostate, std::int64_t, std::string, double>;
 // and setter; find() answers -1.
 class Record {
 public:
+    // The fields of a record with their names bound to positions, found without regard to letter
+    // case. Built once and shared by every record of that layout (the rows of one statement, run
+    // after run), so a record of a known layout costs only its values.
+    class Layout {
+    public:
+        explicit Layout(std::vector<ColumnDef> fields);
+        const std::vector<ColumnDef>& fields() const { return fields_; }
+        // The position of a field name without prefix, or -1.
+        int find(std::string_view name) const;
+
+    private:
+        struct NoCaseHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view s) const noexcept;
+        };
+        struct NoCaseEqual {
+            using is_transparent = void;
+            bool operator()(std::string_view a, std::string_view b) const noexcept;
+        };
+        std::vector<ColumnDef> fields_;
+        std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> index_;
+    };
+
     Record() = default;
     explicit Record(std::vector<ColumnDef> fields, std::string prefix = {});
+    explicit Record(std::shared_ptr<const Layout> layout, std::string prefix = {});
 
-    const std::vector<ColumnDef>& fields() const { return fields_; }
+    const std::vector<ColumnDef>& fields() const;
+    const std::shared_ptr<const Layout>& layout() const { return layout_; }
     const std::string& prefix() const { return prefix_; }
     int find(std::string_view name) const;
     bool has(std::string_view name) const { return find(name) >= 0; }
-    std::size_t size() const { return fields_.size(); }
+    std::size_t size() const { return values_.size(); }
 
     const Value& value(std::size_t index) const { return values_.at(index); }
     const Value& value(std::string_view name) const;
@@ -212,23 +238,15 @@ public:
     // a whole number (DictError when it is neither).
     void setText(std::string_view name, std::string_view v);
     void setValue(std::size_t index, Value v);
+    // The value at `index` for a reader that fills it in place (keeping a text's storage).
+    Value& slot(std::size_t index) { return values_.at(index); }
     // CLEAR(record): every field NULL.
     void clear();
 
 private:
-    // Field names bound to their positions once, found without regard to letter case.
-    struct NoCaseHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept;
-    };
-    struct NoCaseEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
-    std::vector<ColumnDef> fields_;
+    std::shared_ptr<const Layout> layout_;  // null for a record without fields
     std::vector<Value> values_;
     std::string prefix_;
-    std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> index_;
 };
 
 // ---- files (tables) -------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // Files: this thread's instance of each table, its record buffer, use count and key position.
-#include <map>
+#include <unordered_map>
 
 #include "platform/dict/backend.h"
 #include "platform/dict/dict.h"
@@ -17,7 +17,7 @@ struct File::Cursor {
 
 class FileRegistry {
 public:
-    std::map<std::string, std::unique_ptr<File>> files;
+    std::unordered_map<const TableDef*, std::unique_ptr<File>> files;  // by the definition of this thread's database
     static File* make(const TableDef* def) { return new File(def); }
 };
 
@@ -56,7 +56,7 @@ File& file(std::string_view nameOrPrefix) {
     Database& db = Database::current();
     const TableDef* def = db.table(nameOrPrefix);
     if (!def) throw DictError("no table \"" + std::string(nameOrPrefix) + "\" in the dictionary");
-    auto& slot = tFiles.files[upper(def->name)];
+    auto& slot = tFiles.files[def];
     if (!slot) slot.reset(FileRegistry::make(def));
     return *slot;
 }
@@ -288,9 +288,7 @@ int File::sql(std::string_view statement, std::vector<Value> params) {
         cursor_.reset();
         return code;
     }
-    std::vector<ColumnDef> cols;
-    for (int i = 0; i < cursor_->rows->columnCount(); ++i) cols.push_back(cursor_->rows->column(i));
-    record_ = Record(std::move(cols), def_->prefix);
+    record_ = Record(cursor_->rows->layout(), def_->prefix);
     return kNoError;
 }
 

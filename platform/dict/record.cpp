@@ -13,36 +13,54 @@ using internal::upper;
 
 namespace {
 char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
-std::size_t Record::NoCaseHash::operator()(std::string_view s) const noexcept {
-    std::size_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
-    for (char c : s) h = (h ^ static_cast<unsigned char>(upperChar(c))) * 1099511628211ull;
-    return h;
-}
-
-bool Record::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+bool noCaseEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (upperChar(a[i]) != upperChar(b[i])) return false;
     return true;
 }
+}  // namespace
 
-Record::Record(std::vector<ColumnDef> fields, std::string prefix)
-    : fields_(std::move(fields)), values_(fields_.size()), prefix_(std::move(prefix)) {
+std::size_t Record::Layout::NoCaseHash::operator()(std::string_view s) const noexcept {
+    std::size_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
+    for (char c : s) h = (h ^ static_cast<unsigned char>(upperChar(c))) * 1099511628211ull;
+    return h;
+}
+
+bool Record::Layout::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    return noCaseEqual(a, b);
+}
+
+Record::Layout::Layout(std::vector<ColumnDef> fields) : fields_(std::move(fields)) {
     index_.reserve(fields_.size());
     // The first of two fields that differ only in case is the one found, as before.
     for (std::size_t i = 0; i < fields_.size(); ++i) index_.emplace(fields_[i].name, static_cast<int>(i));
 }
 
-int Record::find(std::string_view name) const {
-    auto colon = name.rfind(':');
-    if (colon != std::string_view::npos) {
-        if (!prefix_.empty() && !NoCaseEqual{}(name.substr(0, colon), prefix_)) return -1;
-        name = name.substr(colon + 1);
-    }
+int Record::Layout::find(std::string_view name) const {
     auto it = index_.find(name);
     return it == index_.end() ? -1 : it->second;
+}
+
+Record::Record(std::vector<ColumnDef> fields, std::string prefix)
+    : Record(std::make_shared<const Layout>(std::move(fields)), std::move(prefix)) {}
+
+Record::Record(std::shared_ptr<const Layout> layout, std::string prefix)
+    : layout_(std::move(layout)), values_(layout_ ? layout_->fields().size() : 0), prefix_(std::move(prefix)) {}
+
+const std::vector<ColumnDef>& Record::fields() const {
+    static const std::vector<ColumnDef> none;
+    return layout_ ? layout_->fields() : none;
+}
+
+int Record::find(std::string_view name) const {
+    if (!layout_) return -1;
+    auto colon = name.rfind(':');
+    if (colon != std::string_view::npos) {
+        if (!prefix_.empty() && !noCaseEqual(name.substr(0, colon), prefix_)) return -1;
+        name = name.substr(colon + 1);
+    }
+    return layout_->find(name);
 }
 
 namespace {
@@ -70,7 +88,7 @@ bool Record::isNull(std::string_view name) const {
 
 rt::Decimal Record::getDecimal(std::string_view name) const {
     std::size_t i = at(*this, name);
-    const ColumnDef& c = fields_[i];
+    const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (std::holds_alternative<std::monostate>(v)) return rt::Decimal::fromScaled(0, c.kind == ColumnDef::Kind::Amount ? c.places : 0);
     if (auto p = std::get_if<std::int64_t>(&v)) {
@@ -87,7 +105,7 @@ rt::Decimal Record::getDecimal(std::string_view name) const {
 
 std::int64_t Record::getLong(std::string_view name) const {
     std::size_t i = at(*this, name);
-    const ColumnDef& c = fields_[i];
+    const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto p = std::get_if<std::int64_t>(&v)) {
         if (c.kind == ColumnDef::Kind::Amount) return static_cast<std::int64_t>(*p / pow10(c.places));
@@ -107,7 +125,7 @@ std::int64_t Record::getLong(std::string_view name) const {
 
 std::string Record::getText(std::string_view name) const {
     std::size_t i = at(*this, name);
-    const ColumnDef& c = fields_[i];
+    const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto s = std::get_if<std::string>(&v)) return *s;
     if (auto p = std::get_if<std::int64_t>(&v)) {
@@ -126,7 +144,7 @@ void Record::setNull(std::string_view name) { values_[at(*this, name)] = std::mo
 
 void Record::setLong(std::string_view name, std::int64_t v) {
     std::size_t i = at(*this, name);
-    const ColumnDef& c = fields_[i];
+    const ColumnDef& c = layout_->fields()[i];
     if (c.kind == ColumnDef::Kind::Amount) {
         setDecimal(name, rt::Decimal(v));  // checks the field's digits: never stored past them
     } else if (c.kind == ColumnDef::Kind::Text && !c.declType.empty()) {
@@ -138,7 +156,7 @@ void Record::setLong(std::string_view name, std::int64_t v) {
 
 void Record::setDecimal(std::string_view name, const rt::Decimal& v) {
     std::size_t i = at(*this, name);
-    const ColumnDef& c = fields_[i];
+    const ColumnDef& c = layout_->fields()[i];
     switch (c.kind) {
     case ColumnDef::Kind::Amount: {
         // The stored 64-bit integer holds 18 digits: no declared size goes past that.
@@ -156,7 +174,7 @@ void Record::setDecimal(std::string_view name, const rt::Decimal& v) {
 
 void Record::setText(std::string_view name, std::string_view text) {
     std::size_t i = at(*this, name);
-    const ColumnDef& c = fields_[i];
+    const ColumnDef& c = layout_->fields()[i];
     std::string_view t = text;
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     if (c.kind == ColumnDef::Kind::Text) {
@@ -189,7 +207,14 @@ void Record::clear() {
 Value internal::storedValue(const ColumnDef&, const Value& v) { return v; }
 
 void internal::readRow(const Rows& rows, int first, Record& rec) {
-    for (std::size_t i = 0; i < rec.size(); ++i) rec.setValue(i, rows.value(first + static_cast<int>(i)));
+    for (std::size_t i = 0; i < rec.size(); ++i) rows.read(first + static_cast<int>(i), rec.slot(i));
+}
+
+std::shared_ptr<const Record::Layout> internal::Rows::layout() const {
+    std::vector<ColumnDef> cols;
+    cols.reserve(static_cast<std::size_t>(columnCount()));
+    for (int i = 0; i < columnCount(); ++i) cols.push_back(column(i));
+    return std::make_shared<const Record::Layout>(std::move(cols));
 }
 
 std::string internal::quoteId(std::string_view name) {

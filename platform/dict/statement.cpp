@@ -25,9 +25,7 @@ int StatementFile::run(std::string_view statement, std::vector<Value> params) {
     int code = kNoError;
     s->rows = db.conn().query(text, internal::bound(params), "statement \"" + text + "\"", code);
     if (!s->rows) return code;
-    std::vector<ColumnDef> cols;
-    for (int i = 0; i < s->rows->columnCount(); ++i) cols.push_back(s->rows->column(i));
-    record_ = Record(std::move(cols));
+    record_ = Record(s->rows->layout());
     stmt_ = std::move(s);
     return kNoError;
 }
