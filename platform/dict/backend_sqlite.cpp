@@ -226,7 +226,9 @@ sqlite3* openAttached(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec))
         throw DictError("database \"" + path + "\": no such file");
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    // Each thread has a connection of its own and its statements never leave it, so the
+    // connection takes no lock of its own on every call.
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
         std::string m = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
