@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <thread>
 
 #include "platform/reportengine/barcode.h"
 #include "platform/reportengine/wmf_writer.h"
@@ -106,6 +107,35 @@ WmfBitmap loadPng(const std::string& path, const std::string& where) {
     return bmp;
 }
 
+// Removes the report's own page folder and every page in it. The pages of a long report are
+// unlinked by a few threads at once: freeing the blocks of thousands of files is most of the time
+// and the file system does it in parallel. Never throws.
+void removePageFolder(const std::string& folder) noexcept {
+    try {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            files.push_back(it->path().string());
+        constexpr std::size_t kThreads = 4, kPerThread = 256;
+        if (files.size() >= 2 * kPerThread) {
+            const auto unlinkEvery = [&files](std::size_t first) {
+                for (std::size_t i = first; i < files.size(); i += kThreads) ::unlink(files[i].c_str());
+            };
+            std::vector<std::thread> helpers;
+            try {
+                for (std::size_t t = 1; t < kThreads; ++t) helpers.emplace_back(unlinkEvery, t);
+            } catch (...) {
+                // No more threads: the ones started and this one do the pages, the rest below.
+            }
+            unlinkEvery(0);
+            for (auto& h : helpers) h.join();
+        }
+        std::filesystem::remove_all(folder, ec);  // whatever is left, and the folder itself
+    } catch (...) {
+        // Out of memory listing the folder: what is left stays (a destructor cannot fail).
+    }
+}
+
 bool showsText(ControlKind k) {
     return k == ControlKind::Text || k == ControlKind::String || k == ControlKind::Check ||
            k == ControlKind::Barcode;
@@ -141,10 +171,7 @@ Report::~Report() {
         std::fprintf(stderr, "%s\n", message.c_str());
         if (std::uncaught_exceptions() == 0) kel::rt::noteFailure(message, false);
     }
-    if (ownFolder_) {
-        std::error_code ec;
-        std::filesystem::remove_all(pageFolder_, ec);
-    }
+    if (ownFolder_) removePageFolder(pageFolder_);
 }
 
 std::string Report::resourceName() const { return layout_.module + " " + layout_.label; }

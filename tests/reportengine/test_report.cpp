@@ -295,6 +295,22 @@ TEST(Report, TemporaryPagesGoWithTheReportNamedFoldersStay) {
         EXPECT_TRUE(std::filesystem::exists(page));
     }
     EXPECT_FALSE(std::filesystem::exists(page));
+    // A long report's temporary folder goes whole as well, every page and the folder itself.
+    std::vector<std::string> files;
+    std::string folder;
+    {
+        Report r(findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+        r.setResolver(&sample.resolver);
+        for (int i = 0; i < 700; ++i) {
+            r.printBand("?DETAILBAND");
+            r.endPage();
+        }
+        files = r.endReport().files;
+        folder = r.pageFolder();
+    }
+    ASSERT_EQ(files.size(), 700u);
+    for (const auto& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 TEST(BandLog, SecretsAreMaskedAndThePageCountFilled) {
