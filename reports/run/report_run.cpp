@@ -287,7 +287,8 @@ BYTE ReportRun::UpdateProgress() {
         ShownPercent = PercentProgress;
         w.setProgress(re::kThermometer, ShownPercent);
     }
-    w.setText(re::kPercentText, rt::Picture::parse("@n3").format(rt::Decimal(PercentProgress)) + entry::ProgWinPctText.str());
+    static const rt::Picture kPercent = rt::Picture::parse("@n3");  // once, not per record
+    w.setText(re::kPercentText, kPercent.format(rt::Decimal(PercentProgress)) + entry::ProgWinPctText.str());
     return 0;
 }
 
