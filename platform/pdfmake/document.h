@@ -48,7 +48,6 @@ struct Page {
     std::int32_t handle = 0;
     double width = 0, height = 0;
     bool ended = false;
-    bool written = false;  // in the document's file; its placements are gone
     std::vector<Placement> placements;
 };
 
@@ -56,9 +55,23 @@ struct Document {
     std::int32_t handle = 0;
     AnnotInfo annotInfo;
     std::int32_t jpegQuality = 75;
-    std::vector<std::shared_ptr<Page>> pages;
-    std::size_t firstUnwritten = 0;  // pages before it are in the file or drawn for it
+    // The pages not yet handed to the drawers, in page order; a page handed over lives in its job
+    // until it is in the file, and is then remembered by its handle only.
+    std::deque<std::shared_ptr<Page>> pages;
+    std::size_t pagesAdded = 0;
     std::unordered_map<std::int32_t, std::shared_ptr<Image>> images;  // by handle
+    // A picture in the file is kept as its object only (a report places thousands of page
+    // images, each once); a later placement takes it from here.
+    struct WrittenImage {
+        std::int32_t handle = 0;
+        Image::Kind kind = Image::Kind::Metafile;
+        int object = 0;
+        double width = 0, height = 0;  // a metafile's form size
+    };
+    std::vector<WrittenImage> writtenImages;  // ascending by handle
+    // The picture of a handle, loaded or written; null for another document's or none.
+    std::shared_ptr<Image> image(std::int32_t handle) const;
+    void imageWritten(const Image& image);
     std::unique_ptr<PdfFile> file;   // made with the first page written
     // Ended pages being drawn, in page order, and who draws them (started with the first page,
     // joined when the document is written or goes).
@@ -85,14 +98,18 @@ public:
 
     std::int32_t newHandle();
     void addPage(std::int32_t handle, std::shared_ptr<Document> doc, std::shared_ptr<Page> page);
-    // The page and the document it belongs to, or nulls.
+    // The page and the document it belongs to, or nulls; a page already in its document's file
+    // answers its document and a null page.
     std::pair<std::shared_ptr<Document>, std::shared_ptr<Page>> page(std::int32_t handle);
+    // The page is in doc's file: only its handle is kept, as a page of doc that has ended.
+    void pageWritten(const Document& doc, std::int32_t handle);
 
 private:
     std::mutex mutex_;
     std::int32_t next_ = 1;
     std::unordered_map<std::int32_t, std::shared_ptr<Document>> documents_;
     std::unordered_map<std::int32_t, std::pair<std::weak_ptr<Document>, std::weak_ptr<Page>>> pages_;
+    std::unordered_map<const Document*, std::vector<std::int32_t>> writtenPages_;  // ascending
 };
 
 // Reads a picture file into images. Answers PDM_OK, PDM_E_FILE or PDM_E_FORMAT.

@@ -25,7 +25,8 @@ std::string num(double v) {
 }
 
 // A picture a drawer made, written into the file once; later placements use the object.
-void commitDraw(PdfFile& file, FirstDraw& d) {
+void commitDraw(Document& doc, FirstDraw& d) {
+    PdfFile& file = *doc.file;
     Image& image = *d.image;
     if (image.kind == Image::Kind::Metafile) {
         const Resources resources = file.place(d.uses);
@@ -41,6 +42,7 @@ void commitDraw(PdfFile& file, FirstDraw& d) {
         image.bitmap.reset();
         image.jpeg.reset();
     }
+    doc.imageWritten(image);
     d = FirstDraw();
 }
 
@@ -69,7 +71,6 @@ std::int32_t writePage(PdfFile& file, Page& page) {
     file.addPage(object);
     page.placements.clear();
     page.placements.shrink_to_fit();
-    page.written = true;
     return file.failed() ? PDM_E_WRITE : PDM_OK;
 }
 
@@ -94,8 +95,11 @@ std::shared_ptr<PageJob> pageJob(const std::shared_ptr<Page>& page) {
 // A drawn page into the file, after every page before it.
 std::int32_t commit(Document& doc, PageJob& job) {
     if (job.failure != PDM_OK) return job.failure;
-    for (FirstDraw& d : job.draws) commitDraw(*doc.file, d);
-    return writePage(*doc.file, *job.page);
+    for (FirstDraw& d : job.draws) commitDraw(doc, d);
+    const std::int32_t answer = writePage(*doc.file, *job.page);
+    if (answer == PDM_OK) Registry::instance().pageWritten(doc, job.page->handle);
+    job.page.reset();
+    return answer;
 }
 
 // Pages in flight at most: enough to keep every drawer busy while the first waits for its turn.
@@ -117,8 +121,8 @@ std::int32_t writePages(Document& doc, bool all) {
             doc.inFlight.pop_front();
             return answer;
         };
-        while (doc.firstUnwritten < doc.pages.size()) {
-            const std::shared_ptr<Page>& page = doc.pages[doc.firstUnwritten];
+        while (!doc.pages.empty()) {
+            const std::shared_ptr<Page> page = doc.pages.front();
             if (!page->ended && !all) break;
             if (!doc.file) {
                 doc.file = std::make_unique<PdfFile>();
@@ -129,7 +133,7 @@ std::int32_t writePages(Document& doc, bool all) {
             auto job = pageJob(page);
             doc.inFlight.push_back(job);
             doc.drawers->post(std::move(job));
-            ++doc.firstUnwritten;
+            doc.pages.pop_front();
             while (doc.inFlight.size() >= inFlightLimit(doc.drawerThreads))
                 if (const std::int32_t answer = commitFront(); answer != PDM_OK) return fail(answer);
         }
@@ -147,7 +151,7 @@ std::int32_t writePages(Document& doc, bool all) {
 }
 
 std::int32_t writePdf(Document& doc, const std::string& path) {
-    if (doc.pages.empty()) return PDM_E_STATE;
+    if (doc.pagesAdded == 0) return PDM_E_STATE;
     const std::int32_t answer = writePages(doc, true);
     doc.drawers.reset();  // every page is in the file: no drawer outlives the write
     if (answer != PDM_OK) return answer;

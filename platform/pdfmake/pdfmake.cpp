@@ -128,6 +128,7 @@ std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std
     p->width = width;
     p->height = height;
     doc->pages.push_back(p);
+    ++doc->pagesAdded;
     reg().addPage(p->handle, doc, p);
     *page = p->handle;
     return PDM_OK;
@@ -137,12 +138,11 @@ std::int32_t PDM_PlaceImage(std::int32_t page, std::int32_t image, double x, dou
                             double height) {
     auto [doc, p] = reg().page(page);
     if (!doc) return PDM_E_HANDLE;
-    auto it = doc->images.find(image);
-    if (it == doc->images.end()) return PDM_E_HANDLE;
-    const std::shared_ptr<Image>& found = it->second;
+    std::shared_ptr<Image> found = doc->image(image);
+    if (!found) return PDM_E_HANDLE;
     if (!std::isfinite(x) || !std::isfinite(y) || !validSize(width) || !validSize(height))
         return PDM_E_ARGUMENT;
-    if (p->ended) return PDM_E_STATE;
+    if (!p || p->ended) return PDM_E_STATE;  // a page in the file has ended
     p->placements.push_back({found, x, y, width, height});
     return PDM_OK;
 }
@@ -150,7 +150,7 @@ std::int32_t PDM_PlaceImage(std::int32_t page, std::int32_t image, double x, dou
 std::int32_t PDM_EndPage(std::int32_t page) {
     auto [doc, p] = reg().page(page);
     if (!doc) return PDM_E_HANDLE;
-    if (p->ended) return PDM_E_STATE;
+    if (!p || p->ended) return PDM_E_STATE;
     p->ended = true;
     return writePages(*doc, false);
 }

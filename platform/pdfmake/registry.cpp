@@ -1,5 +1,7 @@
 #include "platform/pdfmake/document.h"
 
+#include <algorithm>
+
 namespace kel::pdfmake {
 
 Registry& Registry::instance() {
@@ -32,7 +34,12 @@ void Registry::removeDocument(std::int32_t handle) {
     std::lock_guard lock(mutex_);
     auto it = documents_.find(handle);
     if (it == documents_.end()) return;
-    for (auto& page : it->second->pages) pages_.erase(page->handle);
+    const Document* doc = it->second.get();
+    std::erase_if(pages_, [&](const auto& entry) {
+        auto owner = entry.second.first.lock();
+        return !owner || owner.get() == doc;
+    });
+    writtenPages_.erase(doc);
     documents_.erase(it);
 }
 
@@ -45,11 +52,57 @@ void Registry::addPage(std::int32_t handle, std::shared_ptr<Document> doc,
 std::pair<std::shared_ptr<Document>, std::shared_ptr<Page>> Registry::page(std::int32_t handle) {
     std::lock_guard lock(mutex_);
     auto it = pages_.find(handle);
-    if (it == pages_.end()) return {nullptr, nullptr};
+    if (it == pages_.end()) {
+        for (const auto& [id, doc] : documents_) {
+            auto written = writtenPages_.find(doc.get());
+            if (written != writtenPages_.end() && std::binary_search(written->second.begin(), written->second.end(), handle))
+                return {doc, nullptr};
+        }
+        return {nullptr, nullptr};
+    }
     auto doc = it->second.first.lock();
     auto page = it->second.second.lock();
     if (!doc || !page) return {nullptr, nullptr};
     return {doc, page};
+}
+
+namespace {
+// Into an ascending vector: handles grow, so this appends but after the counter wrapped.
+template <class T, class Key>
+void insertSorted(std::vector<T>& v, T item, Key key) {
+    if (v.empty() || key(v.back()) < key(item)) {
+        v.push_back(std::move(item));
+        return;
+    }
+    auto at = std::lower_bound(v.begin(), v.end(), key(item), [&](const T& e, std::int32_t k) { return key(e) < k; });
+    v.insert(at, std::move(item));
+}
+}  // namespace
+
+std::shared_ptr<Image> Document::image(std::int32_t handle) const {
+    if (auto it = images.find(handle); it != images.end()) return it->second;
+    auto at = std::lower_bound(writtenImages.begin(), writtenImages.end(), handle,
+                               [](const WrittenImage& w, std::int32_t h) { return w.handle < h; });
+    if (at == writtenImages.end() || at->handle != handle) return nullptr;
+    auto image = std::make_shared<Image>();
+    image->handle = at->handle;
+    image->kind = at->kind;
+    image->object = at->object;
+    image->objectWidth = at->width;
+    image->objectHeight = at->height;
+    return image;
+}
+
+void Document::imageWritten(const Image& image) {
+    if (images.erase(image.handle) == 0) return;  // not one of this document's handles
+    insertSorted(writtenImages, WrittenImage{image.handle, image.kind, image.object, image.objectWidth, image.objectHeight},
+                 [](const WrittenImage& w) { return w.handle; });
+}
+
+void Registry::pageWritten(const Document& doc, std::int32_t handle) {
+    std::lock_guard lock(mutex_);
+    pages_.erase(handle);
+    insertSorted(writtenPages_[&doc], handle, [](std::int32_t h) { return h; });
 }
 
 }  // namespace kel::pdfmake

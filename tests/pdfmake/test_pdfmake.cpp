@@ -166,6 +166,44 @@ TEST_F(PdfMake, RefusesWhatItCannotDo) {
     ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);  // for TearDown
 }
 
+// Pages and pictures already in the file are kept by their handles only: the handles still
+// answer as those of an ended page and of a picture that can be placed again.
+TEST_F(PdfMake, PagesAndPicturesInTheFileKeepTheirHandles) {
+    std::string wmf = dir / "p.wmf";
+    kel::testpdf::writePage(wmf, {"Charlie placed twice"});
+    std::int32_t image = load(wmf);
+    ASSERT_GT(image, 0);
+    std::int32_t first = 0;
+    ASSERT_EQ(PDM_AddPage(doc, 612, 792, &first), PDM_OK);
+    ASSERT_EQ(PDM_PlaceImage(first, image, 0, 792, 612, 792), PDM_OK);
+    ASSERT_EQ(PDM_EndPage(first), PDM_OK);
+    std::string pdf = dir / "one.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_OK);  // every page in the file now
+    EXPECT_EQ(PDM_EndPage(first), PDM_E_STATE);
+    EXPECT_EQ(PDM_PlaceImage(first, image, 0, 792, 612, 792), PDM_E_STATE);
+    EXPECT_EQ(PDM_PlaceImage(first, image + 1000, 0, 792, 612, 792), PDM_E_HANDLE);
+
+    std::int32_t second = 0;
+    ASSERT_EQ(PDM_AddPage(doc, 612, 792, &second), PDM_OK);
+    ASSERT_EQ(PDM_PlaceImage(second, image, 0, 792, 306, 396), PDM_OK);  // the written picture, half size
+    ASSERT_EQ(PDM_EndPage(second), PDM_OK);
+    std::string two = dir / "two.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, two.c_str(), 260, 0, ""), PDM_OK);
+    EXPECT_NE(pageText(two, 1).find("Charlie placed twice"), std::string::npos);
+    EXPECT_NE(pageText(two, 2).find("Charlie placed twice"), std::string::npos);
+    EXPECT_EQ(run("qpdf --check " + shq(two)).status, 0);
+
+    std::int32_t other = 0;
+    ASSERT_EQ(PDM_NewDocumentEx(&other, 0), PDM_OK);
+    std::int32_t otherPage = 0;
+    ASSERT_EQ(PDM_AddPage(other, 612, 792, &otherPage), PDM_OK);
+    EXPECT_EQ(PDM_PlaceImage(otherPage, image, 0, 792, 612, 792), PDM_E_HANDLE);  // not that document's
+    PDM_ReleaseDocument(other);
+    PDM_ReleaseDocument(doc);
+    EXPECT_EQ(PDM_EndPage(first), PDM_E_HANDLE);  // released with its document
+    ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);  // for TearDown
+}
+
 TEST(PdfMakeMemory, AllocAndFree) {
     EXPECT_EQ(PDM_Alloc(0), nullptr);
     void* p = PDM_Alloc(16);
