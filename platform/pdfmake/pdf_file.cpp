@@ -1,5 +1,6 @@
 #include "platform/pdfmake/pdf_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -38,30 +39,39 @@ void appendNumber(std::string& out, double v) {
 // one below 0.1, six significant), trailing zeros cut.
 void appendPrecise(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
-    char buf[64];
     if (v == 0) {
         out += '0';
         return;
     }
+    // printf's "%.*f", cut to the 63 characters a 64-byte buffer holds; to_chars writes the same
+    // digits without the locale and the formatting machinery.
+    char buf[400];
+    std::size_t n = 0;
+    auto fixed = [&](int precision) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+        n = r.ec == std::errc() ? std::min<std::size_t>(static_cast<std::size_t>(r.ptr - buf), 63) : 0;
+    };
     if (std::fabs(v) >= 0.1) {
-        std::snprintf(buf, sizeof buf, "%f", v);
+        fixed(6);
     } else {
-        std::snprintf(buf, sizeof buf, "%.18f", v);
-        const char* p = buf;
-        if (*p == '-' || *p == '+') ++p;
-        while (*p >= '0' && *p <= '9') ++p;
-        if (*p == '.') ++p;
+        fixed(18);
+        std::size_t p = 0;
+        if (p < n && (buf[p] == '-' || buf[p] == '+')) ++p;
+        while (p < n && buf[p] >= '0' && buf[p] <= '9') ++p;
+        if (p < n && buf[p] == '.') ++p;
         int zeros = 0;
-        while (*p++ == '0') ++zeros;
-        if (zeros + 6 < 18) std::snprintf(buf, sizeof buf, "%.*f", zeros + 6, v);
+        while (p < n && buf[p++] == '0') ++zeros;
+        if (zeros + 6 < 18) fixed(zeros + 6);
     }
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
+    if (std::find(buf, buf + n, '.') != buf + n) {
+        while (n > 0 && buf[n - 1] == '0') --n;
+        if (n > 0 && buf[n - 1] == '.') --n;
     }
-    if (s == "-0") s = "0";
-    out += s;
+    if (n == 2 && buf[0] == '-' && buf[1] == '0') {
+        out += '0';
+        return;
+    }
+    out.append(buf, n);
 }
 
 void appendInt(std::string& out, long long v) {
