@@ -80,7 +80,7 @@ public:
     Node take(const std::string& sql) {
         if (auto it = idle_.find(sql); it != idle_.end()) return idle_.extract(it);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);
             return {};
         }
@@ -103,7 +103,13 @@ public:
         sqlite3_reset(k.st);
         sqlite3_clear_bindings(k.st);
         k.lastUse = ++clock_;
-        idle_.insert(std::move(n));
+        sqlite3_stmt* st = k.st;
+        try {
+            idle_.insert(std::move(n));  // called from a destructor: nothing may escape
+        } catch (...) {
+            sqlite3_finalize(st);
+            return;
+        }
         if (idle_.size() > kKept) {
             auto oldest = idle_.begin();
             for (auto it = idle_.begin(); it != idle_.end(); ++it)
