@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <numeric>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -45,11 +48,19 @@ int Supported() { return 1; }
 
 int AssgnPgOfPg(kel::re::PageQueue& pages) {
     int total = static_cast<int>(pages.files.size());
-    // Each page file once (copies repeat them), in page order; the files are independent.
+    // Each page file once (copies repeat them), in page order; the files are independent. The
+    // first of each name is found by sorting page numbers, a few bytes a page however many.
+    const std::vector<std::string>& all = pages.files;
+    std::vector<std::uint32_t> byName(all.size());
+    std::iota(byName.begin(), byName.end(), 0u);
+    std::stable_sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) { return all[a] < all[b]; });
+    std::vector<bool> first(all.size(), false);
+    for (std::size_t k = 0; k < byName.size(); ++k)
+        if (k == 0 || all[byName[k]] != all[byName[k - 1]]) first[byName[k]] = true;
+    byName = {};
     std::vector<const std::string*> files;
-    std::set<std::string_view> seen;
-    for (const auto& f : pages.files)
-        if (!pages.withoutMark.contains(f) && seen.insert(f).second) files.push_back(&f);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (first[i] && !pages.withoutMark.contains(all[i])) files.push_back(&all[i]);
     std::vector<int> changed(files.size(), 0);
     kel::forEachOnCores(files.size(), [&](std::size_t i) { changed[i] = kel::re::replacePageCountMark(*files[i], total); });
     if (pages.bandLog) pages.bandLog->replacePageCountMark(total);
