@@ -64,9 +64,8 @@ struct Document {
     // images, each once); a later placement takes it from here.
     struct WrittenImage {
         std::int32_t handle = 0;
-        Image::Kind kind = Image::Kind::Metafile;
         int object = 0;
-        double width = 0, height = 0;  // a metafile's form size
+        double width = 0, height = 0;  // a metafile's form size; 0 for a bitmap
     };
     std::vector<WrittenImage> writtenImages;  // ascending by handle
     // The picture of a handle, loaded or written; null for another document's or none.

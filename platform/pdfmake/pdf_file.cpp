@@ -335,13 +335,27 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         if (left != 0) throw kel::Error("PDF: the spool " + path_ + " ended early");
     }
 
-    std::vector<std::uint64_t> offsets = offsets_;
+    // The objects made here are placed in the spool's table for this write only (a copy of a
+    // table of many thousand pages would double it): the guard takes them out again, so that the
+    // document can go on and be written again.
+    std::vector<std::uint64_t>& offsets = offsets_;
+    struct Restore {
+        std::vector<std::uint64_t>& offsets;
+        std::size_t size;
+        std::vector<int> placed;
+        ~Restore() {
+            offsets.resize(size);
+            for (int n : placed)
+                if (static_cast<std::size_t>(n) < size) offsets[static_cast<std::size_t>(n)] = 0;
+        }
+    } restore{offsets, offsets.size(), {}};
     std::uint64_t at = size_;
     auto emit = [&](std::string_view bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         at += bytes.size();
     };
     auto object = [&](int number, std::string_view body) {
+        restore.placed.push_back(number);
         offsets[static_cast<std::size_t>(number)] = at;
         std::string head;
         appendInt(head, number);
@@ -461,6 +475,7 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     }
     body += " ] >>";
     object(pages_, body);
+    body = std::string();  // the page list of a long report is large
     body = "<< /Type /Catalog /Pages ";
     appendInt(body, pages_);
     body += " 0 R";
@@ -522,12 +537,14 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         const std::size_t size = offsets.size() + 1;  // and the stream's own object
         offsets.push_back(xref);
         std::string entries;
+        entries.reserve(size * 6);
         for (std::size_t n = 0; n < size; ++n) {
             const std::uint64_t offset = offsets[n];
             entries += static_cast<char>(n == 0 || offset == 0 ? 0 : 1);
             for (int shift = 32; shift >= 0; shift -= 8) entries += static_cast<char>((offset >> shift) & 0xFF);
         }
         const std::string packed = deflate(entries);
+        entries = std::string();
         std::string body;
         appendInt(body, static_cast<long long>(size - 1));
         body += " 0 obj\n<< /Type /XRef /Size ";

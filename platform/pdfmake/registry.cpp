@@ -86,7 +86,7 @@ std::shared_ptr<Image> Document::image(std::int32_t handle) const {
     if (at == writtenImages.end() || at->handle != handle) return nullptr;
     auto image = std::make_shared<Image>();
     image->handle = at->handle;
-    image->kind = at->kind;
+    image->kind = at->width > 0 ? Image::Kind::Metafile : Image::Kind::Bitmap;
     image->object = at->object;
     image->objectWidth = at->width;
     image->objectHeight = at->height;
@@ -95,7 +95,8 @@ std::shared_ptr<Image> Document::image(std::int32_t handle) const {
 
 void Document::imageWritten(const Image& image) {
     if (images.erase(image.handle) == 0) return;  // not one of this document's handles
-    insertSorted(writtenImages, WrittenImage{image.handle, image.kind, image.object, image.objectWidth, image.objectHeight},
+    const bool metafile = image.kind == Image::Kind::Metafile;
+    insertSorted(writtenImages, WrittenImage{image.handle, image.object, metafile ? image.objectWidth : 0, metafile ? image.objectHeight : 0},
                  [](const WrittenImage& w) { return w.handle; });
 }
 
