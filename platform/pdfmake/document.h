@@ -67,7 +67,7 @@ struct Document {
         int object = 0;
         double width = 0, height = 0;  // a metafile's form size; 0 for a bitmap
     };
-    std::vector<WrittenImage> writtenImages;  // ascending by handle
+    std::deque<WrittenImage> writtenImages;  // ascending by handle (grows without copies)
     // The picture of a handle, loaded or written; null for another document's or none.
     std::shared_ptr<Image> image(std::int32_t handle) const;
     void imageWritten(const Image& image);

@@ -338,9 +338,9 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     // The objects made here are placed in the spool's table for this write only (a copy of a
     // table of many thousand pages would double it): the guard takes them out again, so that the
     // document can go on and be written again.
-    std::vector<std::uint64_t>& offsets = offsets_;
+    auto& offsets = offsets_;
     struct Restore {
-        std::vector<std::uint64_t>& offsets;
+        std::deque<std::uint64_t>& offsets;
         std::size_t size;
         std::vector<int> placed;
         ~Restore() {
@@ -354,13 +354,16 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         at += bytes.size();
     };
-    auto object = [&](int number, std::string_view body) {
+    auto open = [&](int number) {
         restore.placed.push_back(number);
         offsets[static_cast<std::size_t>(number)] = at;
         std::string head;
         appendInt(head, number);
         head += " 0 obj\n";
         emit(head);
+    };
+    auto object = [&](int number, std::string_view body) {
+        open(number);
         emit(body);
         emit("\nendobj\n");
     };
@@ -465,6 +468,8 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         object(f.font, body);
     }
 
+    // The page list goes out in pieces: a long report's is megabytes.
+    open(pages_);
     std::string body = "<< /Type /Pages /Count ";
     appendInt(body, static_cast<long long>(pageObjects_.size()));
     body += " /Kids [";
@@ -472,10 +477,13 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         body += i % 10 == 0 ? "\n" : " ";
         appendInt(body, pageObjects_[i]);
         body += " 0 R";
+        if (body.size() >= 1 << 16) {
+            emit(body);
+            body.clear();
+        }
     }
-    body += " ] >>";
-    object(pages_, body);
-    body = std::string();  // the page list of a long report is large
+    body += " ] >>\nendobj\n";
+    emit(body);
     body = "<< /Type /Catalog /Pages ";
     appendInt(body, pages_);
     body += " 0 R";
@@ -536,15 +544,34 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         // A cross-reference stream: read in one piece (a table is read entry by entry).
         const std::size_t size = offsets.size() + 1;  // and the stream's own object
         offsets.push_back(xref);
-        std::string entries;
-        entries.reserve(size * 6);
-        for (std::size_t n = 0; n < size; ++n) {
-            const std::uint64_t offset = offsets[n];
-            entries += static_cast<char>(n == 0 || offset == 0 ? 0 : 1);
-            for (int shift = 32; shift >= 0; shift -= 8) entries += static_cast<char>((offset >> shift) & 0xFF);
+        // Its entries are made and compressed a few thousand at a time.
+        z_stream z{};
+        if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw kel::Error("PDF: zlib could not start");
+        std::string packed, entries;
+        char chunk[1 << 16];
+        std::size_t n = 0;
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            entries.clear();
+            for (; n < size && entries.size() < (1 << 15); ++n) {
+                const std::uint64_t offset = offsets[n];
+                entries += static_cast<char>(n == 0 || offset == 0 ? 0 : 1);
+                for (int shift = 32; shift >= 0; shift -= 8) entries += static_cast<char>((offset >> shift) & 0xFF);
+            }
+            z.next_in = reinterpret_cast<Bytef*>(entries.data());
+            z.avail_in = static_cast<uInt>(entries.size());
+            const int flush = n == size ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(chunk);
+                z.avail_out = sizeof chunk;
+                rc = ::deflate(&z, flush);
+                packed.append(chunk, sizeof chunk - z.avail_out);
+            } while (rc == Z_OK && z.avail_out == 0);
+            if (rc == Z_OK && flush == Z_FINISH) continue;  // more output to come
+            if (rc == Z_BUF_ERROR) rc = Z_OK;  // nothing left to do for this piece
         }
-        const std::string packed = deflate(entries);
-        entries = std::string();
+        deflateEnd(&z);
+        if (rc != Z_STREAM_END) throw kel::Error("PDF: zlib could not compress the cross-reference stream");
         std::string body;
         appendInt(body, static_cast<long long>(size - 1));
         body += " 0 obj\n<< /Type /XRef /Size ";

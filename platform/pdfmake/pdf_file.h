@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <ostream>
 #include <set>
@@ -118,7 +119,9 @@ private:
     std::FILE* spool_ = nullptr;
     std::uint64_t size_ = 0;
     bool failed_ = false;
-    std::vector<std::uint64_t> offsets_;  // by object number; 0 = not (yet) in the spool
+    // By object number; 0 = not (yet) in the spool. A deque: a table of a million objects grows
+    // without copies and without twice its size held at once.
+    std::deque<std::uint64_t> offsets_;
     int pages_ = 0, catalog_ = 0, info_ = 0;
     std::vector<int> pageObjects_;
     std::map<const FontProgram*, UsedFont> fonts_;

@@ -68,8 +68,8 @@ std::pair<std::shared_ptr<Document>, std::shared_ptr<Page>> Registry::page(std::
 
 namespace {
 // Into an ascending vector: handles grow, so this appends but after the counter wrapped.
-template <class T, class Key>
-void insertSorted(std::vector<T>& v, T item, Key key) {
+template <class Container, class T, class Key>
+void insertSorted(Container& v, T item, Key key) {
     if (v.empty() || key(v.back()) < key(item)) {
         v.push_back(std::move(item));
         return;
