@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "platform/reportengine/barcode.h"
@@ -112,27 +113,42 @@ WmfBitmap loadPng(const std::string& path, const std::string& where) {
 // and the file system does it in parallel. Never throws.
 void removePageFolder(const std::string& folder) noexcept {
     try {
-        std::vector<std::string> files;
+        // One listing shared by the threads, read a name at a time: a list of every page's name
+        // would be the largest thing a long report holds.
+        std::mutex mutex;
         std::error_code ec;
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            files.push_back(it->path().string());
-        constexpr std::size_t kThreads = 4, kPerThread = 256;
-        if (files.size() >= 2 * kPerThread) {
-            const auto unlinkEvery = [&files](std::size_t first) {
-                for (std::size_t i = first; i < files.size(); i += kThreads) ::unlink(files[i].c_str());
-            };
-            std::vector<std::thread> helpers;
+        std::filesystem::directory_iterator it(folder, ec), end;
+        const auto next = [&](std::string& path) {
+            std::lock_guard lock(mutex);
+            if (ec || it == end) return false;
+            path = it->path().string();
+            it.increment(ec);
+            return true;
+        };
+        const auto unlinkRest = [&]() noexcept {
             try {
-                for (std::size_t t = 1; t < kThreads; ++t) helpers.emplace_back(unlinkEvery, t);
+                std::string path;
+                while (next(path)) ::unlink(path.c_str());
             } catch (...) {
-                // No more threads: the ones started and this one do the pages, the rest below.
+                // Out of memory for a name: what is left goes below.
             }
-            unlinkEvery(0);
-            for (auto& h : helpers) h.join();
+        };
+        constexpr std::size_t kThreads = 4, kPerThread = 256;
+        std::string path;
+        for (std::size_t n = 0; n < 2 * kPerThread && next(path); ++n) ::unlink(path.c_str());
+        std::vector<std::thread> helpers;
+        if (!ec && it != end) {
+            try {
+                for (std::size_t t = 1; t < kThreads; ++t) helpers.emplace_back(unlinkRest);
+            } catch (...) {
+                // No more threads: the ones started and this one do the pages.
+            }
         }
+        unlinkRest();
+        for (auto& h : helpers) h.join();
         std::filesystem::remove_all(folder, ec);  // whatever is left, and the folder itself
     } catch (...) {
-        // Out of memory listing the folder: what is left stays (a destructor cannot fail).
+        // What is left stays (a destructor cannot fail).
     }
 }
 
