@@ -550,8 +550,8 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         std::string packed, entries;
         char chunk[1 << 16];
         std::size_t n = 0;
-        int rc = Z_OK;
-        while (rc == Z_OK) {
+        int rc = Z_OK, flush = Z_NO_FLUSH;
+        while (flush != Z_FINISH && rc != Z_STREAM_ERROR) {
             entries.clear();
             for (; n < size && entries.size() < (1 << 15); ++n) {
                 const std::uint64_t offset = offsets[n];
@@ -560,15 +560,13 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
             }
             z.next_in = reinterpret_cast<Bytef*>(entries.data());
             z.avail_in = static_cast<uInt>(entries.size());
-            const int flush = n == size ? Z_FINISH : Z_NO_FLUSH;
-            do {
+            flush = n == size ? Z_FINISH : Z_NO_FLUSH;
+            do {  // until zlib leaves room in the buffer: it took the whole piece
                 z.next_out = reinterpret_cast<Bytef*>(chunk);
                 z.avail_out = sizeof chunk;
                 rc = ::deflate(&z, flush);
                 packed.append(chunk, sizeof chunk - z.avail_out);
-            } while (rc == Z_OK && z.avail_out == 0);
-            if (rc == Z_OK && flush == Z_FINISH) continue;  // more output to come
-            if (rc == Z_BUF_ERROR) rc = Z_OK;  // nothing left to do for this piece
+            } while (z.avail_out == 0 && rc != Z_STREAM_ERROR);
         }
         deflateEnd(&z);
         if (rc != Z_STREAM_END) throw kel::Error("PDF: zlib could not compress the cross-reference stream");

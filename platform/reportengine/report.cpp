@@ -12,12 +12,12 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "platform/reportengine/barcode.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/workers.h"
 
 namespace kel::re {
 namespace {
@@ -133,19 +133,11 @@ void removePageFolder(const std::string& folder) noexcept {
                 // Out of memory for a name: what is left goes below.
             }
         };
-        constexpr std::size_t kThreads = 4, kPerThread = 256;
+        // A short folder is emptied here; what is left after its first pages, by four threads.
+        constexpr unsigned kThreads = 4;
         std::string path;
-        for (std::size_t n = 0; n < 2 * kPerThread && next(path); ++n) ::unlink(path.c_str());
-        std::vector<std::thread> helpers;
-        if (!ec && it != end) {
-            try {
-                for (std::size_t t = 1; t < kThreads; ++t) helpers.emplace_back(unlinkRest);
-            } catch (...) {
-                // No more threads: the ones started and this one do the pages.
-            }
-        }
-        unlinkRest();
-        for (auto& h : helpers) h.join();
+        for (int n = 0; n < 512 && next(path); ++n) ::unlink(path.c_str());
+        if (!ec && it != end) kel::forEachOnCores(kThreads, [&](std::size_t) { unlinkRest(); }, kThreads);
         std::filesystem::remove_all(folder, ec);  // whatever is left, and the folder itself
     } catch (...) {
         // What is left stays (a destructor cannot fail).
