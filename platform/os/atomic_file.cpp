@@ -214,7 +214,10 @@ void writeFileAtomically(const std::string& path, const std::function<void(std::
 }
 
 void writeScratchFile(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Not O_TRUNC: ext4 flushes a file truncated to nothing and written again when it is closed
+    // (its guard for files replaced in place), which made every rewritten page a disk write that
+    // removing the folder then waited for. A regular file is cut to its new length after the write.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw kel::Error("can't create " + path + ": " + std::strerror(errno));
     struct stat st{};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -231,6 +234,9 @@ void writeScratchFile(const std::string& path, std::string_view bytes) {
         at += n;
         left -= static_cast<std::size_t>(n);
     }
+    if (err == 0 && regular && static_cast<std::uint64_t>(st.st_size) > bytes.size() &&
+        ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
         if (regular) ::unlink(path.c_str());  // never a device or whatever else the name held

@@ -83,8 +83,11 @@ TEST(ScratchFile, WritesTheBytesAndReportsEveryFailureByPath) {
     std::string path = dir.file("page0001.wmf");
     kel::os::writeScratchFile(path, std::string("x\0y", 3));
     EXPECT_EQ(slurp(path), std::string("x\0y", 3));
-    kel::os::writeScratchFile(path, "shorter");
-    EXPECT_EQ(slurp(path), "shorter");
+    kel::os::writeScratchFile(path, "longer than that");
+    EXPECT_EQ(slurp(path), "longer than that");
+    // Written again over itself: nothing of the longer old file is left at its end.
+    kel::os::writeScratchFile(path, "short");
+    EXPECT_EQ(slurp(path), "short");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"page0001.wmf"});
 
     auto failure = [](const std::string& target) {
