@@ -1,6 +1,10 @@
 #include "pdf/wmf_parser.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -27,6 +31,21 @@ std::string_view clipRight(std::string_view s) {
     return last == std::string_view::npos ? s.substr(0, 0) : s.substr(0, last + 1);
 }
 
+// The first `size` bytes of a file; false when it has fewer or can't be read.
+bool readHeader(const std::string& name, unsigned char* out, std::size_t size) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t n = ::read(fd, out + have, size - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return have == size;
+}
+
 }  // namespace
 
 kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG pageNo, kel::rt::REAL& width,
@@ -34,11 +53,14 @@ kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG
                                         kel::rt::REAL& topMargin) {
     const bool walk = PARSEALL != 0 || !WMFMARKQ.empty();
     const std::string name(clipRight(fileName));
-    std::fstream file(name, walk ? (std::ios::in | std::ios::out | std::ios::binary)
-                                 : (std::ios::in | std::ios::binary));
-    if (!file) return -1;
     unsigned char aph[22];
-    if (!file.read(reinterpret_cast<char*>(aph), sizeof aph)) return -1;
+    std::fstream file;
+    if (walk) {
+        file.open(name, std::ios::in | std::ios::out | std::ios::binary);
+        if (!file || !file.read(reinterpret_cast<char*>(aph), sizeof aph)) return -1;
+    } else if (!readHeader(name, aph, sizeof aph)) {  // the size only: every page is asked, one read each
+        return -1;
+    }
     if (u32(aph) != kPlaceableKey) return -1;
     const std::int16_t left = s16(aph + 6), top = s16(aph + 8), right = s16(aph + 10), bottom = s16(aph + 12);
     const std::uint16_t scale = u16(aph + 14);

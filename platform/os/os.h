@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/error.h"
 
@@ -80,6 +81,11 @@ void setDebugOutputFile(const std::string& path);
 // write, neither synced nor renamed, since nobody keeps the file past the run. Every write and the
 // close are checked: on a failure the partial file is removed and kel::Error names the path.
 void writeScratchFile(const std::string& path, std::string_view bytes);
+
+// The whole of `path` into `bytes` (what it held is replaced): a regular file in one read where it
+// has not grown since it was opened; anything else (a pipe, a device) read to its end. False when
+// it cannot be opened or a read fails (errno tells why); `bytes` is empty then.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 
 // ---- atomic writes ------------------------------------------------------------------------------
 // Writes `bytes` to `path` atomically: to a new temporary file in the same folder, flushed to disk

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "platform/runtime/error.h"
 
@@ -94,6 +95,15 @@ std::int32_t permissionValue(std::uint32_t permissions) {
     return static_cast<std::int32_t>(p);
 }
 
+// A stream costs one cipher pass: the key is expanded once, not per stream, and the random IVs
+// come from one draw of the generator for every 256 streams.
+struct Aes256Security::Streams {
+    std::mutex mutex;
+    CipherContext cipher;
+    unsigned char ivs[16 * 256];
+    std::size_t used = sizeof ivs;
+};
+
 Aes256Security::Aes256Security(std::string_view userPassword, std::string_view ownerPassword,
                                std::uint32_t permissions)
     : p_(permissionValue(permissions)) {
@@ -119,13 +129,39 @@ Aes256Security::Aes256Security(std::string_view userPassword, std::string_view o
     perms.replace(8, 4, "Tadb");
     perms.replace(12, 4, randomBytes(4));
     perms_ = crypt(EVP_aes_256_ecb(), key_, nullptr, perms, false);
+
+    streams_ = std::make_unique<Streams>();
+    if (!streams_->cipher.ctx || EVP_EncryptInit_ex(streams_->cipher.ctx, EVP_aes_256_cbc(), nullptr, key_, nullptr) != 1)
+        throw kel::Error("PDF: the encryption could not start");
 }
 
-Aes256Security::~Aes256Security() { OPENSSL_cleanse(key_, sizeof key_); }
+Aes256Security::~Aes256Security() {
+    OPENSSL_cleanse(key_, sizeof key_);
+    if (streams_) OPENSSL_cleanse(streams_->ivs, sizeof streams_->ivs);
+}
 
 std::string Aes256Security::encrypt(std::string_view data) const {
-    const Bytes iv = randomBytes(16);
-    return iv + crypt(EVP_aes_256_cbc(), key_, reinterpret_cast<const unsigned char*>(iv.data()), data, true);
+    Streams& s = *streams_;
+    std::lock_guard lock(s.mutex);
+    if (s.used == sizeof s.ivs) {
+        if (RAND_bytes(s.ivs, static_cast<int>(sizeof s.ivs)) != 1)
+            throw kel::Error("PDF: no random bytes for the encryption");
+        s.used = 0;
+    }
+    const unsigned char* iv = s.ivs + s.used;
+    s.used += 16;
+    // IV, then the data padded to whole blocks (PKCS#7: 1 to 16 bytes).
+    Bytes out(16 + data.size() + 16, '\0');
+    std::memcpy(out.data(), iv, 16);
+    auto* o = reinterpret_cast<unsigned char*>(out.data()) + 16;
+    int n = 0, tail = 0;
+    if (EVP_EncryptInit_ex(s.cipher.ctx, nullptr, nullptr, nullptr, iv) != 1 ||
+        EVP_EncryptUpdate(s.cipher.ctx, o, &n, reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int>(data.size())) != 1 ||
+        EVP_EncryptFinal_ex(s.cipher.ctx, o + n, &tail) != 1)
+        throw kel::Error("PDF: the encryption failed");
+    out.resize(16 + static_cast<std::size_t>(n + tail));
+    return out;
 }
 
 std::string Aes256Security::dictionary() const {

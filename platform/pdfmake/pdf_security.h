@@ -4,6 +4,7 @@
 // password, /Perms from the permission bits. Strings and streams are AES-256-CBC with a random
 // IV before them and PKCS#7 padding. Internal to platform/pdfmake.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,15 @@ public:
     Aes256Security(const Aes256Security&) = delete;
     Aes256Security& operator=(const Aes256Security&) = delete;
 
-    // IV and ciphertext of data (one key for every object at R 6).
+    // IV and ciphertext of data (one key for every object at R 6). Safe to call from any thread.
     std::string encrypt(std::string_view data) const;
     // The encryption dictionary.
     std::string dictionary() const;
 
 private:
+    struct Streams;  // the cipher set up with the key once, and random IVs drawn in batches
     unsigned char key_[32];
+    std::unique_ptr<Streams> streams_;
     std::string o_, u_, oe_, ue_, perms_;
     std::int32_t p_ = 0;
 };

@@ -15,6 +15,8 @@
 namespace kel::pdfmake {
 namespace {
 
+constexpr std::size_t kSmallStream = 512;
+
 std::string num(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4f", std::isfinite(v) ? v : 0.0);
@@ -62,8 +64,10 @@ std::int32_t writePage(PdfFile& file, Page& page) {
         content += "q " + num(sx) + " 0 0 " + num(sy) + " " + num(p.x) + " " + num(p.y - p.height) + " cm /X" +
                    std::to_string(image.object) + " Do Q\n";
     }
+    // A page's own content only places its pictures, a line or two: zlib would save nothing on
+    // it and cost more than drawing it (its state is set up for every stream).
     const int contents = file.reserve();
-    file.stream(contents, "", content);
+    file.stream(contents, "", content, content.size() > kSmallStream);
     const int object = file.reserve();
     file.object(object, "<< /Type /Page /Parent " + std::to_string(file.pagesObject()) + " 0 R /MediaBox [0 0 " +
                             num(page.width) + " " + num(page.height) + "] /Resources " + resources.dictionary() +

@@ -1,33 +1,13 @@
 // Picture files a page can show: placeable metafiles (the report engine's page images), PNG and
 // baseline/progressive JPEG.
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/os/os.h"
 #include "platform/pdfmake/document.h"
 #include "platform/reportengine/wmf_reader.h"
 
 namespace kel::pdfmake {
 namespace {
-
-// The whole file in one read where its size is known (a page image is read for every page).
-bool readAll(const std::string& path, std::vector<unsigned char>* bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) {  // no size (not a regular file): read to its end
-        in.clear();
-        in.seekg(0);
-        bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad();
-    }
-    bytes->resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), size)) return false;
-    // A file that grew since its size was taken is read on to its end.
-    for (char c; in.get(c);) bytes->push_back(static_cast<unsigned char>(c));
-    return !in.bad();
-}
 
 bool isMetafile(const std::vector<unsigned char>& b) {
     return b.size() >= 4 && b[0] == 0xD7 && b[1] == 0xCD && b[2] == 0xC6 && b[3] == 0x9A;
@@ -87,7 +67,7 @@ std::shared_ptr<cairo_surface_t> own(cairo_surface_t* s) {
 std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Image>>* images) {
     images->clear();
     std::vector<unsigned char> bytes;
-    if (!readAll(path, &bytes)) return PDM_E_FILE;
+    if (!os::readWholeFile(path, bytes)) return PDM_E_FILE;
     auto image = std::make_shared<Image>();
     if (isMetafile(bytes)) {
         // Its frame is checked now; its records are read by the drawer of the page that first

@@ -108,6 +108,32 @@ TEST(ScratchFile, WritesTheBytesAndReportsEveryFailureByPath) {
     }
 }
 
+// Whole files however they answer: a regular file of its size (empty, one byte, past a page, with
+// NULs), a file of /proc that says its size is 0 and answers a piece per read, and failures.
+TEST(ReadWholeFile, ReadsEveryByteOfRegularAndSizelessFiles) {
+    ScratchDir dir;
+    std::string big(70000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7919 % 251);
+    for (const std::string& content : {std::string(), std::string("x"), std::string("a\0b", 3), big}) {
+        const std::string path = dir.file("f" + std::to_string(content.size()));
+        { std::ofstream(path, std::ios::binary) << content; }
+        std::vector<unsigned char> bytes{1, 2, 3};  // what it held goes
+        ASSERT_TRUE(kel::os::readWholeFile(path, bytes)) << content.size();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+    }
+    // A file of /proc answers a few whole lines per read, each read short of what was asked: all
+    // of it is read, to its last line.
+    std::vector<unsigned char> maps;
+    ASSERT_TRUE(kel::os::readWholeFile("/proc/self/smaps", maps));
+    EXPECT_GT(maps.size(), 4096u);
+    EXPECT_EQ(maps.back(), '\n');
+
+    std::vector<unsigned char> none{1};
+    EXPECT_FALSE(kel::os::readWholeFile(dir.file("missing"), none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(kel::os::readWholeFile(dir.path(), none));  // a folder opens but does not read
+}
+
 // A disk that fills up part way: the old file stays, no temporary file is left, and the error
 // says the disk is full - whether the room ends before the first byte, inside the stream's
 // buffer or after it.
