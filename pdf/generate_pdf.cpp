@@ -21,6 +21,7 @@
 #include "platform/pdfmake/pdfmake.h"
 #include "platform/reportengine/report.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/workers.h"
 #include "platform/ui/ui.h"
 
 namespace kel::pdf {
@@ -158,21 +159,45 @@ bool GenerationRun::loadPages() {
     chunk_.clear(cursor_);
     pdf_.WPAR->WMFOBJQ.clear();
     std::string firstName;
-    while (cursor_ < pages_.size() && chunk_.size() < chunkSize_) {
-        PageEntry e;
-        e.number = cursor_ + 1;
-        e.FILENAME = longPathName(clipRight(pages_[cursor_]));
+    // Page `at` of the run, its size taken from its file as page `inChunk` of the chunk (from 1).
+    auto sizeOf = [&](std::size_t at, std::size_t inChunk, PageEntry& e) {
+        e.number = at + 1;
+        e.FILENAME = longPathName(clipRight(pages_[at]));
         if (pdf_.PAPERCODE != 0) {
             e.PWIDTH = pdf_.PAPERWIDTH;
             e.PHEIGHT = pdf_.PAPERHEIGHT;
             e.ISLANDSCAPE = static_cast<BYTE>(pdf_.ORIENTATION);
         }
-        if (pdf_.WPAR->ParseFile(e.FILENAME, static_cast<LONG>(chunk_.size() + 1), e.PWIDTH, e.PHEIGHT, e.MWIDTH,
-                                 e.MHEIGHT) != 0) {
-            fail("page " + std::to_string(e.number) + " (" + e.FILENAME +
-                 ") is missing or not a placeable metafile; no PDF written");
-            return false;
+        return pdf_.WPAR->ParseFile(e.FILENAME, static_cast<LONG>(inChunk), e.PWIDTH, e.PHEIGHT, e.MWIDTH, e.MHEIGHT) == 0;
+    };
+    auto missing = [&](const PageEntry& e) {
+        fail("page " + std::to_string(e.number) + " (" + e.FILENAME + ") is missing or not a placeable metafile; no PDF written");
+        return false;
+    };
+    if (!pdf_.EMBEDFILENAMES && pdf_.WPAR->ReadsHeadersOnly()) {
+        // Only each page's size is read: the files of a block of pages are read side by side, and
+        // the block bounds what is held at once.
+        constexpr std::size_t kBlock = 1024;
+        std::vector<PageEntry> block;
+        std::vector<char> read;
+        while (cursor_ < pages_.size() && chunk_.size() < chunkSize_) {
+            const std::size_t n = std::min({kBlock, pages_.size() - cursor_, chunkSize_ - chunk_.size()});
+            block.assign(n, PageEntry());
+            read.assign(n, 0);
+            const std::size_t first = chunk_.size() + 1;
+            kel::forEachOnCores(n, [&](std::size_t i) { read[i] = sizeOf(cursor_ + i, first + i, block[i]); });
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!read[i]) return missing(block[i]);  // the first that failed, as when read in turn
+                chunk_.push_back(block[i]);
+                ++cursor_;
+            }
         }
+    }
+    // Otherwise in turn: a page's markers go into the queue in page order, and its file name may
+    // start the next file.
+    while (cursor_ < pages_.size() && chunk_.size() < chunkSize_) {
+        PageEntry e;
+        if (!sizeOf(cursor_, chunk_.size() + 1, e)) return missing(e);
         if (pdf_.EMBEDFILENAMES) {
             std::string name = pdf_.WPAR->GetLastFileName();
             if (name.size() > 1 && name[0] == 'I') {

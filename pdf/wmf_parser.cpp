@@ -51,7 +51,7 @@ bool readHeader(const std::string& name, unsigned char* out, std::size_t size) {
 kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG pageNo, kel::rt::REAL& width,
                                         kel::rt::REAL& height, kel::rt::REAL& leftMargin,
                                         kel::rt::REAL& topMargin) {
-    const bool walk = PARSEALL != 0 || !WMFMARKQ.empty();
+    const bool walk = !ReadsHeadersOnly();
     const std::string name(clipRight(fileName));
     unsigned char aph[22];
     std::fstream file;

@@ -54,6 +54,9 @@ public:
     kel::rt::LONG GetObject(kel::rt::LONG n, kel::rt::LONG& objType, kel::rt::LONG& pageNo,
                             kel::rt::REAL& x, kel::rt::REAL& y, kel::rt::LONG& user, std::string& text);
     kel::rt::LONG Records() const { return static_cast<kel::rt::LONG>(WMFOBJQ.size()); }
+    // True while no marker is asked for and PARSEALL is off: ParseFile then only reads a file's
+    // size from its header, changes nothing here, and may be called from several threads at once.
+    bool ReadsHeadersOnly() const { return PARSEALL == 0 && WMFMARKQ.empty(); }
     void ClearMarkers(kel::rt::BYTE = 0) { WMFMARKQ.clear(); }
     std::string GetLastFileName() const { return LASTFILENAME.str(); }
 };

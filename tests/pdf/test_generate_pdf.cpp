@@ -163,7 +163,20 @@ TEST_F(GeneratePdf, BadPagesFailTheRunWithATraceAndNoFile) {
         std::vector<std::string> list = {good[0], c.bad, good[1]};
         EXPECT_EQ(pdf.GeneratePdf(list, 0, 0, 0), 0) << c.bad;
         EXPECT_TRUE(outEmpty());
-        EXPECT_NE(log().find(c.why), std::string::npos) << log();
+        EXPECT_NE(log().find("page 2 (" + c.bad + ") is " + c.why), std::string::npos) << log();
+    }
+    // Two bad pages among many: the first of them is the one named.
+    {
+        std::filesystem::remove(dir / "debug.log");
+        PdfReportClass pdf;
+        configure(pdf, "Bad");
+        std::vector<std::string> list(1500, good[0]);
+        list[1100] = dir / "pages/not.wmf";
+        list[1300] = dir / "pages/missing.wmf";
+        EXPECT_EQ(pdf.GeneratePdf(list, 0, 0, 0), 0);
+        EXPECT_TRUE(outEmpty());
+        EXPECT_NE(log().find("page 1101 (" + (dir / "pages/not.wmf") + ")"), std::string::npos) << log();
+        EXPECT_EQ(log().find("missing.wmf"), std::string::npos) << log();
     }
     // A placeable header without a drawable body: the size is read, loading it fails.
     std::string header(22, '\0');
