@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/reportengine/barcode.h"
+#include "platform/reportengine/page_writer.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
@@ -179,6 +180,8 @@ Report::~Report() {
         std::fprintf(stderr, "%s\n", message.c_str());
         if (std::uncaught_exceptions() == 0) kel::rt::noteFailure(message, false);
     }
+    // No page file may be made once the folder is being removed.
+    writer_.reset();
     if (ownFolder_) removePageFolder(pageFolder_);
 }
 
@@ -399,18 +402,52 @@ void Report::ensurePage() {
 
 void Report::finishPage() {
     if (!page_) return;
+    // A page the writer lost ends the report here, before anything more is drawn.
+    collectPages(false);
     if (!footerDrawn_ && (!layout_.footer.label.empty() || !layout_.footer.controls.empty()))
         drawBand(layout_.footer, layout_.footer.x, layout_.footer.y, true);
     footerDrawn_ = true;
     char name[32];
     std::snprintf(name, sizeof name, "page%04d.wmf", pageNumber_);
     std::string path = pageFolder_ + "/" + name;
-    page_->write(path);
     const bool marked = page_->holdsPageCountMark();
+    if (!writer_) {
+        // The first page is written here: a folder that takes no file fails at the band that
+        // ends it, and a report of one page starts no thread.
+        page_->write(path);
+        page_.reset();
+        addPage(std::move(path), marked);
+        writer_ = std::make_unique<PageWriter>();
+        return;
+    }
+    writer_->put(PageWriter::Page{std::move(path), page_->bytes(), marked});
     page_.reset();
-    pages_.files.push_back(path);
+}
+
+void Report::collectPages(bool wait) {
+    if (!writer_) return;
+    std::exception_ptr failed;
+    if (wait) {
+        try {
+            writer_->finish();
+        } catch (...) {
+            failed = std::current_exception();  // the pages written before it still go on the list
+        }
+    }
+    for (auto& done : writer_->takeWritten()) addPage(std::move(done.path), done.marked);
+    if (failed) std::rethrow_exception(failed);
+    writer_->rethrowFailure();
+}
+
+void Report::addPage(std::string path, bool marked) {
     if (marked) pages_.withoutMark.erase(path);
     else pages_.withoutMark.insert(path);
+    pages_.files.push_back(std::move(path));
+}
+
+PageQueue& Report::pages() {
+    collectPages(true);
+    return pages_;
 }
 
 void Report::printBand(std::string_view bandLabel) {
@@ -438,7 +475,7 @@ const PageQueue& Report::endReport() {
         finishPage();
         ended_ = true;
     }
-    return pages_;
+    return pages();
 }
 
 void Report::close() {

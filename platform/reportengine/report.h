@@ -25,8 +25,15 @@
 //   (platform/preview) replaces it in the page files and in the band log once the count is known.
 // - Each finished page is one placeable metafile in the report's page folder (a new temporary
 //   folder unless setPageFolder named one), named page0001.wmf, page0002.wmf, ...; its path is
-//   appended to pages() at once. Pages of a temporary folder are removed with the report; pages
-//   of a named folder are kept.
+//   appended to pages() once the file is written. The first page is written when it ends; later
+//   ones by a thread of the report a few pages behind the drawing. pages(), endReport() and
+//   close() wait for every page ended so far: the pages they answer are whole files on disk.
+//   Pages of a temporary folder are removed with the report; pages of a named folder are kept.
+// - A page that cannot be written is a kel::Error naming its file. The first page's is thrown by
+//   the call that ended it, and the next call that ends a page writes it again. A later page's
+//   is thrown by the next call that ends a page or waits for the pages (pages(), endReport(),
+//   close()), and by every such call after it: no page after the lost one is written, the pages
+//   list holds only the pages written before it, and the band log is not written.
 // - The band log is written to the report's band-log path, else to the process-wide one
 //   (setProcessBandLog), when the report closes (close() or the destructor); no path, no log.
 //   A log that cannot be written is an error: close() throws kel::Error; the destructor notes
@@ -51,6 +58,7 @@
 
 namespace kel::re {
 
+class PageWriter;
 class WmfWriter;
 
 // The page images of a report in page order (PrintPreviewQueue). HandleCopies may repeat
@@ -128,7 +136,8 @@ public:
     void endPage();
     // Ends the report: the page in progress is finished. Answers the pages.
     const PageQueue& endReport();
-    PageQueue& pages() { return pages_; }
+    // The pages ended so far, every one written (waits for the page writer).
+    PageQueue& pages();
     int pageCount() const { return pageNumber_; }
     bool ended() const { return ended_; }
     // The y of the next band within the body (0 at the top); body height when no page is open.
@@ -158,6 +167,10 @@ private:
     std::string formattedText(const Control& c) const;
     void ensurePage();
     void finishPage();
+    // Takes the pages the writer has written into pages_; with `wait`, after every page handed
+    // over is written. Throws the failure of a page that was not.
+    void collectPages(bool wait);
+    void addPage(std::string path, bool marked);
     void drawBand(const Band& band, int x, int y, bool logIt);
     void drawControl(const Control& c, int x, int y, const std::string& text);
     int bandHeight(const Band& band) const;
@@ -184,6 +197,7 @@ private:
     const kel::rt::NameResolver* resolver_ = nullptr;
     const kel::rt::BindScopes* scopes_ = nullptr;  // resolver_, when it is a bind stack
     std::unique_ptr<WmfWriter> page_;
+    std::unique_ptr<PageWriter> writer_;  // the pages after the first; made when the first is written
     int pageNumber_ = 0;
     int cursor_ = 0;
     bool footerDrawn_ = false;  // the open page has its footer (a failed write is retried without redrawing it)
