@@ -191,16 +191,12 @@ public:
         int find(std::string_view name) const;
 
     private:
-        struct NoCaseHash {
-            using is_transparent = void;
-            std::size_t operator()(std::string_view s) const noexcept;
-        };
-        struct NoCaseEqual {
-            using is_transparent = void;
-            bool operator()(std::string_view a, std::string_view b) const noexcept;
-        };
+        // Open addressing over a power-of-two table of positions (-1 empty), hashed over the
+        // names' 8-byte words with the letter-case bit masked off.
+        static std::size_t hashName(std::string_view s) noexcept;
         std::vector<ColumnDef> fields_;
-        std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> index_;
+        std::vector<int> slots_;
+        std::size_t mask_ = 0;
     };
 
     Record() = default;
@@ -228,6 +224,12 @@ public:
     rt::Decimal getDecimal(std::string_view name) const;
     // Texts as stored; numbers in their plain decimal form (amounts as "12.50"); NULL "".
     std::string getText(std::string_view name) const;
+    // The same getters by position (0 .. size()-1, as find() answers it), for a caller that looks
+    // its fields up once per layout; a position out of range throws DictError.
+    bool isNullAt(std::size_t index) const;
+    std::int64_t getLongAt(std::size_t index) const;
+    rt::Decimal getDecimalAt(std::size_t index) const;
+    std::string getTextAt(std::size_t index) const;
 
     void setNull(std::string_view name);
     void setLong(std::string_view name, std::int64_t v);

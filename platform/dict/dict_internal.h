@@ -15,6 +15,16 @@ namespace kel::dict::internal {
 class Rows;
 
 std::string upper(std::string_view s);
+// ASCII letters without regard to case, every other byte as it is (as upper() folds them).
+inline bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
 void setError(int code, std::string message, std::string driverCode = {},
               std::string driverMessage = {});
 // The SQL value of a record field (amount fields scaled to integers).

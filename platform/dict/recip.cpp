@@ -16,8 +16,9 @@ std::string valueOf(const FieldRef& ref) {
     if (nul != std::string::npos) s.resize(nul);
     std::size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+    s.resize(s.find_last_not_of(' ') + 1);  // trimmed in place: no second string
+    s.erase(0, b);
+    return s;
 }
 
 // Joins the non-blank parts with the separator.
@@ -41,8 +42,15 @@ struct Line {
 FieldRef Ref(const Record& record, std::string_view fieldName) {
     if (!record.has(fieldName))
         throw DictError("RecipClass: the record has no field \"" + std::string(fieldName) + "\"");
+    // The position is looked up once; it holds while the record keeps the layout (and, for a
+    // prefixed name, the prefix) it has now. A record given another layout is read by name.
     std::string name(fieldName);
-    return [&record, name] { return record.getText(name); };
+    const bool prefixed = fieldName.find(':') != std::string_view::npos;
+    return [&record, name = std::move(name), prefixed, layout = record.layout(), prefix = record.prefix(),
+            pos = static_cast<std::size_t>(record.find(fieldName))] {
+        if (record.layout() == layout && (!prefixed || record.prefix() == prefix)) return record.getTextAt(pos);
+        return record.getText(name);
+    };
 }
 
 void RecipClass::Init() {
@@ -85,6 +93,7 @@ void RecipClass::InitRcp() {
         name = join({first, mid, last, suffix}, " ");
 
     std::vector<Line> lines;
+    lines.reserve(kMaxLines + 3);
     auto add = [&](Line::Kind kind, std::string text) {
         if (!text.empty() || PackLines == 0) lines.push_back({kind, std::move(text)});
     };

@@ -1,7 +1,9 @@
 // Record buffers: fields by name and position, typed getters and setters over stored values.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dict/dict.h"
 #include "platform/dict/backend.h"
@@ -11,35 +13,50 @@ namespace kel::dict {
 
 using internal::upper;
 
-namespace {
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool noCaseEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperChar(a[i]) != upperChar(b[i])) return false;
-    return true;
-}
-}  // namespace
+using internal::equalNoCase;
 
-std::size_t Record::Layout::NoCaseHash::operator()(std::string_view s) const noexcept {
-    std::size_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
-    for (char c : s) h = (h ^ static_cast<unsigned char>(upperChar(c))) * 1099511628211ull;
-    return h;
-}
-
-bool Record::Layout::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    return noCaseEqual(a, b);
+std::size_t Record::Layout::hashName(std::string_view s) noexcept {
+    // Bit 5 of every byte cleared: 'a'..'z' and 'A'..'Z' hash alike (so do a few other pairs of
+    // characters, which only share a hash: find() still compares the names with equalNoCase).
+    constexpr std::uint64_t kFold = ~0x2020202020202020ull;
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * kMul;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ (w & kFold)) * kMul;
+        h ^= h >> 29;
+    }
+    if (i < s.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ (w & kFold)) * kMul;
+        h ^= h >> 29;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 Record::Layout::Layout(std::vector<ColumnDef> fields) : fields_(std::move(fields)) {
-    index_.reserve(fields_.size());
-    // The first of two fields that differ only in case is the one found, as before.
-    for (std::size_t i = 0; i < fields_.size(); ++i) index_.emplace(fields_[i].name, static_cast<int>(i));
+    std::size_t capacity = 8;
+    while (capacity < 2 * fields_.size()) capacity *= 2;
+    slots_.assign(capacity, -1);
+    mask_ = capacity - 1;
+    // The first of two fields that differ only in case is the one found.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (find(fields_[i].name) >= 0) continue;
+        std::size_t k = hashName(fields_[i].name) & mask_;
+        while (slots_[k] >= 0) k = (k + 1) & mask_;
+        slots_[k] = static_cast<int>(i);
+    }
 }
 
 int Record::Layout::find(std::string_view name) const {
-    auto it = index_.find(name);
-    return it == index_.end() ? -1 : it->second;
+    for (std::size_t k = hashName(name) & mask_;; k = (k + 1) & mask_) {
+        const int i = slots_[k];
+        if (i < 0) return -1;
+        if (equalNoCase(fields_[static_cast<std::size_t>(i)].name, name)) return i;
+    }
 }
 
 Record::Record(std::vector<ColumnDef> fields, std::string prefix)
@@ -57,7 +74,7 @@ int Record::find(std::string_view name) const {
     if (!layout_) return -1;
     auto colon = name.rfind(':');
     if (colon != std::string_view::npos) {
-        if (!prefix_.empty() && !noCaseEqual(name.substr(0, colon), prefix_)) return -1;
+        if (!prefix_.empty() && !equalNoCase(name.substr(0, colon), prefix_)) return -1;
         name = name.substr(colon + 1);
     }
     return layout_->find(name);
@@ -82,12 +99,25 @@ __int128 pow10(int n) {
 
 const Value& Record::value(std::string_view name) const { return values_[at(*this, name)]; }
 
-bool Record::isNull(std::string_view name) const {
-    return std::holds_alternative<std::monostate>(value(name));
+bool Record::isNull(std::string_view name) const { return isNullAt(at(*this, name)); }
+std::int64_t Record::getLong(std::string_view name) const { return getLongAt(at(*this, name)); }
+rt::Decimal Record::getDecimal(std::string_view name) const { return getDecimalAt(at(*this, name)); }
+std::string Record::getText(std::string_view name) const { return getTextAt(at(*this, name)); }
+
+namespace {
+[[noreturn]] void noPosition(const Record& r, std::size_t index) {
+    throw DictError("record " + (r.prefix().empty() ? std::string("of the statement") : r.prefix()) +
+                    ": no field at position " + std::to_string(index));
+}
+}  // namespace
+
+bool Record::isNullAt(std::size_t i) const {
+    if (i >= values_.size()) noPosition(*this, i);
+    return std::holds_alternative<std::monostate>(values_[i]);
 }
 
-rt::Decimal Record::getDecimal(std::string_view name) const {
-    std::size_t i = at(*this, name);
+rt::Decimal Record::getDecimalAt(std::size_t i) const {
+    if (i >= values_.size()) noPosition(*this, i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (std::holds_alternative<std::monostate>(v)) return rt::Decimal::fromScaled(0, c.kind == ColumnDef::Kind::Amount ? c.places : 0);
@@ -103,8 +133,8 @@ rt::Decimal Record::getDecimal(std::string_view name) const {
     throw DictError("field \"" + c.name + "\": holds a binary floating-point value, which is never read as money");
 }
 
-std::int64_t Record::getLong(std::string_view name) const {
-    std::size_t i = at(*this, name);
+std::int64_t Record::getLongAt(std::size_t i) const {
+    if (i >= values_.size()) noPosition(*this, i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto p = std::get_if<std::int64_t>(&v)) {
@@ -123,8 +153,8 @@ std::int64_t Record::getLong(std::string_view name) const {
     return 0;
 }
 
-std::string Record::getText(std::string_view name) const {
-    std::size_t i = at(*this, name);
+std::string Record::getTextAt(std::size_t i) const {
+    if (i >= values_.size()) noPosition(*this, i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto s = std::get_if<std::string>(&v)) return *s;

@@ -13,8 +13,10 @@
 //   <amount>  below zero                              2 error   "Amount is negative"
 //   <box>     the form's required box zero or blank   1 warning "Required box is empty"
 // Severities: 0 none, 1 warning, 2 error, 4 reject.
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dict/dict.h"
@@ -45,8 +47,31 @@ public:
     const std::vector<ValidationFinding>& ReturnErrorQueue() const { return findings_; }
 
 private:
+    // The record's fields the rules read, by position, for the layout they were looked up in.
+    struct Positions {
+        std::shared_ptr<const Record::Layout> layout;
+        std::string prefix;
+        int tin = -1, tinType = -1, lastName = -1, firstName = -1, name2 = -1, add1 = -1, city = -1,
+            state = -1, country = -1, box = -1;
+        std::vector<std::pair<int, std::size_t>> amounts;  // every amount field: found at, and its own index
+    };
+    const Positions& positions(const Record& r);
+
     std::vector<ValidationFinding> findings_;
     int mode_ = 0;
+    Positions positions_;
+};
+
+// While one is alive on this thread, ValidateBuffer reads the States table once (at the first
+// state code it checks) and answers every later check from that copy; when the last one ends the
+// copy is forgotten. A report run holds one for its length, so it sees the table as it was when
+// it began and spends no statement per form. Without one, every check asks the database.
+class StatesSnapshot {
+public:
+    StatesSnapshot();
+    ~StatesSnapshot();
+    StatesSnapshot(const StatesSnapshot&) = delete;
+    StatesSnapshot& operator=(const StatesSnapshot&) = delete;
 };
 
 // Access:<form table>: this thread's ProfileManager of a form table (by name or prefix).

@@ -123,6 +123,7 @@ private:
     std::unique_ptr<ControlTotalsHooks> hooks_;
     std::unique_ptr<dict::View> view_;
     dict::ProfileManager& access_;
+    dict::StatesSnapshot states_;  // the States table as the run found it, read once
     std::string formName_;  // GetFormName of the job's form type
 };
 

@@ -99,6 +99,7 @@ BYTE ReportRun::StartUp() {
     if (progressHidden_) progress_->setWindowHidden(true);
     if (cancelDisabled_) w.setDisabled(re::kCancelButton, true);
     w.setText(re::kPercentText, entry::ProgWinPctText.str());
+    textPercent_ = -1;
     w.setTitle(ShowPreview ? entry::ProgWinTitlePrvw.str() : entry::ProgWinTitlePrnt.str());
     w.setText(re::kUserText, entry::ProgWinUsrText.str());
     w.open();
@@ -287,8 +288,11 @@ BYTE ReportRun::UpdateProgress() {
         ShownPercent = PercentProgress;
         w.setProgress(re::kThermometer, ShownPercent);
     }
-    static const rt::Picture kPercent = rt::Picture::parse("@n3");  // once, not per record
-    w.setText(re::kPercentText, kPercent.format(rt::Decimal(PercentProgress)) + entry::ProgWinPctText.str());
+    if (PercentProgress != textPercent_) {  // the text is made only when the percent moves
+        textPercent_ = PercentProgress;
+        static const rt::Picture kPercent = rt::Picture::parse("@n3");  // once, not per record
+        w.setText(re::kPercentText, kPercent.format(rt::Decimal(PercentProgress)) + entry::ProgWinPctText.str());
+    }
     return 0;
 }
 

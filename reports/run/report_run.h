@@ -207,6 +207,7 @@ private:
     bool returned_ = false;
     int sourceFailure_ = 0;
     int ticks_ = 0;
+    int textPercent_ = -1;  // the percent the progress text shows (-1: none yet)
 };
 
 }  // namespace kel::reports

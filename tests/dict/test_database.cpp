@@ -481,6 +481,47 @@ TEST(Validation, FindsTheFixturesBadForms) {
     }
 }
 
+TEST(Validation, AStatesSnapshotLastsAsLongAsItsHolders) {
+    kel::fixtures::buildValidationFixture(kel::fixtures::freshDbPath("validation-states"));
+    ProfileManager& pm = access("Form1098E");
+    File& f = file("Form1098E");
+    bool found = false;
+    ASSERT_EQ(f.setStart("BY_FILERRCPTIN"), 0);
+    while (!found && f.next() == 0) found = f.record().getLong("TaxRecID") == 7;  // RcpState "QQ"
+    ASSERT_TRUE(found);
+    const auto severity = [&pm] { return pm.ValidateBuffer(""); };
+    const auto setQQ = [](bool known) {
+        Database::current().exec(known ? "INSERT INTO Quorvel.States (StateAbbr, StateName) VALUES ('QQ', 'Quq')"
+                                       : "DELETE FROM Quorvel.States WHERE StateAbbr = 'QQ'");
+    };
+
+    EXPECT_EQ(severity(), 2);
+    {
+        StatesSnapshot run;
+        EXPECT_EQ(severity(), 2);
+        setQQ(true);
+        EXPECT_EQ(severity(), 2) << "the table as the snapshot first read it";
+    }
+    EXPECT_EQ(severity(), 0) << "no snapshot: the table as it is now";
+    {
+        StatesSnapshot run;
+        EXPECT_EQ(severity(), 0);
+        setQQ(false);
+        {
+            StatesSnapshot inner;
+            EXPECT_EQ(severity(), 0);
+        }
+        EXPECT_EQ(severity(), 0) << "kept while the outer holder lives";
+    }
+    EXPECT_EQ(severity(), 2);
+    {
+        StatesSnapshot next;
+        EXPECT_EQ(severity(), 2) << "a new snapshot reads the table afresh";
+        ASSERT_EQ(pm.ReturnErrorQueue().size(), 1u);
+        EXPECT_EQ(pm.ReturnErrorQueue()[0].detail, "QQ");
+    }
+}
+
 TEST(Demo, CreatesAReproducibleDatabaseWithEveryFormType) {
     std::string a = kel::fixtures::freshDbPath("demo-a");
     std::string b = kel::fixtures::freshDbPath("demo-b");
