@@ -1,17 +1,20 @@
-// Micro benchmarks of the report's inner loops: picture formatting, record field lookups, and
-// writing and playing a page image. Built with -DKEL_BENCH=ON; run build/<dir>/bench/kel_micro.
+// Micro benchmarks of the report's inner loops: picture formatting, record field lookups,
+// writing and playing a page image, and a report printing its pages into page files. Built with -DKEL_BENCH=ON; run build/<dir>/bench/kel_micro.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dict/dict.h"
 #include "platform/reportengine/page_player.h"
+#include "platform/reportengine/report.h"
 #include "platform/reportengine/wmf_reader.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
+#include "tests/reportengine/report_fixture.h"
 
 namespace {
 
@@ -81,6 +84,29 @@ void PagePlay(benchmark::State& state) {
     cairo_surface_destroy(s);
 }
 BENCHMARK(PagePlay);
+
+// The control-totals layout printing 200 pages of detail rows, until every page file is on disk
+// (endReport); the temporary folder's removal is not counted.
+void ReportPages(benchmark::State& state) {
+    kel::re::testing::SampleValues sample;
+    const kel::re::ReportLayout layout = kel::re::findLayout("KelRpt$KelRpt002", "P1$REPORT");
+    constexpr int kPages = 200;
+    for (auto _ : state) {
+        auto report = std::make_unique<kel::re::Report>(layout);
+        report->setResolver(&sample.resolver);
+        report->setBandLogKept(false);
+        for (int page = 0; page < kPages; ++page) {
+            for (int row = 0; row < 11; ++row) report->printBand("?DETAILBAND");
+            report->endPage();
+        }
+        benchmark::DoNotOptimize(report->endReport().size());
+        state.PauseTiming();
+        report.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPages);
+}
+BENCHMARK(ReportPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
