@@ -178,6 +178,8 @@ using Value = std::variant<std::monostate, std::int64_t, std::string, double>;
 // Names are found without regard to letter case, with or without the record prefix
 // ("Form1098E:RcpTIN", "RCPTIN"). A name that is not a field throws DictError from every getter
 // and setter; find() answers -1.
+class FieldAt;
+
 class Record {
 public:
     // The fields of a record with their names bound to positions, found without regard to letter
@@ -230,6 +232,11 @@ public:
     std::int64_t getLongAt(std::size_t index) const;
     rt::Decimal getDecimalAt(std::size_t index) const;
     std::string getTextAt(std::size_t index) const;
+    // By a name that keeps its position (FieldAt).
+    bool isNull(const FieldAt& f) const;
+    std::int64_t getLong(const FieldAt& f) const;
+    rt::Decimal getDecimal(const FieldAt& f) const;
+    std::string getText(const FieldAt& f) const;
 
     void setNull(std::string_view name);
     void setLong(std::string_view name, std::int64_t v);
@@ -249,6 +256,24 @@ private:
     std::shared_ptr<const Layout> layout_;  // null for a record without fields
     std::vector<Value> values_;
     std::string prefix_;
+};
+
+// A field name that remembers its position in the layout of the record it was last used with:
+// the name is looked up again only when the record has another layout (or another prefix, for a
+// name with one). For fields a caller reads from every row.
+class FieldAt {
+public:
+    explicit FieldAt(std::string name);
+    const std::string& name() const { return name_; }
+    // The field's position in `r`; DictError when `r` has no such field.
+    std::size_t in(const Record& r) const;
+
+private:
+    std::string name_;
+    bool prefixed_ = false;
+    mutable std::shared_ptr<const Record::Layout> layout_;  // held: no other layout takes its place
+    mutable std::string prefix_;
+    mutable std::size_t pos_ = 0;
 };
 
 // ---- files (tables) -------------------------------------------------------------------------

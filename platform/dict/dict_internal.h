@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the files of the dictionary library; not part of its interface.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ inline bool equalNoCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+// Counts this thread's resets of its files (resetThreadFiles): a File* kept from an earlier count
+// may be gone.
+std::uint64_t threadFilesGeneration();
 void setError(int code, std::string message, std::string driverCode = {},
               std::string driverMessage = {});
 // The SQL value of a record field (amount fields scaled to integers).

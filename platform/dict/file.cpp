@@ -61,7 +61,16 @@ File& file(std::string_view nameOrPrefix) {
     return *slot;
 }
 
-void resetThreadFiles() { tFiles.files.clear(); }
+namespace {
+thread_local std::uint64_t tFilesGeneration = 1;
+}
+
+std::uint64_t internal::threadFilesGeneration() { return tFilesGeneration; }
+
+void resetThreadFiles() {
+    tFiles.files.clear();
+    ++tFilesGeneration;
+}
 
 int File::open() {
     clearError();

@@ -42,15 +42,7 @@ struct Line {
 FieldRef Ref(const Record& record, std::string_view fieldName) {
     if (!record.has(fieldName))
         throw DictError("RecipClass: the record has no field \"" + std::string(fieldName) + "\"");
-    // The position is looked up once; it holds while the record keeps the layout (and, for a
-    // prefixed name, the prefix) it has now. A record given another layout is read by name.
-    std::string name(fieldName);
-    const bool prefixed = fieldName.find(':') != std::string_view::npos;
-    return [&record, name = std::move(name), prefixed, layout = record.layout(), prefix = record.prefix(),
-            pos = static_cast<std::size_t>(record.find(fieldName))] {
-        if (record.layout() == layout && (!prefixed || record.prefix() == prefix)) return record.getTextAt(pos);
-        return record.getText(name);
-    };
+    return [&record, field = FieldAt(std::string(fieldName))] { return record.getText(field); };
 }
 
 void RecipClass::Init() {

@@ -104,6 +104,22 @@ std::int64_t Record::getLong(std::string_view name) const { return getLongAt(at(
 rt::Decimal Record::getDecimal(std::string_view name) const { return getDecimalAt(at(*this, name)); }
 std::string Record::getText(std::string_view name) const { return getTextAt(at(*this, name)); }
 
+FieldAt::FieldAt(std::string name) : name_(std::move(name)), prefixed_(name_.find(':') != std::string::npos) {}
+
+std::size_t FieldAt::in(const Record& r) const {
+    if (layout_ && r.layout() == layout_ && (!prefixed_ || r.prefix() == prefix_)) return pos_;
+    const std::size_t i = at(r, name_);
+    layout_ = r.layout();
+    prefix_ = r.prefix();
+    pos_ = i;
+    return i;
+}
+
+bool Record::isNull(const FieldAt& f) const { return isNullAt(f.in(*this)); }
+std::int64_t Record::getLong(const FieldAt& f) const { return getLongAt(f.in(*this)); }
+rt::Decimal Record::getDecimal(const FieldAt& f) const { return getDecimalAt(f.in(*this)); }
+std::string Record::getText(const FieldAt& f) const { return getTextAt(f.in(*this)); }
+
 namespace {
 [[noreturn]] void noPosition(const Record& r, std::size_t index) {
     throw DictError("record " + (r.prefix().empty() ? std::string("of the statement") : r.prefix()) +

@@ -377,6 +377,10 @@ struct View::Impl {
     std::string orderSql;
     std::vector<Value> sqlParams;
     std::unique_ptr<internal::Rows> rows;
+    // The files next() reads rows into, found once for this thread's set of files.
+    File* fileA = nullptr;
+    File* fileB = nullptr;
+    std::uint64_t filesGeneration = 0;
 
     std::string statement() const {
         std::string s = "SELECT A." + conn().rowOrder(*a.def);
@@ -545,12 +549,15 @@ int View::next() {
     }
     int rc = impl_->rows->next();
     if (rc == kNoError) {
-        Record& ra = file(impl_->a.def->name).record();
-        internal::readRow(*impl_->rows, 1, ra);
-        if (impl_->b.def) {
-            Record& rb = file(impl_->b.def->name).record();
-            internal::readRow(*impl_->rows, 1 + static_cast<int>(impl_->a.def->columns.size()), rb);
+        Database::current();  // a new connection text replaces this thread's files
+        if (!impl_->fileA || impl_->filesGeneration != internal::threadFilesGeneration()) {
+            impl_->fileA = &file(impl_->a.def->name);
+            impl_->fileB = impl_->b.def ? &file(impl_->b.def->name) : nullptr;
+            impl_->filesGeneration = internal::threadFilesGeneration();
         }
+        internal::readRow(*impl_->rows, 1, impl_->fileA->record());
+        if (impl_->fileB)
+            internal::readRow(*impl_->rows, 1 + static_cast<int>(impl_->a.def->columns.size()), impl_->fileB->record());
         return kNoError;
     }
     if (rc == kRecordNotAvailable) {

@@ -52,6 +52,9 @@ ControlTotalsRun::ControlTotalsRun(const ControlTotalsMember& m, TypeRptJobParms
     QueryLabel = member_.queryLabel;
     formName_ = glo::GetFormName(JobParm.FormType);
     if (member_.makeHooks) hooks_ = member_.makeHooks();
+    totalsFields_.reserve(member_.totals.size());
+    for (const TotalsSlot& t : member_.totals)
+        totalsFields_.push_back({dict::FieldAt(t.field), dict::FieldAt(t.operand), dict::FieldAt(t.unlessSet)});
 }
 
 ControlTotalsRun::~ControlTotalsRun() = default;

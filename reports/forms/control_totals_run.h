@@ -124,6 +124,17 @@ private:
     std::unique_ptr<dict::View> view_;
     dict::ProfileManager& access_;
     dict::StatesSnapshot states_;  // the States table as the run found it, read once
+    // The fields of the form read for every form, bound to their positions once.
+    struct FormFields {
+        dict::FieldAt FormStatus{"FormStatus"}, TaxRecID{"TaxRecID"}, FilerID{"FilerID"}, FilerDept{"FilerDept"},
+            CorrectionParentID{"CorrectionParentID"}, Void{"Void"}, TypeOfCorrection{"TypeOfCorrection"},
+            CorrCode1{"CorrCode1"}, CorrCode2{"CorrCode2"}, CorrCode3{"CorrCode3"}, Corrected{"Corrected"},
+            DateCorrected{"DateCorrected"}, RcpTIN{"RcpTIN"}, RcpTinType{"RcpTinType"};
+    } fields_;
+    struct SlotFields {  // member_.totals' fields, slot by slot
+        dict::FieldAt field, operand, unlessSet;
+    };
+    std::vector<SlotFields> totalsFields_;
     std::string formName_;  // GetFormName of the job's form type
 };
 

@@ -33,41 +33,43 @@ std::string capitalFirst(std::string s) {
 
 void ControlTotalsRun::TotalsStep() {
     const dict::Record& r = record();
-    const auto number = [&r](const std::string& field) -> std::int64_t { return r.isNull(field) ? 0 : r.getLong(field); };
+    const auto number = [&r](const dict::FieldAt& field) -> std::int64_t { return r.isNull(field) ? 0 : r.getLong(field); };
     ++TotalFormCount;
-    for (const TotalsSlot& t : member_.totals) {
-        if (!t.unlessSet.empty() && number(t.unlessSet) != 0) continue;
+    for (std::size_t k = 0; k < member_.totals.size(); ++k) {
+        const TotalsSlot& t = member_.totals[k];
+        const SlotFields& f = totalsFields_[k];
+        if (!t.unlessSet.empty() && number(f.unlessSet) != 0) continue;
         rt::Decimal add;
         switch (t.adds) {
-            case TotalsSlot::Adds::BoxAmount: add = r.getDecimal(t.field); break;
-            case TotalsSlot::Adds::AmountTimes: add = r.getDecimal(t.field) * rt::Decimal(r.getLong(t.operand)); break;
+            case TotalsSlot::Adds::BoxAmount: add = r.getDecimal(f.field); break;
+            case TotalsSlot::Adds::AmountTimes: add = r.getDecimal(f.field) * rt::Decimal(r.getLong(f.operand)); break;
             case TotalsSlot::Adds::CheckedBox:
-                if (number(t.field) != 1) continue;
+                if (number(f.field) != 1) continue;
                 add = 1;
                 break;
             case TotalsSlot::Adds::BlankField:
-                if (!Blank(r.getText(t.field))) continue;
+                if (!Blank(r.getText(f.field))) continue;
                 add = 1;
                 break;
             case TotalsSlot::Adds::FilledField:
-                if (Blank(r.getText(t.field))) continue;
+                if (Blank(r.getText(f.field))) continue;
                 add = 1;
                 break;
-            case TotalsSlot::Adds::FieldValue: add = rt::Decimal(number(t.field)); break;
+            case TotalsSlot::Adds::FieldValue: add = rt::Decimal(number(f.field)); break;
             case TotalsSlot::Adds::NonZero:
-                if (number(t.field) == 0) continue;
+                if (number(f.field) == 0) continue;
                 add = 1;
                 break;
             case TotalsSlot::Adds::Positive:
-                if (number(t.field) <= 0) continue;
+                if (number(f.field) <= 0) continue;
                 add = 1;
                 break;
             case TotalsSlot::Adds::Zero:
-                if (number(t.field) != 0) continue;
+                if (number(f.field) != 0) continue;
                 add = 1;
                 break;
             case TotalsSlot::Adds::Prefixed:
-                if (!r.getText(t.field).starts_with(t.operand)) continue;
+                if (!r.getText(f.field).starts_with(t.operand)) continue;
                 add = 1;
                 break;
             case TotalsSlot::Adds::EveryForm: add = 1; break;
@@ -78,18 +80,18 @@ void ControlTotalsRun::TotalsStep() {
 
 void ControlTotalsRun::CorrectionText() {
     const dict::Record& r = record();
-    const BYTE type = static_cast<BYTE>(r.getLong("TypeOfCorrection"));
-    const std::string c1 = r.getText("CorrCode1"), c2 = r.getText("CorrCode2"), c3 = r.getText("CorrCode3");
+    const BYTE type = static_cast<BYTE>(r.getLong(fields_.TypeOfCorrection));
+    const std::string c1 = r.getText(fields_.CorrCode1), c2 = r.getText(fields_.CorrCode2), c3 = r.getText(fields_.CorrCode3);
     const BYTE mode = JobParm.ReportMode;
-    if (r.getLong("CorrectionParentID") != 0) {
+    if (r.getLong(fields_.CorrectionParentID) != 0) {
         if (member_.correctionTypeOnly) {
             TypeOfCorrection = glo::GetCorrType(type, c1, c2, c3, 0);
         } else if (type != 7 && (c2 == "I" || c2 == "B" || c1 == "3") && (mode == Mode::StateEFileLog || mode == Mode::StateEFileSession)) {
             TypeOfCorrection = "Original to State";
         } else {
-            TypeOfCorrection = std::string(r.getLong("Corrected") == 0 ? "C" : "G") + " - " + glo::GetCorrType(type, c1, c2, c3, 0);
+            TypeOfCorrection = std::string(r.getLong(fields_.Corrected) == 0 ? "C" : "G") + " - " + glo::GetCorrType(type, c1, c2, c3, 0);
         }
-    } else if (r.getLong("DateCorrected") != 0) {
+    } else if (r.getLong(fields_.DateCorrected) != 0) {
         TypeOfCorrection = "* Has corrections *";
     } else {
         TypeOfCorrection = "";
@@ -99,9 +101,9 @@ void ControlTotalsRun::CorrectionText() {
 BYTE ControlTotalsRun::DetailStep() {
     dict::Record& r = record();
     CurrentRcp.InitRcp();
-    RecipientTin.Process(r.getText("RcpTIN"), static_cast<std::uint8_t>(r.getLong("RcpTinType")));
+    RecipientTin.Process(r.getText(fields_.RcpTIN), static_cast<std::uint8_t>(r.getLong(fields_.RcpTinType)));
     r.setText("RcpTIN", RecipientTin.GetFormatted());
-    DisplayStatus = glo::StatusString(static_cast<BYTE>(r.getLong("FormStatus")), 1, member_.formType);
+    DisplayStatus = glo::StatusString(static_cast<BYTE>(r.getLong(fields_.FormStatus)), 1, member_.formType);
     CorrectionText();
     try {
         TotalsStep();
@@ -130,7 +132,7 @@ void ControlTotalsRun::PrintFindings() {
 }
 
 BYTE ControlTotalsRun::FilerBreak() {
-    const LONG filerID = static_cast<LONG>(record().getLong("FilerID"));
+    const LONG filerID = static_cast<LONG>(record().getLong(fields_.FilerID));
     if (LastFilerID != 0) {
         if (!reportOpen()) OpenReport();
         report().printBand("?REPORTTOTALS");

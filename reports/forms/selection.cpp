@@ -200,8 +200,8 @@ int ControlTotalsRun::NextRecord() { return view_ && view_->isOpen() ? view_->ne
 ReportRun::Verdict ControlTotalsRun::CheckRecord() {
     const BYTE mode = JobParm.ReportMode;
     const dict::Record& r = record();
-    const LONG status = static_cast<LONG>(r.getLong("FormStatus"));
-    const LONG taxRecID = static_cast<LONG>(r.getLong("TaxRecID"));
+    const LONG status = static_cast<LONG>(r.getLong(fields_.FormStatus));
+    const LONG taxRecID = static_cast<LONG>(r.getLong(fields_.TaxRecID));
 
     if (status >= 100 && status <= 149) {
         if (mode == Mode::Hold) {
@@ -214,8 +214,8 @@ ReportRun::Verdict ControlTotalsRun::CheckRecord() {
     }
     if (mode == Mode::EFileJob && dict::CheckZeroAmtForm(taxRecID, member_.formType, 0, 0) != 0) return Verdict::Skip;
     if (member_.standardSkips && !GLO::SQLReportManager && dict::Security.Applies() &&
-        dict::Security.CheckRights(member_.formType, static_cast<LONG>(r.getLong("FilerID")),
-                                   r.getText("FilerDept")) == 0)
+        dict::Security.CheckRights(member_.formType, static_cast<LONG>(r.getLong(fields_.FilerID)),
+                                   r.getText(fields_.FilerDept)) == 0)
         return Verdict::Skip;
     if (!GLO::SQLReportManager) {
         if ((mode == Mode::Tagged || mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && dict::GETTAG::PTRM(member_.formType, taxRecID) == 0) return Verdict::Skip;
@@ -224,14 +224,14 @@ ReportRun::Verdict ControlTotalsRun::CheckRecord() {
         if (std::none_of(q.begin(), q.end(), [&](const dict::PassQEntry& e) { return e.ID == taxRecID; })) return Verdict::Skip;
     }
     if (member_.standardSkips) {
-        if ((mode == Mode::AllForFiler || mode == Mode::Originals) && r.getLong("CorrectionParentID") != 0) return Verdict::Skip;
+        if ((mode == Mode::AllForFiler || mode == Mode::Originals) && r.getLong(fields_.CorrectionParentID) != 0) return Verdict::Skip;
         if ((mode == Mode::UploadPrintLog || mode == Mode::UploadFileLog) && JobParm.IsCorrections && status < 10) return Verdict::Skip;
-        if (r.getLong("Void") != 0) return Verdict::Skip;
+        if (r.getLong(fields_.Void) != 0) return Verdict::Skip;
     }
     if (hooks_ && !hooks_->KeepForm(*this)) return Verdict::Skip;
     if (JobParm.ValidationMode != 0) {
         access_.ClearErrors();
-        if (r.getLong("TypeOfCorrection") == 7) {
+        if (r.getLong(fields_.TypeOfCorrection) == 7) {
             ValidationResult = 0;
         } else {
             access_.SetErrorMode(3);
@@ -240,7 +240,7 @@ ReportRun::Verdict ControlTotalsRun::CheckRecord() {
         if (JobParm.ValidationMode > 1 && ValidationResult == 0) return Verdict::Skip;
         if (JobParm.ValidationMode == 3 && ValidationResult < 2) return Verdict::Skip;
     }
-    if (static_cast<LONG>(r.getLong("FilerID")) != LastFilerID) {
+    if (static_cast<LONG>(r.getLong(fields_.FilerID)) != LastFilerID) {
         if (FilerBreak() != 0) return Verdict::Returned;
     }
     return Verdict::Print;

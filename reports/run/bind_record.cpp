@@ -11,7 +11,7 @@ rt::ExprValue RecordFieldValue(const dict::Record& r, std::size_t i) {
     const dict::Value& v = r.value(i);
     const bool numeric = c.kind != dict::ColumnDef::Kind::Text;
     if (std::holds_alternative<std::monostate>(v)) return numeric ? rt::ExprValue(0) : rt::ExprValue(std::string());
-    if (c.kind == dict::ColumnDef::Kind::Amount) return rt::ExprValue(r.getDecimal(c.name));
+    if (c.kind == dict::ColumnDef::Kind::Amount) return rt::ExprValue(r.getDecimalAt(i));
     if (const auto* iv = std::get_if<std::int64_t>(&v)) return rt::ExprValue(rt::Decimal(*iv));
     if (const auto* sv = std::get_if<std::string>(&v)) return rt::ExprValue(*sv);
     return rt::ExprValue(rt::Decimal::fromReal(std::get<double>(v), 9));

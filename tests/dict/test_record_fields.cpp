@@ -86,3 +86,21 @@ TEST(RecordLayout, AFieldReferenceFollowsTheRecordIntoAnotherLayout) {
     r = Record({text("Other")}, "FORMA");
     EXPECT_THROW(last(), DictError);
 }
+
+TEST(RecordLayout, AFieldNameServesRecordsOfSeveralLayoutsInTurn) {
+    Record a({text("RcpLName"), amount("Box1Amt")}, "FORMA");
+    Record b({amount("Box2Amt"), amount("BOX1AMT"), text("RcpLName")}, "FORMB");
+    a.setText("Box1Amt", "1.25");
+    b.setText("Box1Amt", "-7.00");
+    const FieldAt box("box1amt"), prefixed("FORMB:Box1Amt");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a.getDecimal(box).toString(), "1.25");
+        EXPECT_EQ(b.getDecimal(box).toString(), "-7.00");
+        EXPECT_EQ(b.getLong(prefixed), -7);
+        EXPECT_THROW(a.getLong(prefixed), DictError) << "FORMA has no field FORMB:Box1Amt";
+    }
+    EXPECT_FALSE(b.isNull(box));
+    b.setNull("Box1Amt");
+    EXPECT_TRUE(b.isNull(box));
+    EXPECT_THROW(Record({text("Other")}).getText(box), DictError);
+}
