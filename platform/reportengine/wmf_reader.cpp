@@ -352,14 +352,19 @@ void walkFrame(std::span<const std::uint8_t> b, const std::string& name, WmfPage
 
 }  // namespace
 
-WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
-    WmfPage page;
+namespace {
+
+// Every record of the page checked as readWmf checks it, in file order; keep(record) sees each
+// (its parameters are reused for the next record unless keep takes them).
+template <typename Keep>
+void walkRecords(std::span<const std::uint8_t> b, const std::string& name, WmfPage& page, Keep keep) {
     std::vector<bool> slots;
+    WmfRecord r;
     walkFrame(b, name, page, [&](std::size_t at, std::uint32_t words) {
         if (slots.size() != page.objectCount) slots.assign(page.objectCount, false);
-        WmfRecord r;
         r.offset = at;
         r.function = le16(b, at + 4);
+        r.object = -1;
         r.params.assign(b.begin() + static_cast<std::ptrdiff_t>(at + 6),
                         b.begin() + static_cast<std::ptrdiff_t>(at + std::size_t{words} * 2));
         checkRecord(r, slots, name);
@@ -372,8 +377,21 @@ WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
             slots[slot] = true;
             r.object = static_cast<int>(slot);
         }
-        page.records.push_back(std::move(r));
+        keep(r);
     });
+}
+
+}  // namespace
+
+WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
+    WmfPage page;
+    walkRecords(b, name, page, [&](WmfRecord& r) { page.records.push_back(std::move(r)); });
+    return page;
+}
+
+WmfPage checkWmf(std::span<const std::uint8_t> bytes, const std::string& name) {
+    WmfPage page;
+    walkRecords(bytes, name, page, [](const WmfRecord&) {});
     return page;
 }
 

@@ -157,6 +157,9 @@ WmfPage readWmf(std::span<const std::uint8_t> bytes, const std::string& name);
 // reading the records: the page's headers (no records), or the WmfError readWmf would throw for
 // them. A page that passes may still hold a record readWmf refuses.
 WmfPage checkWmfFrame(std::span<const std::uint8_t> bytes, const std::string& name);
+// Everything readWmf checks, without keeping the records: the page's headers (no records), or
+// the WmfError readWmf would throw.
+WmfPage checkWmf(std::span<const std::uint8_t> bytes, const std::string& name);
 // Reads the page image file `path`; a file that can't be read is a WmfError too.
 WmfPage readWmfFile(const std::string& path);
 

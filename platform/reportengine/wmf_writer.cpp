@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/os/os.h"
 #include "platform/reportengine/cp1252.h"
@@ -24,32 +22,15 @@ constexpr std::uint16_t kAnisotropic = 8;
 constexpr std::uint16_t kPsSolid = 0, kPsNull = 5;
 constexpr std::uint16_t kBsSolid = 0, kBsNull = 1;
 
-// Little-endian parameter bytes of one record.
-class Params {
-public:
-    Params& u16(std::uint32_t v) {
-        b_.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        b_.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-        return *this;
-    }
-    Params& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Params& colour(Rgb c) {
-        b_.insert(b_.end(), {c.r, c.g, c.b, 0});
-        return *this;
-    }
-    Params& bytes(std::string_view s) {
-        b_.insert(b_.end(), s.begin(), s.end());
-        return *this;
-    }
-    Params& pad() {
-        if (b_.size() % 2) b_.push_back(0);
-        return *this;
-    }
-    std::vector<std::uint8_t>& out() { return pad().b_; }
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
 
-private:
-    std::vector<std::uint8_t> b_;
-};
+void put32(std::uint8_t* p, std::uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
 
 // A coordinate or size checked to fit the format's signed 16-bit fields.
 std::uint16_t s16(int v, const char* what) {
@@ -61,35 +42,100 @@ std::uint16_t s16(int v, const char* what) {
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
 }
 
-void appendRecord(std::vector<std::uint8_t>& body, std::uint16_t function,
-                  const std::vector<std::uint8_t>& params, std::uint32_t* maxRecord) {
-    const std::uint32_t words = static_cast<std::uint32_t>(3 + (params.size() + 1) / 2);
-    Params head;
-    head.u32(words).u16(function);
-    const auto& h = head.out();
-    body.insert(body.end(), h.begin(), h.end());
-    body.insert(body.end(), params.begin(), params.end());
-    if (params.size() % 2) body.push_back(0);
-    if (words > *maxRecord) *maxRecord = words;
-}
+// One record written straight onto the end of a body of records: the parameters are stored in
+// place (room for `paramBytes` is made at once, more when they run longer) and end() pads the
+// record to whole words, fills in its size word and raises `maxRecord` to it. A record left
+// without end() (a value refused half way) is taken out again, so the body never holds half a
+// record.
+class Record {
+public:
+    Record(std::vector<std::uint8_t>& body, std::uint16_t function, std::uint32_t& maxRecord,
+           std::size_t paramBytes = 16)
+        : b_(body), start_(body.size()), at_(start_ + 6), maxRecord_(maxRecord) {
+        b_.resize(at_ + paramBytes);
+        put16(b_.data() + start_ + 4, function);
+    }
+    ~Record() {
+        if (!ended_) b_.resize(start_);
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+    Record& u16(std::uint32_t v) {
+        put16(room(2), v);
+        return *this;
+    }
+    Record& u32(std::uint32_t v) {
+        put32(room(4), v);
+        return *this;
+    }
+    Record& colour(Rgb c) {
+        std::uint8_t* p = room(4);
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = 0;
+        return *this;
+    }
+    Record& bytes(std::span<const std::uint8_t> s) {
+        if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+        return *this;
+    }
+    Record& bytes(std::string_view s) {
+        return bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    }
+    void end() {
+        if ((at_ - start_) % 2) *room(1) = 0;
+        b_.resize(at_);
+        const auto words = static_cast<std::uint32_t>((at_ - start_) / 2);
+        put32(b_.data() + start_, words);
+        if (words > maxRecord_) maxRecord_ = words;
+        ended_ = true;
+    }
+
+private:
+    std::uint8_t* room(std::size_t n) {
+        if (b_.size() - at_ < n) b_.resize(at_ + n);
+        std::uint8_t* p = b_.data() + at_;
+        at_ += n;
+        return p;
+    }
+
+    std::vector<std::uint8_t>& b_;
+    std::size_t start_;
+    std::size_t at_;
+    std::uint32_t& maxRecord_;
+    bool ended_ = false;
+};
 
 std::vector<std::uint8_t> placeableHeader(int width, int height) {
-    Params p;
-    p.u32(wmf::kPlaceableKey).u16(0).u16(0).u16(0).u16(s16(width, "page width")).u16(s16(height, "page height"));
-    p.u16(kUnitsPerInch).u32(0);
-    auto& b = p.out();
+    std::vector<std::uint8_t> b(wmf::kPlaceableSize);
+    std::uint8_t* p = b.data();
+    put32(p, wmf::kPlaceableKey);
+    put16(p + 4, 0);  // handle
+    put16(p + 6, 0);  // bounding box: left, top, right, bottom
+    put16(p + 8, 0);
+    put16(p + 10, s16(width, "page width"));
+    put16(p + 12, s16(height, "page height"));
+    put16(p + 14, kUnitsPerInch);
+    put32(p + 16, 0);
     std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(b[i] | (b[i + 1] << 8));
-    b.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(sum >> 8));
+    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(p[i] | (p[i + 1] << 8));
+    put16(p + 20, sum);
     return b;
 }
 
 std::vector<std::uint8_t> metafileHeader(std::size_t recordBytes, std::uint16_t objects, std::uint32_t maxRecord) {
-    Params p;
-    p.u16(1).u16(9).u16(0x0300).u32(static_cast<std::uint32_t>((wmf::kHeaderSize + recordBytes) / 2));
-    p.u16(objects).u32(maxRecord).u16(0);
-    return p.out();
+    std::vector<std::uint8_t> b(wmf::kHeaderSize);
+    std::uint8_t* p = b.data();
+    put16(p, 1);  // in memory
+    put16(p + 2, 9);
+    put16(p + 4, 0x0300);
+    put32(p + 6, static_cast<std::uint32_t>((wmf::kHeaderSize + recordBytes) / 2));
+    put16(p + 10, objects);
+    put32(p + 12, maxRecord);
+    put16(p + 16, 0);
+    return b;
 }
 
 }  // namespace
@@ -104,51 +150,6 @@ WmfFont WmfFont::fromPoints(std::string face, double points, int weight, bool it
     return f;
 }
 
-// One record written straight into the page's body: parameters are appended in place and the
-// size word is filled in by end(). A record left without end() (a value refused half way) is
-// taken out again, so the body never holds half a record.
-class WmfWriter::Record {
-public:
-    Record(WmfWriter& w, std::uint16_t function) : w_(w), b_(w.body_), start_(w.body_.size()) {
-        b_.resize(start_ + 4);
-        u16(function);
-    }
-    ~Record() {
-        if (!ended_) b_.resize(start_);
-    }
-    Record(const Record&) = delete;
-    Record& operator=(const Record&) = delete;
-
-    Record& u16(std::uint32_t v) {
-        b_.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        b_.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-        return *this;
-    }
-    Record& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Record& colour(Rgb c) {
-        const std::uint8_t q[4] = {c.r, c.g, c.b, 0};
-        b_.insert(b_.end(), q, q + 4);
-        return *this;
-    }
-    Record& bytes(std::string_view s) {
-        b_.insert(b_.end(), s.begin(), s.end());
-        return *this;
-    }
-    void end() {
-        if ((b_.size() - start_) % 2) b_.push_back(0);
-        const auto words = static_cast<std::uint32_t>((b_.size() - start_) / 2);
-        for (int i = 0; i < 4; ++i) b_[start_ + i] = static_cast<std::uint8_t>(words >> (8 * i));
-        if (words > w_.maxRecord_) w_.maxRecord_ = words;
-        ended_ = true;
-    }
-
-private:
-    WmfWriter& w_;
-    std::vector<std::uint8_t>& b_;
-    std::size_t start_;
-    bool ended_ = false;
-};
-
 WmfWriter::WmfWriter(int width, int height) : width_(width), height_(height) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
         throw WmfError("page image: page size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -158,10 +159,10 @@ WmfWriter::WmfWriter(int width, int height) : width_(width), height_(height) {
     body_.reserve(16384);  // a page of a listing: a few hundred texts
     // A placeable file is played in MM_ANISOTROPIC with the window set to its box; saying so
     // in the records too lets players that read only the records place the page alike.
-    Record(*this, wmf::META_SETMAPMODE).u16(kAnisotropic).end();
-    Record(*this, wmf::META_SETWINDOWORG).u16(0).u16(0).end();
-    Record(*this, wmf::META_SETWINDOWEXT).u16(s16(height, "page height")).u16(s16(width, "page width")).end();
-    Record(*this, wmf::META_SETBKMODE).u16(kTransparent).end();
+    Record(body_, wmf::META_SETMAPMODE, maxRecord_).u16(kAnisotropic).end();
+    Record(body_, wmf::META_SETWINDOWORG, maxRecord_).u16(0).u16(0).end();
+    Record(body_, wmf::META_SETWINDOWEXT, maxRecord_).u16(s16(height, "page height")).u16(s16(width, "page width")).end();
+    Record(body_, wmf::META_SETBKMODE, maxRecord_).u16(kTransparent).end();
 }
 
 int WmfWriter::newSlot() {
@@ -174,12 +175,12 @@ int WmfWriter::newSlot() {
 }
 
 void WmfWriter::selectObject(int index) {
-    Record(*this, wmf::META_SELECTOBJECT).u16(static_cast<std::uint32_t>(index)).end();
+    Record(body_, wmf::META_SELECTOBJECT, maxRecord_).u16(static_cast<std::uint32_t>(index)).end();
 }
 
 void WmfWriter::deleteObject(int index) {
     if (index < 0) return;
-    Record(*this, wmf::META_DELETEOBJECT).u16(static_cast<std::uint32_t>(index)).end();
+    Record(body_, wmf::META_DELETEOBJECT, maxRecord_).u16(static_cast<std::uint32_t>(index)).end();
     slots_[static_cast<std::size_t>(index)].used = false;
 }
 
@@ -204,11 +205,13 @@ void WmfWriter::selectFont(const WmfFont& font) {
     const std::uint16_t height = s16(-font.height, "font height");
     const int slot = newSlot();
     {
-        Record r(*this, wmf::META_CREATEFONTINDIRECT);
+        Record r(body_, wmf::META_CREATEFONTINDIRECT, maxRecord_, 50);
         // A negative height asks for the character (em) height rather than the cell height.
         r.u16(height).u16(0).u16(0).u16(0).u16(static_cast<std::uint32_t>(font.weight));
-        r.bytes(std::string{static_cast<char>(font.italic ? 1 : 0), static_cast<char>(font.underline ? 1 : 0),
-                            0 /*strike out*/, 0 /*ANSI_CHARSET*/, 0, 0, 0, 0});
+        const std::uint8_t style[8] = {static_cast<std::uint8_t>(font.italic ? 1 : 0),
+                                       static_cast<std::uint8_t>(font.underline ? 1 : 0),
+                                       0 /*strike out*/, 0 /*ANSI_CHARSET*/, 0, 0, 0, 0};
+        r.bytes(style);
         r.bytes(face).bytes(std::string_view("\0", 1));
         r.end();
     }
@@ -229,7 +232,7 @@ void WmfWriter::selectPen(int width, Rgb colour, bool none) {
     if (pen_ >= 0 && none == penNone_ && (none || (width == penWidth_ && colour == penColour_))) return;
     const std::uint16_t w = s16(none ? 0 : width, "pen width");
     const int slot = newSlot();
-    Record(*this, wmf::META_CREATEPENINDIRECT).u16(none ? kPsNull : kPsSolid).u16(w).u16(0).colour(colour).end();
+    Record(body_, wmf::META_CREATEPENINDIRECT, maxRecord_).u16(none ? kPsNull : kPsSolid).u16(w).u16(0).colour(colour).end();
     selectObject(slot);
     const int old = pen_;
     pen_ = slot;
@@ -242,7 +245,7 @@ void WmfWriter::selectPen(int width, Rgb colour, bool none) {
 void WmfWriter::selectBrush(bool solid, Rgb colour) {
     if (brush_ >= 0 && solid == brushSolid_ && (!solid || colour == brushColour_)) return;
     const int slot = newSlot();
-    Record(*this, wmf::META_CREATEBRUSHINDIRECT).u16(solid ? kBsSolid : kBsNull).colour(colour).u16(0).end();
+    Record(body_, wmf::META_CREATEBRUSHINDIRECT, maxRecord_).u16(solid ? kBsSolid : kBsNull).colour(colour).u16(0).end();
     selectObject(slot);
     const int old = brush_;
     brush_ = slot;
@@ -253,14 +256,14 @@ void WmfWriter::selectBrush(bool solid, Rgb colour) {
 
 void WmfWriter::setTextColour(Rgb colour) {
     if (textColourSet_ && colour == textColour_) return;
-    Record(*this, wmf::META_SETTEXTCOLOR).colour(colour).end();
+    Record(body_, wmf::META_SETTEXTCOLOR, maxRecord_).colour(colour).end();
     textColourSet_ = true;
     textColour_ = colour;
 }
 
 void WmfWriter::setTextAlign(std::uint16_t align) {
     if (textAlign_ == align) return;
-    Record(*this, wmf::META_SETTEXTALIGN).u16(align).end();
+    Record(body_, wmf::META_SETTEXTALIGN, maxRecord_).u16(align).end();
     textAlign_ = align;
 }
 
@@ -295,7 +298,7 @@ void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& fo
     selectFont(font);
     setTextColour(colour);
     setTextAlign(flags);
-    Record(*this, wmf::META_EXTTEXTOUT).u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(0).bytes(bytes).end();
+    Record(body_, wmf::META_EXTTEXTOUT, maxRecord_, 9 + bytes.size()).u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(0).bytes(bytes).end();
     if (bytes.find(kPageCountMark) != std::string_view::npos) holdsPageCountMark_ = true;
 }
 
@@ -303,8 +306,8 @@ void WmfWriter::line(int x1, int y1, int x2, int y2, int penWidth, Rgb colour) {
     const std::uint16_t a = s16(x1, "line x"), b = s16(y1, "line y"), c = s16(x2, "line x"), d = s16(y2, "line y");
     if (penWidth < 0) throw WmfError("page image: pen width " + std::to_string(penWidth), 0);
     selectPen(penWidth, colour, false);
-    Record(*this, wmf::META_MOVETO).u16(b).u16(a).end();
-    Record(*this, wmf::META_LINETO).u16(d).u16(c).end();
+    Record(body_, wmf::META_MOVETO, maxRecord_).u16(b).u16(a).end();
+    Record(body_, wmf::META_LINETO, maxRecord_).u16(d).u16(c).end();
 }
 
 void WmfWriter::rectangle(const WmfBox& box, int penWidth, Rgb pen, bool filled, Rgb fill) {
@@ -312,7 +315,7 @@ void WmfWriter::rectangle(const WmfBox& box, int penWidth, Rgb pen, bool filled,
                         r = s16(box.right, "box right"), bt = s16(box.bottom, "box bottom");
     selectPen(penWidth < 0 ? 0 : penWidth, pen, penWidth < 0);
     selectBrush(filled, fill);
-    Record(*this, wmf::META_RECTANGLE).u16(bt).u16(r).u16(t).u16(l).end();
+    Record(body_, wmf::META_RECTANGLE, maxRecord_).u16(bt).u16(r).u16(t).u16(l).end();
 }
 
 void WmfWriter::image(const WmfBox& box, const WmfBitmap& bm) {
@@ -347,7 +350,7 @@ void WmfWriter::image(const WmfBox& box, const WmfBitmap& bm) {
             }
         }
     }
-    Record p(*this, wmf::META_STRETCHDIB);
+    Record p(body_, wmf::META_STRETCHDIB, maxRecord_, 80 + rows.size());
     p.u32(kSrcCopy).u16(0 /*DIB_RGB_COLORS*/);
     p.u16(static_cast<std::uint32_t>(h)).u16(static_cast<std::uint32_t>(w)).u16(0).u16(0);
     p.u16(dh).u16(dw).u16(t).u16(l);
@@ -371,7 +374,7 @@ std::vector<std::uint8_t> WmfWriter::bytes() const {
     out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), body_.begin(), body_.end());
     std::uint32_t ignored = 0;
-    appendRecord(out, wmf::META_EOF, {}, &ignored);
+    Record(out, wmf::META_EOF, ignored, 0).end();
     return out;
 }
 
@@ -384,58 +387,109 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     kel::os::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+namespace {
+
+// The whole of a page file, in one read of the size it has.
+std::vector<std::uint8_t> readPageFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw WmfError("page image " + path + ": can't be opened: " + std::strerror(errno), 0);
+    std::vector<std::uint8_t> bytes;
+    std::string failure;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        failure = std::strerror(errno);
+    } else {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failure = std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;  // shorter than it was a moment ago
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (!failure.empty()) throw WmfError("page image " + path + ": can't be read: " + failure, 0);
+    return bytes;
+}
+
+}  // namespace
+
 int replacePageCountMark(const std::string& path, int total) {
     if (total < 0) throw WmfError(path + ": page count " + std::to_string(total), 0);
-    std::vector<std::uint8_t> file;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw WmfError("page image " + path + ": can't be opened", 0);
-        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) throw WmfError("page image " + path + ": can't be read", 0);
-    }
-    const WmfPage page = readWmf(file, path);
+    const std::vector<std::uint8_t> file = readPageFile(path);
+    (void)checkWmf(file, path);  // refused as the reader refuses it, before anything changes
     const std::string count = std::to_string(total);
+    const std::string_view chars(reinterpret_cast<const char*>(file.data()), file.size());
+    const auto le16 = [&](std::size_t i) { return static_cast<std::uint16_t>(file[i] | (file[i + 1] << 8)); };
+    const auto range = [&](std::size_t from, std::size_t to) {
+        return std::span<const std::uint8_t>(file.data() + from, to - from);
+    };
 
-    int changed = 0;
-    std::vector<std::uint8_t> body;
+    // The records are walked by their headers; a text record holding the mark is rebuilt, the
+    // runs of records between them are copied as they stand.
+    std::vector<std::uint8_t> out;
     std::uint32_t maxRecord = 0;
-    for (const WmfRecord& r : page.records) {
-        const bool isText = r.function == wmf::META_EXTTEXTOUT || r.function == wmf::META_TEXTOUT;
-        std::string text = isText ? recordText(r) : std::string();
+    int changed = 0;
+    std::size_t copied = 0;  // the file's bytes before this are in `out` (once a record changed)
+    std::size_t at = wmf::kPlaceableSize + wmf::kHeaderSize;
+    for (;;) {
+        const std::uint32_t words = le16(at) | (static_cast<std::uint32_t>(le16(at + 2)) << 16);
+        const std::uint16_t function = le16(at + 4);
+        const std::size_t next = at + std::size_t{words} * 2;
+        std::string text;
         bool replaced = false;
-        for (std::size_t at = text.find(kPageCountMark); at != std::string::npos;
-             at = text.find(kPageCountMark, at + count.size())) {
-            text.replace(at, kPageCountMark.size(), count);
-            replaced = true;
+        if ((function == wmf::META_EXTTEXTOUT || function == wmf::META_TEXTOUT) &&
+            chars.substr(at + 6, next - at - 6).find(kPageCountMark) != std::string_view::npos) {
+            WmfRecord r;
+            r.offset = at;
+            r.function = function;
+            r.params.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 6),
+                            file.begin() + static_cast<std::ptrdiff_t>(next));
+            text = recordText(r);
+            for (std::size_t m = text.find(kPageCountMark); m != std::string::npos;
+                 m = text.find(kPageCountMark, m + count.size())) {
+                text.replace(m, kPageCountMark.size(), count);
+                replaced = true;
+            }
+            if (replaced) {
+                if (out.empty()) out.reserve(file.size() + 64);
+                const auto before = range(copied, at);
+                out.insert(out.end(), before.begin(), before.end());
+                copied = next;
+                ++changed;
+                Record p(out, function, maxRecord, 16 + text.size());
+                if (function == wmf::META_TEXTOUT) {
+                    const auto [x, y] = recordTextPoint(r);
+                    p.u16(static_cast<std::uint32_t>(text.size())).bytes(text);
+                    if (text.size() % 2) p.bytes(std::string_view("\0", 1));  // the point starts on a word
+                    p.u16(static_cast<std::uint16_t>(y)).u16(static_cast<std::uint16_t>(x));
+                } else {
+                    const std::uint16_t options = r.u16(3);
+                    p.u16(r.u16(0)).u16(r.u16(1)).u16(static_cast<std::uint32_t>(text.size())).u16(options);
+                    if (options & (wmf::ETO_OPAQUE | wmf::ETO_CLIPPED)) p.u16(r.u16(4)).u16(r.u16(5)).u16(r.u16(6)).u16(r.u16(7));
+                    p.bytes(text);
+                }
+                p.end();
+            }
         }
-        if (!replaced) {
-            appendRecord(body, r.function, r.params, &maxRecord);
-            continue;
-        }
-        ++changed;
-        Params p;
-        if (r.function == wmf::META_TEXTOUT) {
-            const auto [x, y] = recordTextPoint(r);
-            p.u16(static_cast<std::uint32_t>(text.size())).bytes(text).pad();
-            p.u16(static_cast<std::uint16_t>(y)).u16(static_cast<std::uint16_t>(x));
-        } else {
-            const std::uint16_t options = r.u16(3);
-            p.u16(r.u16(0)).u16(r.u16(1)).u16(static_cast<std::uint32_t>(text.size())).u16(options);
-            if (options & (wmf::ETO_OPAQUE | wmf::ETO_CLIPPED)) p.u16(r.u16(4)).u16(r.u16(5)).u16(r.u16(6)).u16(r.u16(7));
-            p.bytes(text);
-        }
-        appendRecord(body, r.function, p.out(), &maxRecord);
+        if (!replaced) maxRecord = std::max(maxRecord, words);
+        at = next;
+        if (function == wmf::META_EOF) break;
     }
     if (changed == 0) return 0;
 
-    // Both headers stay as they were but for the metafile's size and largest record.
-    std::vector<std::uint8_t> out(file.begin(), file.begin() + wmf::kPlaceableSize + wmf::kHeaderSize);
-    const auto patch = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[wmf::kPlaceableSize + at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    patch(6, static_cast<std::uint32_t>((wmf::kHeaderSize + body.size()) / 2));
-    patch(12, maxRecord);
-    out.insert(out.end(), body.begin(), body.end());
+    // The records after the last one rebuilt (bytes after the end record are dropped); both
+    // headers stay as they were but for the metafile's size and largest record.
+    const auto rest = range(copied, at);
+    out.insert(out.end(), rest.begin(), rest.end());
+    put32(out.data() + wmf::kPlaceableSize + 6, static_cast<std::uint32_t>((out.size() - wmf::kPlaceableSize) / 2));
+    put32(out.data() + wmf::kPlaceableSize + 12, maxRecord);
     kel::os::writeScratchFile(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
     return changed;
 }

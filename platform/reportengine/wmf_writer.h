@@ -111,7 +111,6 @@ private:
         std::uint64_t lastUse = 0;
     };
     static constexpr std::size_t kKeptFonts = 8;
-    class Record;
     int newSlot();
     void selectObject(int index);
     void deleteObject(int index);
@@ -146,9 +145,10 @@ private:
 // Replaces every kPageCountMark inside the texts (META_EXTTEXTOUT and META_TEXTOUT) of the
 // finished page file `path` with the decimal `total`. Records whose text changes length are
 // rebuilt (a character-spacing array, which no longer fits the text, is dropped) and the
-// metafile header's size fields are recomputed; the file is rewritten as a scratch file, and not
-// at all when it holds no mark. Answers the number of texts changed. A file that is not a valid page
-// image is refused with WmfError and left as it was.
+// metafile header's size fields are recomputed; the other records are copied as they are. The
+// file is rewritten as a scratch file, and not at all when it holds no mark. Answers the number
+// of texts changed. A file that is not a valid page image is refused with WmfError and left as
+// it was.
 int replacePageCountMark(const std::string& path, int total);
 
 // Writes `bytes` to `path` atomically through kel::os::writeFileAtomically: a temporary file in

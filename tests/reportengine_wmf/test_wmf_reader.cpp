@@ -249,6 +249,30 @@ TEST(PageCountMark, ReplacedInsideTheFinishedFile) {
     }
 }
 
+TEST(PageCountMark, GivesThePageItsWriterWouldHaveWrittenWithTheCount) {
+    // The mark in the largest record and in the last one drawn; counts shorter and longer than
+    // the mark, so the header's largest record goes down and up.
+    const WmfFont font = WmfFont::fromPoints("Arial", 10), bold = WmfFont::fromPoints("Arial", 12, 700);
+    const auto page = [&](const std::string& count) {
+        WmfWriter w(8500, 11000);
+        w.text(WmfBox{0, 500, 8000, 700}, "Page 1 of " + count, font, TextAlign::Right);
+        w.rectangle(WmfBox{100, 800, 8400, 900}, 10);
+        w.text(100, 1000, std::string(301, 'x') + count, bold);
+        w.line(0, 1100, 8500, 1100, 20);
+        w.text(100, 1200, "no mark", font);
+        w.text(WmfBox{0, 1400, 8500, 1600}, count + " pages", font, TextAlign::Centre);
+        return w;
+    };
+    ScratchDir dir;
+    const std::string path = dir.file("page.wmf");
+    for (const int total : {7, 12, 1234567}) {
+        SCOPED_TRACE(total);
+        page(std::string(kPageCountMark)).write(path);
+        EXPECT_EQ(replacePageCountMark(path, total), 3);
+        EXPECT_EQ(test::readBytes(path), page(std::to_string(total)).bytes());
+    }
+}
+
 TEST(PageCountMark, TheWriterKnowsWhetherItsPageHoldsTheMark) {
     const WmfFont font = WmfFont::fromPoints("Arial", 10);
     WmfWriter w(8500, 11000);
