@@ -36,7 +36,9 @@ TextAlign alignOf(Align a) {
     }
 }
 
-WmfFont wmfFont(const Font& f) { return WmfFont::fromPoints(f.name, f.size, f.weight, f.italic); }
+bool sameFont(const Font& a, const Font& b) {
+    return a.size == b.size && a.weight == b.weight && a.italic == b.italic && a.name == b.name;
+}
 
 int lineHeightOf(const Font& f) { return f.size * 1000 * 115 / (72 * 100); }
 
@@ -164,6 +166,16 @@ Report::Report(const ReportLayout& layout) : layout_(layout) {
     index(layout_.header);
     index(layout_.footer);
     for (auto& b : layout_.bands) index(b);
+    prepared_.reserve(2 + layout_.bands.size());
+    prepared_.emplace_back(layout_.header.controls.size());
+    prepared_.emplace_back(layout_.footer.controls.size());
+    for (const auto& b : layout_.bands) prepared_.emplace_back(b.controls.size());
+}
+
+std::vector<Report::Prepared>& Report::preparedOf(const Band& band) const {
+    if (&band == &layout_.header) return prepared_[0];
+    if (&band == &layout_.footer) return prepared_[1];
+    return prepared_[2 + static_cast<std::size_t>(&band - layout_.bands.data())];
 }
 
 std::unique_ptr<Report> Report::open(std::string_view module, std::string_view label) {
@@ -298,9 +310,15 @@ void Report::clearValue(std::string_view label) {
     if (it != values_.end()) values_.erase(it);
 }
 
-std::string Report::formatted(std::string_view label) const { return formattedText(control(label)); }
+std::string Report::formatted(std::string_view label) const {
+    auto it = controls_.find(label);
+    if (it == controls_.end()) throw LayoutError(resourceName() + ": no control " + std::string(label));
+    const Slot& slot = it->second;
+    return formattedText(*slot.control,
+                         preparedOf(*slot.band)[static_cast<std::size_t>(slot.control - slot.band->controls.data())]);
+}
 
-std::string Report::formattedText(const Control& c) const {
+std::string Report::formattedText(const Control& c, Prepared& prepared) const {
     auto where = [&] { return resourceName() + ": control " + (c.label.empty() ? c.text : c.label); };
     if (c.kind == ControlKind::Line || c.kind == ControlKind::Box) return {};
     if (c.kind == ControlKind::Text || c.kind == ControlKind::Image) {
@@ -308,7 +326,6 @@ std::string Report::formattedText(const Control& c) const {
         if (!c.label.empty() && it != values_.end()) return it->second.toText();
         return c.text;
     }
-    Prepared& prepared = prepared_[&c];
     std::optional<kel::rt::ExprValue> value;
     if (c.pageNo) {
         value = kel::rt::ExprValue(std::max(pageNumber_, 1));
@@ -345,6 +362,14 @@ const kel::rt::Picture& Report::pictureOf(const Control& c, Prepared& p) const {
         p.pictureText = c.picture;
     }
     return *p.picture;
+}
+
+const WmfFont& Report::pageFontOf(const Control& c, Prepared& p) const {
+    if (!p.font || !sameFont(*p.font, c.font)) {
+        p.pageFont = WmfFont::fromPoints(c.font.name, c.font.size, c.font.weight, c.font.italic);
+        p.font = c.font;
+    }
+    return p.pageFont;
 }
 
 std::optional<kel::rt::ExprValue> Report::boundValue(const Control& c, Prepared& p) const {
@@ -489,16 +514,18 @@ void Report::close() {
 void Report::drawBand(const Band& band, int x, int y, bool logIt) {
     logIt = logIt && bandLogKept();
     BandLogEntry entry{pageNumber_, band.label, {}};
-    for (const auto& c : band.controls) {
+    std::vector<Prepared>& prepared = preparedOf(band);
+    for (std::size_t i = 0; i < band.controls.size(); ++i) {
+        const Control& c = band.controls[i];
         if (c.hidden) continue;
-        std::string text = formattedText(c);
+        std::string text = formattedText(c, prepared[i]);
         if (logIt && showsText(c.kind)) entry.controls.emplace_back(c.label, text);
-        drawControl(c, x, y, text);
+        drawControl(c, prepared[i], x, y, text);
     }
     if (logIt) pages_.bandLog->add(std::move(entry));
 }
 
-void Report::drawControl(const Control& c, int bx, int by, const std::string& text) {
+void Report::drawControl(const Control& c, Prepared& p, int bx, int by, const std::string& text) {
     int x = bx + c.x, y = by + c.y;
     WmfWriter& w = *page_;
     auto where = [&] { return resourceName() + ": control " + (c.label.empty() ? c.text : c.label); };
@@ -506,7 +533,7 @@ void Report::drawControl(const Control& c, int bx, int by, const std::string& te
         case ControlKind::Text:
         case ControlKind::String: {
             if (text.empty()) return;
-            WmfFont font = wmfFont(c.font);
+            const WmfFont& font = pageFontOf(c, p);
             int lh = lineHeightOf(c.font);
             if (c.height >= 2 * lh) {
                 int ly = y;

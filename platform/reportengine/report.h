@@ -53,13 +53,13 @@
 
 #include "platform/reportengine/bandlog.h"
 #include "platform/reportengine/layout.h"
+#include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/bind.h"
 #include "platform/runtime/picture.h"
 
 namespace kel::re {
 
 class PageWriter;
-class WmfWriter;
 
 // The page images of a report in page order (PrintPreviewQueue). HandleCopies may repeat
 // entries. `bandLog` is the report's log, so that AssgnPgOfPg can fill the page count there too.
@@ -162,9 +162,10 @@ private:
         Band* band;
         Control* control;
     };
+    struct Prepared;
     Control& control(std::string_view label);
     const Control& control(std::string_view label) const;
-    std::string formattedText(const Control& c) const;
+    std::string formattedText(const Control& c, Prepared& p) const;
     void ensurePage();
     void finishPage();
     // Takes the pages the writer has written into pages_; with `wait`, after every page handed
@@ -172,27 +173,34 @@ private:
     void collectPages(bool wait);
     void addPage(std::string path, bool marked);
     void drawBand(const Band& band, int x, int y, bool logIt);
-    void drawControl(const Control& c, int x, int y, const std::string& text);
+    void drawControl(const Control& c, Prepared& p, int x, int y, const std::string& text);
     int bandHeight(const Band& band) const;
     void makeFolder();
     void requireNoPage(const char* what) const;
 
-    // What formatting a control needs, kept from the last time it printed: its picture parsed
-    // (parsed again only when the control's picture text changes) and its bound name looked up
-    // in the resolver when that is a bind stack (again only when the stack's bindings changed).
+    // What formatting and drawing a control needs, kept from the last time it printed: its
+    // picture parsed (parsed again only when the control's picture text changes), its bound name
+    // looked up in the resolver when that is a bind stack (again only when the stack's bindings
+    // changed) and its page font (made again only when the control's font changes).
     struct Prepared {
         std::string pictureText;
         std::optional<kel::rt::Picture> picture;
         const kel::rt::BindScopes* scopes = nullptr;
         std::uint64_t generation = 0;
         const kel::rt::BindScopes::Getter* getter = nullptr;
+        std::optional<Font> font;
+        WmfFont pageFont;
     };
+    // The prepared state of every control, one list per band in the order of the band's
+    // controls: the header's, the footer's, then the bands' in layout order.
+    std::vector<Prepared>& preparedOf(const Band& band) const;
     const kel::rt::Picture& pictureOf(const Control& c, Prepared& p) const;
+    const WmfFont& pageFontOf(const Control& c, Prepared& p) const;
     std::optional<kel::rt::ExprValue> boundValue(const Control& c, Prepared& p) const;
 
     ReportLayout layout_;
     std::map<std::string, Slot, std::less<>> controls_;
-    mutable std::unordered_map<const Control*, Prepared> prepared_;
+    mutable std::vector<std::vector<Prepared>> prepared_;
     std::map<std::string, kel::rt::ExprValue, std::less<>> values_;
     const kel::rt::NameResolver* resolver_ = nullptr;
     const kel::rt::BindScopes* scopes_ = nullptr;  // resolver_, when it is a bind stack

@@ -1,6 +1,8 @@
 #include "platform/runtime/picture.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 
 #include "platform/runtime/dates.h"
@@ -50,6 +52,31 @@ int currentYear() {
     std::tm local{};
     localtime_r(&now, &local);
     return local.tm_year + 1900;
+}
+
+// Room for the digits of any Decimal's magnitude (31 at most) or for a number picture's places
+// and its units digit (19 at most).
+constexpr std::size_t kDigitsRoom = 40;
+
+// The decimal digits of |scaled|, most significant first, with zeros in front up to `atLeast`
+// digits; answers how many were written to `out` (kDigitsRoom at most).
+std::size_t magnitudeDigits(__int128 scaled, std::size_t atLeast, char* out) {
+    using u128 = unsigned __int128;
+    u128 mag = scaled < 0 ? -static_cast<u128>(scaled) : static_cast<u128>(scaled);
+    char reversed[kDigitsRoom];
+    std::size_t n = 0;
+    while (mag > UINT64_MAX) {
+        reversed[n++] = static_cast<char>('0' + static_cast<int>(mag % 10));
+        mag /= 10;
+    }
+    auto low = static_cast<std::uint64_t>(mag);
+    do {
+        reversed[n++] = static_cast<char>('0' + static_cast<int>(low % 10));
+        low /= 10;
+    } while (low != 0);
+    while (n < atLeast) reversed[n++] = '0';
+    for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+    return n;
 }
 
 }  // namespace
@@ -280,49 +307,80 @@ std::string Picture::format(std::string_view value) const {
 }
 
 std::string Picture::formatNumber(const Decimal& value) const {
-    const std::string hashes(static_cast<std::size_t>(size_), '#');
+    const auto size = static_cast<std::size_t>(size_);
     Decimal v;
     try {
         v = value.round(places_);
     } catch (const DecimalOverflow&) {
-        return hashes;
+        return std::string(size, '#');
     }
-    if (blankZero_ && v.isZero()) return std::string(static_cast<std::size_t>(size_), ' ');
-    bool negative = v.isNegative();
-    std::string all = v.abs().toString();  // "1234.50" at places_
-    std::string whole = places_ > 0 ? all.substr(0, all.size() - static_cast<std::size_t>(places_) - 1) : all;
-    std::string frac = places_ > 0 ? all.substr(all.size() - static_cast<std::size_t>(places_)) : "";
+    if (blankZero_ && v.isZero()) return std::string(size, ' ');
+    const bool negative = v.isNegative();
+    const auto places = static_cast<std::size_t>(places_);
+    char digits[kDigitsRoom];
+    const std::size_t count = magnitudeDigits(v.scaled(), places + 1, digits);
+    const std::string_view whole(digits, count - places), frac(digits + count - places, places);
 
-    std::string before, after;
-    if (signForm_ == 0 && negative) before += '-';
-    for (char c : prefix_)
-        if (c == '$' || negative) before += c;
-    for (char c : suffix_)
-        if (c == '$' || negative) after += c;
-
-    auto compose = [&](char grouping) {
-        std::string body;
-        if (decimalMark_ == '\0') {
-            body = whole == "0" && places_ > 0 ? "" : whole;
-            body += frac;
-            if (body.empty() || body.find_first_not_of('0') == std::string::npos) body = "0";
-            else body.erase(0, body.find_first_not_of('0'));
-        } else {
-            for (std::size_t k = 0; k < whole.size(); ++k) {
-                if (grouping != 0 && k > 0 && (whole.size() - k) % 3 == 0) body += grouping;
-                body += whole[k];
-            }
-            if (places_ > 0) body += decimalMark_ + frac;
-        }
-        std::size_t used = before.size() + body.size() + after.size();
-        if (used > static_cast<std::size_t>(size_)) return std::string();
-        std::size_t pad = static_cast<std::size_t>(size_) - used;
-        if (fill_ == '0' || fill_ == '*') return before + std::string(pad, fill_) + body + after;
-        return std::string(pad, ' ') + before + body + after;
+    // Currency and sign characters around the number: '$' always, the others for a negative only.
+    const bool leadingMinus = signForm_ == 0 && negative;
+    const auto shown = [&](const std::string& chars) {
+        std::size_t n = 0;
+        for (char c : chars)
+            if (c == '$' || negative) ++n;
+        return n;
     };
-    std::string out = compose(grouping_);
-    if (out.empty() && grouping_ != 0) out = compose(0);
-    return out.empty() ? hashes : out;
+    const std::size_t beforeSize = (leadingMinus ? 1 : 0) + shown(prefix_), afterSize = shown(suffix_);
+
+    // The number itself: with an implied point its digits without leading zeros ("0" for none);
+    // else the whole part, grouped when it fits so, then the point and the places.
+    std::string_view implied;
+    if (decimalMark_ == '\0') {
+        const std::size_t first = std::string_view(digits, count).find_first_not_of('0');
+        implied = first == std::string_view::npos ? std::string_view("0") : std::string_view(digits + first, count - first);
+    }
+    const auto bodySize = [&](char grouping) -> std::size_t {
+        if (decimalMark_ == '\0') return implied.size();
+        const std::size_t groups = grouping != 0 ? (whole.size() - 1) / 3 : 0;
+        return whole.size() + groups + (places > 0 ? 1 + places : 0);
+    };
+    char grouping = grouping_;
+    if (beforeSize + bodySize(grouping) + afterSize > size) grouping = 0;
+    const std::size_t used = beforeSize + bodySize(grouping) + afterSize;
+    if (used > size) return std::string(size, '#');
+
+    std::string out(size, ' ');
+    char* at = out.data();
+    const auto put = [&](std::string_view t) {
+        t.copy(at, t.size());
+        at += t.size();
+    };
+    const auto putShown = [&](const std::string& chars) {
+        for (char c : chars)
+            if (c == '$' || negative) *at++ = c;
+    };
+    const std::size_t pad = size - used;
+    const bool filled = fill_ == '0' || fill_ == '*';
+    if (!filled) at += pad;
+    if (leadingMinus) *at++ = '-';
+    putShown(prefix_);
+    if (filled) {
+        std::fill(at, at + pad, fill_);
+        at += pad;
+    }
+    if (decimalMark_ == '\0') {
+        put(implied);
+    } else {
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            if (grouping != 0 && k > 0 && (whole.size() - k) % 3 == 0) *at++ = grouping;
+            *at++ = whole[k];
+        }
+        if (places > 0) {
+            *at++ = decimalMark_;
+            put(frac);
+        }
+    }
+    putShown(suffix_);
+    return out;
 }
 
 std::string Picture::formatDate(int64_t day) const {
@@ -374,31 +432,29 @@ std::string Picture::formatTime(int64_t clock) const {
 }
 
 std::string Picture::formatPattern(const Decimal& value) const {
-    const std::string hashes(pattern_.size(), '#');
     Decimal v;
     try {
         v = value.round(0);
     } catch (const DecimalOverflow&) {
-        return hashes;
+        return std::string(pattern_.size(), '#');
     }
-    if (v.isNegative()) return hashes;
+    if (v.isNegative()) return std::string(pattern_.size(), '#');
     std::size_t positions = 0;
     for (char c : pattern_)
         if (c == '#' || c == '<') ++positions;
-    std::string digits = v.toString();
-    if (digits.size() > positions) return hashes;
-    digits.insert(0, positions - digits.size(), '0');
-    std::string out;
-    std::size_t k = 0;
+    char digits[kDigitsRoom];
+    const std::size_t count = magnitudeDigits(v.scaled(), 1, digits);
+    if (count > positions) return std::string(pattern_.size(), '#');
+    std::string out(pattern_);
+    std::size_t k = 0;  // digit positions before the value's first digit take a zero
+    const std::size_t zeros = positions - count;
     bool leading = true;
-    for (char c : pattern_) {
-        if (c != '#' && c != '<') {
-            out += c;
-            continue;
-        }
-        char d = digits[k++];
+    for (char& c : out) {
+        if (c != '#' && c != '<') continue;
+        const char d = k < zeros ? '0' : digits[k - zeros];
+        ++k;
         if (d != '0') leading = false;
-        out += (c == '<' && leading && d == '0') ? ' ' : d;
+        c = (c == '<' && leading && d == '0') ? ' ' : d;
     }
     return out;
 }
