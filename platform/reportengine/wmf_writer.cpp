@@ -387,42 +387,11 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     kel::os::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-namespace {
-
-// The whole of a page file, in one read of the size it has.
-std::vector<std::uint8_t> readPageFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw WmfError("page image " + path + ": can't be opened: " + std::strerror(errno), 0);
-    std::vector<std::uint8_t> bytes;
-    std::string failure;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        failure = std::strerror(errno);
-    } else {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failure = std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;  // shorter than it was a moment ago
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
-    }
-    ::close(fd);
-    if (!failure.empty()) throw WmfError("page image " + path + ": can't be read: " + failure, 0);
-    return bytes;
-}
-
-}  // namespace
-
 int replacePageCountMark(const std::string& path, int total) {
     if (total < 0) throw WmfError(path + ": page count " + std::to_string(total), 0);
-    const std::vector<std::uint8_t> file = readPageFile(path);
+    std::vector<std::uint8_t> file;
+    if (!kel::os::readWholeFile(path, file))
+        throw WmfError("page image " + path + ": can't be read: " + std::strerror(errno), 0);
     (void)checkWmf(file, path);  // refused as the reader refuses it, before anything changes
     const std::string count = std::to_string(total);
     const std::string_view chars(reinterpret_cast<const char*>(file.data()), file.size());
