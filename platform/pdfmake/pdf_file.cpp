@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include <zlib.h>
@@ -544,19 +545,26 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         // A cross-reference stream: read in one piece (a table is read entry by entry).
         const std::size_t size = offsets.size() + 1;  // and the stream's own object
         offsets.push_back(xref);
-        // Its entries are made and compressed a few thousand at a time.
+        // Its entries are made and compressed a few thousand at a time, each row of six bytes as
+        // its difference from the row before (the PNG "Up" predictor): offsets that grow steadily
+        // leave little but zeros, a tenth of the size the plain rows compress to.
         z_stream z{};
         if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw kel::Error("PDF: zlib could not start");
         std::string packed, entries;
         char chunk[1 << 16];
+        unsigned char previous[6] = {};
         std::size_t n = 0;
         int rc = Z_OK, flush = Z_NO_FLUSH;
         while (flush != Z_FINISH && rc != Z_STREAM_ERROR) {
             entries.clear();
             for (; n < size && entries.size() < (1 << 15); ++n) {
                 const std::uint64_t offset = offsets[n];
-                entries += static_cast<char>(n == 0 || offset == 0 ? 0 : 1);
-                for (int shift = 32; shift >= 0; shift -= 8) entries += static_cast<char>((offset >> shift) & 0xFF);
+                unsigned char row[6];
+                row[0] = static_cast<unsigned char>(n == 0 || offset == 0 ? 0 : 1);
+                for (int k = 1; k < 6; ++k) row[k] = static_cast<unsigned char>((offset >> (8 * (5 - k))) & 0xFF);
+                entries += '\x02';  // the row's predictor: Up
+                for (int k = 0; k < 6; ++k) entries += static_cast<char>(static_cast<unsigned char>(row[k] - previous[k]));
+                std::memcpy(previous, row, sizeof row);
             }
             z.next_in = reinterpret_cast<Bytef*>(entries.data());
             z.avail_in = static_cast<uInt>(entries.size());
@@ -576,7 +584,7 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         appendInt(body, static_cast<long long>(size));
         body += " /W [1 5 0]" + trailer + " /Length ";
         appendInt(body, static_cast<long long>(packed.size()));
-        body += " /Filter /FlateDecode >>\nstream\n";
+        body += " /Filter /FlateDecode /DecodeParms << /Columns 6 /Predictor 12 >> >>\nstream\n";
         emit(body);
         emit(packed);
         std::string tail = "\nendstream\nendobj\nstartxref\n";

@@ -434,7 +434,10 @@ void Report::finishPage() {
     footerDrawn_ = true;
     char name[32];
     std::snprintf(name, sizeof name, "page%04d.wmf", pageNumber_);
-    std::string path = pageFolder_ + "/" + name;
+    // Held for every page of the run: no spare room in it.
+    std::string path;
+    path.reserve(pageFolder_.size() + 1 + std::strlen(name));
+    path.append(pageFolder_).append("/").append(name);
     const bool marked = page_->holdsPageCountMark();
     if (!writer_) {
         // The first page is written here: a folder that takes no file fails at the band that
@@ -467,7 +470,10 @@ void Report::collectPages(bool wait) {
 void Report::addPage(std::string path, bool marked) {
     if (marked) pages_.withoutMark.erase(path);
     else pages_.withoutMark.insert(path);
-    pages_.files.push_back(std::move(path));
+    // The list of a long report grows by a quarter at a time, not double: less room left unused.
+    std::vector<std::string>& files = pages_.files;
+    if (files.size() == files.capacity()) files.reserve(files.size() + files.size() / 4 + 64);
+    files.push_back(std::move(path));
 }
 
 PageQueue& Report::pages() {
