@@ -61,13 +61,17 @@ struct Document {
     std::size_t pagesAdded = 0;
     std::unordered_map<std::int32_t, std::shared_ptr<Image>> images;  // by handle
     // A picture in the file is kept as its object only (a report places thousands of page
-    // images, each once); a later placement takes it from here.
-    struct WrittenImage {
-        std::int32_t handle = 0;
-        int object = 0;
+    // images, each once); a later placement takes it from here. Pictures of one size whose
+    // handles and objects go up by the same steps share one run: a report's pages are a few runs
+    // however many there are.
+    struct WrittenRun {
+        std::int32_t handle = 0, handleStep = 0;  // the run's handles: handle + k * handleStep
+        int object = 0, objectStep = 0;           // and their objects
+        std::uint32_t count = 1;
         double width = 0, height = 0;  // a metafile's form size; 0 for a bitmap
+        std::int32_t lastHandle() const { return handle + static_cast<std::int32_t>(count - 1) * handleStep; }
     };
-    std::deque<WrittenImage> writtenImages;  // ascending by handle (grows without copies)
+    std::vector<WrittenRun> writtenImages;  // ascending by handle, runs not overlapping
     // The picture of a handle, loaded or written; null for another document's or none.
     std::shared_ptr<Image> image(std::int32_t handle) const;
     void imageWritten(const Image& image);

@@ -81,23 +81,66 @@ void insertSorted(Container& v, T item, Key key) {
 
 std::shared_ptr<Image> Document::image(std::int32_t handle) const {
     if (auto it = images.find(handle); it != images.end()) return it->second;
-    auto at = std::lower_bound(writtenImages.begin(), writtenImages.end(), handle,
-                               [](const WrittenImage& w, std::int32_t h) { return w.handle < h; });
-    if (at == writtenImages.end() || at->handle != handle) return nullptr;
+    // The last run starting at or before the handle, and the handle's place in it.
+    auto after = std::upper_bound(writtenImages.begin(), writtenImages.end(), handle,
+                                  [](std::int32_t h, const WrittenRun& r) { return h < r.handle; });
+    if (after == writtenImages.begin()) return nullptr;
+    const WrittenRun& r = *std::prev(after);
+    const std::int64_t offset = static_cast<std::int64_t>(handle) - r.handle;
+    std::int64_t k = 0;
+    if (offset != 0) {
+        if (r.count < 2 || offset % r.handleStep != 0) return nullptr;
+        k = offset / r.handleStep;
+        if (k >= r.count) return nullptr;
+    }
     auto image = std::make_shared<Image>();
-    image->handle = at->handle;
-    image->kind = at->width > 0 ? Image::Kind::Metafile : Image::Kind::Bitmap;
-    image->object = at->object;
-    image->objectWidth = at->width;
-    image->objectHeight = at->height;
+    image->handle = handle;
+    image->kind = r.width > 0 ? Image::Kind::Metafile : Image::Kind::Bitmap;
+    image->object = r.object + static_cast<int>(k) * r.objectStep;
+    image->objectWidth = r.width;
+    image->objectHeight = r.height;
     return image;
 }
 
 void Document::imageWritten(const Image& image) {
     if (images.erase(image.handle) == 0) return;  // not one of this document's handles
     const bool metafile = image.kind == Image::Kind::Metafile;
-    insertSorted(writtenImages, WrittenImage{image.handle, image.object, metafile ? image.objectWidth : 0, metafile ? image.objectHeight : 0},
-                 [](const WrittenImage& w) { return w.handle; });
+    WrittenRun one;
+    one.handle = image.handle;
+    one.object = image.object;
+    one.width = metafile ? image.objectWidth : 0;
+    one.height = metafile ? image.objectHeight : 0;
+    auto after = std::upper_bound(writtenImages.begin(), writtenImages.end(), one.handle,
+                                  [](std::int32_t h, const WrittenRun& r) { return h < r.handle; });
+    if (after != writtenImages.begin()) {
+        WrittenRun& r = *std::prev(after);
+        if (one.handle < r.lastHandle()) {
+            // Within a run (a picture written out of turn): the run splits around it.
+            const auto before = static_cast<std::uint32_t>((one.handle - r.handle) / r.handleStep + 1);
+            WrittenRun rest = r;
+            rest.handle = r.handle + static_cast<std::int32_t>(before) * r.handleStep;
+            rest.object = r.object + static_cast<int>(before) * r.objectStep;
+            rest.count = r.count - before;
+            r.count = before;
+            const std::ptrdiff_t at = after - writtenImages.begin();
+            writtenImages.insert(writtenImages.begin() + at, {one, rest});
+            return;
+        }
+        // Just after the run: it takes the picture when the steps and the size hold.
+        const bool sameSize = r.width == one.width && r.height == one.height;
+        if (sameSize && r.count == 1) {
+            r.handleStep = one.handle - r.handle;
+            r.objectStep = one.object - r.object;
+            r.count = 2;
+            return;
+        }
+        if (sameSize && r.count > 1 && one.handle == r.lastHandle() + r.handleStep &&
+            one.object == r.object + static_cast<int>(r.count) * r.objectStep) {
+            ++r.count;
+            return;
+        }
+    }
+    writtenImages.insert(after, one);
 }
 
 void Registry::pageWritten(const Document& doc, std::int32_t handle) {

@@ -204,6 +204,49 @@ TEST_F(PdfMake, PagesAndPicturesInTheFileKeepTheirHandles) {
     ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);  // for TearDown
 }
 
+// Pictures written in and out of turn, of two sizes: each written picture placed again later is
+// still itself (the file keeps written pictures in runs of equal steps, split when one is written
+// inside a run).
+TEST_F(PdfMake, WrittenPicturesPlacedAgainInAnyOrderAreThemselves) {
+    constexpr int kPictures = 24;
+    std::vector<std::int32_t> images;
+    for (int k = 0; k < kPictures; ++k) {
+        std::string wmf = dir / ("p" + std::to_string(k) + ".wmf");
+        const bool small = k >= 8 && k < 12;
+        kel::testpdf::writePage(wmf, {"Picture " + std::to_string(k) + " here"}, small ? 6000 : 8500, small ? 8000 : 11000);
+        images.push_back(load(wmf));
+        ASSERT_GT(images.back(), 0);
+    }
+    std::vector<int> order;  // the even ones, then the odd ones, each written inside the run before
+    for (int k = 0; k < kPictures; k += 2) order.push_back(k);
+    for (int k = 1; k < kPictures; k += 2) order.push_back(k);
+    auto place = [&](int k, double scale) {
+        std::int32_t page = 0;
+        ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(page, images[static_cast<std::size_t>(k)], 0, 792, 612 * scale, 792 * scale), PDM_OK);
+        ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+    };
+    for (int k : order) place(k, 1);
+    std::string once = dir / "once.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, once.c_str(), 260, 0, ""), PDM_OK);
+    for (int k = kPictures - 1; k >= 0; --k) place(k, 0.5);  // every one again, from the last
+    std::string twice = dir / "twice.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, twice.c_str(), 260, 0, ""), PDM_OK);
+    EXPECT_EQ(run("qpdf --check " + shq(twice)).status, 0);
+    const std::string text = run("pdftotext -layout " + shq(twice) + " -").output;
+    std::vector<std::string> pages;
+    for (std::size_t from = 0, to; (to = text.find('\f', from)) != std::string::npos; from = to + 1)
+        pages.push_back(text.substr(from, to - from));
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(2 * kPictures));
+    for (int i = 0; i < kPictures; ++i) {
+        const int first = order[static_cast<std::size_t>(i)], again = kPictures - 1 - i;
+        EXPECT_NE(pages[static_cast<std::size_t>(i)].find("Picture " + std::to_string(first) + " here"), std::string::npos) << i;
+        EXPECT_NE(pages[static_cast<std::size_t>(kPictures + i)].find("Picture " + std::to_string(again) + " here"),
+                  std::string::npos)
+            << "page " << kPictures + i + 1 << ": " << pages[static_cast<std::size_t>(kPictures + i)];
+    }
+}
+
 TEST(PdfMakeMemory, AllocAndFree) {
     EXPECT_EQ(PDM_Alloc(0), nullptr);
     void* p = PDM_Alloc(16);
