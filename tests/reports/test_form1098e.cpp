@@ -185,6 +185,30 @@ TEST_F(Form1098E, SixtyFormsRunInTicksOf25And25And10) {
     EXPECT_EQ(only(all, "?REPORTTOTALS").back().text["?TOTALFORBOX_1"], "60.00");
 }
 
+TEST_F(Form1098E, EachRunChecksStateCodesAgainstTheStatesTableAsItIsWhenItStarts) {
+    DataBuilder b;
+    auto filer = b.addFiler("Acme Lending", "123456789");
+    b.begin();
+    for (const char* state : {"TX", "QQ", "qq "})
+        b.addForm("Form1098E", filer,
+                  {{"RcpTIN", std::string("123456789")}, {"RcpLName", std::string("Chen")}, {"RcpAdd1", std::string("1 Main St")},
+                   {"RcpCity", std::string("Austin")}, {"RcpState", std::string(state)}, {"Box1Amt", std::string("1.00")}});
+    b.commit();
+    dict::GLO::FilterFilerID = static_cast<rt::LONG>(filer);
+    auto j = job(3);
+    j.ValidationMode = 1;
+    const auto unknownStates = [&] {
+        int n = 0;
+        for (auto& band : only(run(j), "?ERRORINFO")) n += band.text["?MESSAGE"] == "Unknown state code  (QQ)";
+        return n;
+    };
+    EXPECT_EQ(unknownStates(), 2);
+    dict::Database::current().exec("INSERT INTO Quorvel.States (StateAbbr, StateName) VALUES ('QQ', 'Quq')");
+    EXPECT_EQ(unknownStates(), 0) << "a state added between two runs is known to the second";
+    dict::Database::current().exec("DELETE FROM Quorvel.States WHERE StateAbbr = 'QQ'");
+    EXPECT_EQ(unknownStates(), 2) << "and one taken away is unknown again";
+}
+
 TEST_F(Form1098E, CancelConfirmedWithPartialPreviewPrintsTheCancelledBandBeforeTheTotals) {
     DataBuilder b;
     auto filer = b.addFiler("Acme Lending", "123456789");
