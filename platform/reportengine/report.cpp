@@ -357,7 +357,6 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
 
 const kel::rt::Picture& Report::pictureOf(const Control& c, Prepared& p) const {
     if (!p.picture || p.pictureText != c.picture) {
-        p.picture.reset();
         p.picture = kel::rt::Picture::parse(c.picture);
         p.pictureText = c.picture;
     }

@@ -1,8 +1,10 @@
 #include "platform/reportengine/wmf_reader.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include "platform/os/os.h"
 
 namespace kel::re {
 namespace {
@@ -402,10 +404,9 @@ WmfPage checkWmfFrame(std::span<const std::uint8_t> bytes, const std::string& na
 }
 
 WmfPage readWmfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw WmfError("page image " + path + ": can't be opened", 0);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw WmfError("page image " + path + ": can't be read", 0);
+    std::vector<std::uint8_t> bytes;
+    if (!kel::os::readWholeFile(path, bytes))
+        throw WmfError("page image " + path + ": can't be read: " + std::strerror(errno), 0);
     return readWmf(bytes, path);
 }
 
