@@ -110,6 +110,12 @@ struct PrimaryThreadGuard {
 
 }  // namespace
 
+std::vector<std::string_view> RequestCodes() {
+    std::vector<std::string_view> out;
+    for (const Row& r : kRequests) out.push_back(r.code);
+    return out;
+}
+
 void Dispatcher(std::string_view request, std::string_view callerTag, std::string_view parms) {
     PrimaryThreadGuard primaryThread{!kel::rt::clipText(callerTag).empty()};
     Trace("KelRpt:Dispatcher Request \"" + std::string(request) + "\", Parms: " + std::string(kel::rt::clipText(parms)));

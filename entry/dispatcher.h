@@ -11,9 +11,13 @@
 // and TRANSERRORS build one job; TOTALS, TOTALS945, MAGLOGTOT, FILERIMP, WEBLOOP, SBRPT and
 // UPLOOP call the wizards and loops of report_registry.h's services().
 #include <string_view>
+#include <vector>
 
 namespace kel::entry {
 
 void Dispatcher(std::string_view request, std::string_view callerTag, std::string_view parms);
+
+// The request codes the dispatcher knows, in the order it compares them.
+std::vector<std::string_view> RequestCodes();
 
 }  // namespace kel::entry

@@ -66,6 +66,10 @@ public:
     std::unique_ptr<kel::ui::Progress> openProgress(const kel::ui::ProgressPrompt& p) override {
         return inner_->openProgress(p);
     }
+    void refuse(const std::string& id, const std::string& reason) override {
+        trace("refused", id, "", reason, "refused");
+        inner_->refuse(id, reason);
+    }
 
 private:
     static void trace(const char* kind, const std::string& id, const std::string& caption, const std::string& text,

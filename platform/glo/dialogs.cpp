@@ -217,13 +217,16 @@ std::optional<LONG> parseDate(std::string s) {
 BYTE GetRuntimeDateRange(std::string_view prompt, LONG& dateFrom, LONG& dateThru) {
     static const std::string id = "glo.daterange";
     std::string from = dateText(dateFrom), thru = dateText(dateThru);
-    std::string problem;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto dateProblem = [](const std::string& v) {
+        return parseDate(v) ? std::string() : "\"" + v + "\" is not a date (mm/dd/yyyy).";
+    };
+    for (;;) {
         kel::ui::Dialog d;
         d.id = id;
         d.caption = "Date Range";
-        d.text = std::string(prompt) + (problem.empty() ? "" : "|" + problem);
+        d.text = std::string(prompt);
         d.fields = {text("From", "From (mm/dd/yyyy)", from), text("Thru", "Thru (mm/dd/yyyy)", thru)};
+        for (Field& f : d.fields) f.check = dateProblem;
         d.buttons = kel::ui::OK | kel::ui::Cancel;
         d.defaultButton = kel::ui::OK;
         std::optional<kel::ui::DialogAnswer> a = kel::ui::current().dialog(d);
@@ -231,17 +234,15 @@ BYTE GetRuntimeDateRange(std::string_view prompt, LONG& dateFrom, LONG& dateThru
         from = fieldOf(*a, "From", id);
         thru = fieldOf(*a, "Thru", id);
         std::optional<LONG> f = parseDate(from), t = parseDate(thru);
-        if (!f || !t)
-            problem = "\"" + (!f ? from : thru) + "\" is not a date (mm/dd/yyyy).";
-        else if (*f != 0 && *t != 0 && *f > *t)
-            problem = "The From date is after the Thru date.";
-        else {
+        std::string problem = !f ? dateProblem(from) : !t ? dateProblem(thru) : std::string();
+        if (problem.empty() && *f != 0 && *t != 0 && *f > *t) problem = "The From date is after the Thru date.";
+        if (problem.empty()) {
             dateFrom = *f;
             dateThru = *t;
             return 1;
         }
+        kel::ui::refuse(id, problem);
     }
-    throw kel::Error("GetRuntimeDateRange: no valid date range after three attempts (" + problem + ")");
 }
 
 }  // namespace kel::glo

@@ -205,8 +205,8 @@ BYTE FormSelect(BYTE reserved = 0);
 
 // Prompt id "glo.daterange": the prompt text with the fields "From" and "Thru" as dates
 // "mm/dd/yyyy" (blank: no date, day 0). Answers 1 with both dates set when accepted, 0 when
-// cancelled (the dates unchanged). A date that does not read as one, or a From after Thru, is asked
-// again (at most three times, then kel::Error).
+// cancelled (the dates unchanged). A date that does not read as one is refused by its field, a From
+// after Thru by the dialog (kel::ui::refuse: a terminal asks again, a script ends the run).
 BYTE GetRuntimeDateRange(std::string_view prompt, LONG& dateFrom, LONG& dateThru);
 
 // ---- start-up and shut-down -----------------------------------------------------------------

@@ -28,6 +28,8 @@ bool installed() {
     return gInstalled;
 }
 
+void refuse(const std::string& id, const std::string& reason) { current().refuse(id, reason); }
+
 unsigned message(std::string id, std::string text, std::string caption, Icon icon, unsigned buttons,
                  unsigned defaultButton) {
     Message m;

@@ -703,6 +703,10 @@ std::optional<DialogAnswer> Scripted::dialog(const Dialog& d) {
                     !std::regex_match(value, std::regex(R"(-?[0-9]+(\.[0-9]+)?)"))) {
                     impl_->fail(*a, "field \"" + name + "\" takes a number, not \"" + value + "\"");
                 }
+                if (f->check) {
+                    if (std::string why = f->check(value); !why.empty())
+                        impl_->fail(*a, "field \"" + name + "\" of dialog " + d.id + " refuses \"" + value + "\": " + why);
+                }
                 out.fields[name] = value;
             }
         }
@@ -721,6 +725,13 @@ std::optional<DialogAnswer> Scripted::dialog(const Dialog& d) {
                       json{{"button", out.button}, {"fields", out.fields}});
     if (cancelled(out.button)) return std::nullopt;
     return out;
+}
+
+// A script cannot answer a refused page differently: the run ends here, saying why.
+void Scripted::refuse(const std::string& id, const std::string& reason) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    detail::record(impl_->transcript.get(), "refused", json{{"id", id}, {"reason", reason}});
+    throw Refused(id + ": " + reason);
 }
 
 std::unique_ptr<Progress> Scripted::openProgress(const ProgressPrompt& p) {

@@ -237,7 +237,16 @@ std::vector<Field> TaggedList::fields() const {
     out.push_back({"Sort", "Sort by column", Field::Kind::Choice, sortOrder_, sortChoices()});
     out.push_back({"Locate", "Go to (" + (options_.locatorColumn < columns_.size() ? columns_[options_.locatorColumn].heading : std::string()) + ")",
                    Field::Kind::Text, "", {}});
-    out.push_back({"Row", "Highlighted row", Field::Kind::Number, std::to_string(rows_.empty() ? 0 : highlight_ + 1), {}});
+    Field row{"Row", "Highlighted row", Field::Kind::Number, std::to_string(rows_.empty() ? 0 : highlight_ + 1), {}};
+    row.check = [shown = row.value, count = rows_.size()](const std::string& v) -> std::string {
+        const std::string t = trimmed(v);
+        std::int64_t n = 0;
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (t.empty() || t == shown || (ec == std::errc() && p == t.data() + t.size() && n >= 1 && static_cast<std::size_t>(n) <= count))
+            return {};
+        return "row " + t + " is not a row of the list (it has " + std::to_string(count) + ")";
+    };
+    out.push_back(std::move(row));
     out.push_back({"Action", "Action", Field::Kind::Choice, "", actionChoices()});
     out.push_back({"From", "Action from", Field::Kind::Choice, "Button", {"Button", "Menu"}});
     return out;

@@ -26,6 +26,36 @@ std::string trim(std::string s) {
     return s;
 }
 
+// A number as a number field takes it: digits, a leading minus, a decimal part after a point.
+bool isNumberText(const std::string& s) {
+    std::size_t i = s.empty() || s[0] != '-' ? 0 : 1;
+    auto digits = [&] {
+        std::size_t from = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    return i == s.size();
+}
+
+// The button that end of input presses: Cancel where it is shown (the flag, or a button labelled
+// "Cancel"), else the only button; 0 when the box shows several and none of them cancels.
+unsigned endOfInputButton(const Message& m, const std::vector<Button>& buttons) {
+    for (const auto& b : buttons)
+        if ((m.buttonTexts.empty() && b.value == Cancel) || (!m.buttonTexts.empty() && lower(plainLabel(b.label)) == "cancel"))
+            return b.value;
+    return buttons.size() == 1 ? buttons.front().value : 0;
+}
+
+[[noreturn]] void inputEnded(const char* kind, const std::string& id, const std::string& caption) {
+    throw Unanswered(std::string("end of input: the ") + kind + " " + id + " (\"" + caption +
+                     "\") shows no Cancel to take");
+}
+
 void heading(std::ostream& out, const std::string& caption, const std::string& text) {
     out << "\n";
     if (!caption.empty()) out << "== " << caption << " ==\n";
@@ -135,8 +165,13 @@ unsigned Terminal::message(const Message& m) {
         auto line = readLine();
         unsigned answer = 0;
         if (!line) {
-            bool hasCancel = m.buttonTexts.empty() && (m.buttons & Cancel);
-            answer = hasCancel ? Cancel : def;
+            answer = endOfInputButton(m, buttons);
+            if (answer == 0) {
+                rec["answer"] = nullptr;
+                rec["by"] = "terminal";
+                detail::record(transcript_.get(), "message", rec);
+                inputEnded("message box", m.id, m.caption);
+            }
         } else {
             std::string want = lower(trim(*line));
             if (want.empty()) answer = def;
@@ -283,17 +318,19 @@ std::optional<DialogAnswer> Terminal::dialog(const Dialog& d) {
             if (f.kind == Field::Kind::Check) ok = (s == "0" || s == "1");
             if (f.kind == Field::Kind::Choice && !f.options.empty())
                 ok = std::find(f.options.begin(), f.options.end(), s) != f.options.end();
-            if (ok) {
+            std::string why = ok ? std::string() : "That value does not fit this field.";
+            if (ok && f.kind == Field::Kind::Number && !isNumberText(s)) why = "\"" + s + "\" is not a number.";
+            if (why.empty() && f.check) why = f.check(s);
+            if (why.empty()) {
                 out.fields[f.name] = s;
                 break;
             }
-            out_ << "  That value does not fit this field.\n";
+            out_ << "  " << why << "\n";
         }
     }
     Message asMessage = detail::buttonsAsMessage(d);
     auto buttons = buttonsOf(asMessage);
     unsigned def = defaultButtonOf(asMessage);
-    bool hasCancel = d.buttonTexts.empty() && (d.buttons & Cancel);
     while (!ended) {
         for (const auto& b : buttons) out_ << "[" << b.value << "] " << plainLabel(b.label) << (b.value == def ? " (default)" : "") << "  ";
         out_ << "> ";
@@ -313,13 +350,29 @@ std::optional<DialogAnswer> Terminal::dialog(const Dialog& d) {
         }
         out_ << "Please answer with a button's number or text.\n";
     }
-    if (ended) out.button = hasCancel ? Cancel : def;
+    if (ended) {
+        out.button = endOfInputButton(asMessage, buttons);
+        if (out.button == 0) {
+            rec["answer"] = nullptr;
+            rec["by"] = "terminal";
+            detail::record(transcript_.get(), "dialog", rec);
+            inputEnded("dialog", d.id, d.caption);
+        }
+    }
     rec["by"] = "terminal";
-    bool cancelled = hasCancel && out.button == Cancel;
+    bool cancelled = d.buttonTexts.empty() && out.button == Cancel;
     rec["answer"] = cancelled ? json{{"button", out.button}} : json{{"button", out.button}, {"fields", out.fields}};
     detail::record(transcript_.get(), "dialog", rec);
     if (cancelled) return std::nullopt;
     return out;
+}
+
+// The user is told why and answers the page again.
+void Terminal::refuse(const std::string& id, const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    detail::record(transcript_.get(), "refused", json{{"id", id}, {"reason", reason}, {"by", "terminal"}});
+    out_ << "\n";
+    for (const auto& line : linesOf(reason)) out_ << "! " << line << "\n";
 }
 
 std::unique_ptr<Progress> Terminal::openProgress(const ProgressPrompt& p) {

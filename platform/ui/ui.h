@@ -10,6 +10,16 @@
 //   Terminal  asks on a terminal: the text, the buttons by number; a progress bar with its
 //             percentage on stderr.
 //
+// ---- Refused answers ----------------------------------------------------------------------------
+// A page or dialog that cannot take the answer it got (Next while its condition does not hold,
+// Finish with a choice missing, two values that do not go together) calls refuse(id, reason)
+// instead of showing itself again without a word. The terminal says why and the caller asks
+// again; a script would give the same answer again, so the scripted UI writes the refusal to the
+// transcript and ends the run at once: refuse() throws Refused "<id>: <reason>".
+// A field's own check (Field::check: a date that is not in the calendar) is applied by the UI
+// while the field is answered: the terminal asks the field again with the reason, a scripted
+// value that the check refuses is a ScriptError.
+//
 // Every prompt carries a stable prompt id chosen by the caller ("warning.35",
 // "report.printoptions", "report.pdfname"), a caption and a text. Answers files key on these.
 //
@@ -33,7 +43,8 @@
 //   file      "path": "/where/it.pdf", "proposed": true (the name the dialog proposes, as a
 //             user pressing Enter; an error when it proposes none), or "cancel": true
 //   dialog    "fields": {"Name": "value", ...} (fields not named keep their initial values; a
-//             name the dialog does not have is an error), "button" as for a message box
+//             name the dialog does not have, or a value its field refuses, is an error),
+//             "button" as for a message box
 //             (default the dialog's default button), or "cancel": true
 //   progress  "cancelAt": percent (cancel is requested once an update reaches it), or
 //             "cancelAfter": n (after n updates). A progress window needs no answer.
@@ -47,7 +58,8 @@
 //    "buttons":[{"value":1,"label":"OK"}],"default":1,"answer":1,"by":"answer 3"}
 // "by" is "answer N" (1-based, its place in the answers file), "default" (taken because nothing
 // answered), "unanswered" (Strict: written just before Unanswered is thrown; "answer" is null),
-// or "terminal". A cancelled entry or file dialog has "answer": null. Progress windows write "progress.open", "progress.cancel" (when a
+// or "terminal". A refused answer writes {"seq":..,"kind":"refused","id":"...","reason":"..."}.
+// A cancelled entry or file dialog has "answer": null. Progress windows write "progress.open", "progress.cancel" (when a
 // cancel is first requested) and "progress.close" (with the last percent and text and the number
 // of updates); updates in between are not written, so a long run keeps a short transcript.
 //
@@ -56,6 +68,7 @@
 // used from every thread, and both implementations serialise their prompts.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -71,8 +84,8 @@
 namespace kel::ui {
 
 // ---- errors -------------------------------------------------------------------------------------
-// A prompt that a Strict scripted UI has no answer for. The message names the kind, the prompt
-// id, the caption and the text.
+// A prompt that a Strict scripted UI has no answer for, or that a terminal whose input has ended
+// cannot answer (no Cancel to take). The message names the kind, the prompt id and the caption.
 class Unanswered : public kel::Error {
 public:
     explicit Unanswered(const std::string& what) : kel::Error(what) {}
@@ -81,6 +94,11 @@ public:
 class ScriptError : public kel::Error {
 public:
     explicit ScriptError(const std::string& what) : kel::Error(what) {}
+};
+// An answer the prompt's owner refused, from a UI that cannot answer otherwise (see refuse()).
+class Refused : public kel::Error {
+public:
+    explicit Refused(const std::string& what) : kel::Error(what) {}
 };
 
 // ---- message boxes ------------------------------------------------------------------------------
@@ -153,6 +171,9 @@ struct Field {
     std::string value;                // initial value ("1"/"0" for a check box)
     std::vector<std::string> options; // Choice: the allowed values
     bool secret = false;              // a password: its value never reaches a transcript
+    // Empty when a value fits the field, else the reason it does not ("\"2/30/2024\" is not a
+    // date"); none: every value of the kind fits. The initial value must fit.
+    std::function<std::string(const std::string&)> check = nullptr;
 };
 struct Dialog {
     std::string id, caption, text;
@@ -200,6 +221,9 @@ public:
     virtual std::optional<DialogAnswer> dialog(const Dialog& d) = 0;
     // Opens a progress window. Never answers null.
     virtual std::unique_ptr<Progress> openProgress(const ProgressPrompt& p) = 0;
+    // The answer just given to prompt `id` was refused for `reason` (see "Refused answers"):
+    // returns when the user is told and may answer again; throws Refused when not.
+    virtual void refuse(const std::string& id, const std::string& reason) = 0;
 };
 
 // The process-wide UI. Until setCurrent() is called it is a Strict scripted UI with no answers,
@@ -210,6 +234,9 @@ Ui& current();
 std::unique_ptr<Ui> setCurrent(std::unique_ptr<Ui> ui);
 // True when setCurrent() has installed an interface (false at start and after setCurrent(null)).
 bool installed();
+
+// Shortcut for current().refuse(id, reason).
+void refuse(const std::string& id, const std::string& reason);
 
 // Shortcut for current().message(...).
 unsigned message(std::string id, std::string text, std::string caption, Icon icon = Icon::None,
@@ -266,6 +293,7 @@ public:
     std::optional<std::string> chooseFile(const FilePrompt& p) override;
     std::optional<DialogAnswer> dialog(const Dialog& d) override;
     std::unique_ptr<Progress> openProgress(const ProgressPrompt& p) override;
+    void refuse(const std::string& id, const std::string& reason) override;
 
     // Descriptions ("answer 2 (id warning.35)") of answers not used at all, for tests that want
     // every scripted answer consumed. Repeating answers count as used once they answered once.
@@ -285,8 +313,10 @@ class Terminal : public Ui {
 public:
     // Asks on `out` and reads answers line by line from `in`; the progress bar goes to `bar`.
     // `pollFd` >= 0 is polled (without blocking) during progress for a line "c" that asks to
-    // cancel; -1 never cancels. End of input answers Cancel where a box offers it, else the
-    // default, and cancels entry dialogs.
+    // cancel; -1 never cancels. End of input is Cancel: it presses Cancel where a box or dialog
+    // shows one (a flag or a button labelled "Cancel"), else the only button, and cancels entry
+    // prompts; a box with several buttons and no Cancel then throws Unanswered. A number field,
+    // or a value its field's check refuses, is asked again with the reason.
     Terminal(std::istream& in, std::ostream& out, std::ostream& bar, int pollFd = -1,
              std::shared_ptr<Transcript> transcript = nullptr);
     // Standard input, standard error for questions and the bar, polling standard input.
@@ -300,6 +330,7 @@ public:
     std::optional<std::string> chooseFile(const FilePrompt& p) override;
     std::optional<DialogAnswer> dialog(const Dialog& d) override;
     std::unique_ptr<Progress> openProgress(const ProgressPrompt& p) override;
+    void refuse(const std::string& id, const std::string& reason) override;
 
 private:
     std::optional<std::string> readLine();

@@ -32,6 +32,10 @@ std::optional<LONG> readDateField(const std::string& text) {
     return std::nullopt;
 }
 
+std::string dateProblem(const std::string& text) {
+    return readDateField(text) ? std::string() : "\"" + text + "\" is not a date: write it as mm/dd/yyyy (or leave it blank).";
+}
+
 std::string fieldOf(const ui::DialogAnswer& a, const char* name, const std::string& fallback) {
     auto it = a.fields.find(name);
     return it == a.fields.end() ? fallback : it->second;
@@ -156,6 +160,7 @@ void MagLogReportWizard() {
         } else if (tab == "TABSELECTDATERANGE") {
             fields.push_back({"DateFrom", "Date From:", ui::Field::Kind::Text, DateText(w.DateFrom), {}});
             fields.push_back({"DateThru", "Date Thru:", ui::Field::Kind::Text, DateText(w.DateThru), {}});
+            for (ui::Field& f : fields) f.check = dateProblem;
             extras.push_back("Set Date Range");
         } else if (list != nullptr) {
             fields = list->fields();
@@ -179,9 +184,9 @@ void MagLogReportWizard() {
             std::string refused;
             if (!from || !thru) refused = "The dates must be written as mm/dd/yyyy (or left blank).";
             else if (*from != 0 && *thru != 0 && *thru < *from)
-                refused = "The Date Thru (" + DateText(*thru) + ") lies before the Date From (" + DateText(*from) + ").||Please correct the date range.";
+                refused = "The Date Thru (" + DateText(*thru) + ") lies before the Date From (" + DateText(*from) + ").";
             if (!refused.empty()) {
-                ui::message("maglog.wizard.daterange", refused, caption, ui::Icon::Exclamation);
+                ui::refuse(id, refused);
                 continue;
             }
             w.DateFrom = *from;
@@ -199,6 +204,7 @@ void MagLogReportWizard() {
             sheet.back();
         } else if (pressed == "Next") {
             if (w.NextAllowed()) sheet.next();
+            else ui::refuse(id, w.WhyNextIsDisabled());
         } else if (pressed == "Finish") {
             const MagLogSelection s = w.Selection();
             MagLogReport(s.ReportType, s.GenAddlSubtotsByEIN, 0, s.DateFrom, s.DateThru, summary.Filter.LogFilter, summary.Filter.LogOrder);

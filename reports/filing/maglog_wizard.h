@@ -14,9 +14,10 @@
 // What callers may rely on:
 // - The tag sets 78, 75 and 82 are emptied when the wizard starts and keep their values after it.
 // - Next stays disabled until the tab's condition holds (a report type; a tagged filer, form type
-//   or session).
-// - A date range whose end lies before its start, or a date that does not read, is refused on the
-//   date tab with a message ("maglog.wizard.daterange") and the tab stays.
+//   or session). Next pressed before that is refused, saying why (ui::refuse): a terminal asks the
+//   tab again, a scripted run ends there.
+// - A date that does not read is refused by its field; a date range whose end lies before its
+//   start is refused on the date tab (ui::refuse), saying why.
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     // ?REPORTTYPE accepted: shows and hides the tabs of the report type.
     void SetReportType(BYTE type);
     bool NextAllowed() const;
+    // Why Next does not move on from the current tab (empty when it does).
+    std::string WhyNextIsDisabled() const;
     static StepTexts StepTextsOf(const std::string& tab);
     MagLogSelection Selection() const;
     ui::WizardSheet& sheet() { return sheet_; }

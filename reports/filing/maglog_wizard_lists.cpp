@@ -111,6 +111,15 @@ bool MagLogWizardState::NextAllowed() const {
     return true;
 }
 
+std::string MagLogWizardState::WhyNextIsDisabled() const {
+    const std::string& tab = sheet_.current();
+    if (NextAllowed()) return {};
+    if (tab == "TABSELECTCRITERIA") return "Next needs a report option: choose one of 1 to 4 (ReportType).";
+    if (tab == "TABSELECTFORMS") return "Next needs at least one tagged form type.";
+    if (tab == "TABSELECTSESSION") return "Next needs at least one tagged session.";
+    return "Next needs at least one tagged filer.";
+}
+
 StepTexts MagLogWizardState::StepTextsOf(const std::string& tab) {
     const std::string w = kWizardForm;
     if (tab == "TABINTRO") return {"Welcome to the " + w + " wizard", "This wizard will walk you through the process of creating a " + w};

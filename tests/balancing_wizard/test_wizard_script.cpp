@@ -1,4 +1,6 @@
 // The balancing wizard answered page by page from a scripted answers file.
+#include <sstream>
+
 #include "entry/dispatcher.h"
 #include "platform/runtime/dates.h"
 #include "tests/balancing_wizard/wizard_fixture.h"
@@ -105,4 +107,107 @@ TEST_F(WizardScript, Totals945ThroughTheDispatcher) {
     EXPECT_EQ(got_.GENEXPORTFILE, 0);
     EXPECT_EQ(got_.GENFILEPATH.str(), "");
     EXPECT_EQ(got_.CUTOFFDATE, kel::rt::today());
+}
+
+// Next and Finish that a page cannot take end a scripted run there, naming the page and why;
+// nothing runs.
+TEST_F(WizardScript, ARefusedNextOrFinishEndsTheRun) {
+    struct Case {
+        int kind;
+        int hostFormType;
+        const char* answers;
+        const char* refused;  // "<page id>: <reason begins>"
+    } cases[] = {
+        {0, 10, R"js([{"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.selectform","button":"Next"},
+                   {"id":"balancing.wizard.options","button":"Next"}])js",
+         "balancing.wizard.options: Next needs a Sort/Group Level 1"},
+        {1, 10, R"js([{"id":"balancing.wizard.intro","button":"Next"},
+                   {"id":"balancing.wizard.options","fields":{"SELECTOPTION":"Selected Filers"},"button":"Next"},
+                   {"id":"balancing.wizard.filers","button":"Next"}])js",
+         "balancing.wizard.filers: Next needs at least one tagged filer"},
+        {1, 10, R"js([{"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.options","button":"Next"},
+                   {"id":"balancing.wizard.export","fields":{"GENEXPORTFILE":"1"},"button":"Next"}])js",
+         "balancing.wizard.export: Next needs the folder"},
+        // The form page lets the user go on without a form type; Finish then has no forms to read.
+        {0, 0, R"js([{"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.selectform","button":"Next"},
+                   {"id":"balancing.wizard.options","fields":{"GROUPBYDESC_1":"Source"},"button":"Next"},
+                   {"id":"balancing.wizard.corrections","button":"Next"},
+                   {"id":"balancing.wizard.confirm","button":"Finish"}])js",
+         "balancing.wizard.confirm: No form type selected"},
+    };
+    for (const Case& c : cases) {
+        kel::dict::ThreadMan::PrimaryFormType = static_cast<kel::rt::BYTE>(c.hostFormType);
+        answers(c.answers);
+        try {
+            bal::BalanceReportWizard(static_cast<kel::rt::BYTE>(c.kind));
+            ADD_FAILURE() << "not refused: " << c.refused;
+        } catch (const ui::Refused& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.refused, 0), 0u) << e.what();
+        }
+        EXPECT_TRUE(called_.empty()) << c.refused;
+        EXPECT_EQ(nlohmann::json::parse(transcript_->lines().back())["kind"], "refused") << c.refused;
+    }
+}
+
+// Filed-originals choice 2 is offered with the state report only; chosen there, it reaches the
+// report.
+TEST_F(WizardScript, FiledOriginalsChoice2IsOfferedWithTheStateReportOnly) {
+    const std::string choice2 = "(Filed & Not Filed) Using Federal Filing Date Only for all filed Records";
+    answers(R"js([
+      {"id":"balancing.wizard.intro","button":"Next"},
+      {"id":"balancing.wizard.options","fields":{"PROCFEDERAL":"Process 945 State Balancing Report"},"button":"Next"},
+      {"id":"balancing.wizard.export","button":"Back"},
+      {"id":"balancing.wizard.options","fields":{"FILEDORIGINGAL":"(Filed & Not Filed) Using Federal Filing Date Only for all filed Records"},"button":"Next"},
+      {"id":"balancing.wizard.export","button":"Next"},
+      {"id":"balancing.wizard.confirm","button":"Finish"}
+    ])js");
+    bal::BalanceReportWizard(1);
+    ASSERT_EQ(called_, (std::vector<std::string>{"BalanceReport945"}));
+    EXPECT_EQ(got_.FILEDORIGINALS, 2);
+    EXPECT_EQ(got_.PROCSTATE, 1);
+    std::vector<bool> offered;  // per options page shown: choice 2 among the field's options
+    for (const std::string& line : transcript_->lines()) {
+        const nlohmann::json rec = nlohmann::json::parse(line);
+        if (rec.value("id", "") != "balancing.wizard.options") continue;
+        for (const nlohmann::json& f : rec["fields"])
+            if (f["name"] == "FILEDORIGINGAL") {
+                const auto& o = f["options"];
+                offered.push_back(std::find(o.begin(), o.end(), choice2) != o.end());
+            }
+    }
+    EXPECT_EQ(offered, (std::vector<bool>{false, true})) << "federal first, then state";
+}
+
+// On a terminal: Next on the options page without a level says why and shows the page again; a
+// mistyped date is asked again; end of input cancels the page, and the question that follows
+// cannot be answered, so the run ends without a report.
+TEST_F(WizardScript, OnATerminalARefusalSaysWhyAndAsksAgain) {
+    std::ostringstream out, bar;
+    {
+        std::istringstream in(
+            "next\n"                        // intro
+            "next\n"                        // form page
+            "\n\n\n\n\n\n\n\n\n\nnext\n"    // options: the ten fields kept, Next refused
+            "Filer\n\n\n\n\n\n\n\n\n\nnext\n"  // a level 1
+            "\n\nnext\n"                    // corrections
+            "finish\n");
+        ui::setCurrent(std::make_unique<ui::Terminal>(in, out, bar));
+        bal::BalanceReportWizard(0);
+        ui::setCurrent(nullptr);
+    }
+    ASSERT_EQ(called_, (std::vector<std::string>{"BalanceReport"}));
+    EXPECT_EQ(bal::GroupByQueue.at(0).COLUMNNAME, "FilerID");
+    EXPECT_NE(out.str().find("Next needs a Sort/Group Level 1"), std::string::npos) << out.str();
+
+    called_.clear();
+    out.str("");
+    {
+        std::istringstream in("next\n2/30/2024\n3/31/2024\n\n\n\n\n\nnext\n");
+        ui::setCurrent(std::make_unique<ui::Terminal>(in, out, bar));
+        EXPECT_THROW(bal::BalanceReportWizard(1), ui::Unanswered);
+        ui::setCurrent(nullptr);
+    }
+    EXPECT_NE(out.str().find("\"2/30/2024\" is not a date the calendar can take"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Are you SURE you wish to Cancel now?"), std::string::npos) << out.str();
+    EXPECT_TRUE(called_.empty());
 }

@@ -72,14 +72,13 @@ TEST_F(HostCommands, AnEFileSessionTracesTheRequestAndEveryRun) {
     EXPECT_EQ(count(none.out, "RunExtReport:"), 0u);
 }
 
-// Headless, the balancing wizard takes its defaults; with no group-by level it cannot finish,
-// and the command fails naming the page it stayed on.
+// Headless, the balancing wizard takes its defaults; with no group-by level its options page
+// refuses Next, and the command fails there naming the page and why.
 TEST_F(HostCommands, AWizardThatCannotFinishFailsTheCommand) {
     kel::test::Run r = runKelrpt({"--headless", "dispatch", "TOTALS", "--db", db_, "--caller-tag", "x"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no scripted answer for dialog balancing.wizard.intro"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("the balancing wizard got no answer that ends it after 200 pages (last page: options)"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("kelrpt: balancing.wizard.options: Next needs a Sort/Group Level 1"), std::string::npos)
         << r.err;
 }
 

@@ -141,23 +141,25 @@ TEST_F(FilingEndToEnd, MagLogTotThroughTheWizard) {
                                 "Date Range: 01/01/2023 to 12/31/2023"), std::string::npos);
 }
 
+// A scripted range that ends before it starts is refused: the run ends on the date tab, naming it
+// and why, with nothing printed.
 TEST_F(FilingEndToEnd, TheWizardRefusesADateRangeThatEndsBeforeItStarts) {
     std::string answers = R"({"answers":[
         {"id":"maglog.wizard.TABINTRO","button":"Next"},
         {"id":"maglog.wizard.TABSELECTCRITERIA","fields":{"ReportType":"2"},"button":"Next"},
         {"id":"maglog.wizard.TABSELECTFILERSEIN","fields":{"Row":"2","Action":"Tag"},"button":"Next"},
         {"id":"maglog.wizard.TABSELECTDATERANGE","fields":{"DateFrom":"12/31/2023","DateThru":"01/01/2023"},"button":"Next"},
-        {"id":"maglog.wizard.daterange","button":"OK"},
         {"id":"maglog.wizard.TABSELECTDATERANGE","fields":{"DateFrom":"01/01/2023","DateThru":"12/31/2023"},"button":"Next"},
-        {"id":"maglog.wizard.TABCONFIRM","button":"Cancel"},
-        {"id":"maglog.wizard.cancel","button":"Yes"}]})";
+        {"id":"maglog.wizard.TABCONFIRM","button":"Finish"}]})";
     test::Run r = kelrpt(answers, {"dispatch", "MAGLOGTOT"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("kelrpt: maglog.wizard.TABSELECTDATERANGE: The Date Thru (01/01/2023) lies before the Date From "
+                         "(12/31/2023)."),
+              std::string::npos)
+        << r.err;
     std::string t = transcript();
-    EXPECT_NE(t.find("The Date Thru (01/01/2023) lies before the Date From (12/31/2023)."), std::string::npos) << t;
-    EXPECT_NE(t.find("Selected Filers: 1 Filers"), std::string::npos);
-    EXPECT_NE(t.find("MagLog Summary report  will not be generated if you cancel this wizard. ||Are you SURE you wish to Cancel now?"),
-              std::string::npos);
+    EXPECT_NE(t.find(R"("kind":"refused","id":"maglog.wizard.TABSELECTDATERANGE")"), std::string::npos) << t;
+    EXPECT_EQ(t.find("maglog.wizard.TABCONFIRM"), std::string::npos) << t;
     EXPECT_TRUE(bands().empty());
     EXPECT_TRUE(pdfs().empty());
 }

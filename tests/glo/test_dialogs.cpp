@@ -1,6 +1,8 @@
 // The dialogs, answered by the scripted UI.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
 #include "platform/runtime/dates.h"
@@ -107,13 +109,38 @@ TEST_F(Dialogs, FormSelectAnswersTheCodeOrZero) {
     EXPECT_EQ(FormSelect(0), 0);
 }
 
-TEST_F(Dialogs, DateRangeAcceptedAfterABadDate) {
-    answer(R"([{"id":"glo.daterange","fields":{"From":"02/30/2024","Thru":"03/31/2024"},"button":"OK"},
-              {"id":"glo.daterange","textRegex":"is not a date","fields":{"From":"01/01/2024"},"button":"OK"}])");
+// A bad date, or a From after the Thru: a script ends there naming the dialog; a terminal asks
+// again with the reason and takes the range typed next.
+TEST_F(Dialogs, DateRangeRefusesABadDateOrRange) {
+    struct Case {
+        const char* fields;
+        const char* says;
+    } cases[] = {
+        {R"({"From":"02/30/2024","Thru":"03/31/2024"})", "\"02/30/2024\" is not a date (mm/dd/yyyy)."},
+        {R"({"From":"03/31/2024","Thru":"01/01/2024"})", "glo.daterange: The From date is after the Thru date."},
+    };
+    for (const Case& c : cases) {
+        answer(std::string(R"([{"id":"glo.daterange","fields":)") + c.fields + R"(,"button":"OK"},
+                  {"id":"glo.daterange","fields":{"From":"01/01/2024","Thru":"03/31/2024"},"button":"OK"}])");
+        LONG from = 0, thru = 0;
+        try {
+            GetRuntimeDateRange("Select Log Report Date range.", from, thru);
+            ADD_FAILURE() << c.fields;
+        } catch (const kel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(from, 0);
+    }
+
+    std::istringstream in("02/30/2024\n01/01/2024\n03/31/2024\n\n");
+    std::ostringstream out, bar;
+    kel::ui::setCurrent(std::make_unique<kel::ui::Terminal>(in, out, bar));
     LONG from = 0, thru = 0;
     EXPECT_EQ(GetRuntimeDateRange("Select Log Report Date range.", from, thru), 1);
+    kel::ui::setCurrent(nullptr);
     EXPECT_EQ(from, kel::rt::dayNumber(2024, 1, 1));
     EXPECT_EQ(thru, kel::rt::dayNumber(2024, 3, 31));
+    EXPECT_NE(out.str().find("\"02/30/2024\" is not a date (mm/dd/yyyy)."), std::string::npos) << out.str();
 }
 
 TEST_F(Dialogs, DateRangeCancelledKeepsTheDates) {

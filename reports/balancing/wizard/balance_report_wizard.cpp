@@ -220,6 +220,16 @@ bool BalancingWizard::nextEnabled() const {
     return true;
 }
 
+std::string BalancingWizard::whyNextIsDisabled() const {
+    if (nextEnabled()) return {};
+    const std::string& p = sheet_.current();
+    if (p == QuickOptions) return "Next needs a Sort/Group Level 1: it is required.";
+    if (p == SelectFilers) return "Next needs at least one tagged filer (or choose \"ALL Filers\").";
+    if (p == GenExport)
+        return "Next needs the folder where the export file should be created (or uncheck the export box).";
+    return "Next is not offered on this page.";
+}
+
 void BalancingWizard::pressNext() {
     if (closed_ || !sheet_.nextShown || !nextEnabled()) return;
     if (sheet_.next()) enterPage();
@@ -339,9 +349,17 @@ void BalancingWizard::pressCalendar() {
     p.caption = "Select a Date";
     p.text = "Select a Date (month/day/year)";
     p.initial = cutoffDate ? kel::rt::formatPicture("@d2", static_cast<std::int64_t>(cutoffDate)) : "";
-    std::optional<std::string> answer = ui::current().enterText(p);
-    if (!answer) return;
-    cutoffDate = WizardDate(p.id, *answer);
+    for (;;) {
+        std::optional<std::string> answer = ui::current().enterText(p);
+        if (!answer) return;
+        if (std::string why = WizardDateProblem(*answer); !why.empty()) {
+            ui::refuse(p.id, why);
+            p.initial = *answer;
+            continue;
+        }
+        cutoffDate = WizardDate(p.id, *answer);
+        return;
+    }
 }
 
 void BalancingWizard::pressLookupFile() {
@@ -436,13 +454,16 @@ std::optional<std::string> BalancingWizard::finishProblem() const {
     // another place). The filer list is taken whole, however many filers are tagged.
     if (kind == 1 && genExportFile && genFilePath.size() + folderSeparatorToAdd(genFilePath).size() > 200)
         return "The export folder is longer than 200 characters. Please choose a shorter folder.";
+    // The general report reads the forms of one form type: without one it has no table to read.
+    if (kind == 0 && SelectedFormType == 0)
+        return "No form type selected: go back to the form page, press Select Form and choose one.";
     return std::nullopt;
 }
 
 void BalancingWizard::pressFinish() {
     if (closed_ || !sheet_.finishShown) return;
     if (std::optional<std::string> problem = finishProblem()) {
-        say("balancing.wizard.toolong", *problem);
+        ui::refuse(std::string("balancing.wizard.") + Confirm, *problem);
         return;
     }
     GroupByQueue.clear();

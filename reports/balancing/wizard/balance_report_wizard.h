@@ -12,16 +12,20 @@
 // prompts of their own ("balancing.wizard.needfiler", "balancing.wizard.blank",
 // "balancing.wizard.duplicate", "balancing.wizard.cancel", "balancing.filers.cleartags",
 // "balancing.filers.clearsaved", the calendar "balancing.wizard.calendar" and the folder dialog
-// "balancing.wizard.folder"). A field the page does not offer at that moment (a disabled control,
-// a hidden choice, a date the calendar cannot take) is a ScriptError naming the page.
+// "balancing.wizard.folder"). An answer the page cannot take is refused through ui::refuse,
+// naming the page and why (a terminal asks the page again, a scripted run ends there): a field
+// the page does not offer at that moment (a disabled control), Next while its condition does not
+// hold, Finish of the general report without a form type. A hidden choice is not among a field's
+// options, and a cutoff date the calendar cannot take is refused by the field itself.
 //
 // Mends of the behaviour as first described, each with its reason:
 // - With the host's form type 20 (or 22) the group-by choices are built at the start and again
 //   whenever the form type changes, so that the kind-0 wizard can always finish.
 // - The corrections page restores Next like the other option pages.
 // - The filer list is taken whole, however many filers are tagged. An export folder longer than
-//   the record holds is never cut: Finish says so (prompt "balancing.wizard.toolong") and the
-//   wizard stays open.
+//   the record holds is never cut: Finish is refused, saying so, and the wizard stays open.
+// - Finish of the general report is refused until a form type is chosen (the report reads the
+//   forms of that type).
 #include <array>
 #include <functional>
 #include <memory>
@@ -86,6 +90,7 @@ public:
 
     // ---- state -----------------------------------------------------------------------------
     bool nextEnabled() const;  // the condition of the current page
+    std::string whyNextIsDisabled() const;  // empty when Next is enabled
     const kel::ui::WizardSheet& sheet() const { return sheet_; }
     const std::string& page() const { return sheet_.current(); }
     bool closed() const { return closed_; }
@@ -165,6 +170,8 @@ private:
 // A date as the wizard takes it: month/day/year, blank for none (0). A text that is no date is a
 // ScriptError naming the prompt.
 LONG WizardDate(const std::string& promptId, const std::string& text);
+// Why a text is not a date the wizard takes; empty when it is.
+std::string WizardDateProblem(const std::string& text);
 
 // The wizard over the current UI, to its end. Throws kel::Error after 200 page prompts
 // without an end (an answers file that never finishes).

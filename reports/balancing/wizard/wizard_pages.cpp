@@ -2,6 +2,7 @@
 // option texts, and how an answer becomes accepted controls and a pressed button.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/runtime/dates.h"
 #include "platform/runtime/picture.h"
@@ -86,10 +87,16 @@ ui::Dialog pageOf(BalancingWizard& w) {
         } else {
             text += "|By selecting the Comprehensive Report Type you select to process Originals, Late Originals and "
                     "Corrections. If Report Type Default is selected, only Original records will be processed.";
-            fields.push_back({"CUTOFFDATE", "Report Cutoff Date:", ui::Field::Kind::Text, dateText(w.cutoffDate), {}});
+            ui::Field cutoff{"CUTOFFDATE", "Report Cutoff Date:", ui::Field::Kind::Text, dateText(w.cutoffDate), {}};
+            cutoff.check = WizardDateProblem;
+            fields.push_back(std::move(cutoff));
             fields.push_back(check("PAGEBREAK94X", "Start a new page whenever the EIN changes", w.pageBreak));
             fields.push_back(choice("ISCOMPREHENSIVE", "Report Type", kComprehensive, str(w.isComprehensive)));
-            fields.push_back(choice("FILEDORIGINGAL", "Originals", kFiledOriginals, str(w.filedOriginals)));
+            // Choice 2 belongs to the state report: with the federal one it is not offered.
+            std::vector<Option> filed;
+            for (const Option& o : kFiledOriginals)
+                if (w.filedOriginals2Shown || std::string(o.value) != "2") filed.push_back(o);
+            fields.push_back(choice("FILEDORIGINGAL", "Originals", filed, str(w.filedOriginals)));
             const std::vector<Option> federal = {{w.procFederalText.c_str(), "1"}, {w.procStateText.c_str(), "0"}};
             fields.push_back(choice("PROCFEDERAL", "Report", federal, str(w.procFederal)));
             extra.push_back("Calendar");
@@ -125,15 +132,12 @@ ui::Dialog pageOf(BalancingWizard& w) {
     return sheet.page("balancing.wizard." + p, w.windowTitle, text, std::move(fields), extra);
 }
 
-void refuse(const std::string& pageId, const std::string& what) {
-    throw ui::ScriptError(pageId + ": " + what);
-}
-
-// The fields that changed, in page order, as accepted controls.
-void applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer& a) {
+// The fields that changed, in page order, as accepted controls. False when one of them is refused
+// (ui::refuse has said why): the rest of the answer, its button too, is not taken.
+bool applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer& a) {
     if (w.page() == BalancingWizard::SelectFilers) {
         w.filerList().take(a, d.id);
-        return;
+        return true;
     }
     for (const ui::Field& f : d.fields) {
         auto it = a.fields.find(f.name);
@@ -146,14 +150,18 @@ void applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
         else if (n == "ISCOMPREHENSIVE") w.accept(n, valueOf(kComprehensive, v));
         else if (n == "PROCFEDERAL") w.accept(n, v == w.procFederalText ? "1" : "0");
         else if (n == "FILEDORIGINGAL") {
-            std::string value = valueOf(kFiledOriginals, v);
-            if (value == "2" && !w.filedOriginals2Shown) refuse(d.id, "\"" + v + "\" is not offered with the federal report");
-            w.accept(n, value);
+            w.accept(n, valueOf(kFiledOriginals, v));
         } else if (n == "FILEDONLY") {
-            if (!w.filedOnlyShown) refuse(d.id, "\"Only Filed Originals\" is offered only with \"Originals (All )\"");
+            if (!w.filedOnlyShown) {
+                ui::refuse(d.id, "\"Only Filed Originals\" is offered only with \"Originals (All )\"");
+                return false;
+            }
             w.accept(n, v);
         } else if (n == "OPENEXCELFILES" || n == "GENFILEPATH") {
-            if (!w.exportControlsEnabled) refuse(d.id, n + " is disabled while the export box is unchecked");
+            if (!w.exportControlsEnabled) {
+                ui::refuse(d.id, n + " is disabled while the export box is unchecked");
+                return false;
+            }
             w.accept(n, v);
         } else if (n == "CUTOFFDATE") {
             w.accept(n, std::to_string(WizardDate(d.id, v)));
@@ -161,21 +169,39 @@ void applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
             w.accept(n, v);
         }
     }
+    return true;
 }
 
-}  // namespace
-
-LONG WizardDate(const std::string& promptId, const std::string& text) {
+std::string trimmedDate(const std::string& text) {
     std::string t = text;
     t.erase(0, t.find_first_not_of(' '));
     while (!t.empty() && t.back() == ' ') t.pop_back();
-    if (t.empty()) return 0;
+    return t;
+}
+
+// The day number of a month/day/year text; none when it is not one.
+std::optional<LONG> dayOf(const std::string& t) {
     int m = 0, d = 0, y = 0;
     char s1 = 0, s2 = 0, extra = 0;
     if (std::sscanf(t.c_str(), "%d%c%d%c%d%c", &m, &s1, &d, &s2, &y, &extra) != 5 || s1 != '/' || s2 != '/' ||
         !kel::rt::isValidDate(y, m, d))
-        throw ui::ScriptError(promptId + ": \"" + t + "\" is not a date the calendar can take (month/day/year)");
+        return std::nullopt;
     return kel::rt::dayNumber(y, m, d);
+}
+
+}  // namespace
+
+std::string WizardDateProblem(const std::string& text) {
+    const std::string t = trimmedDate(text);
+    if (t.empty() || dayOf(t)) return {};
+    return "\"" + t + "\" is not a date the calendar can take (month/day/year)";
+}
+
+LONG WizardDate(const std::string& promptId, const std::string& text) {
+    const std::string t = trimmedDate(text);
+    if (t.empty()) return 0;
+    if (std::string why = WizardDateProblem(t); !why.empty()) throw ui::ScriptError(promptId + ": " + why);
+    return *dayOf(t);
 }
 
 void RunBalancingWizard(BalancingWizard& w) {
@@ -188,16 +214,19 @@ void RunBalancingWizard(BalancingWizard& w) {
             w.requestClose();
             continue;
         }
-        applyFields(w, d, *a);
+        if (!applyFields(w, d, *a)) continue;
         std::string button = ui::WizardSheet::pressed(d, *a);
         if (button == "Back") w.pressBack();
-        else if (button == "Next") w.pressNext();
+        else if (button == "Next") {
+            if (w.nextEnabled()) w.pressNext();
+            else ui::refuse(d.id, w.whyNextIsDisabled());
+        }
         else if (button == "Finish") w.pressFinish();
         else if (button == "Select Form") w.pressSelectForm();
         else if (button == "Calendar") w.pressCalendar();
         else if (button == "Lookup") {
-            if (!w.exportControlsEnabled) refuse(d.id, "the folder button is disabled while the export box is unchecked");
-            w.pressLookupFile();
+            if (!w.exportControlsEnabled) ui::refuse(d.id, "the folder button is disabled while the export box is unchecked");
+            else w.pressLookupFile();
         }
         else if (button == "Cancel") w.requestClose();
     }

@@ -1,0 +1,145 @@
+// Every request code of the dispatcher, run headless through kelrpt with no answers file, ends by
+// itself after a bounded number of prompts; a page that refuses its default ends the run at once,
+// naming the page and why, with status 1 and no output.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "entry/dispatcher.h"
+#include "tests/host/run_kelrpt.h"
+
+namespace kel::test {
+namespace {
+
+// Each prompt answered by its default leaves one note on stderr.
+constexpr const char* kDefaultNote = "no scripted answer for ";
+// More prompts than any request asks on the demo database; a run past it asks without end.
+constexpr std::size_t kMaxPrompts = 200;
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+struct BoundedRun {
+    Run run;
+    bool stopped = false;  // killed after kMaxPrompts prompts
+};
+
+// Runs kelrpt as runKelrpt does, but stops it once it has taken more than kMaxPrompts defaults.
+BoundedRun runBounded(const std::vector<std::string>& args) {
+    int outPipe[2], errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&fa, fd);
+    std::vector<std::string> all{KELRPT_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, KELRPT_BINARY, &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (rc != 0) throw std::runtime_error("cannot start kelrpt");
+    BoundedRun b;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&b.run.out, &b.run.err};
+    for (int open = 2; open > 0;) {
+        if (::poll(fds, 2, -1) < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+        if (!b.stopped && count(b.run.err, kDefaultNote) > kMaxPrompts) {
+            ::kill(pid, SIGKILL);
+            b.stopped = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    b.run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return b;
+}
+
+class EveryRequest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("kel_every_request_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        db_ = (dir_ / "demo.db").string();
+        kel::test::Run r = runKelrpt({"db", "demo", db_});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    // A fresh, empty PDF folder for one run.
+    static std::string pdfDir(const std::string& code) {
+        const std::filesystem::path p = dir_ / ("pdf-" + code);
+        std::filesystem::remove_all(p);
+        std::filesystem::create_directories(p);
+        return p.string();
+    }
+    static bool empty(const std::string& dir) { return std::filesystem::is_empty(dir); }
+    static inline std::filesystem::path dir_;
+    static inline std::string db_;
+};
+
+TEST_F(EveryRequest, EachCodeEndsByItselfHeadless) {
+    const std::vector<std::string_view> codes = kel::entry::RequestCodes();
+    ASSERT_GE(codes.size(), 20u);
+    for (std::string_view code : codes) {
+        const std::string c(code);
+        const BoundedRun b = runBounded({"--headless", "dispatch", c, "--db", db_, "--pdf-dir", pdfDir(c)});
+        EXPECT_FALSE(b.stopped) << c << " still asking after " << kMaxPrompts << " prompts\n"
+                                << b.run.err.substr(b.run.err.size() > 2000 ? b.run.err.size() - 2000 : 0);
+        EXPECT_LT(b.run.status, 128) << c << " ended by a signal\n" << b.run.err;
+        EXPECT_EQ(b.run.err.find("internal error"), std::string::npos) << c << "\n" << b.run.err;
+    }
+}
+
+// The wizards whose defaults a page refuses: the run ends at that page with one line naming it and
+// why, status 1, and nothing written.
+TEST_F(EveryRequest, AWizardPageThatRefusesItsDefaultEndsTheRun) {
+    struct Case {
+        const char* code;
+        const char* page;    // the page the run ends on
+        const char* reason;  // part of the reason given
+    } cases[] = {
+        {"MAGLOGTOT", "maglog.wizard.TABSELECTCRITERIA", "Next needs a report option"},
+        {"TOTALS", "balancing.wizard.options", "Next needs a Sort/Group Level 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string pdf = pdfDir(c.code);
+        const BoundedRun b = runBounded({"--headless", "dispatch", c.code, "--db", db_, "--pdf-dir", pdf});
+        ASSERT_FALSE(b.stopped) << c.code;
+        EXPECT_EQ(b.run.status, 1) << c.code << "\n" << b.run.err;
+        EXPECT_NE(b.run.err.find(std::string("kelrpt: ") + c.page + ": " + c.reason), std::string::npos)
+            << c.code << "\n" << b.run.err;
+        EXPECT_EQ(count(b.run.err, std::string(kDefaultNote) + "dialog " + c.page), 1u)
+            << c.code << ": the page is asked once\n" << b.run.err;
+        EXPECT_TRUE(empty(pdf)) << c.code;
+    }
+}
+
+}  // namespace
+}  // namespace kel::test
