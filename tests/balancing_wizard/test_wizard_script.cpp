@@ -134,6 +134,11 @@ TEST_F(WizardScript, ARefusedNextOrFinishEndsTheRun) {
                    {"id":"balancing.wizard.corrections","button":"Next"},
                    {"id":"balancing.wizard.confirm","button":"Finish"}])js",
          "balancing.wizard.confirm: No form type selected"},
+        {0, 200, R"js([{"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.selectform","button":"Next"},
+                   {"id":"balancing.wizard.options","fields":{"GROUPBYDESC_1":"Source"},"button":"Next"},
+                   {"id":"balancing.wizard.corrections","button":"Next"},
+                   {"id":"balancing.wizard.confirm","button":"Finish"}])js",
+         "balancing.wizard.confirm: Form type 200 has no forms to balance"},
     };
     for (const Case& c : cases) {
         kel::dict::ThreadMan::PrimaryFormType = static_cast<kel::rt::BYTE>(c.hostFormType);

@@ -164,6 +164,38 @@ TEST_F(FilingEndToEnd, TheWizardRefusesADateRangeThatEndsBeforeItStarts) {
     EXPECT_TRUE(pdfs().empty());
 }
 
+// Next on a list tab with nothing tagged, and a date that is not one, end a scripted run on that
+// tab, saying why; nothing is printed.
+TEST_F(FilingEndToEnd, TheWizardEndsOnAnAnswerItsTabRefuses) {
+    struct Case {
+        const char* reportType;
+        const char* answers;  // after the criteria tab
+        const char* says;
+    } cases[] = {
+        {"1", R"({"id":"maglog.wizard.TABSELECTFILERSPCODE","button":"Next"})",
+         "kelrpt: maglog.wizard.TABSELECTFILERSPCODE: Next needs at least one tagged filer."},
+        {"2", R"({"id":"maglog.wizard.TABSELECTFILERSEIN","button":"Next"})",
+         "kelrpt: maglog.wizard.TABSELECTFILERSEIN: Next needs at least one tagged filer."},
+        {"3", R"({"id":"maglog.wizard.TABSELECTFORMS","button":"Next"})",
+         "kelrpt: maglog.wizard.TABSELECTFORMS: Next needs at least one tagged form type."},
+        {"4", R"({"id":"maglog.wizard.TABSELECTSESSION","button":"Next"})",
+         "kelrpt: maglog.wizard.TABSELECTSESSION: Next needs at least one tagged session."},
+        {"1", R"({"id":"maglog.wizard.TABSELECTFILERSPCODE","fields":{"Action":"Tag All"},"button":"Next"},
+                 {"id":"maglog.wizard.TABSELECTDATERANGE","fields":{"DateFrom":"02/30/2023"},"button":"Next"})",
+         "field \"DateFrom\" of dialog maglog.wizard.TABSELECTDATERANGE refuses \"02/30/2023\""},
+    };
+    for (const Case& c : cases) {
+        const std::string answers = std::string(R"({"answers":[{"id":"maglog.wizard.TABINTRO","button":"Next"},
+            {"id":"maglog.wizard.TABSELECTCRITERIA","fields":{"ReportType":")") + c.reportType + R"("},"button":"Next"},)" +
+                                    c.answers + "]}";
+        test::Run r = kelrpt(answers, {"dispatch", "MAGLOGTOT"});
+        EXPECT_EQ(r.status, 1) << c.says << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(transcript().find("maglog.wizard.TABCONFIRM"), std::string::npos) << c.says;
+        EXPECT_TRUE(bands().empty()) << c.says;
+    }
+}
+
 TEST_F(FilingEndToEnd, FilerImpListsTheSessionsFilers) {
     test::Run r = kelrpt(std::string(R"({"answers":[)") + kPreviewAndClose + "]}", {"dispatch", "FILERIMP", "5"});
     ASSERT_EQ(r.status, 0) << r.err;

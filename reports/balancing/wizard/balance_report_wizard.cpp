@@ -5,6 +5,7 @@
 #include "platform/dict/dict.h"
 #include "platform/dict/errorclass.h"
 #include "platform/dict/globals.h"
+#include "platform/dict/tablename.h"
 #include "platform/dict/tags.h"
 #include "platform/glo/glo.h"
 #include "platform/reportengine/layout.h"
@@ -457,6 +458,9 @@ std::optional<std::string> BalancingWizard::finishProblem() const {
     // The general report reads the forms of one form type: without one it has no table to read.
     if (kind == 0 && SelectedFormType == 0)
         return "No form type selected: go back to the form page, press Select Form and choose one.";
+    if (kind == 0 && dict::GetTableName(static_cast<BYTE>(SelectedFormType)).empty())
+        return "Form type " + std::to_string(SelectedFormType) +
+               " has no forms to balance: go back to the form page, press Select Form and choose another.";
     return std::nullopt;
 }
 
