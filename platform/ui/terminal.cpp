@@ -314,12 +314,12 @@ std::optional<DialogAnswer> Terminal::dialog(const Dialog& d) {
             }
             std::string s = trim(*line);
             if (s.empty()) break;
-            bool ok = true;
-            if (f.kind == Field::Kind::Check) ok = (s == "0" || s == "1");
-            if (f.kind == Field::Kind::Choice && !f.options.empty())
-                ok = std::find(f.options.begin(), f.options.end(), s) != f.options.end();
-            std::string why = ok ? std::string() : "That value does not fit this field.";
-            if (ok && f.kind == Field::Kind::Number && !isNumberText(s)) why = "\"" + s + "\" is not a number.";
+            std::string why;
+            if (f.kind == Field::Kind::Check && s != "0" && s != "1") why = "\"" + s + "\": type 1 (checked) or 0.";
+            if (f.kind == Field::Kind::Choice && !f.options.empty() &&
+                std::find(f.options.begin(), f.options.end(), s) == f.options.end())
+                why = "\"" + s + "\" is not one of the choices shown.";
+            if (f.kind == Field::Kind::Number && !isNumberText(s)) why = "\"" + s + "\" is not a number.";
             if (why.empty() && f.check) why = f.check(s);
             if (why.empty()) {
                 out.fields[f.name] = s;

@@ -131,8 +131,9 @@ TEST(Terminal, AFieldThatRefusesItsValueIsAskedAgain) {
     ui::Field row{"Row", "Highlighted row", ui::Field::Kind::Number, "1", {}};
     ui::Field date{"Cutoff", "Cutoff date", ui::Field::Kind::Text, "", {}};
     date.check = [](const std::string& v) { return v == "2/30/2024" ? std::string("\"2/30/2024\" is not a date") : std::string(); };
-    d.fields = {row, date};
-    std::istringstream in("p1\n3\n2/30/2024\n3/1/2024\n\n");
+    ui::Field type{"Type", "Report option", ui::Field::Kind::Choice, "0", {"0", "1", "2"}};
+    d.fields = {row, date, type};
+    std::istringstream in("p1\n3\n2/30/2024\n3/1/2024\np1\n2\n\n");
     std::ostringstream out, bar;
     ui::Terminal term(in, out, bar);
     std::optional<ui::DialogAnswer> a = term.dialog(d);
@@ -140,6 +141,8 @@ TEST(Terminal, AFieldThatRefusesItsValueIsAskedAgain) {
     EXPECT_EQ(a->button, ui::OK);
     EXPECT_EQ(a->fields["Row"], "3");
     EXPECT_EQ(a->fields["Cutoff"], "3/1/2024");
+    EXPECT_EQ(a->fields["Type"], "2");
+    EXPECT_NE(out.str().find("\"p1\" is not one of the choices shown."), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("\"p1\" is not a number."), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("\"2/30/2024\" is not a date"), std::string::npos) << out.str();
 }

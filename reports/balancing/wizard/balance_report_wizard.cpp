@@ -355,7 +355,6 @@ void BalancingWizard::pressCalendar() {
         if (!answer) return;
         if (std::string why = WizardDateProblem(*answer); !why.empty()) {
             ui::refuse(p.id, why);
-            p.initial = *answer;
             continue;
         }
         cutoffDate = WizardDate(p.id, *answer);
