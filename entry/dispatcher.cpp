@@ -13,6 +13,8 @@
 #include "entry/support_text.h"
 #include "entry/text_number.h"
 #include "platform/dict/globals.h"
+#include "platform/glo/glo.h"
+#include "platform/runtime/outcome.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
@@ -64,6 +66,16 @@ std::string upperClipped(std::string_view s) {
     return u;
 }
 
+// "<parms>" read as <what>: the line a request that produced nothing leaves in its outcome, so
+// the host can say how the text was read (a text that holds no number reads as 0).
+void NoteReading(std::string_view parms, const std::string& what) {
+    if (!kel::rt::producedOutput()) NoteNothing("\"" + std::string(kel::rt::clipText(parms)) + "\" read as " + what);
+}
+
+std::string FormTypeText(BYTE formType) {
+    return "form type " + std::to_string(formType) + " (" + kel::glo::GetFormName(formType) + ")";
+}
+
 void FormBrowseReport(const DispatchCall& call) {
     TypeRptJobParms job = clearedJob();
     job.ReportMode = TextToByte(call.parms);
@@ -73,6 +85,7 @@ void FormBrowseReport(const DispatchCall& call) {
     job.FormType = call.FormType;
     job.UseExtended = 1;
     RunExtReport(job, nullptr);
+    NoteReading(call.parms, "report mode " + std::to_string(job.ReportMode) + ", " + FormTypeText(call.FormType));
 }
 
 void TransErrorsReport(const DispatchCall& call) {
@@ -84,6 +97,7 @@ void TransErrorsReport(const DispatchCall& call) {
     job.ValidationMode = 1;
     job.UseExtended = 1;
     RunExtReport(job, nullptr);
+    NoteReading(call.parms, FormTypeText(job.FormType));
 }
 
 // UPLOOP: the session in characters 1 to 12, the merged PDF's name from character 14 on.
@@ -98,6 +112,22 @@ void UpLoop(const DispatchCall& call) {
         CallSBLoopControl(session, text, 0);
     else
         CallSBLoopControl(session, "", 1);
+    NoteReading(call.parms, "upload session " + std::to_string(session));
+}
+
+// The session number of FILERIMP and SBRPT: whole digits only, as a LONG holds them; anything else
+// would report another session (a text reads as 0, a large number wraps). Refused with a message
+// and a failed call.
+std::optional<LONG> SessionNumber(const char* id, std::string_view code, std::string_view what, const std::string& parms) {
+    if (std::optional<LONG> session = ImportSessionNumber(parms)) return session;
+    kel::ui::Message m;
+    m.id = id;
+    m.caption = dict::SYSTEMID::RECORD.Caption;
+    m.text = std::string(code) + ": the " + std::string(what) + " \"" + parms + "\" is not a session number.";
+    m.icon = kel::ui::Icon::Exclamation;
+    kel::ui::current().message(m);
+    NoteFailure(m.text);
+    return std::nullopt;
 }
 
 // After every request, also one that ends by an exception.
@@ -160,24 +190,15 @@ void Dispatcher(std::string_view request, std::string_view callerTag, std::strin
     case Action::Totals: CallBalanceReportWizard(0); break;
     case Action::Totals945: CallBalanceReportWizard(1); break;
     case Action::MagLogTot: CallMagLogReportWizard(); break;
-    case Action::FilerImp: {
-        // The import session's number: whole digits only, as a LONG holds them; anything else would
-        // list the filers of another session (a text reads as 0, a large number wraps).
-        std::optional<LONG> session = ImportSessionNumber(call.parms);
-        if (!session) {
-            kel::ui::Message m;
-            m.id = "dispatcher.filerimp.notnumber";
-            m.caption = dict::SYSTEMID::RECORD.Caption;
-            m.text = "FILERIMP: the import session \"" + std::string(call.parms) + "\" is not a session number.";
-            m.icon = kel::ui::Icon::Exclamation;
-            kel::ui::current().message(m);
-            break;
-        }
-        CallImpFilerReport(*session);
+    case Action::FilerImp:
+        if (std::optional<LONG> session = SessionNumber("dispatcher.filerimp.notnumber", "FILERIMP", "import session", call.parms))
+            CallImpFilerReport(*session);
         break;
-    }
     case Action::WebLoop: CallSBLoopControl(0, call.parms, 0); break;
-    case Action::SbRpt: CallUploadSummaryRpt(TextToLong(call.parms, "upload session"), 1, 1, 0); break;
+    case Action::SbRpt:
+        if (std::optional<LONG> session = SessionNumber("dispatcher.sbrpt.notnumber", "SBRPT", "upload session", call.parms))
+            CallUploadSummaryRpt(*session, 1, 1, 0);
+        break;
     }
 }
 

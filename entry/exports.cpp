@@ -2,6 +2,8 @@
 // forwards to the library's own C++ entry inside Guarded, so no exception reaches the host.
 #include "kelrpt.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "entry/dispatcher.h"
@@ -59,6 +61,24 @@ KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8
 KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard) {
     Guarded("UploadBulkTinSummaryRpt",
             [&] { kel::entry::CallUploadBulkTinSummaryRpt(sessionID, askPreview, reprint, fromWizard); });
+}
+
+KELRPT_EXPORT int32_t KELRPT_OUTCOME(char* message, size_t size) {
+    try {
+        const kel::entry::EntryOutcome o = kel::entry::LastOutcome();
+        if (message != nullptr && size > 0) {
+            std::size_t n = std::min(o.message.size(), size - 1);
+            // Back to the start of a UTF-8 character when the cut falls inside one.
+            if (n < o.message.size())
+                while (n > 0 && (static_cast<unsigned char>(o.message[n]) & 0xC0u) == 0x80u) --n;
+            std::memcpy(message, o.message.data(), n);
+            message[n] = '\0';
+        }
+        return o.failed ? KELRPT_FAILED : o.produced ? KELRPT_PRODUCED : KELRPT_NOTHING;
+    } catch (...) {
+        if (message != nullptr && size > 0) message[0] = '\0';
+        return KELRPT_FAILED;
+    }
 }
 
 }  // extern "C"

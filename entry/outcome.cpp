@@ -98,12 +98,17 @@ bool isOn(const std::string& v) { return v == "1" || v == "yes" || v == "Yes" ||
 }  // namespace
 
 void NoteFailure(std::string_view message) { kel::rt::noteFailure(message); }
+void NoteNothing(std::string_view why) { kel::rt::noteNothing(why); }
 
 EntryOutcome LastOutcome() {
     EntryOutcome o;
     if (auto failure = kel::rt::notedFailure()) {
         o.failed = true;
         o.message = *failure;
+    } else if (kel::rt::producedOutput()) {
+        o.produced = true;
+    } else if (auto why = kel::rt::notedNothing()) {
+        o.message = *why;
     }
     return o;
 }

@@ -15,6 +15,11 @@
 //   platform/runtime/outcome.h): the call's outcome is then failed with the first such text.
 //   A failure noted as not shown (a PDF or band log that could not be written) is also shown
 //   and traced as above when the call returns.
+// - A call that did not fail either produced output (a report previewed, printed or written as a
+//   PDF, an export file written: the layers below note it, kel::rt::noteProduced) or had nothing
+//   to produce (no record matched, the user cancelled). Where the library's messages do not say
+//   why nothing was produced (a parameter text read as a session without logs), NoteNothing(text)
+//   says it; the first such text is the outcome's message.
 // - LastOutcome() is the outcome of the last guarded call on this thread (the entries run on the
 //   host's main thread); each guarded call starts with a clean one.
 #include <string>
@@ -28,10 +33,14 @@ namespace kel::entry {
 
 struct EntryOutcome {
     bool failed = false;
-    std::string message;  // the first failure's text; empty when the call did not fail
+    bool produced = false;  // not failed, and some output was made
+    // failed: the first failure's text; neither failed nor produced: why nothing was produced,
+    // when the library noted it (else empty); produced: empty.
+    std::string message;
 };
 
 void NoteFailure(std::string_view message);
+void NoteNothing(std::string_view why);
 EntryOutcome LastOutcome();
 
 // The headless default interface for a host that installed none, chosen and configured by the

@@ -38,10 +38,12 @@ void stopMessage(std::string id, std::string text) {
     kel::ui::current().message(m);
 }
 
+// Shown, and the call fails: no report exists for the job.
 void ReportNotCreated(const TypeRptJobParms& job) {
-    stopMessage("router.notcreated", std::string("The ") + (job.UseExtended == 0 ? "Standard" : "Extended") +
-                                         " Control " + "Totals report for Form " + kel::glo::GetFormName(job.FormType) +
-                                         " has not been created yet.");
+    const std::string text = std::string("The ") + (job.UseExtended == 0 ? "Standard" : "Extended") + " Control " +
+                             "Totals report for Form " + kel::glo::GetFormName(job.FormType) + " has not been created yet.";
+    stopMessage("router.notcreated", text);
+    NoteFailure(text);
 }
 
 // Runs the named procedure, or answers as for a form type without one.

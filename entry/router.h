@@ -3,7 +3,8 @@
 //
 // In this order: a given note becomes GLO:CustomNote (712 characters at most); a transaction job
 // (modes 32 to 38) gets ReportOrder 0 and ValidationMode 0; UseExtended 0 is refused with the
-// "Standard" not-created message; form type 20 with GLO:UseSQL goes to AgW2_Rpt (transaction
+// "Standard" not-created message (the call's outcome is then a failure, as for every message
+// below that says no report exists); form type 20 with GLO:UseSQL goes to AgW2_Rpt (transaction
 // job) or FormW2_RptExSQL; another transaction job goes to the transaction report of its form
 // type or gets "<form> transaction report not available yet." (the call's outcome is then a
 // failure, NoteFailure); the e-file modes 9, 20, 46 and 47

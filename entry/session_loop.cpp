@@ -12,6 +12,7 @@
 #include "platform/dict/managers.h"
 #include "platform/dict/tags.h"
 #include "platform/glo/glo.h"
+#include "platform/runtime/outcome.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
@@ -116,6 +117,14 @@ void SessionRpt(DispatchCall& call) {
         if (call.ReportType == ReportMode::StateEFileSession) dict::NEWTAG::PTRM(entry.FORMTYPE);
     }
     call.SessionLogQ.clear();
+    // Nothing produced: say how the text was read (a session that holds no number reads as 0).
+    if (!kel::rt::producedOutput()) {
+        std::string read = "\"" + text + "\" read as form type " + std::to_string(call.FormType) + " (" +
+                           kel::glo::GetFormName(call.FormType) + "), session " + std::to_string(call.SessionID);
+        if (noteFlag.set) read += ", state \"" + filterState(job) + "\"";
+        if (runs == 0) read += ": the session has no log to report";
+        NoteNothing(read);
+    }
 }
 
 void ReportLoop(DispatchCall& call) {

@@ -2,6 +2,7 @@
 
 #include "platform/dict/dict.h"
 #include "platform/runtime/halt.h"
+#include "platform/runtime/outcome.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
@@ -18,7 +19,10 @@ unsigned show(kel::rt::LONG number, std::string caption, std::string text, kel::
     m.icon = icon;
     m.buttons = buttons;
     m.defaultButton = defaultButton;
-    return kel::ui::current().message(m);
+    const unsigned button = kel::ui::current().message(m);
+    // A record or view the run could not read: the call fails, whatever the run does next.
+    if (number == 35 || number == 36) kel::rt::noteFailure(m.text);
+    return button;
 }
 
 }  // namespace

@@ -32,9 +32,17 @@ int runBalance(Context& ctx, const std::vector<std::string>& args) {
     applyReportOutputOptions(bandLog, pdfDir);
     if (kind == "941") kel::reports::BalanceReport941(parms);
     else kel::reports::BalanceReport945(parms);
-    const bool completed = kel::dict::GlobalResponse == kel::dict::RequestCompleted;
-    *ctx.out << "BalanceReport" << kind << ": " << (completed ? "completed" : "cancelled or refused") << "\n";
-    return completed ? 0 : 1;
+    // Done when the report was shown, printed or written, or its export written; an export that
+    // could not be written fails the command although the report printed.
+    int status = kFailed;
+    try {
+        status = LibrarySession::status("balance " + kind);
+    } catch (const kel::Error&) {
+        *ctx.out << "BalanceReport" << kind << ": failed\n";
+        throw;
+    }
+    *ctx.out << "BalanceReport" << kind << ": " << (status == kDone ? "completed" : "nothing produced") << "\n";
+    return status;
 }
 
 }  // namespace
@@ -43,6 +51,6 @@ int runBalance(Context& ctx, const std::vector<std::string>& args) {
 KEL_HOST_COMMAND("balance",
                  "balance 941|945 PARAMS.json [--db FILE] [--bandlog FILE] [--pdf-dir DIR]\n"
                  "                              run the 941 or 945 balancing report with its option record\n"
-                 "                              (JSON with the BalRptJobParms field names); exit 1 when it\n"
-                 "                              ends without a report",
+                 "                              (JSON with the BalRptJobParms field names); exit 1 when its\n"
+                 "                              export could not be written",
                  kel::host::runBalance);

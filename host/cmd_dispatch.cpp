@@ -72,8 +72,7 @@ int runDispatch(Context& ctx, const std::vector<std::string>& args) {
     RouteObserverScope observe(*ctx.out);
     const std::string parms = positional.size() > 1 ? positional[1] : std::string();
     KELRPT_DISPATCHER(positional[0].c_str(), callerTag.c_str(), parms.c_str());
-    session.failIfTheCallFailed();
-    return 0;
+    return LibrarySession::status("dispatch " + positional[0]);
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ int runRun(Context& ctx, const std::vector<std::string>& args) {
     printRouteEvents(*ctx.out);
     RunExtReport(&job, haveNote ? note.c_str() : nullptr);
     *ctx.out << kel::entry::JobToJson(job) << "\n";
-    session.failIfTheCallFailed();
-    return 0;
+    return LibrarySession::status("run " + jobPath);
 }
 
 }  // namespace

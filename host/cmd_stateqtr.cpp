@@ -122,7 +122,7 @@ int runStateQtr(Context& ctx, const std::vector<std::string>& args) {
     report(&queue, detail);
     for (const TypeStateQTRQueue& r : rows)
         *ctx.out << std::string(r.STATE, 2) << "\t" << r.EINTINSUBKEY << "\t" << r.RCPTIN << "\n";
-    return kel::dict::GlobalResponse == kel::dict::RequestCompleted ? 0 : 1;
+    return LibrarySession::status("stateqtr");
 }
 
 }  // namespace

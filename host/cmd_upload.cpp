@@ -38,16 +38,26 @@ int runUpload(Context& ctx, const std::vector<std::string>& args) {
     applyReportOutputOptions(bandLog, pdfDir);
     if (positional[0] == "summary") UploadSummaryRpt(session, preview, reprint, wizard);
     else UploadBulkTinSummaryRpt(session, preview, reprint, wizard);
-    const bool done = kel::dict::GlobalResponse == kel::dict::RequestCompleted;
-    *ctx.out << (positional[0] == "summary" ? "UploadSummaryRpt" : "UploadBulkTinSummaryRpt") << ": session " << session
-             << (done ? " done" : " not done") << "\n";
-    if (!done || !then) return done ? 0 : 1;
+    // "<line> done" when the call produced what it was asked for, else "<line> not done"; the
+    // exit status of the call's outcome (a failure ends the command with its message).
+    auto ended = [&ctx](const std::string& what, const std::string& line) {
+        int status = kFailed;
+        try {
+            status = LibrarySession::status(what);
+        } catch (const kel::Error&) {
+            *ctx.out << line << " not done\n";
+            throw;
+        }
+        *ctx.out << line << (status == kDone ? " done" : " not done") << "\n";
+        return status;
+    };
+    const std::string sheet = positional[0] == "summary" ? "UploadSummaryRpt" : "UploadBulkTinSummaryRpt";
+    const int status = ended(sheet, sheet + ": session " + std::to_string(session));
+    if (status != kDone || !then) return status;
     // The application's next request after the sheet, in the same run of the library: the
     // service-bureau loop ("UPLOOP") works on the upload logs the sheet queued.
     KELRPT_DISPATCHER(thenCode.c_str(), "", thenParms.c_str());
-    const bool thenDone = kel::dict::GlobalResponse == kel::dict::RequestCompleted;
-    *ctx.out << thenCode << ": " << (thenDone ? "done" : "not done") << "\n";
-    return thenDone ? 0 : 1;
+    return ended("dispatch " + thenCode, thenCode + ":");
 }
 
 }  // namespace

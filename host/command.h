@@ -13,9 +13,10 @@
 //
 // The usage text is shown by --help as it stands, one line per form of the command.
 //
-// A command answers the exit status: 0 done, 1 failed or refused. It throws UsageError for bad
-// arguments (exit 2) and kel::Error for anything that failed (exit 1); main prints either as one
-// line "kelrpt: ..." on stderr. Commands write their results to ctx.out and never read a terminal:
+// A command answers the exit status of the table below (the same for every command, README and
+// --help): kDone, or kNothing when what it asked the library for had nothing to produce
+// (LibrarySession::status). It throws UsageError for bad arguments (exit 2) and kel::Error for
+// anything that failed (exit 1); main prints either as one line "kelrpt: ..." on stderr. Commands write their results to ctx.out and never read a terminal:
 // prompts go through kel::ui::current(), which main has set up from the options.
 #include <functional>
 #include <iosfwd>
@@ -30,6 +31,16 @@ class Transcript;
 }
 
 namespace kel::host {
+
+// The exit statuses of kelrpt.
+enum ExitStatus : int {
+    kDone = 0,     // the request produced what it was asked for
+    kFailed = 1,   // a failure (a message was shown)
+    kUsage = 2,    // a usage error
+    kNothing = 3,  // nothing to produce: no record matched, or the user cancelled
+};
+// The table as --help prints it.
+extern const char* const kExitStatusHelp;
 
 // What the host was started with, for the commands and for the layers they call (the settings
 // file is GLO:SystemINI).

@@ -12,9 +12,9 @@
 // loaded into the library's working tag sets. The transmittal records are the open ones (not
 // reset) with the highest number, Form4804 and Form6559.
 #include <memory>
+#include <ostream>
 #include <string>
 
-#include "entry/outcome.h"
 #include "host/command.h"
 #include "host/host_tags.h"
 #include "kelrpt.h"
@@ -64,14 +64,31 @@ public:
 
     kel::dict::FilerClass& filer() { return filer_; }
 
-    // The library's entries return nothing; what the last one ended with is its outcome. A failed
+    // The library's entries return nothing; how the last one ended is KELRPT:OUTCOME. A failed
     // or refused call (the user has been shown why) ends the command with status 1.
-    static void failIfTheCallFailed() {
-        const kel::entry::EntryOutcome o = kel::entry::LastOutcome();
-        if (o.failed) throw kel::Error(o.message);
+    static void failIfTheCallFailed() { (void)lastOutcome(); }
+
+    // The exit status of a command that asked the library for output: kDone when the last call
+    // produced some; a failure throws (status 1); nothing to produce answers kNothing after one
+    // line on stderr, "kelrpt: <what>: nothing produced", with the library's reason when it gave one.
+    static int status(const std::string& what) {
+        std::string why;
+        if (lastOutcome(&why) == KELRPT_PRODUCED) return kDone;
+        for (char& c : why)
+            if (c == '\n' || c == '\r') c = ' ';
+        if (auto* err = context().err) *err << "kelrpt: " << what << ": nothing produced" << (why.empty() ? "" : ": " + why) << "\n";
+        return kNothing;
     }
 
 private:
+    // KELRPT_PRODUCED or KELRPT_NOTHING (and the reason given); a failure throws its message.
+    static int lastOutcome(std::string* why = nullptr) {
+        char message[4096];
+        const int outcome = KELRPT_OUTCOME(message, sizeof message);
+        if (outcome == KELRPT_FAILED) throw kel::Error(message[0] ? message : "the library's call failed");
+        if (why) *why = message;
+        return outcome;
+    }
     // [Host] FilerID: blank or 0 for none, else a filer number.
     static long settingFilerID(const std::string& text) {
         if (text.find_first_not_of(' ') == std::string::npos) return 0;

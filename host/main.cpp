@@ -4,10 +4,11 @@
 //   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N] COMMAND [ARGS...]
 //   kelrpt --help | --version
 //
-// Exit status: 0 done, 1 failed or refused, 2 bad usage. Every error is one line on stderr,
-// "kelrpt: ...".
+// Exit status, the same for every command (kExitStatusHelp): 0 produced, 1 failed, 2 bad usage,
+// 3 nothing to produce. Every error is one line on stderr, "kelrpt: ...".
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -27,6 +28,14 @@
 #endif
 
 namespace kel::host {
+
+const char* const kExitStatusHelp =
+    "exit status (every command):\n"
+    "  0  the request produced what it was asked for\n"
+    "  1  a failure (a message was shown)\n"
+    "  2  a usage error\n"
+    "  3  nothing to produce (no record matched, or the user cancelled)\n";
+
 namespace {
 
 Context gContext;
@@ -45,6 +54,8 @@ void printHelp(std::ostream& out) {
            "                     [Host] FilerID= of the settings, else the database's lowest FilerID\n"
            "  --help, --version\n"
            "\n"
+        << kExitStatusHelp
+        << "\n"
            "commands:\n";
     for (const Command* c : commands()) {
         size_t start = 0;
@@ -55,7 +66,6 @@ void printHelp(std::ostream& out) {
             start = nl + 1;
         }
     }
-    out << "\nexit status: 0 done, 1 failed or refused, 2 bad usage\n";
 }
 
 // A filer number: a whole number from 1 to the largest LONG.
@@ -80,6 +90,10 @@ void setUpUi(const Context& ctx) {
 // rather than running on defaults.
 void applySettings(const Context& ctx) {
     if (ctx.iniPath.empty()) return;
+    // A settings file that is not there is a mistake in the command line, never an empty one.
+    std::error_code ec;
+    if (!std::filesystem::exists(ctx.iniPath, ec))
+        throw kel::Error("settings file \"" + ctx.iniPath + "\": no such file");
     auto ini = kel::rt::IniFile::load(ctx.iniPath);
     if (auto log = ini.get("Debug", "LogFile"); log && !log->empty()) kel::os::Debuger::setLogFile(*log);
 }
@@ -91,8 +105,10 @@ int run(int argc, char** argv) {
     ctx.err = &std::cerr;
 
     size_t i = 0;
+    // As for a command's options: a value that is itself an option is a mistake, never a file name.
     auto valueOf = [&](const std::string& opt) -> std::string {
         if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError(opt + " needs a file name");
+        if (looksLikeOption(args[i + 1])) throw UsageError(opt + " needs a file name, not the option " + args[i + 1]);
         return args[++i];
     };
     for (; i < args.size(); ++i) {
@@ -142,8 +158,8 @@ int run(int argc, char** argv) {
     }
 
     kel::os::setHeadless(ctx.headless);
+    applySettings(ctx);  // first: a settings file that is refused leaves no transcript behind
     if (!ctx.transcriptPath.empty()) ctx.transcript = kel::ui::Transcript::toFile(ctx.transcriptPath);
-    applySettings(ctx);
     if (!ctx.bandLogPath.empty()) kel::re::setProcessBandLog(ctx.bandLogPath);
     setUpUi(ctx);
     int status = command->run(ctx, commandArgs);
@@ -180,7 +196,7 @@ int main(int argc, char** argv) {
         std::cerr << "kelrpt: " << oneLine(e.what()) << "\n";
         return 2;
     } catch (const kel::rt::Halted& e) {
-        // A halt is a failure whatever level it asked for: the host's statuses are 0, 1 and 2.
+        // A halt is a failure whatever level it asked for (the host's statuses are its own).
         std::cerr << "kelrpt: " << oneLine(e.message().c_str()) << "\n";
         return 1;
     } catch (const kel::Error& e) {

@@ -7,6 +7,7 @@
  *     KELRPT:INIT(errors, settings)        once; either object may be null
  *     KELRPT:INITDLL(filer, product)       both required; a null one halts ("DaxRpt:InitDLL failed")
  *     KELRPT:DISPATCHER(code, tag, parms)  or RunExtReport(&job, note), as often as it likes
+ *     KELRPT:OUTCOME(message, size)        after any call: whether it produced, failed or had nothing
  *     KELRPT:KILL()                        once, before unloading
  *
  * The entries return nothing, and no exception ever leaves one: a host in any language may call
@@ -14,12 +15,12 @@
  * a halt of the library, a platform failure such as an SQL error or a full disk, a report that is
  * not available in this build, input that does not fit - ends the call on the failure path: its
  * message is shown as a message box (prompt id "entry.failed"), GlobalResponse becomes
- * RequestCancelled (2), the debug log gets "KelRpt:<entry> failed: <message>", and a C++ host
- * that links the library reads the call's outcome with kel::entry::LastOutcome()
- * (entry/outcome.h), which also reports the refusals the library shows itself (an unknown
- * request code, RPTWIZ, a session text that is not "form,session"). A PDF or band log that could
- * not be written fails the call the same way: its message box ("entry.failed") comes when the
- * call returns, after the report has ended.
+ * RequestCancelled (2), and the debug log gets "KelRpt:<entry> failed: <message>". A host reads
+ * how the call ended with KELRPT:OUTCOME (below): produced, failed (also for the refusals the
+ * library shows itself: an unknown request code, RPTWIZ, a session text that is not
+ * "form,session", a number that is not a session number), or nothing to produce. A PDF or band
+ * log that could not be written fails the call the same way: its message box ("entry.failed")
+ * comes when the call returns, after the report has ended.
  *
  * The UI: a host installs its own (kel::ui::setCurrent) before KELRPT:INIT, or gets the
  * library's headless default, chosen and configured by the settings object given to KELRPT:INIT
@@ -211,6 +212,20 @@ KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8
  * PDF name. */
 KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint,
                                            uint8_t fromWizard) __asm__("UploadBulkTinSummaryRpt");
+
+/* How the last call of an entry above on this thread ended (a call of this entry changes
+ * nothing):
+ *   KELRPT_PRODUCED  it made output: a report previewed, printed or written as a PDF, an export
+ *                    file written (also when other runs of the same request had no record);
+ *   KELRPT_FAILED    a failure or refusal, which the user has been shown as a message;
+ *   KELRPT_NOTHING   nothing to produce: no record matched, or the user cancelled.
+ * message (null: not wanted) receives, zero-terminated and cut to at most size - 1 bytes (never
+ * inside a UTF-8 character), the failure's text, or why nothing was produced when the library's
+ * messages did not say it (a parameter text read as a session without logs), else "". */
+#define KELRPT_PRODUCED 0
+#define KELRPT_FAILED 1
+#define KELRPT_NOTHING 3
+KELRPT_EXPORT int32_t KELRPT_OUTCOME(char* message, size_t size) __asm__("\"KELRPT:OUTCOME\"");
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,8 @@ namespace kel::rt {
 namespace {
 thread_local std::optional<std::string> tFailure;
 thread_local std::optional<std::string> tUnshown;
+thread_local bool tProduced = false;
+thread_local std::optional<std::string> tNothing;
 }
 
 void noteFailure(std::string_view message, bool shown) {
@@ -16,9 +18,17 @@ std::optional<std::string> takeUnshownFailure() {
     tUnshown.reset();
     return r;
 }
+void noteProduced() { tProduced = true; }
+bool producedOutput() { return tProduced; }
+void noteNothing(std::string_view why) {
+    if (!tNothing) tNothing = std::string(why);
+}
+std::optional<std::string> notedNothing() { return tNothing; }
 void clearNotedFailure() {
     tFailure.reset();
     tUnshown.reset();
+    tProduced = false;
+    tNothing.reset();
 }
 
 }  // namespace kel::rt

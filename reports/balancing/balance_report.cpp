@@ -17,6 +17,7 @@
 #include "reports/balancing/balancing_totals.h"
 #include "reports/balancing/result_rows.h"
 #include "reports/plain_run/plain_run.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports {
 namespace {
@@ -84,6 +85,7 @@ protected:
         m.buttons = ui::OK;
         entry::Trace(variant().procedure + ": filer list refused: " + problem);
         ui::current().message(m);
+        rt::noteFailure(m.text);
         return ProcedureReturn();
     }
 
@@ -195,6 +197,7 @@ private:
         m.icon = ui::Icon::Stop;
         m.buttons = ui::OK;
         ui::current().message(m);
+        rt::noteFailure(m.text);
         setLocalResponse(RequestCancelled);
         return ProcedureReturn();
     }
@@ -310,6 +313,7 @@ private:
         m.icon = ui::Icon::Exclamation;
         m.buttons = ui::OK;
         ui::current().message(m);
+        rt::noteFailure(problem);  // the report printed, but the export it was asked for is missing
     }
 
     void FilerHeader() {

@@ -7,6 +7,7 @@
 #include "platform/dict/globals.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/ui.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports::balancing {
 
@@ -84,6 +85,7 @@ std::string BalancingExport::Close() {
         std::string& name = i == 0 ? federalName_ : stateName_;
         try {
             f->commit();
+            rt::noteProduced();
         } catch (const kel::Error& e) {
             messages += (messages.empty() ? "" : "||") + fileError(name, e.what());
             name.clear();

@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "reports/filing/filing_support.h"
 #include "reports/filing/maglog_report.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports::filing {
 
@@ -121,6 +122,7 @@ bool MagLogPrinter::CheckFieldCount() {
                     "Unable to process " + formName + " - too many fields." + "||Report cancelled, please contact:" + "|" +
                         "\t" + entry::SupportText(),
                     dict::SYSTEMID::RECORD.Caption, ui::Icon::Stop);
+        rt::noteFailure("Unable to process " + formName + " - too many fields.");
         return false;
     }
     for (std::size_t n = 0; n < FieldQueue.size(); ++n) BOXDESC[n + 1] = FieldQueue[n].DESCRIPTION;

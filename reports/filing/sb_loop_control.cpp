@@ -18,6 +18,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/ui/ui.h"
 #include "reports/filing/upload_texts.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports::upload {
 
@@ -35,7 +36,8 @@ LONG Now() { return loopClock().clock ? loopClock().clock() : rt::clock(); }
 
 constexpr std::string_view kName = "SBLoopControl";
 
-void Stop(const std::string& id, const std::string& text, bool plain = false) {
+// A message of the loop; Stop also ends the call as failed, Nothing as having nothing to produce.
+void Show(const std::string& id, const std::string& text, bool plain) {
     ui::Message m;
     m.id = id;
     if (!plain) {
@@ -47,6 +49,11 @@ void Stop(const std::string& id, const std::string& text, bool plain = false) {
     entry::Trace(std::string(kName) + ": " + text);
     ui::current().message(m);
 }
+void Stop(const std::string& id, const std::string& text, bool plain = false) {
+    Show(id, text, plain);
+    rt::noteFailure(text);
+}
+void Nothing(const std::string& id, const std::string& text) { Show(id, text, false); }
 
 // Step 3: the thread's UpSession record, read unless it holds the session already.
 bool LoadSession(LONG sessionID) {
@@ -104,7 +111,7 @@ void setLoopClock(LoopClock clock) { loopClock() = std::move(clock); }
 void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMode) {
     dict::GlobalResponse = dict::RequestCancelled;
     if (GLO::PassQueue.records() == 0) {
-        Stop("sbloop.norecs", std::string(kName) + ": No recs in PassQueue");
+        Nothing("sbloop.norecs", std::string(kName) + ": No recs in PassQueue");
         return;
     }
     const bool printerRun = PrinterMode != 0;

@@ -10,6 +10,7 @@
 #include "platform/dict/globals.h"
 #include "platform/ui/ui.h"
 #include "reports/plain_run/plain_run.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports::filing {
 
@@ -67,6 +68,7 @@ const bool kRegistered = [] {
 void StateQTRReport(KelRptStateQTRQueue* queue, BYTE detailFlag) {
     if (std::optional<std::string> refused = CheckStateQtrQueue(queue)) {
         ui::message("stateqtr.refused", *refused, dict::SYSTEMID::RECORD.Caption, ui::Icon::Stop);
+        rt::noteFailure(*refused);
         dict::GlobalResponse = dict::RequestCancelled;
         return;
     }

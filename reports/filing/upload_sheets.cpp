@@ -16,6 +16,7 @@
 #include "reports/filing/upload_texts.h"
 #include "reports/run/pdf_folder.h"
 #include "reports/plain_run/plain_run.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports::upload {
 
@@ -145,6 +146,7 @@ protected:
                      "\" gives no PDF file name in the PDF folder; no PDF was written.";
             m.icon = ui::Hand;
             ui::current().message(m);
+            rt::noteFailure(m.text);
             a.kind = AutomaticPdf::Kind::Refuse;
             return a;
         }
@@ -186,6 +188,7 @@ private:
         m.text = "UploadBulkTinSymmaryRpt - Unable to fetch " + std::to_string(FilterSessionID);
         m.icon = ui::Hand;
         ui::current().message(m);
+        rt::noteFailure(m.text);
         return "** Error ***";
     }
 

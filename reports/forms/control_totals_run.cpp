@@ -15,6 +15,7 @@
 #include "platform/glo/glo.h"
 #include "platform/ui/ui.h"
 #include "reports/forms/selection.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports {
 
@@ -103,6 +104,7 @@ BYTE ControlTotalsRun::Prepare() {
             m.icon = ui::Hand;
             m.buttons = ui::OK;
             ui::current().message(m);
+            rt::noteFailure(m.text);
             return ProcedureReturn();
         }
         FilterSessionID = JobParm.SessionID;

@@ -10,6 +10,7 @@
 #include "platform/glo/glo.h"
 #include "platform/ui/ui.h"
 #include "reports/forms/control_totals_run.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports {
 
@@ -182,6 +183,7 @@ BYTE ControlTotalsRun::GetFilerInfo() {
             m.icon = ui::Hand;
             m.buttons = ui::OK;
             ui::current().message(m);
+            rt::noteFailure(m.text);
             setLocalResponse(dict::RequestCancelled);
             return ProcedureReturn();
         }

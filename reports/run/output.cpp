@@ -10,6 +10,7 @@
 #include "platform/glo/glo.h"
 #include "platform/preview/preview.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
 #include "reports/run/report_run.h"
 
@@ -110,7 +111,10 @@ void ReportRun::WritePdfNow(const AutomaticPdf& target) {
         // The service-bureau loop takes a count in GLO:PassQueue to mean the file was written.
         entry::Trace(params_.procedureName + ": the PDF " + ThisPDF.FILENAME + " was not written");
         LocalResponse = RequestCancelled;
-    } else if (target.passCount) {
+    } else {
+        rt::noteProduced();
+    }
+    if (done != 0 && target.passCount) {
         if (GLO::PassQueue.pointer() != 0) {
             GLO::PassQueue.buffer.ID = *target.passCount;
             GLO::PassQueue.put();
@@ -154,6 +158,7 @@ void ReportRun::PreviewPath() {
     opts.helpTopic = params_.helpTopic;
     bool used = false;
     dict::GlobalResponse = static_cast<BYTE>(preview::PrintPreview(pages, 100, 0, *report_, opts, used));
+    rt::noteProduced();  // the pages were shown, whatever the previewer's answer
     PdfButtonUsed = used ? 1 : 0;
 
     if (dict::GlobalResponse == 1 && PdfButtonUsed) {
@@ -215,6 +220,7 @@ void ReportRun::PrintPath() {
     // times (FlushPreview), so the queue is not multiplied as well.
     if (report_->collate()) preview::HandleCopies(pages, std::max(1, SavedCopies));
     preview::FlushPreview(*report_);
+    rt::noteProduced();
     CleanUp();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dict/globals.h"
 #include "platform/reportengine/layout.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
 
 namespace kel::reports {
@@ -142,6 +143,7 @@ BYTE ReportRun::TotalsOverflowReported(const TotalsOverflow& e) {
     m.icon = ui::Hand;
     m.buttons = ui::OK;
     ui::current().message(m);
+    rt::noteFailure(m.text);
     LocalResponse = RequestCancelled;
     return ProcedureReturn();
 }

@@ -59,7 +59,7 @@ TEST_F(KelrptBalance, UsageAndRefusedRecords) {
     EXPECT_NE(r.err.find("CUTOFFDATE must be a whole number"), std::string::npos) << r.err;
     r = test::runKelrpt({"--headless", "balance", "941", parms(R"({"PROCFEDERAL": 1, "SQLSELECTFILERS": "1;2"})"), "--db", fixtures::connectTextOf(db_)});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("BalanceReport941: cancelled or refused"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("BalanceReport941: failed"), std::string::npos) << r.out;
 }
 
 TEST_F(KelrptBalance, HeadlessRunPrintsAndWritesTheExportFile) {

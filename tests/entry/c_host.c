@@ -15,6 +15,7 @@ typedef void (*DispatcherFn)(const char*, const char*, const char*);
 typedef void (*RunFn)(TypeRptJobParms*, const char*);
 typedef void (*StateFn)(void*, uint8_t);
 typedef void (*UploadFn)(int32_t, uint8_t, uint8_t, uint8_t);
+typedef int32_t (*OutcomeFn)(char*, size_t);
 
 static void* entry(void* lib, const char* name) {
     void* sym = dlsym(lib, name);
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
     RunFn run = (RunFn)entry(lib, "RunExtReport");
     StateFn state = (StateFn)entry(lib, "StateQTRReport");
     UploadFn upload = (UploadFn)entry(lib, "UploadSummaryRpt");
-    if (!init || !initDll || !kill || !dispatcher || !run || !state || !upload) return 4;
+    OutcomeFn outcome = (OutcomeFn)entry(lib, "KELRPT:OUTCOME");
+    if (!init || !initDll || !kill || !dispatcher || !run || !state || !upload || !outcome) return 4;
+    char text[256];
 
     init(NULL, NULL);
     printf("returned: KELRPT:INIT\n");
@@ -60,6 +63,11 @@ int main(int argc, char** argv) {
     printf("returned: RunExtReport without a record\n");
     dispatcher("NOSUCHCODE", "", "");
     printf("returned: KELRPT:DISPATCHER\n");
+    printf("outcome %d: %s\n", (int)outcome(text, sizeof text), text);
+    /* Cut to 21 bytes: the cut falls inside the two bytes of the letter O with diaeresis. */
+    dispatcher("NOSUCHC\xC3\x96" "DE", "", "");
+    printf("outcome %d: %s\n", (int)outcome(text, 22), text);
+    printf("outcome %d\n", (int)outcome(NULL, 0));
     dispatcher("MAGALL", "", "6,4294967302");
     printf("returned: KELRPT:DISPATCHER with a session out of range\n");
     state(NULL, 1);

@@ -66,9 +66,9 @@ TEST_F(HostCommands, AnEFileSessionTracesTheRequestAndEveryRun) {
         EXPECT_EQ(names.count(name), 1u) << name;
     for (const std::string& column : demo_columns::emptyColumns(reports)) ADD_FAILURE() << "no value in any row: " << column;
 
-    // A session without logs runs nothing.
+    // A session without logs runs nothing: nothing to produce.
     kel::test::Run none = runKelrpt({"--headless", "dispatch", "MAGALL", "10,7", "--db", db_});
-    ASSERT_EQ(none.status, 0) << none.err;
+    ASSERT_EQ(none.status, 3) << none.err;
     EXPECT_EQ(count(none.out, "RunExtReport:"), 0u);
 }
 
@@ -85,7 +85,7 @@ TEST_F(HostCommands, AWizardThatCannotFinishFailsTheCommand) {
 TEST_F(HostCommands, RunPrintsTheRecordAfterTheCall) {
     std::string job = write("efile.json", R"({"ReportMode":46,"FormType":2,"UseExtended":1,"SessionID":5001,"LogID":77})");
     kel::test::Run r = runKelrpt({"--headless", "run", job, "--db", db_});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 3) << r.err;  // session 5001 holds no form: nothing to produce
     EXPECT_NE(r.out.find("\"PrintCustomNotes\": 1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"SkipNotesEntry\": 1"), std::string::npos);
     EXPECT_NE(r.out.find("\"LogID\": 77"), std::string::npos);
@@ -113,7 +113,7 @@ TEST_F(HostCommands, RefusalsAndInputThatDoesNotFitFailTheCommandWithAMessage) {
         {{"dispatch", "RPTWIZ"}, "Invalid call in KelRpt: RPTWIZ"},
         {{"dispatch", "MAGALL", "6"}, "Invalid SessionRpt call (Form,SessionID): 6"},
         {{"dispatch", "MAGALL", "6,4294967302"}, "session 4294967302 is out of range"},
-        {{"dispatch", "SBRPT", "-2147483649"}, "upload session -2147483649 is out of range"},
+        {{"dispatch", "SBRPT", "-2147483649"}, "the upload session \"-2147483649\" is not a session number"},
         {{"run", huge}, "1e400"},
         {{"run", wide}, "SessionID must be a whole number (1e+20)"},
         {{"run", deep}, "nested deeper than 64 levels"},

@@ -10,7 +10,7 @@ TEST(Exports, EveryEntryIsFoundByItsExactName) {
     void* lib = ::dlopen(KELRPT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     for (const char* name : {"KELRPT:INIT", "KELRPT:INITDLL", "KELRPT:KILL", "KELRPT:DISPATCHER", "RunExtReport",
-                             "StateQTRReport", "UploadSummaryRpt", "UploadBulkTinSummaryRpt"}) {
+                             "StateQTRReport", "UploadSummaryRpt", "UploadBulkTinSummaryRpt", "KELRPT:OUTCOME"}) {
         ::dlerror();
         void* sym = ::dlsym(lib, name);
         EXPECT_NE(sym, nullptr) << name << ": " << (::dlerror() ? "not found" : "");
@@ -48,6 +48,9 @@ TEST(Exports, ACHostWithoutAnInterfaceGetsTheHeadlessDefaultAndEveryCallReturns)
               "returned: RunExtReport\n"
               "returned: RunExtReport without a record\n"
               "returned: KELRPT:DISPATCHER\n"
+              "outcome 1: Handler for \"NOSUCHCODE\" reports not done yet\n"
+              "outcome 1: Handler for \"NOSUCHC\n"
+              "outcome 1\n"
               "returned: KELRPT:DISPATCHER with a session out of range\n"
               "returned: StateQTRReport\n"
               "returned: UploadSummaryRpt\n"

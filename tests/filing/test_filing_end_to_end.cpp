@@ -207,12 +207,12 @@ TEST_F(FilingEndToEnd, FilerImpListsTheSessionsFilers) {
 
 TEST_F(FilingEndToEnd, FilerImpRefusesATextAndReportsAnEmptySession) {
     test::Run r = kelrpt(R"({"answers":[{"id":"dispatcher.filerimp.notnumber","button":"OK"}]})", {"dispatch", "FILERIMP", "5x"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(transcript().find("FILERIMP: the import session \\\"5x\\\" is not a session number."), std::string::npos) << transcript();
     EXPECT_TRUE(bands().empty());
     r = kelrpt(R"({"answers":[{"id":"report.askpreview","button":"Yes"},{"id":"report.nothing.preview","button":"OK"}]})",
                {"dispatch", "FILERIMP", "77"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(transcript().find("Nothing to Preview."), std::string::npos) << transcript();
     EXPECT_TRUE(pdfs().empty());
 }

@@ -101,7 +101,7 @@ TEST_F(HostFiler, APendingFormsRunPrintsTheChosenFilersForms) {
                                           " AND FormStatus = 0 AND COALESCE(Void, 0) = 0"));
         const std::string log = (dir_ / ("filer" + filer + ".jsonl")).string();
         kel::test::Run r = runMisc(2, {"--filer", filer}, log);
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.status, expected.empty() ? 3 : 0) << r.err;  // 3: no form, nothing to produce
         EXPECT_EQ(printedTins(log), expected);
         if (expected.empty()) continue;
         ++filersWithForms;
@@ -173,7 +173,7 @@ TEST_F(HostFiler, TaggedFormsRunPrintsTheTaggedFormsOfTheFiler) {
     EXPECT_EQ(printedTins(log), (std::multiset<std::string>{tin(forms[1])}));
 
     ASSERT_EQ(runKelrpt({"tags", "clear", "10", "Form1099Misc", "--db", db_}).status, 0);
-    ASSERT_EQ(runMisc(7, {"--filer", filer}, log).status, 0);
+    ASSERT_EQ(runMisc(7, {"--filer", filer}, log).status, 3);  // no form tagged: nothing to produce
     EXPECT_TRUE(printedTins(log).empty());
 
     // Records that do not exist, tables that are not the dictionary's, bad numbers.

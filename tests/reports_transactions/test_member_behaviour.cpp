@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+
+#include "platform/runtime/outcome.h"
 #include "reports/forms/form1099misc/form1099misc.h"
 #include "tests/reports_transactions/transaction_fixture.h"
 
@@ -230,9 +232,13 @@ TEST_F(MemberModes, TotalsBeyondTheirSlotEndTheRunWithoutOutput) {
         return kel::dict::Fields{{"Box1Amt", std::string(f == 2 ? "1.00" : "99999999999.99")}};
     });
     answer(R"([{"id":"glo.printoptions","fields":{"Output":"Preview"}},{"id":"report.totals.overflow","button":"OK"}])");
+    kel::rt::clearNotedFailure();
     dispatch("MAGQTRLOG", "9,5");
     EXPECT_EQ(prompts(), (std::vector<std::string>{"glo.printoptions", "report.totals.overflow"}));
     EXPECT_EQ(kel::dict::GlobalResponse, kel::dict::RequestCancelled);
+    // The request failed (its host exits 1), it did not merely find nothing.
+    EXPECT_EQ(kel::rt::notedFailure().value_or("").rfind("The report's totals are too large to be printed.", 0), 0u);
+    EXPECT_FALSE(kel::rt::producedOutput());
 }
 
 TEST_F(MemberModes, PreviewerButtonWritesThePdf) {

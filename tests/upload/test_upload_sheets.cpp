@@ -239,7 +239,8 @@ TEST_F(UploadSheet, ALinkInThePdfFolderUnderTheSheetsNameIsRefused) {
 namespace kel::test {
 namespace {
 
-// The host drives the exports by their names; its exit status follows the run's response.
+// The host drives the exports by their names; its exit status follows the call's outcome (a
+// session without logs has nothing to produce: 3).
 TEST_F(UploadSheet, HostCommandWritesTheSheetAndRunsTheLoopAfterIt) {
     dict::resetThreadFiles();
     // The host's printer spools into the user's folder under TMPDIR: the test's own folder.
@@ -249,7 +250,7 @@ TEST_F(UploadSheet, HostCommandWritesTheSheetAndRunsTheLoopAfterIt) {
         std::string args;
         const char* rc;
     };
-    for (const Case& c : {Case{"upload summary 5 --wizard", "rc=0"}, Case{"upload bulktin 77", "rc=1"},
+    for (const Case& c : {Case{"upload summary 5 --wizard", "rc=0"}, Case{"upload bulktin 77", "rc=3"},
                           Case{"upload summary five", "rc=2"}, Case{"upload neither 5", "rc=2"}}) {
         const std::string out = run(k + c.args + where);
         EXPECT_NE(out.find(c.rc), std::string::npos) << c.args << "\n" << out;

@@ -10,6 +10,7 @@
 #include "platform/runtime/dates.h"
 #include "reports/balancing/general/balancing_module.h"
 #include "reports/plain_run/plain_run.h"
+#include "platform/runtime/outcome.h"
 
 namespace kel::reports::balancing {
 
@@ -165,6 +166,7 @@ protected:
             m.text = "The Balancing Report could not be generated: the database refused its query.|" + *result.error;
             m.icon = kel::ui::Icon::Stop;
             kel::ui::current().message(m);
+            rt::noteFailure(m.text);
             setShowNoRecordsMessage(false);
             return ProcedureReturn();
         }
