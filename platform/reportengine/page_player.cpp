@@ -230,9 +230,20 @@ private:
         selectFont();
         c_.save();
         if (rect && (options & wmf::ETO_OPAQUE)) fillRect(rect[0], rect[1], rect[2], rect[3], dc_.bkColour);
-        if (rect && (options & wmf::ETO_CLIPPED)) {
-            rectPath(rect[0], rect[1], rect[2], rect[3]);
-            c_.clip();
+        // The clip rectangle, where the text's origin is (page units, before the text's own
+        // translation and rotation), and in device space.
+        const bool clipping = rect && (options & wmf::ETO_CLIPPED);
+        double clipL = 0, clipT = 0, clipR = 0, clipB = 0, devL = 0, devT = 0, devR = 0, devB = 0;
+        if (clipping) {
+            clipL = std::min(px(rect[0]), px(rect[2])), clipR = std::max(px(rect[0]), px(rect[2]));
+            clipT = std::min(py(rect[1]), py(rect[3])), clipB = std::max(py(rect[1]), py(rect[3]));
+            double cx[4] = {clipL, clipR, clipL, clipR}, cy[4] = {clipT, clipT, clipB, clipB};
+            devL = devT = 1e300, devR = devB = -1e300;
+            for (int k = 0; k < 4; ++k) {
+                c_.userToDevice(cx[k], cy[k]);
+                devL = std::min(devL, cx[k]), devR = std::max(devR, cx[k]);
+                devT = std::min(devT, cy[k]), devB = std::max(devB, cy[k]);
+            }
         }
         const FontExtents fe = c_.fontExtents();
 
@@ -249,8 +260,6 @@ private:
             width = c_.textAdvance(bytes);
         }
 
-        c_.translate(px(x), py(y));
-        if (dc_.font.escapement != 0) c_.rotate(-dc_.font.escapement * M_PI / 1800.0);
         double left = 0;
         if ((dc_.textAlign & wmf::TA_CENTER) == wmf::TA_CENTER) {
             left = -width / 2;
@@ -263,13 +272,39 @@ private:
         } else if (dc_.textAlign & wmf::TA_BOTTOM) {
             baseline = -fe.descent;
         }
+        // A text inside its clip rectangle is drawn without the clip (a PDF's text stays one run).
+        std::optional<TextInk> inkOf;
+        if (clipping) {
+            const double ox = px(x), oy = py(y);
+            bool inside = dc_.font.escapement == 0;
+            auto within = [&](double l, double t, double r, double b) {
+                constexpr double kSlack = 1e-6;
+                return ox + l >= clipL - kSlack && ox + r <= clipR + kSlack && oy + t >= clipT - kSlack &&
+                       oy + b <= clipB + kSlack;
+            };
+            if (inside && (dc_.bkMode == 2 || dc_.font.underline || dc_.font.strikeOut))
+                inside = within(left, baseline - fe.ascent, left + width, baseline + fe.descent);
+            if (inside) {
+                inkOf = c_.textInk(bytes);
+                const TextInk& ink = *inkOf;
+                inside = ink.width <= 0 || ink.height <= 0 ||
+                         within(left + ink.xBearing, baseline + ink.yBearing, left + ink.xBearing + ink.width,
+                                baseline + ink.yBearing + ink.height);
+            }
+            if (!inside) {
+                c_.rectangle(clipL, clipT, clipR - clipL, clipB - clipT);
+                c_.clip();
+            }
+        }
+        c_.translate(px(x), py(y));
+        if (dc_.font.escapement != 0) c_.rotate(-dc_.font.escapement * M_PI / 1800.0);
         if (dc_.bkMode == 2) {
             setColour(dc_.bkColour);
             c_.rectangle(left, baseline - fe.ascent, width, fe.ascent + fe.descent);
             c_.fill();
         }
         if (drawing_) {
-            const TextInk ink = c_.textInk(bytes);
+            const TextInk ink = inkOf ? *inkOf : c_.textInk(bytes);
             if (ink.width > 0 && ink.height > 0) {
                 double x0 = left + ink.xBearing, y0 = baseline + ink.yBearing, x1 = x0 + ink.width, y1 = y0 + ink.height;
                 double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
@@ -279,7 +314,12 @@ private:
                     t.left = std::min(t.left, cx[k]), t.right = std::max(t.right, cx[k]);
                     t.top = std::min(t.top, cy[k]), t.bottom = std::max(t.bottom, cy[k]);
                 }
-                drawing_->texts.push_back(std::move(t));
+                if (clipping && (t.left < devL || t.right > devR || t.top < devT || t.bottom > devB)) {
+                    t.clipped = true;
+                    t.left = std::max(t.left, devL), t.right = std::min(t.right, devR);
+                    t.top = std::max(t.top, devT), t.bottom = std::min(t.bottom, devB);
+                }
+                if (t.left < t.right && t.top < t.bottom) drawing_->texts.push_back(std::move(t));
             }
         }
         setColour(dc_.textColour);

@@ -29,12 +29,13 @@ void playPage(const WmfPage& page, Canvas& canvas, double width, double height);
 void playPageFile(const std::string& wmfPath, cairo_t* cr, double width, double height);
 
 // What a page draws, in the page's own units from its top left corner (thousandths of an inch for
-// the engine's pages): each text's ink extents measured with the fonts it is drawn in, each
-// straight line, each outlined rectangle (filled and pen-less ones, such as barcode bars, are
-// left out).
+// the engine's pages): each text's ink extents measured with the fonts it is drawn in (within the
+// text's clip rectangle: what shows of it), each straight line, each outlined rectangle (filled
+// and pen-less ones, such as barcode bars, are left out).
 struct DrawnText {
     std::string text;
     double left = 0, top = 0, right = 0, bottom = 0;
+    bool clipped = false;  // its clip rectangle cut some of its ink off
 };
 struct DrawnSegment {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -295,10 +295,23 @@ void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& fo
         flags = wmf::TA_RIGHT;
     }
     const std::uint16_t px = s16(x, "text x"), py = s16(box.top, "text y");
+    // A box with a width clips the text at its left and right edges. A box lower than the
+    // font's line still shows the line whole: the clip reaches down a line and a quarter.
+    const bool clipped = box.right > box.left;
+    std::uint16_t clip[4] = {};
+    if (clipped) {
+        clip[0] = s16(box.left, "text box left");
+        clip[1] = py;
+        clip[2] = s16(box.right, "text box right");
+        clip[3] = s16(std::max(box.bottom, box.top + (font.height * 5 + 3) / 4), "text box bottom");
+    }
     selectFont(font);
     setTextColour(colour);
     setTextAlign(flags);
-    Record(body_, wmf::META_EXTTEXTOUT, maxRecord_, 9 + bytes.size()).u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(0).bytes(bytes).end();
+    Record r(body_, wmf::META_EXTTEXTOUT, maxRecord_, 17 + bytes.size());
+    r.u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(clipped ? wmf::ETO_CLIPPED : 0);
+    if (clipped) r.u16(clip[0]).u16(clip[1]).u16(clip[2]).u16(clip[3]);
+    r.bytes(bytes).end();
     if (bytes.find(kPageCountMark) != std::string_view::npos) holdsPageCountMark_ = true;
 }
 

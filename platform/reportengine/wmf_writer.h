@@ -75,7 +75,9 @@ public:
     // Text at the top of `box`, aligned left, centred or right within the box's width. The
     // alignment is the record's own (TA_LEFT / TA_CENTER / TA_RIGHT on the box's left edge,
     // centre or right edge), so a reader with other font metrics still aligns it, and a text
-    // whose length changes later (the page-count mark) stays aligned.
+    // whose length changes later (the page-count mark) stays aligned. A box with a width
+    // clips the text at its left and right edges (ETO_CLIPPED); a box lower than a line and a
+    // quarter of the font clips a line and a quarter below its top, so a line shows whole.
     void text(const WmfBox& box, std::string_view utf8, const WmfFont& font, TextAlign align,
               Rgb colour = {});
 

@@ -171,6 +171,44 @@ TEST_F(PdfWriter, TheEmbeddedGlyphsDrawAsTheFontDoes) {
     EXPECT_NEAR(static_cast<double>(poppler), static_cast<double>(cairo), cairo * 0.15);
 }
 
+// A text wider than its box shows only inside the box, and the file keeps it whole: a reader
+// extracts, searches and copies the whole text; one that fits is written without a clip.
+TEST_F(PdfWriter, ATextWiderThanItsBoxShowsOnlyInsideIt) {
+    kel::re::WmfWriter w(8500, 11000);
+    const kel::re::WmfFont font = kel::re::WmfFont::fromPoints("Arial", 14);
+    w.text({1000, 1000, 2000, 1200}, "4500 NORTH MARTIN LUTHER KING JR BLVD", font, kel::re::TextAlign::Left);
+    w.text({1000, 2000, 2000, 2200}, "2/1/2024", font, kel::re::TextAlign::Left);
+    const std::string wmf = dir / "clip.wmf";
+    w.write(wmf);
+    letterPage(load(wmf));
+    const std::string pdf = write("clip.pdf");
+    const std::string text = run("pdftotext " + shq(pdf) + " -").output;
+    EXPECT_NE(text.find("4500 NORTH MARTIN LUTHER KING JR BLVD"), std::string::npos) << text;
+    EXPECT_NE(text.find("2/1/2024"), std::string::npos) << text;
+    const std::string content = run("qpdf --qdf --object-streams=disable " + shq(pdf) + " -").output;
+    std::size_t clips = 0;
+    for (std::size_t at = content.find(" re\nW n"); at != std::string::npos; at = content.find(" re\nW n", at + 1)) ++clips;
+    EXPECT_EQ(clips, 2u) << "the page's clip and the text's that runs over";
+    // At 100 dpi the box is 100..200 pixels wide; nothing of the street line right of it.
+    ASSERT_EQ(run("pdftoppm -r 100 -png -singlefile " + shq(pdf) + " " + shq(dir / "clip")).status, 0);
+    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "clip.png").c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    auto dark = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x);
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(dark(100, 95, 200, 125), 100);
+    EXPECT_EQ(dark(202, 95, 850, 125), 0);
+    cairo_surface_destroy(s);
+}
+
 // Document information, viewer settings and version as set; a document goes on after a write and
 // is written again with its new pages.
 TEST_F(PdfWriter, DocumentInformationVersionAndWritingAgain) {

@@ -154,6 +154,57 @@ TEST(PagePlayer, PdfPageHoldsSelectableText) {
     EXPECT_NE(fonts.str().find("LiberationMono"), std::string::npos) << fonts.str();
 }
 
+// A text wider than its box is cut at the box's edges, on whichever side it runs over; a text
+// that fits is drawn whole. At 100 dpi a page unit is a tenth of a pixel.
+TEST(PagePlayer, TextsStayInsideTheirBoxes) {
+    struct Case {
+        const char* what;
+        WmfBox box;
+        TextAlign align;
+        const char* text;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"left, too wide", {1000, 1000, 2000, 1150}, TextAlign::Left, "MMMMMMMMMMMM", true},
+        {"right, too wide", {5000, 2000, 6000, 2150}, TextAlign::Right, "MMMMMMMMMMMM", true},
+        {"centred, too wide", {3000, 3000, 4000, 3150}, TextAlign::Centre, "MMMMMMMMMMMM", true},
+        {"left, fits", {1000, 4000, 2000, 4150}, TextAlign::Left, "MM", false},
+        {"box lower than the line", {1000, 5000, 8000, 5050}, TextAlign::Left, "Jgypq", false},
+    };
+    ScratchDir dir;
+    WmfWriter w(8500, 11000);
+    const WmfFont font = WmfFont::fromPoints("Arial", 24);  // an M is 0.83 em: 277 units
+    for (const auto& c : cases) w.text(c.box, c.text, font, c.align);
+    const std::string wmf = dir.file("clip.wmf");
+    w.write(wmf);
+    renderPng(wmf, dir.file("clip.png"), 100);
+    Png img(dir.file("clip.png"));
+    ASSERT_TRUE(img.ok());
+    const PageDrawing drawn = measurePage(readWmfFile(wmf));
+    ASSERT_EQ(drawn.texts.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const int top = c.box.top / 10 - 5, bottom = c.box.top / 10 + 45;
+        EXPECT_GT(img.dark(c.box.left / 10, top, c.box.right / 10, bottom), 200) << "ink inside the box";
+        EXPECT_EQ(img.dark(0, top, c.box.left / 10 - 1, bottom), 0) << "none left of it";
+        EXPECT_EQ(img.dark(c.box.right / 10 + 1, top, 850, bottom), 0) << "none right of it";
+        const DrawnText& t = drawn.texts[i];
+        EXPECT_EQ(t.clipped, c.cut);
+        EXPECT_GE(t.left, c.box.left - 1e-6);
+        EXPECT_LE(t.right, c.box.right + 1e-6);
+        if (c.cut && c.align != TextAlign::Right) {
+            EXPECT_NEAR(t.right, c.box.right, 1e-6) << "cut at the right edge";
+        }
+        if (c.cut && c.align != TextAlign::Left) {
+            EXPECT_NEAR(t.left, c.box.left, 1e-6) << "cut at the left edge";
+        }
+        EXPECT_EQ(t.text, c.text);
+    }
+    // The descenders below a box lower than the line still show.
+    EXPECT_GT(img.dark(100, 520, 200, 540), 20);
+}
+
 // A page as another program might write it: one inch square at 1440 units per inch, drawn in
 // a window of 100 x 100 logical units, so at 100 dpi one logical unit is one pixel.
 TEST(PagePlayer, PlaysTheCommonRecordsOfForeignPages) {
