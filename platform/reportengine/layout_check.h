@@ -18,9 +18,9 @@
 //   ZIP code), in words of eight in a control of several lines. Static texts show as they
 //   stand. Hidden controls are shown too (a report may show them), except one in the place of a
 //   shown control: the two are alternatives, printed one at a time.
-// - The page player does not clip a text to its control. A control named in `clipped` shows
-//   only as much of its widest value as fits its own width: for a field whose widest value no
-//   sensible frame holds (a note of 255 characters), the caller says so by name.
+// - The page player clips a text at its control's left and right edges; the check looks at
+//   what shows. A control named in `clipped` is given only as much of its widest value as fits
+//   its own width.
 // - A fault is reported, one text each, when on one page of one band: the ink of two texts
 //   overlaps; a line crosses a text's ink; a text lies partly inside a frame (a box) and partly
 //   outside; or two check boxes touch or overlap. Barcodes and images are not looked at.

@@ -249,10 +249,10 @@ TEST(LayoutCheck, AnOverlappingLayoutFails) {
         {"kind": "box", "x": 0, "y": 0, "width": 1500, "height": 500},
         {"kind": "text", "x": 100, "y": 100, "width": 2800, "height": 150, "text": "Box 6: EIN of the employer past the frame"}]},
       "bands": [{"label": "?DETAILBAND", "kind": "detail", "height": 600, "controls": [
-        {"kind": "text", "x": 0, "y": 0, "width": 900, "height": 125, "text": "Box 11 is Sec 457 distribution"},
+        {"kind": "text", "x": 0, "y": 0, "width": 1100, "height": 125, "text": "Box 11 is Sec 457 distribution"},
         {"kind": "text", "x": 1000, "y": 0, "width": 900, "height": 125, "text": "Box 14: Other"},
         {"kind": "text", "x": 2100, "y": 0, "width": 300, "height": 125, "text": "1:"},
-        {"kind": "string", "label": "?AMOUNT", "x": 2200, "y": 0, "width": 900, "height": 125, "picture": "@n16.2", "use": "Amount", "align": "right"},
+        {"kind": "string", "label": "?AMOUNT", "x": 2150, "y": 0, "width": 950, "height": 125, "picture": "@n16.2", "use": "Amount", "align": "right"},
         {"kind": "line", "x": 4000, "y": 0, "width": 0, "height": 600},
         {"kind": "text", "x": 3600, "y": 200, "width": 1000, "height": 125, "text": "Across the rule"},
         {"kind": "check", "label": "?CHK1", "x": 5000, "y": 0, "width": 110, "height": 110, "use": "Chk1"},
@@ -274,27 +274,31 @@ TEST(LayoutCheck, AnOverlappingLayoutFails) {
 }
 
 // Text fields print every position of their picture at the widest character their values use: a
-// two-letter state code in a frame that holds "NY" but not "WV" runs into the state ID beside it;
-// a 19-character GIIN of capitals and digits runs past its frame into the next caption; a text
-// that holds digits only is measured in digits, so a TIN frame that holds eleven digits passes.
+// two-letter state code in a frame that reaches into the state ID's holds "NY" clear of it but
+// not "WV"; a 19-character GIIN of capitals and digits in a control wider than its frame runs
+// past the frame; a text that holds digits only is measured in digits, so a TIN frame that holds
+// eleven digits passes. Clipped at frames that stay clear of their neighbours, the same fields
+// fit.
 TEST(LayoutCheck, TextFieldsAreMeasuredAtTheirWidest) {
-    const auto file = kel::re::parseLayoutFile(R"({"module": "Test$Widest", "reports": {"P1$REPORT": {
+    const auto layoutOf = [](int stateWidth, int giinWidth) {
+        return kel::re::parseLayoutFile(R"({"module": "Test$Widest", "reports": {"P1$REPORT": {
       "paper": "letter", "body": {"x": 240, "y": 1000, "width": 8000, "height": 9000},
       "bands": [{"label": "?DETAILBAND", "kind": "detail", "height": 800, "controls": [
-        {"kind": "string", "label": "?SWSTATE", "x": 0, "y": 0, "width": 160, "height": 125, "picture": "@s2", "use": "F:SWState"},
+        {"kind": "string", "label": "?SWSTATE", "x": 0, "y": 0, "width": )" + std::to_string(stateWidth) + R"(, "height": 125, "picture": "@s2", "use": "F:SWState"},
         {"kind": "string", "label": "?SWSTATEID", "x": 170, "y": 0, "width": 944, "height": 125, "picture": "@s20", "use": "F:SWStateID"},
         {"kind": "box", "x": 0, "y": 200, "width": 1200, "height": 200},
-        {"kind": "string", "label": "?GIIN", "x": 20, "y": 240, "width": 1150, "height": 125, "picture": "@s19", "use": "F:RcpGIIN", "font": {"size": 7}},
+        {"kind": "string", "label": "?GIIN", "x": 20, "y": 240, "width": )" + std::to_string(giinWidth) + R"(, "height": 125, "picture": "@s19", "use": "F:RcpGIIN", "font": {"size": 7}},
         {"kind": "string", "label": "?RCPTIN", "x": 0, "y": 500, "width": 800, "height": 125, "picture": "@s11", "use": "F:RcpTIN"},
         {"kind": "text", "x": 850, "y": 500, "width": 600, "height": 125, "text": "Account:"}]}]}}})",
-                                               "Test$Widest");
-    const kel::re::ReportLayout& layout = file.reports.at(0);
-    const auto faults = kel::re::CheckLayout(layout);
+                                          "Test$Widest");
+    };
+    const auto file = layoutOf(220, 1300);
+    const auto faults = kel::re::CheckLayout(file.reports.at(0));
     EXPECT_TRUE(has(faults, "\" overlaps \"")) << "the state code runs into its state ID:" << listed(faults);
     EXPECT_TRUE(has(faults, "runs out of its frame")) << "the GIIN runs past its frame:" << listed(faults);
     EXPECT_FALSE(has(faults, "Account:")) << listed(faults);
-    // Shown only as far as their own frames hold them, the same fields fit.
-    EXPECT_TRUE(kel::re::CheckLayout(layout, {"?SWSTATE", "?SWSTATEID", "?GIIN"}).empty());
+    const auto clear = layoutOf(120, 1150);
+    EXPECT_TRUE(kel::re::CheckLayout(clear.reports.at(0)).empty()) << listed(kel::re::CheckLayout(clear.reports.at(0)));
 }
 
 }  // namespace
