@@ -57,6 +57,9 @@ TEST_F(ExitStatus, EveryRequestEndsWithTheStatusOfWhatItProduced) {
     const std::string pending = write("pending.json", R"({"ReportMode":2,"FormType":10,"UseExtended":1,"ReportOrder":24,"PreviewMode":1})");
     const std::string nothingPending = write("nothing.json", R"({"ReportMode":9,"FormType":10,"UseExtended":1,"ReportOrder":24,"PreviewMode":1,"SessionID":99999})");
     const std::string askPreview = write("ask.json", R"({"ReportMode":2,"FormType":10,"UseExtended":1,"ReportOrder":24,"PreviewMode":2})");
+    const std::string stateRows = write("rows.json", R"([{"FILERID":1,"EINTINSUBKEY":"11-1111111","STATE":"NY","RCPTIN":"123456789","TAXABLEWAGES":"10.00","QNO":1}])");
+    const std::string noRows = write("norows.json", "[]");
+    const std::string badState = write("badstate.json", R"([{"FILERID":1,"STATE":"N1","RCPTIN":"1"}])");
     const std::string cancelPreview = R"({"answers":[{"id":"report.askpreview","button":"Cancel"}]})";
     const std::string cancelWizard =
         R"({"answers":[{"id":"balancing.wizard.intro","button":"Cancel"},{"id":"balancing.wizard.cancel","button":"Yes"}]})";
@@ -74,8 +77,11 @@ TEST_F(ExitStatus, EveryRequestEndsWithTheStatusOfWhatItProduced) {
         {"FORMBRWS 258 is mode 2", {"dispatch", "FORMBRWS", "258", "--form-type", "10"}, "", 0, "", "RunExtReport: mode 2, form type 10"},
         {"a summary sheet reprinted", {"dispatch", "SBRPT", "2"}, "", 0, ""},
         {"balance previewed, export written", {"balance", "945", balanced}, "", 0, "", "BalanceReport945: completed"},
+        {"state quarterly rows previewed", {"stateqtr", stateRows, "--detail"}, "", 0, ""},
         // 1: a failure or refusal, with its message.
         {"unknown request", {"dispatch", "NOSUCHCODE"}, "", 1, "Handler for \"NOSUCHCODE\" reports not done yet"},
+        {"RPTWIZ", {"dispatch", "RPTWIZ"}, "", 1, "Invalid call in KelRpt: RPTWIZ"},
+        {"a state that is not two letters", {"stateqtr", badState}, "", 1, "row 1 has the state \"N1\", which is not two letters"},
         {"FILERIMP of a text", {"dispatch", "FILERIMP", "abc"}, "", 1, "the import session \"abc\" is not a session number"},
         {"SBRPT of a text", {"dispatch", "SBRPT", "abc"}, "", 1, "the upload session \"abc\" is not a session number"},
         {"a form type without a report", {"dispatch", "FORMBRWS", "2", "--form-type", "0"}, "", 1, "has not been created yet"},
@@ -91,6 +97,9 @@ TEST_F(ExitStatus, EveryRequestEndsWithTheStatusOfWhatItProduced) {
         {"UPLOOP, empty queue", {"dispatch", "UPLOOP", "000000000002"}, "", 3, "read as upload session 2"},
         {"transaction report, no log", {"dispatch", "MAGQTRLOG", "14,999"}, "", 3, "\"14,999\" read as form type 14 (1099-R), session 999"},
         {"no form of the session", {"run", nothingPending}, "", 3, "kelrpt: run " + nothingPending + ": nothing produced"},
+        {"no state quarterly row", {"stateqtr", noRows}, "", 3, "kelrpt: stateqtr: nothing produced"},
+        {"upload sheet of no session", {"upload", "summary", "77"}, "", 3, "kelrpt: UploadSummaryRpt: nothing produced",
+         "UploadSummaryRpt: session 77 not done"},
         {"preview question cancelled", {"run", askPreview}, cancelPreview, 3, "nothing produced"},
         {"balancing wizard cancelled", {"dispatch", "TOTALS"}, cancelWizard, 3, "kelrpt: dispatch TOTALS: nothing produced"},
         {"e-file log wizard, no log", {"dispatch", "MAGLOGTOT"}, noLogs, 3, "kelrpt: dispatch MAGLOGTOT: nothing produced"},
