@@ -43,11 +43,14 @@ bool isNumberText(const std::string& s) {
 }
 
 // The button that end of input presses: Cancel where it is shown (the flag, or a button labelled
-// "Cancel"), else the only button; 0 when the box shows several and none of them cancels.
+// "Cancel"), else "Close" (what closing the window does), else the only button; 0 when the box
+// shows several and none of them cancels.
 unsigned endOfInputButton(const Message& m, const std::vector<Button>& buttons) {
-    for (const auto& b : buttons)
-        if ((m.buttonTexts.empty() && b.value == Cancel) || (!m.buttonTexts.empty() && lower(plainLabel(b.label)) == "cancel"))
-            return b.value;
+    for (const char* name : {"cancel", "close"})
+        for (const auto& b : buttons)
+            if (m.buttonTexts.empty() ? std::string_view(name) == "cancel" && b.value == Cancel
+                                      : lower(plainLabel(b.label)) == name)
+                return b.value;
     return buttons.size() == 1 ? buttons.front().value : 0;
 }
 

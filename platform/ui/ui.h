@@ -314,9 +314,10 @@ public:
     // Asks on `out` and reads answers line by line from `in`; the progress bar goes to `bar`.
     // `pollFd` >= 0 is polled (without blocking) during progress for a line "c" that asks to
     // cancel; -1 never cancels. End of input is Cancel: it presses Cancel where a box or dialog
-    // shows one (a flag or a button labelled "Cancel"), else the only button, and cancels entry
-    // prompts; a box with several buttons and no Cancel then throws Unanswered. A number field,
-    // or a value its field's check refuses, is asked again with the reason.
+    // shows one (a flag or a button labelled "Cancel"), else "Close", else the only button, and
+    // cancels entry prompts; a box with several buttons and none of these throws Unanswered. A
+    // value a field does not take (not a number, refused by its check) is asked again with the
+    // reason.
     Terminal(std::istream& in, std::ostream& out, std::ostream& bar, int pollFd = -1,
              std::shared_ptr<Transcript> transcript = nullptr);
     // Standard input, standard error for questions and the bar, polling standard input.

@@ -58,7 +58,8 @@ TEST(Terminal, EndOfInputCancelsEntryAndPicksCancelWhereOffered) {
 }
 
 // End of input is Cancel wherever one is shown, also a wizard page's "Cancel" among its own
-// buttons; the only button of a box is pressed; several buttons and no Cancel answer nothing.
+// buttons, else Close; the only button of a box is pressed; several buttons and no Cancel answer
+// nothing.
 TEST(Terminal, EndOfInputIsCancel) {
     ui::Dialog page;
     page.id = "wizard.page";
@@ -74,6 +75,8 @@ TEST(Terminal, EndOfInputIsCancel) {
     okOnly.buttons = ui::OK;
     ui::Dialog printClose = okCancel;
     printClose.buttonTexts = "&Print|&Close";
+    ui::Dialog printNext = okCancel;
+    printNext.buttonTexts = "&Print|&Next Page";
     ui::Message retry;
     retry.id = "retry";
     retry.buttonTexts = "&Retry|&Cancel";
@@ -93,7 +96,8 @@ TEST(Terminal, EndOfInputIsCancel) {
         {"wizard page", page, 4u},
         {"OK and Cancel", okCancel, std::nullopt},
         {"OK only", okOnly, ui::OK},
-        {"Print and Close", printClose, 0u},
+        {"Print and Close", printClose, 2u},
+        {"Print and Next", printNext, 0u},
         {"Retry and Cancel", retry, 2u},
         {"information", info, ui::OK},
         {"Yes and No", question, 0u},
