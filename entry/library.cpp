@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/keldct.h"
 #include "platform/dict/managers.h"
@@ -25,8 +26,11 @@ struct LibraryState {
         ownErrors.Init(&kel::dict::ErrorStatusClass::ThisThread());
         errorsInUse = &ownErrors;
         debugLog.Init("KelRpt", 0, 50);
+        // A stored text read with a replacement character is one trace line.
+        kel::dict::setDataTrace([this](std::string_view line) { debugLog.Write(line, "", 1, 0, kel::dict::GLO::ShowDebug); });
     }
     ~LibraryState() {
+        kel::dict::setDataTrace(nullptr);
         debugLog.Kill();
         errorsInUse = nullptr;
     }

@@ -1,5 +1,6 @@
 #include "entry/warnings.h"
 
+#include "entry/library.h"
 #include "platform/dict/dict.h"
 #include "platform/runtime/halt.h"
 #include "platform/runtime/outcome.h"
@@ -31,16 +32,19 @@ std::string WarningErrorText() {
     const kel::dict::FileErrorInfo& e = kel::dict::lastError();
     std::string text;
     if (e.code == kel::dict::kDriverError)
-        text = clip(e.driverMessage) + " (" + clip(e.driverCode) + ")";
+        text = clip(e.driverMessage) + (clip(e.driverCode).empty() ? std::string() : " (" + clip(e.driverCode) + ")");
     else
         text = clip(e.message) + " (" + std::to_string(e.code) + ")";
-    if (text.size() > 150) text.resize(150);
-    return text;
+    return std::string(kel::rt::utf8Cut(text, 150));
 }
 
 kel::rt::LONG ShowWarning(kel::rt::LONG number, std::string_view text1In, std::string_view text2In) {
     const std::string error = WarningErrorText();
     const std::string text1 = clip(text1In);
+    // The statement the database refused goes to the debug log; the message shows the database's
+    // own text only.
+    if (const std::string& sql = kel::dict::lastError().statement; !sql.empty() && (number == 35 || number == 36))
+        DebugLog().Write("KelRpt:Warning " + std::to_string(number) + " " + error + ": the statement was: " + sql, "", 1, 0, 1);
     (void)text2In;  // no warning of this program shows the second text
     using kel::ui::Icon;
     const unsigned OK = kel::ui::OK;
@@ -73,16 +77,18 @@ kel::rt::LONG ShowWarning(kel::rt::LONG number, std::string_view text1In, std::s
         return static_cast<kel::rt::LONG>(show(30, "File Access Error",
                                                "File (" + text1 + ") could not be " + "opened.  Error: " + error + ".",
                                                Icon::Exclamation, OK, OK));
-    case 35:
-        return static_cast<kel::rt::LONG>(show(35, "Record Retrieval Error",
-                                               "Error: (" + error + ") attempting to access a " + "record from the " +
-                                                   text1 + " file.  Returning to " + "previous window.",
-                                               Icon::Exclamation, OK, OK));
-    case 36:
-        return static_cast<kel::rt::LONG>(show(36, "View Open Error",
-                                               "Error: (" + error + ") attempting to open the " +
-                                                   "current VIEW. Filter and Range Limits ignored.",
-                                               Icon::Exclamation, OK, OK));
+    case 35: {
+        const std::string text = "Error: (" + error + ") attempting to access a " + "record from the " + text1 +
+                                 " file.  Returning to " + "previous window.";
+        kel::rt::noteFailure(text);  // the rows end there: the run did not read what it was asked for
+        return static_cast<kel::rt::LONG>(show(35, "Record Retrieval Error", text, Icon::Exclamation, OK, OK));
+    }
+    case 36: {
+        const std::string text =
+            "Error: (" + error + ") attempting to open the " + "current VIEW. Filter and Range Limits ignored.";
+        kel::rt::noteFailure(text);
+        return static_cast<kel::rt::LONG>(show(36, "View Open Error", text, Icon::Exclamation, OK, OK));
+    }
     default:
         throw kel::Error("ShowWarning: warning " + std::to_string(number) + " is not a warning of this program");
     }

@@ -120,5 +120,8 @@ void initServer(const ConnectTarget& target);
 void traceStatement(std::string_view sql);
 ColumnDef makeColumn(std::string name, std::string declType);
 int setDriverError(int code, std::string driverCode, std::string what, std::string_view message);
+// The Version of the schema record as stored (an integer, or a text the server hands over), or
+// DictError naming `database`, the table, its row and the field when it is no LONG.
+std::int64_t schemaVersion(const Value& stored, const std::string& database);
 
 }  // namespace kel::dict::internal

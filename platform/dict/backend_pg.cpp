@@ -230,7 +230,8 @@ public:
                 throw DictError("database " + label_ + ": the schema record is missing");
             }
             std::string name = PQgetvalue(r, 0, 0);
-            int version = std::atoi(PQgetvalue(r, 0, 1));
+            const Value stored = PQgetisnull(r, 0, 1) ? Value() : Value(std::string(PQgetvalue(r, 0, 1)));
+            const std::int64_t version = schemaVersion(stored, "database " + label_);
             PQclear(r);
             if (name != "Quorvel")
                 throw DictError("database " + label_ + ": schema \"" + name + "\" is not this application's schema Quorvel");
@@ -388,6 +389,7 @@ private:
             code = setDriverError(kDriverError, "25", std::string(what),
                                   "it has " + std::to_string(marks) + " parameter marks but " +
                                       std::to_string(params.size()) + " values were given");
+            setErrorStatement(sql);
             return nullptr;
         }
         std::vector<std::string> texts(params.size());
@@ -424,6 +426,7 @@ private:
         // The cause first: a message box that shows the start of a long text still shows it.
         setError(kind, kind == kFileLocked ? "File Is Locked" : "File System Error", state,
                  "database " + label_ + ": " + m + " (" + std::string(what) + ")");
+        setErrorStatement(sql);
         code = kind;
         return nullptr;
     }

@@ -15,11 +15,13 @@ namespace kel::dict::internal {
 namespace {
 
 // Records SQLite's failure as the thread's last error (32 for busy/locked, else 90).
-int sqliteError(sqlite3* db, int rc, std::string_view what) {
+int sqliteError(sqlite3* db, int rc, std::string_view what, std::string_view sql) {
     int ext = db ? sqlite3_extended_errcode(db) : rc;
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     int code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? kFileLocked : kDriverError;
-    return setDriverError(code, std::to_string(ext), std::string(what), msg);
+    setDriverError(code, std::to_string(ext), std::string(what), msg);
+    setErrorStatement(sql);
+    return code;
 }
 
 void execOrThrow(sqlite3* db, const std::string& sql, const std::string& what) {
@@ -177,7 +179,8 @@ public:
         done_ = true;
         if (rc == SQLITE_DONE) return kRecordNotAvailable;
         failed_ = true;
-        return sqliteError(cache_->db(), rc, what_);
+        const char* sql = sqlite3_sql(st_);
+        return sqliteError(cache_->db(), rc, what_, sql ? sql : "");
     }
     int columnCount() const override { return sqlite3_column_count(st_); }
     ColumnDef column(int i) const override {
@@ -269,11 +272,15 @@ sqlite3* openAttached(const std::string& path) {
         const unsigned char* nameText = sqlite3_column_text(st, 0);
         bool versionNull = sqlite3_column_type(st, 1) == SQLITE_NULL;
         std::string name = nameText ? reinterpret_cast<const char*>(nameText) : "";
-        int version = sqlite3_column_int(st, 1);
+        Value stored;
+        if (sqlite3_column_type(st, 1) == SQLITE_INTEGER) stored = static_cast<std::int64_t>(sqlite3_column_int64(st, 1));
+        else if (sqlite3_column_type(st, 1) == SQLITE_FLOAT) stored = sqlite3_column_double(st, 1);
+        else if (!versionNull) stored = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
         sqlite3_finalize(st);
         if (!nameText || versionNull)
             throw DictError("database \"" + path + "\": dictionary table DctSchema, row 1: " +
                             (nameText ? "Version" : "SchemaName") + " is NULL");
+        const std::int64_t version = schemaVersion(stored, "database \"" + path + "\"");
         if (name != "Quorvel")
             throw DictError("database \"" + path + "\": schema \"" + name +
                             "\" is not this application's schema Quorvel");
@@ -390,7 +397,7 @@ public:
         if (changesSchema(sql)) cache_->schemaChanged();
         StatementCache::Node node = cache_->take(sql);
         if (!node) {
-            code = sqliteError(db_, sqlite3_errcode(db_), what);
+            code = sqliteError(db_, sqlite3_errcode(db_), what, sql);
             return nullptr;
         }
         sqlite3_stmt* st = node.mapped().st;
@@ -400,6 +407,7 @@ public:
                                   "it has " + std::to_string(sqlite3_bind_parameter_count(st)) +
                                       " parameter marks but " + std::to_string(params.size()) +
                                       " values were given");
+            setErrorStatement(sql);
             return nullptr;
         }
         bindAll(st, params);

@@ -78,7 +78,10 @@ void internal::setError(int code, std::string message, std::string driverCode,
     tError.message = std::move(message);
     tError.driverCode = std::move(driverCode);
     tError.driverMessage = std::move(driverMessage);
+    tError.statement.clear();
 }
+
+void internal::setErrorStatement(std::string_view sql) { tError.statement.assign(sql); }
 
 int internal::setDriverError(int code, std::string driverCode, std::string what, std::string_view message) {
     setError(code, code == kFileLocked ? "File Is Locked" : "File System Error", std::move(driverCode),

@@ -74,6 +74,9 @@ struct FileErrorInfo {
     std::string message;
     std::string driverCode;
     std::string driverMessage;
+    // The SQL text of the statement that failed, for the debug log (empty when none): never part
+    // of the messages, which name what ran ("view of Form1099R", "statement") instead.
+    std::string statement;
 };
 const FileErrorInfo& lastError();
 void clearError();
@@ -112,6 +115,11 @@ std::string parseConnectString(std::string_view connectText);
 // Called with the text of every statement just before it is sent to the database, on the thread
 // that sends it (for traces and tests; nullptr: none). Process-wide; set it while no report runs.
 void setStatementTrace(std::function<void(std::string_view sql)> trace);
+
+// Called with one line naming table, row and field for every stored text that is read with a
+// replacement character because it is not valid UTF-8 (nullptr: none). Process-wide; set it
+// while no report runs.
+void setDataTrace(std::function<void(std::string_view line)> trace);
 
 struct ColumnDef {
     std::string name;      // as the schema spells it ("RcpTIN")

@@ -31,10 +31,19 @@ inline bool equalNoCase(std::string_view a, std::string_view b) {
 std::uint64_t threadFilesGeneration();
 void setError(int code, std::string message, std::string driverCode = {},
               std::string driverMessage = {});
+// The SQL text of the statement the last error of this thread is about (setError clears it).
+void setErrorStatement(std::string_view sql);
 // The SQL value of a record field (amount fields scaled to integers).
 Value storedValue(const ColumnDef& c, const Value& v);
-// Fills `rec` (laid out for `columns`) from the row; `first` is the first column of the row.
-void readRow(const Rows& rows, int first, Record& rec);
+// Fills `rec` (laid out for `columns`) from the row; `first` is the first column of the row (a
+// table's read has its row number in column 0 before it). A stored value that its field cannot
+// hold (a number past the field's type or digits, a text that is no number in a number field) is
+// refused: kDriverError, lastError() naming the table, the row (its primary column) and the field
+// and why; without `table` it names a statement's result, its row by `ordinal`. A stored text that is not valid UTF-8 is
+// read with U+FFFD in place of each bad byte and one line to the data trace (setDataTrace).
+int readRow(const Rows& rows, int first, Record& rec, const TableDef* table, std::int64_t ordinal = 0);
+// Why the stored value `v` does not fit the field `c`, or empty when it fits.
+std::string unfitValue(const ColumnDef& c, const Value& v);
 // A quoted SQL identifier.
 std::string quoteId(std::string_view name);
 // The demo's small upload session and its bulk TIN-matching session (demo_upload.cpp).

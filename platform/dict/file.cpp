@@ -13,6 +13,7 @@ using internal::upper;
 struct File::Cursor {
     std::unique_ptr<internal::Rows> rows;
     bool passThrough = false;  // rows of a statement sent with sql()
+    std::int64_t rowsRead = 0;
 };
 
 class FileRegistry {
@@ -181,8 +182,11 @@ int File::next() {
     }
     int rc = cursor_->rows->next();
     if (rc == kNoError) {
-        internal::readRow(*cursor_->rows, cursor_->passThrough ? 0 : 1, record_);
-        return kNoError;
+        const int read = cursor_->passThrough ? internal::readRow(*cursor_->rows, 0, record_, nullptr, ++cursor_->rowsRead)
+                                              : internal::readRow(*cursor_->rows, 1, record_, def_);
+        if (read == kNoError) return kNoError;
+        cursor_.reset();
+        return read;
     }
     if (rc == kRecordNotAvailable) {
         internal::setError(kRecordNotAvailable, "Record Not Available");
@@ -209,10 +213,7 @@ int File::fetch(std::string_view key) {
     auto rows = read(q, params, "GET(" + def_->name + ")", code);
     if (!rows) return code;
     int rc = rows->next();
-    if (rc == kNoError) {
-        internal::readRow(*rows, 1, record_);
-        return kNoError;
-    }
+    if (rc == kNoError) return internal::readRow(*rows, 1, record_, def_);
     if (rc == kRecordNotAvailable) {
         internal::setError(kRecordNotFound, "Record Not Found");
         return kRecordNotFound;
@@ -292,7 +293,7 @@ int File::sql(std::string_view statement, std::vector<Value> params) {
     cursor_ = std::make_unique<Cursor>();
     cursor_->passThrough = true;
     int code = kNoError;
-    cursor_->rows = read(text, internal::bound(params), "statement \"" + text + "\"", code);
+    cursor_->rows = read(text, internal::bound(params), "statement", code);
     if (!cursor_->rows) {
         cursor_.reset();
         return code;

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "platform/dict/dict.h"
 #include "platform/dict/backend.h"
 #include "platform/dict/dict_internal.h"
+#include "platform/runtime/values.h"
 
 namespace kel::dict {
 
@@ -252,8 +255,144 @@ void Record::clear() {
 
 Value internal::storedValue(const ColumnDef&, const Value& v) { return v; }
 
-void internal::readRow(const Rows& rows, int first, Record& rec) {
-    for (std::size_t i = 0; i < rec.size(); ++i) rows.read(first + static_cast<int>(i), rec.slot(i));
+namespace {
+
+std::mutex gDataTraceMutex;
+std::function<void(std::string_view)> gDataTrace;
+
+std::string valueText(const Value& v) {
+    if (auto p = std::get_if<std::int64_t>(&v)) return std::to_string(*p);
+    if (auto s = std::get_if<std::string>(&v)) return "\"" + std::string(rt::utf8First(rt::utf8Valid(*s), 40)) + "\"";
+    if (auto d = std::get_if<double>(&v)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", *d);
+        return buf;
+    }
+    return "NULL";
+}
+
+struct WholeRange {
+    std::int64_t low, high;
+    const char* type;
+};
+
+// The whole numbers a field of the runtime's integer types holds; false for a type without a bound
+// of its own (a 64-bit integer, an expression).
+bool wholeRange(const ColumnDef& c, WholeRange& r) {
+    switch (c.kind) {
+    case ColumnDef::Kind::Date:
+    case ColumnDef::Kind::Time: r = {INT32_MIN, INT32_MAX, "LONG"}; return true;
+    case ColumnDef::Kind::Integer: {
+        const std::string t = internal::upper(c.declType);
+        if (t == "TINYINT") r = {0, 255, "BYTE"};
+        else if (t == "SMALLINT") r = {INT16_MIN, INT16_MAX, "SHORT"};
+        else if (t == "INTEGER" || t == "INT") r = {INT32_MIN, INT32_MAX, "LONG"};
+        else return false;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
+std::int64_t internal::schemaVersion(const Value& stored, const std::string& database) {
+    const ColumnDef version = internal::makeColumn("Version", "INTEGER");
+    const std::string why =
+        std::holds_alternative<std::monostate>(stored) ? std::string("the value is NULL") : unfitValue(version, stored);
+    if (!why.empty()) throw DictError(database + ": dictionary table DctSchema, row 1, field Version: " + why);
+    if (auto n = std::get_if<std::int64_t>(&stored)) return *n;
+    return rt::Decimal::parse(std::get<std::string>(stored)).toInt64();
+}
+
+void setDataTrace(std::function<void(std::string_view line)> trace) {
+    std::lock_guard<std::mutex> lock(gDataTraceMutex);
+    gDataTrace = std::move(trace);
+}
+
+std::string internal::unfitValue(const ColumnDef& c, const Value& v) {
+    if (c.declType.empty() || std::holds_alternative<std::monostate>(v)) return {};
+    if (c.kind == ColumnDef::Kind::Text || c.kind == ColumnDef::Kind::Real) return {};
+    if (std::holds_alternative<double>(v)) return valueText(v) + " is not a whole number";
+    std::int64_t n = 0;
+    if (std::holds_alternative<std::string>(v)) {
+        // The server back end hands over some numbers as their text: read as the field would.
+        const std::string& s = std::get<std::string>(v);
+        rt::Decimal d;
+        try {
+            d = rt::Decimal::parse(s);
+        } catch (const kel::Error&) {
+            return valueText(v) + " is not a number";
+        }
+        if (c.kind == ColumnDef::Kind::Amount) {
+            if (c.size <= 0 || c.size >= 19) return {};
+            try {
+                (void)d.fit(c.size, c.places);
+            } catch (const kel::Error&) {
+                return valueText(v) + " does not fit its DECIMAL(" + std::to_string(c.size) + "," +
+                       std::to_string(c.places) + ") field";
+            }
+            return {};
+        }
+        if (d.round(0) != d) return valueText(v) + " is not a whole number";
+        try {
+            n = d.toInt64();
+        } catch (const kel::Error&) {
+            return valueText(v) + " does not fit a 64-bit integer";
+        }
+    } else {
+        n = std::get<std::int64_t>(v);
+    }
+    if (c.kind == ColumnDef::Kind::Amount && std::holds_alternative<std::int64_t>(v)) {
+        if (c.size <= 0 || c.size >= 19) return {};
+        const __int128 limit = pow10(c.size);
+        if (n >= limit || n <= -limit)
+            return rt::Decimal::fromScaled(n, c.places).toString() + " does not fit its DECIMAL(" + std::to_string(c.size) +
+                   "," + std::to_string(c.places) + ") field";
+        return {};
+    }
+    WholeRange r{};
+    if (!wholeRange(c, r) || (n >= r.low && n <= r.high)) return {};
+    return std::to_string(n) + " does not fit its " + r.type + " field (" + std::to_string(r.low) + " to " +
+           std::to_string(r.high) + ")";
+}
+
+int internal::readRow(const Rows& rows, int first, Record& rec, const TableDef* table, std::int64_t ordinal) {
+    const auto& fields = rec.fields();
+    for (std::size_t i = 0; i < rec.size(); ++i) {
+        Value& slot = rec.slot(i);
+        rows.read(first + static_cast<int>(i), slot);
+        const ColumnDef& c = fields[i];
+        auto where = [&] {
+            // A table's rows are named by their primary column (else by the row number the read
+            // has in its column 0), a statement's by their place in its result.
+            if (!table) return "statement result, row " + std::to_string(ordinal) + ", field " + c.name;
+            const int key = table->primaryColumn.empty() ? -1 : rec.find(table->primaryColumn);
+            const Value id = key >= 0 ? rows.value(first + key) : rows.value(0);
+            const std::string row =
+                std::holds_alternative<std::int64_t>(id) ? std::to_string(std::get<std::int64_t>(id)) : valueText(id);
+            return table->name + ", row " + row + ", field " + c.name;
+        };
+        if (c.kind == ColumnDef::Kind::Text) {
+            auto s = std::get_if<std::string>(&slot);
+            if (!s) continue;
+            bool changed = false;
+            std::string valid = rt::utf8Valid(*s, &changed);
+            if (!changed) continue;
+            *s = std::move(valid);
+            std::function<void(std::string_view)> trace;
+            {
+                std::lock_guard<std::mutex> lock(gDataTraceMutex);
+                trace = gDataTrace;
+            }
+            if (trace) trace(where() + ": the stored text is not valid UTF-8; read as \"" + *s + "\"");
+            continue;
+        }
+        std::string why = unfitValue(c, slot);
+        if (why.empty()) continue;
+        return internal::setDriverError(kDriverError, "", where(), why);
+    }
+    return kNoError;
 }
 
 std::shared_ptr<const Record::Layout> internal::Rows::layout() const {

@@ -7,6 +7,7 @@ namespace kel::dict {
 
 struct StatementFile::Stmt {
     std::unique_ptr<internal::Rows> rows;
+    std::int64_t rowsRead = 0;
 };
 
 StatementFile::StatementFile() = default;
@@ -23,7 +24,7 @@ int StatementFile::run(std::string_view statement, std::vector<Value> params) {
     std::string text = db.conn().rewrite(statement);
     auto s = std::make_unique<Stmt>();
     int code = kNoError;
-    s->rows = db.conn().query(text, internal::bound(params), "statement \"" + text + "\"", code);
+    s->rows = db.conn().query(text, internal::bound(params), "statement", code);
     if (!s->rows) return code;
     record_ = Record(s->rows->layout());
     stmt_ = std::move(s);
@@ -43,8 +44,10 @@ int StatementFile::next() {
     }
     int rc = stmt_->rows->next();
     if (rc == kNoError) {
-        internal::readRow(*stmt_->rows, 0, record_);
-        return kNoError;
+        const int read = internal::readRow(*stmt_->rows, 0, record_, nullptr, ++stmt_->rowsRead);
+        if (read == kNoError) return kNoError;
+        stmt_.reset();
+        return read;
     }
     if (rc == kRecordNotAvailable) {
         internal::setError(kRecordNotAvailable, "Record Not Available");

@@ -537,7 +537,7 @@ int View::open() {
     std::string q = conn().rewrite(impl_->statement());
     auto values = impl_->values();
     int code = kNoError;
-    impl_->rows = conn().query(q, values, "view \"" + q + "\"", code);
+    impl_->rows = conn().query(q, values, "view of " + impl_->a.def->name, code);
     return code;
 }
 
@@ -555,10 +555,13 @@ int View::next() {
             impl_->fileB = impl_->b.def ? &file(impl_->b.def->name) : nullptr;
             impl_->filesGeneration = internal::threadFilesGeneration();
         }
-        internal::readRow(*impl_->rows, 1, impl_->fileA->record());
-        if (impl_->fileB)
-            internal::readRow(*impl_->rows, 1 + static_cast<int>(impl_->a.def->columns.size()), impl_->fileB->record());
-        return kNoError;
+        int read = internal::readRow(*impl_->rows, 1, impl_->fileA->record(), impl_->a.def);
+        if (read == kNoError && impl_->fileB)
+            read = internal::readRow(*impl_->rows, 1 + static_cast<int>(impl_->a.def->columns.size()),
+                                     impl_->fileB->record(), impl_->b.def);
+        if (read == kNoError) return kNoError;
+        close();
+        return read;
     }
     if (rc == kRecordNotAvailable) {
         internal::setError(kRecordNotAvailable, "Record Not Available");

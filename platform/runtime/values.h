@@ -3,13 +3,15 @@
 // (DECIMAL(n,p) is in decimal.h; dates and times, LONG day and clock numbers, in dates.h.)
 //
 // String<N> is STRING(N): exactly N bytes, blank padded, no terminator.
-// - Assigning a longer text cuts it to N characters; a shorter one is padded with blanks.
+// - Assigning a longer text cuts it to the characters that fit in N bytes, never inside a UTF-8
+//   character (the bytes left over are blanks); a shorter one is padded with blanks.
 // - Comparison is the runtime's: the shorter side is taken as padded with blanks, so trailing
 //   blanks never matter ("ABC" == "ABC   ") and a character below blank sorts first.
 // - clip() is the text without trailing blanks; view() is all N characters.
 //
 // CString<N> is CSTRING(N): N bytes holding at most N-1 characters and a terminating NUL.
-// - Assigning a longer text cuts it to N-1 characters; a text with a NUL stops at the NUL.
+// - Assigning a longer text cuts it to the characters that fit in N-1 bytes, never inside a UTF-8
+//   character; a text with a NUL stops at the NUL.
 // - Comparisons are the same blank-padded comparison as for String<N>.
 //
 // Both are trivially copyable with sizeof == N, so they may sit in packed records that cross the
@@ -38,6 +40,25 @@ using REAL = double;
 std::strong_ordering compareBlankPadded(std::string_view a, std::string_view b);
 // The text without trailing blanks.
 std::string_view clipText(std::string_view text);
+
+// Texts are UTF-8. The length of the longest start of `text` of at most `maxBytes` bytes that does
+// not end inside a character (a byte sequence that is no UTF-8 character is cut as bytes).
+std::size_t utf8CutLengthSlow(std::string_view text, std::size_t maxBytes);
+inline std::size_t utf8CutLength(std::string_view text, std::size_t maxBytes) {
+    return text.size() <= maxBytes ? text.size() : utf8CutLengthSlow(text, maxBytes);
+}
+// That start of `text`.
+inline std::string_view utf8Cut(std::string_view text, std::size_t maxBytes) {
+    return text.substr(0, utf8CutLength(text, maxBytes));
+}
+// The first `count` characters of `text` (all of it when it has fewer); a byte that starts no
+// UTF-8 character counts as one.
+std::string_view utf8First(std::string_view text, std::size_t count);
+// The number of characters of `text`, counted as utf8First counts them.
+std::size_t utf8Length(std::string_view text);
+// The text with every byte sequence that is no UTF-8 character replaced by U+FFFD; `changed`
+// (when given) tells whether there was one.
+std::string utf8Valid(std::string_view text, bool* changed = nullptr);
 
 template <std::size_t N>
 class String {
@@ -69,7 +90,7 @@ public:
 
 private:
     void assign(std::string_view text) {
-        std::size_t n = std::min(text.size(), N);
+        std::size_t n = utf8CutLength(text, N);
         if (n != 0) std::memcpy(chars_.data(), text.data(), n);  // a default string_view has a null data()
         std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(n), chars_.end(), ' ');
     }
@@ -111,7 +132,7 @@ public:
 
 private:
     void assign(std::string_view text) {
-        std::size_t n = std::min({text.size(), N - 1, text.find('\0')});
+        std::size_t n = utf8CutLength(text.substr(0, std::min(text.size(), text.find('\0'))), N - 1);
         if (n != 0) std::memcpy(chars_.data(), text.data(), n);  // a default string_view has a null data()
         std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(n), chars_.end(), '\0');
     }

@@ -31,7 +31,13 @@ const CategoryLine kCategoryLines[] = {
     {56, {43, 44, 45, 46, 49, 49}, "Corr Difference filed On or After", nullptr},
 };
 
-std::string amount(const rt::Decimal& v) { return rt::formatPicture("N$(19.2)", v); }
+// An amount wider than its picture ends the run with the totals message: never a field of '#'.
+std::string amount(const rt::Decimal& v) {
+    std::string text = rt::formatPicture("N$(19.2)", v);
+    if (text.find_first_not_of('#') == std::string::npos)
+        throw rt::DecimalOverflow("the export amount " + v.toString() + " does not fit its picture N$(19.2)");
+    return text;
+}
 std::string day(rt::LONG d) { return std::string(rt::clipText(rt::formatPicture("d2-", static_cast<int64_t>(d)))); }
 
 std::string fileError(const std::string& name, const std::string& why) {
@@ -105,7 +111,7 @@ void BalancingExport::line(std::vector<std::string> fields) {
     for (std::size_t i = 0; i < count; ++i) {
         std::string& f = fields[i];
         const std::size_t width = report_ == ReportKind::R941 ? k941[i] : k945[i];
-        if (f.size() > width) f.resize(width);
+        f.resize(rt::utf8CutLength(f, width));
         for (char& c : f)
             if (c == '\t' || c == '\r' || c == '\n') c = ' ';
         if (i) out += '\t';

@@ -7,6 +7,8 @@
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/picture.h"
+#include "reports/run/totals.h"
 #include "platform/ui/ui.h"
 #include "reports/filing/filing_support.h"
 #include "reports/filing/maglog_report.h"
@@ -217,6 +219,12 @@ MagLogPrinter::Step MagLogPrinter::ProcessLogRecord() {
 }
 
 void MagLogPrinter::PrintClosingBands() {
+    // The report totals print with 14 positions: a count wider than that is refused before any
+    // closing band, never printed as '#'.
+    for (const auto& [what, count] : {std::pair<const char*, std::int64_t>{"Total Forms", GTotalForms_},
+                                      std::pair<const char*, std::int64_t>{"Total Filers", GTotalFilers_}})
+        if (rt::formatPicture("@n14", count).find_first_not_of('#') == std::string::npos)
+            throw TotalsOverflow(std::string(what) + ": " + std::to_string(count) + " does not fit 14 positions");
     PrintTotals(kFormEinTotals.band, kFormEinTotals.prefix, BOXTOTAL3);
     PrintTotals(kFormTotals.band, kFormTotals.prefix, BOXTOTAL2);
     for (auto& d : BOXDESC) d.clear();

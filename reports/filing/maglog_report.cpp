@@ -38,7 +38,11 @@ protected:
     }
     void ReportOpening() override { printer_.Attach(report()); }
     BYTE DetailStep() override {
-        if (printer_.ProcessLogRecord() == MagLogPrinter::Step::TooManyFields) return ProcedureReturn();
+        try {
+            if (printer_.ProcessLogRecord() == MagLogPrinter::Step::TooManyFields) return ProcedureReturn();
+        } catch (const rt::DecimalOverflow& e) {
+            return TotalsOverflowReported(TotalsOverflow(e.what()));
+        }
         return 0;
     }
     void WindowClosing() override {
@@ -48,7 +52,13 @@ protected:
     }
     BYTE EndOfData() override {
         if (!reportOpen()) OpenReport();
-        printer_.PrintClosingBands();  // also after a cancel and when no log qualified
+        try {
+            printer_.PrintClosingBands();  // also after a cancel and when no log qualified
+        } catch (const TotalsOverflow& e) {
+            return TotalsOverflowReported(e);
+        } catch (const rt::DecimalOverflow& e) {
+            return TotalsOverflowReported(TotalsOverflow(e.what()));
+        }
         if (printer_.GTotalForms() == 0) {
             ui::message("maglog.nologs", "No Logs were found that meet your criteria.", dict::SYSTEMID::RECORD.Caption,
                         ui::Icon::Exclamation);

@@ -62,7 +62,8 @@ public:
     // The cancelled band.
     void PrintCancelled();
 
-    LONG GTotalForms() const { return GTotalForms_; }
+    // Counts add in 64 bits: the payee counts of many logs pass a LONG.
+    std::int64_t GTotalForms() const { return GTotalForms_; }
     LONG GTotalFilers() const { return GTotalFilers_; }
 
 private:
@@ -79,7 +80,8 @@ private:
     std::vector<std::string> BOXDESC = std::vector<std::string>(kAmountColumns + 1);
     std::vector<FieldQueueEntry> FieldQueue;
     std::string Header1Str, Header2Str, CurrentFormName, SessionStatus;
-    LONG MagLogID = 0, GTotalForms_ = 0, GTotalFilers_ = 0;
+    LONG MagLogID = 0, GTotalFilers_ = 0;
+    std::int64_t GTotalForms_ = 0;
     std::string FormattedFilerTIN;
     BYTE CurFormType = 0, LastFormType = 0;
     std::string LastEIN, LastPCode;

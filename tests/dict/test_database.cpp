@@ -170,6 +170,10 @@ TEST(Database, RefusesHostileDictionaryRowsNamingTheRow) {
     const Case cases[] = {
         {"UPDATE DctSchema SET SchemaName = NULL", "DctSchema, row 1: SchemaName is NULL"},
         {"UPDATE DctSchema SET Version = NULL", "DctSchema, row 1: Version is NULL"},
+        {"UPDATE DctSchema SET Version = 4294967297",
+         "DctSchema, row 1, field Version: 4294967297 does not fit its LONG field (-2147483648 to 2147483647)"},
+        {"UPDATE DctSchema SET Version = 'abc'", "DctSchema, row 1, field Version: \"abc\" is not a number"},
+        {"UPDATE DctSchema SET Version = 1.5", "DctSchema, row 1, field Version: 1.5 is not a whole number"},
         {"INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (900, NULL, 'NUL')",
          "DctTables, row 900: TableName is NULL"},
         {"INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (901, 'Filers2', NULL)",

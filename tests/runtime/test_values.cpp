@@ -65,3 +65,46 @@ TEST(Values, AnEmptyDefaultTextAssignsCleanly) {
     EXPECT_EQ(s.view(), "    ");
     EXPECT_EQ(c.view(), "");
 }
+
+// "é" is 2 bytes, "€" 3 and "😀" 4: a text cut to a field's bytes keeps whole characters only.
+TEST(Values, TextsAreCutByCharacters) {
+    struct Case {
+        std::string_view text;
+        std::string_view string4;   // String<4>::view()
+        std::string_view cstring4;  // CString<4>::view(), 3 bytes at most
+    };
+    const Case cases[] = {
+        {"abcdef", "abcd", "abc"},
+        {"abc\xC3\xA9", "abc ", "abc"},           // abcé: the é would start in byte 4
+        {"ab\xC3\xA9x", "ab\xC3\xA9", "ab"},      // abéx: the é fits String<4>, not CString<4>
+        {"a\xE2\x82\xAC" "b", "a\xE2\x82\xAC", "a"},  // a€b
+        {"\xF0\x9F\x98\x80z", "\xF0\x9F\x98\x80", ""},  // 😀z
+        {"ab\xE9xyz", "ab\xE9x", "ab\xE9"},         // not UTF-8: cut as bytes
+        {"\x80\x80\x80\x80\x80", "\x80\x80\x80\x80", "\x80\x80\x80"},
+    };
+    for (const Case& c : cases) {
+        String<4> s = c.text;
+        CString<4> z = c.text;
+        EXPECT_EQ(s.view(), c.string4) << c.text;
+        EXPECT_EQ(z.view(), c.cstring4) << c.text;
+    }
+    EXPECT_EQ(kel::rt::utf8Cut("ab\xC3\xA9", 3), "ab");
+    EXPECT_EQ(kel::rt::utf8First("\xC3\xA9t\xC3\xA9s", 3), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(kel::rt::utf8Length("\xC3\xA9t\xC3\xA9s"), 4U);
+}
+
+TEST(Values, InvalidUtf8BecomesTheReplacementCharacter) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"caf\xE9", "caf\xEF\xBF\xBD"},                      // a CP1252 byte
+        {"ab\xC3", "ab\xEF\xBF\xBD"},                        // a character cut short
+        {"\xC0\xAFx", "\xEF\xBF\xBD\xEF\xBF\xBDx"},          // an overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+    };
+    for (const auto& [text, want] : cases) {
+        bool changed = true;
+        EXPECT_EQ(kel::rt::utf8Valid(text, &changed), want);
+        EXPECT_EQ(changed, text != want) << text;
+    }
+}
