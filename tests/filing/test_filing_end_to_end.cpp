@@ -141,6 +141,58 @@ TEST_F(FilingEndToEnd, MagLogTotThroughTheWizard) {
                                 "Date Range: 01/01/2023 to 12/31/2023"), std::string::npos);
 }
 
+// Logs whose stored values pass what their fields hold: counts that add past a LONG are summed in
+// 64 bits, a value its field cannot hold ends the reading with warning 35 naming the log and the
+// field, and the run fails.
+TEST_F(FilingEndToEnd, MagLogTotSumsPastALongAndRefusesValuesItsFieldsCannotHold) {
+    const std::string answers = std::string(R"({"answers":[
+        {"id":"maglog.wizard.TABINTRO","button":"Next"},
+        {"id":"maglog.wizard.TABSELECTCRITERIA","fields":{"ReportType":"1","GenAddlSubtotsByEIN":"1"},"button":"Next"},
+        {"id":"maglog.wizard.TABSELECTFILERSPCODE","fields":{"Action":"Tag All"},"button":"Next"},
+        {"id":"maglog.wizard.TABSELECTDATERANGE","fields":{"DateFrom":"01/01/2023","DateThru":"12/31/2023"},"button":"Next"},
+        {"id":"maglog.wizard.TABCONFIRM","button":"Finish"},)") + kPreviewAndClose + "]}";
+    struct Case {
+        const char* set;  // on MagLog 2 (the second log read)
+        bool serverHoldsIt;
+        int status;
+        const char* totalForms;  // "" when the reading ends with warning 35
+        const char* refused;
+    } cases[] = {
+        // Logs 1 and 2 (form type 1) with 2,147,483,647 forms each, then 1 and 4 (form type 10).
+        {"FormCount = 2147483647 WHERE MagLogID IN (1, 2)", true, 0, "4294967299", nullptr},
+        {"IsState = 259 WHERE MagLogID = 2", true, 1, "", "MagLog, row 2, field IsState: 259 does not fit its BYTE field (0 to 255)"},
+        {"XmitFormID = 4294967298 WHERE MagLogID = 2", false, 1, "",
+         "MagLog, row 2, field XmitFormID: 4294967298 does not fit its LONG field (-2147483648 to 2147483647)"},
+        {"SessionTime = 'garbage' WHERE MagLogID = 2", false, 1, "", "MagLog, row 2, field SessionTime: \"garbage\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        if (fixtures::onServer() && !c.serverHoldsIt) continue;
+        SCOPED_TRACE(c.set);
+        dict::Database& db = dict::Database::current();
+        db.exec(db.rewrite("UPDATE Quorvel.MagLog SET FormCount = 3 WHERE MagLogID = 1"));
+        db.exec(db.rewrite("UPDATE Quorvel.MagLog SET FormCount = 2, IsState = 0, XmitFormID = 1, SessionTime = 0 WHERE MagLogID = 2"));
+        db.exec(db.rewrite(std::string("UPDATE Quorvel.MagLog SET ") + c.set));
+        std::filesystem::remove(dir() + "/bands.jsonl");
+        test::Run r = kelrpt(answers, {"dispatch", "MAGLOGTOT"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::string totals;
+        for (Band b : bands())
+            if (b.band == "?REPORTTOTALS:2") totals = b.controls["?GTOTALFORMS"];
+        std::string digits;
+        for (char ch : totals)
+            if (ch != ',') digits += ch;
+        if (*c.totalForms) EXPECT_EQ(digits, c.totalForms);
+        const std::string t = transcript();
+        if (c.refused) {
+            std::string quoted;  // as the transcript's JSON writes it
+            for (const char* p = c.refused; *p; ++p) quoted += *p == '"' ? std::string("\\\"") : std::string(1, *p);
+            EXPECT_NE(t.find("\"Error: (" + quoted + ") attempting to access a record from the"), std::string::npos) << t;
+        } else {
+            EXPECT_EQ(t.find("warning.35"), std::string::npos) << t;
+        }
+    }
+}
+
 // A scripted range that ends before it starts is refused: the run ends on the date tab, naming it
 // and why, with nothing printed.
 TEST_F(FilingEndToEnd, TheWizardRefusesADateRangeThatEndsBeforeItStarts) {
