@@ -312,6 +312,53 @@ TEST(BalancingExport, TextsAreCutAtTheirWidthAndTabsCannotShiftColumns) {
     EXPECT_NE(text.find("\t\tDept With a tab and a lon\tOriginal\t"), std::string::npos) << text;
 }
 
+TEST(BalancingExport, TextsAreCutByCharactersNeverInsideOne) {
+    TempFolder dir;
+    BalancingExport x(ReportKind::R941, 5, exportParms(dir.folder(), 0, 0));
+    ASSERT_EQ(x.Create(true, 80000, 1), "");
+    // 26 x "\u00e9" (2 bytes each) is 52 bytes: 25 of them fill 50; "\u20ac" (3 bytes) would start at byte 24 of 25.
+    std::string heading;
+    for (int i = 0; i < 26; ++i) heading += "\xC3\xA9";
+    x.Heading(heading);
+    Totals941 t;
+    x.DetailLines({"12-3456789", std::string(23, 'D') + "\xE2\x82\xAC" + "x", ""}, t);
+    ASSERT_EQ(x.Close(), "");
+    const std::string text = slurp(x.federalName());
+    EXPECT_NE(text.find("\r\n" + heading.substr(0, 50) + "\t\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t" + std::string(23, 'D') + "\tOriginal\t"), std::string::npos) << text;
+}
+
+TEST(BalancingExport, AnAmountWiderThanItsPictureEndsTheRunAndLeavesNoFile) {
+    struct Case {
+        const char* amount;
+        bool fits;
+    } cases[] = {
+        {"-1234567890123.00", true},     // "$(1234567890123.00)": the 19 positions, without grouping
+        {"-12345678901234.00", false},   // 20 positions
+        {"-999999999999999.99", false},  // the widest the totals hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        TempFolder dir;
+        {
+            BalancingExport x(ReportKind::R945, 4, exportParms(dir.folder(), 0, 0));
+            ASSERT_EQ(x.Create(true, 80000, 1), "");
+            Totals945 t;
+            t.AddFederalRow(row945("2", c.amount));
+            t.FinishLevelTotals945();
+            ExportGroup g{"12-3456789", "1", ""};
+            if (c.fits) {
+                x.DetailLines(g, t);
+                ASSERT_EQ(x.Close(), "");
+                EXPECT_NE(slurp(x.federalName()).find("\t$(1234567890123.00)\t"), std::string::npos);
+                continue;
+            }
+            EXPECT_THROW(x.DetailLines(g, t), rt::DecimalOverflow);
+        }
+        EXPECT_TRUE(fs::is_empty(dir.path));
+    }
+}
+
 TEST(BalancingExport, NoExportAskedWritesNothingAndAFileIsWrittenOncePerPass) {
     TempFolder dir;
     BalRptJobParms p = exportParms(dir.folder(), 0, 0);
