@@ -114,6 +114,10 @@ TEST_F(EveryRequest, EachCodeEndsByItselfHeadless) {
                                 << b.run.err.substr(b.run.err.size() > 2000 ? b.run.err.size() - 2000 : 0);
         EXPECT_LT(b.run.status, 128) << c << " ended by a signal\n" << b.run.err;
         EXPECT_EQ(b.run.err.find("internal error"), std::string::npos) << c << "\n" << b.run.err;
+        // The exit table: 0 produced, 1 failed, 3 nothing to produce (saying so).
+        const int s = b.run.status;
+        EXPECT_TRUE(s == 0 || s == 1 || s == 3) << c << " exits " << s << "\n" << b.run.err;
+        if (s == 3) EXPECT_NE(b.run.err.find("kelrpt: dispatch " + c + ": nothing produced"), std::string::npos) << b.run.err;
     }
 }
 
