@@ -59,6 +59,7 @@ std::string BandLog::jsonLines() const {
         nlohmann::ordered_json line;
         line["page"] = e.page;
         line["band"] = safeUtf8(e.band);
+        if (e.repeated) line["repeated"] = true;
         nlohmann::ordered_json controls = nlohmann::ordered_json::array();
         for (const auto& [label, text] : e.controls) {
             nlohmann::ordered_json c;

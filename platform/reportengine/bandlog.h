@@ -5,7 +5,8 @@
 //
 // What callers may rely on:
 // - One entry per band in print order (the page header when its page starts, the page footer when
-//   its page ends); "controls" lists the visible controls that show a text (texts, strings,
+//   its page ends; a heading drawn again atop a continuation page once more, marked "repeated":
+//   true); "controls" lists the visible controls that show a text (texts, strings,
 //   check boxes as "[X]" or "[ ]", barcodes) with their formatted texts as printed, in the band's
 //   print order. Rules, boxes and images are not listed. Captions without a label show "label": "".
 // - The page-count mark "?PP?" stays in the entries until replacePageCountMark() is told the total
@@ -25,6 +26,7 @@ struct BandLogEntry {
     int page = 0;
     std::string band;
     std::vector<std::pair<std::string, std::string>> controls;  // label, text
+    bool repeated = false;  // a heading drawn again atop a continuation page ("repeated": true)
 };
 
 class BandLog {

@@ -214,7 +214,7 @@ Band bandOf(const json& obj, BandKind kind, const Font& base, int defaultWidth, 
     Where w = parent;
     if (obj.is_object() && obj.contains("label") && obj["label"].is_string())
         w = parent.at("band " + obj["label"].get<std::string>());
-    checkKeys(obj, {"label", "kind", "x", "y", "width", "height", "controls"}, w);
+    checkKeys(obj, {"label", "kind", "x", "y", "width", "height", "controls", "keepWithNext", "heading", "endsHeading"}, w);
     Band b;
     b.kind = kind;
     b.label = strOf(obj, "label", w);
@@ -227,6 +227,19 @@ Band bandOf(const json& obj, BandKind kind, const Font& base, int defaultWidth, 
     b.width = intOf(obj, "width", w, defaultWidth);
     b.height = intOf(obj, "height", w, b.kind == BandKind::PageBreak ? 0 : std::optional<int>{});
     if (b.height < 0 || b.width < 0) w.fail("width and height must not be negative");
+    if (const json* k = member(obj, "keepWithNext")) {
+        if (!k->is_array()) w.at("keepWithNext").fail("must be a list of band labels");
+        for (const auto& label : *k) {
+            if (!label.is_string() || label.get<std::string>().empty()) w.at("keepWithNext").fail("must be a list of band labels");
+            b.keepWithNext.push_back(label.get<std::string>());
+        }
+    }
+    b.heading = intOf(obj, "heading", w, 0);
+    b.endsHeading = intOf(obj, "endsHeading", w, 0);
+    if (b.heading < 0 || b.heading > 9 || b.endsHeading < 0 || b.endsHeading > 9)
+        w.fail("\"heading\" and \"endsHeading\" are levels from 1 to 9");
+    if ((placed || b.kind == BandKind::PageBreak) && (!b.keepWithNext.empty() || b.heading || b.endsHeading))
+        w.fail("only bands of the body keep with others or are headings");
     if (const json* cs = member(obj, "controls")) {
         if (!cs->is_array()) w.at("controls").fail("must be a list");
         if (b.kind == BandKind::PageBreak && !cs->empty()) w.fail("a page-break band has no controls");
@@ -296,6 +309,10 @@ ReportLayout reportOf(const std::string& module, const std::string& label, const
             if (band.height > r.body.height) w.fail("band " + band.label + " is higher than the body");
             r.bands.push_back(std::move(band));
         }
+        for (const Band& band : r.bands)
+            for (const std::string& next : band.keepWithNext)
+                if (std::none_of(r.bands.begin(), r.bands.end(), [&](const Band& o) { return o.label == next; }))
+                    w.fail("band " + band.label + " keeps with " + next + ", which the report has no band for");
     }
     return r;
 }

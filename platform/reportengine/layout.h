@@ -62,6 +62,15 @@ struct Band {
     int x = 0, y = 0;       // header and footer: on the page; bands of the body: unused
     int width = 0, height = 0;
     std::vector<Control> controls;  // in print order
+    // Bands of the body only. The bands this one starts a page with: it prints on the page in
+    // progress only when they fit there after it (at the heights they have now).
+    std::vector<std::string> keepWithNext;
+    // A heading of that level (1 the outermost): a page that the report starts because a band
+    // did not fit begins with the headings in force, as they printed, outer first. Printing a
+    // heading drops those of its level and below; a band with `endsHeading` n drops the
+    // headings of level n and below once it has printed (a group's totals).
+    int heading = 0;
+    int endsHeading = 0;
 };
 
 struct Rect {

@@ -22,6 +22,10 @@ namespace {
 constexpr double kTolerance = 2.0;
 // Less than this between two texts of one line (page units; a blank of 8 points is about 30).
 constexpr double kMinimumGap = 12.0;
+// A value this far after its caption (half an inch), and this close before the next one, is read
+// with the next one.
+constexpr double kFarFromCaption = 500.0;
+constexpr double kNearCaption = 150.0;
 
 bool overlap(double a0, double a1, double b0, double b1) { return a0 < b1 - kTolerance && b0 < a1 - kTolerance; }
 
@@ -167,13 +171,16 @@ rt::Decimal widestMoment(const Control& c, bool date) {
 // As much of `full` as fits `c`'s width: the sample of a control whose text the layout leaves
 // to its own frame (see CheckLayout).
 std::string fittingText(const Control& c, const std::string& full) {
-    std::size_t lo = 0, hi = full.size();
-    while (lo < hi) {  // the longest prefix whose ink fits
+    std::vector<std::size_t> ends;  // where each letter ends (UTF-8)
+    for (std::size_t i = 1; i <= full.size(); ++i)
+        if (i == full.size() || (static_cast<unsigned char>(full[i]) & 0xC0) != 0x80) ends.push_back(i);
+    std::size_t lo = 0, hi = ends.size();
+    while (lo < hi) {  // the most letters whose ink fits
         const std::size_t mid = (lo + hi + 1) / 2;
-        if (inkWidth(c.font, full.substr(0, mid)) <= c.width) lo = mid;
+        if (inkWidth(c.font, full.substr(0, ends[mid - 1])) <= c.width) lo = mid;
         else hi = mid - 1;
     }
-    std::string out = full.substr(0, lo);
+    std::string out = full.substr(0, lo == 0 ? 0 : ends[lo - 1]);
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
@@ -190,7 +197,35 @@ std::string widestText(const Control& c, std::size_t chars) {
     return out;
 }
 
-std::optional<rt::ExprValue> sampleOf(const Control& c, bool clipped) {
+// `text` repeated, as many whole letters of it as `bytes` bytes hold (a field of that size holds
+// no more; the texts are UTF-8).
+std::string firstLetters(const std::string& text, std::size_t bytes) {
+    std::string out;
+    for (std::size_t i = 0;; ++i) {
+        std::size_t n = 1;  // the letter's bytes
+        while ((static_cast<unsigned char>(text[(i + n) % text.size()]) & 0xC0) == 0x80) ++n;
+        if (out.size() + n > bytes) break;
+        for (std::size_t k = 0; k < n; ++k) out += text[(i + k) % text.size()];
+        i += n - 1;
+    }
+    return out;
+}
+
+// The long values of real data (payroll imports in upper case): a company name of 40 characters,
+// a street line of 35, an account number of 20 (each as much as the field holds), and accented capitals and marks below the line in
+// every other text field, so that what rises above or hangs below the capitals is seen.
+std::string longText(const Control& c, std::size_t chars) {
+    std::string name = c.use.empty() ? c.label : c.use;
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
+    const char* text = "JOSÉ GONÇALVES-PEÑA, QUÅRTÜ ";
+    if (has("ACCOUNT") || has("ACCT") || has("CONTROLNO")) text = "ACCT-2024-0098765432";
+    else if (has("ADD") || has("STREET") || (has("PRINTLINE") && !has("PRINTLINE1"))) text = "1200 AVENIDA DE LA CONSTITUCIÓN #45";
+    else if (has("NAME") || has("FLRLINE") || has("PRINTLINE1") || has("HEADER")) text = "ÉTABLISSEMENTS PEÑA-MÜLLER & FILS, LTÉE.";
+    return firstLetters(text, chars);
+}
+
+std::optional<rt::ExprValue> sampleOf(const Control& c, bool clipped, SampleSet set = SampleSet::Widest) {
     if (c.kind == ControlKind::Check) return rt::ExprValue(1);
     if (c.kind == ControlKind::Barcode) return rt::ExprValue("KEL0001");
     if (c.kind == ControlKind::Image) return rt::ExprValue("");
@@ -205,7 +240,8 @@ std::optional<rt::ExprValue> sampleOf(const Control& c, bool clipped) {
             return rt::ExprValue(rt::Decimal::parse(std::string(static_cast<std::size_t>(std::max(p.width(), 1)), d)));
         }
         case rt::PictureKind::String: {
-            const std::string full = widestText(c, static_cast<std::size_t>(std::max(p.width(), 1)));
+            const std::size_t chars = static_cast<std::size_t>(std::max(p.width(), 1));
+            const std::string full = set == SampleSet::Long && !holdsDigits(c.use) ? longText(c, chars) : widestText(c, chars);
             return rt::ExprValue(clipped ? fittingText(c, full) : full);
         }
     }
@@ -225,6 +261,130 @@ public:
 private:
     std::map<std::string, rt::ExprValue> values_;
 };
+
+// A caption: a text that ends with a colon or an equals sign ("Box 1:", "Q1 (Jan - Mar) =").
+bool isCaption(const std::string& s) {
+    const std::size_t end = s.find_last_not_of(' ');
+    return end != std::string::npos && (s[end] == ':' || s[end] == '=');
+}
+
+// A caption followed by its description on one text ("Box 1: Gross distribution").
+bool startsCaption(const std::string& s) {
+    const std::size_t colon = s.find(": ");
+    return colon != std::string::npos && colon > 0 && colon <= 8;
+}
+
+bool sameLine(const DrawnText& a, const DrawnText& b) { return overlap(a.top, a.bottom, b.top, b.bottom); }
+
+// A value between two captions of one line reads with the caption nearer to it: a value that
+// stands far after its own caption and close before the next one ("Code D:        4,049.00 Code E:")
+// is read as the next caption's.
+std::vector<std::string> captionFaults(const PageDrawing& d) {
+    std::vector<std::string> faults;
+    auto nextRight = [&](const DrawnText& a) -> const DrawnText* {
+        const DrawnText* best = nullptr;
+        for (const DrawnText& t : d.texts)
+            if (&t != &a && sameLine(a, t) && t.left >= a.right - kTolerance && (!best || t.left < best->left)) best = &t;
+        return best;
+    };
+    for (const DrawnText& caption : d.texts) {
+        if (!isCaption(caption.text)) continue;
+        const DrawnText* value = nextRight(caption);
+        if (!value || isCaption(value->text)) continue;
+        const DrawnText* next = nextRight(*value);
+        if (!next || !(isCaption(next->text) || startsCaption(next->text))) continue;
+        const double own = value->left - caption.right, other = next->left - value->right;
+        // A rule or a frame's edge (a check box among them) between two texts parts them.
+        auto parted = [&](const DrawnText& a, const DrawnText& b) {
+            auto between = [&](double x) { return x >= a.right - kTolerance && x <= b.left + kTolerance; };
+            return std::any_of(d.lines.begin(), d.lines.end(),
+                               [&](const DrawnSegment& l) {
+                                   return std::fabs(l.x1 - l.x2) < 0.5 && between(l.x1) &&
+                                          overlap(std::min(l.y1, l.y2), std::max(l.y1, l.y2), a.top, a.bottom);
+                               }) ||
+                   std::any_of(d.frames.begin(), d.frames.end(), [&](const DrawnFrame& f) {
+                       return overlap(f.top, f.bottom, a.top, a.bottom) && (between(f.left) || between(f.right));
+                   });
+        };
+        if (parted(caption, *value)) continue;
+        const bool ruled = parted(*value, *next);
+        if (!ruled && own > kFarFromCaption && other < kNearCaption && own > 4 * other)
+            faults.push_back(quoted(value->text) + " reads with " + quoted(next->text) + " (" + std::to_string(static_cast<int>(other)) +
+                             " after it) rather than with its own caption " + quoted(caption.text) + " (" +
+                             std::to_string(static_cast<int>(own)) + " before it)");
+    }
+    return faults;
+}
+
+bool printsText(const Control& c) {
+    return !c.hidden && (c.kind == ControlKind::Text || c.kind == ControlKind::String) && !(c.kind == ControlKind::Text && c.text.empty());
+}
+
+// Across which part of its frame a control's text lies: a static text as wide as its ink, placed
+// by its alignment; a field across its whole frame (its value may fill it).
+std::pair<double, double> inkSpan(const Control& c) {
+    if (c.kind != ControlKind::Text || c.height >= 2 * (c.font.size * 1000 * 115 / (72 * 100))) return {c.x, c.x + c.width};
+    const double w = std::min<double>(inkWidth(c.font, c.text), c.width);
+    if (c.align == Align::Right) return {c.x + c.width - w, c.x + c.width};
+    if (c.align == Align::Center) return {c.x + (c.width - w) / 2, c.x + (c.width + w) / 2};
+    return {c.x, c.x + w};
+}
+
+std::string nameOf(const Control& c) { return c.label.empty() ? quoted(c.text) : c.label; }
+
+// What the layout itself says wrong, before anything prints: a body that reaches into the page
+// header or footer (its last band prints over the footer's lines), a header or footer past the
+// page, and two texts of one band stacked closer than a line of the upper one's font (capitals
+// and descenders: the lines touch).
+std::vector<std::string> geometryFaults(const ReportLayout& r) {
+    std::vector<std::string> faults;
+    const Rect body = r.body;
+    auto span = [](int a, int b) { return std::to_string(a) + " to " + std::to_string(b); };
+    auto placed = [](const Band& b) { return !b.controls.empty(); };
+    if (placed(r.header) && r.header.y < body.y + body.height && body.y < r.header.y + r.header.height)
+        faults.push_back("the body (" + span(body.y, body.y + body.height) + ") overlaps the page header (" +
+                         span(r.header.y, r.header.y + r.header.height) + ")");
+    if (placed(r.footer) && r.footer.y < body.y + body.height && body.y < r.footer.y + r.footer.height)
+        faults.push_back("the body (" + span(body.y, body.y + body.height) + ") runs into the page footer (" +
+                         span(r.footer.y, r.footer.y + r.footer.height) + ")");
+    for (const Band* b : {&r.header, &r.footer}) {
+        if (!placed(*b)) continue;
+        if (b->x + b->width > r.pageWidth() || b->y + b->height > r.pageHeight())
+            faults.push_back(b->label + " (" + span(b->x, b->x + b->width) + ", " + span(b->y, b->y + b->height) + ") runs past the page (" +
+                             std::to_string(r.pageWidth()) + " x " + std::to_string(r.pageHeight()) + ")");
+    }
+    std::vector<const Band*> bands = {&r.header, &r.footer};
+    for (const Band& b : r.bands) bands.push_back(&b);
+    // Nothing past a band's right edge (and so past the page): a field's frame, or a static
+    // text's ink (a field shows its value within its frame).
+    for (const Band* b : bands) {
+        const int left = b == &r.header || b == &r.footer ? b->x : r.body.x;
+        for (const Control& c : b->controls) {
+            if (c.hidden || (c.kind == ControlKind::Text && c.text.empty())) continue;
+            double right = c.kind == ControlKind::Line ? std::max(c.x, c.x + c.width) : c.x + c.width;
+            if (c.kind == ControlKind::Text && c.align == Align::Left) right = std::max(right, c.x + inkWidth(c.font, c.text));
+            if (right > b->width + kTolerance)
+                faults.push_back(b->label + ": " + nameOf(c) + " runs past the band's right edge (to " + std::to_string(static_cast<int>(right)) +
+                                 " of " + std::to_string(b->width) + (left + right > r.pageWidth() ? ", past the page's edge" : "") + ")");
+        }
+    }
+    for (const Band* b : bands)
+        for (std::size_t i = 0; i < b->controls.size(); ++i)
+            for (std::size_t j = 0; j < b->controls.size(); ++j) {
+                const Control &upper = b->controls[i], &lower = b->controls[j];
+                if (i == j || !printsText(upper) || !printsText(lower) || lower.y <= upper.y) continue;
+                // Closer than half a line they are one line, and the drawn texts say whether they meet.
+                const int pitch = lower.y - upper.y, line = upper.font.size * 1000 * 93 / (72 * 100);
+                if (pitch >= line || pitch < line / 2) continue;
+                const auto [a0, a1] = inkSpan(upper);
+                const auto [b0, b1] = inkSpan(lower);
+                if (overlap(a0, a1, b0, b1))
+                    faults.push_back(b->label + ": " + nameOf(lower) + " stands " + std::to_string(pitch) + " below " + nameOf(upper) +
+                                     ", less than a line of its " + std::to_string(upper.font.size) + "-point font (" +
+                                     std::to_string(line) + ")");
+            }
+    return faults;
+}
 
 }  // namespace
 
@@ -266,10 +426,11 @@ std::vector<std::string> DrawingFaults(const PageDrawing& d) {
         for (const DrawnFrame* b : boxes)
             if (overlap(b->left, b->right, t.left, t.right) && overlap(b->top, b->bottom, t.top, t.bottom))
                 faults.push_back(quoted(t.text) + " overlaps a check box");
+    for (const std::string& f : captionFaults(d)) faults.push_back(f);
     return faults;
 }
 
-std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<std::string>& clipped) {
+std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<std::string>& clipped, SampleSet set) {
     namespace fs = std::filesystem;
     ReportLayout shown = layout;
     Samples samples;
@@ -283,7 +444,7 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
             if (!alternative) c.hidden = false;
             if (c.text.find("?PP?") != std::string::npos) c.text = "9999";  // the page count the previewer writes there
             if (c.kind == ControlKind::Barcode || c.kind == ControlKind::Image) c.hidden = true;  // not looked at
-            if (auto v = sampleOf(c, clipped.count(c.label) > 0); v && !c.use.empty()) samples.add(c.use, *v);
+            if (auto v = sampleOf(c, clipped.count(c.label) > 0, set); v && !c.use.empty()) samples.add(c.use, *v);
         }
     };
     prepare(shown.header);
@@ -292,6 +453,7 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
 
     std::vector<std::string> faults;
     const std::string where = layout.module + " " + layout.label + " ";
+    for (const std::string& f : geometryFaults(shown)) faults.push_back(where + f);
     std::error_code ec;
     const fs::path folder = fs::temp_directory_path() / ("kel-layout-check-" + std::to_string(::getpid()) + "-" +
                                                          std::to_string(reinterpret_cast<std::uintptr_t>(&layout)));
@@ -311,6 +473,7 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
         if (band.kind == BandKind::PageBreak) continue;
         ReportLayout one = shown;
         one.bands = {band};
+        one.bands[0].keepWithNext.clear();  // alone in its report: nothing to keep with
         if (!first) {
             one.header.controls.clear();
             one.footer.controls.clear();
@@ -322,7 +485,7 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
             report.setResolver(&samples);
             report.setPageFolder(sub.string());
             for (const Control& c : band.controls)
-                if (auto v = sampleOf(c, clipped.count(c.label) > 0); v && !c.label.empty() && c.kind == ControlKind::String)
+                if (auto v = sampleOf(c, clipped.count(c.label) > 0, set); v && !c.label.empty() && c.kind == ControlKind::String)
                     report.setValue(c.label, *v);
             report.printBand(band.label);
             const PageQueue& pages = report.endReport();

@@ -23,7 +23,12 @@
 //   its own width.
 // - A fault is reported, one text each, when on one page of one band: the ink of two texts
 //   overlaps; a line crosses a text's ink; a text lies partly inside a frame (a box) and partly
-//   outside; or two check boxes touch or overlap. Barcodes and images are not looked at.
+//   outside; two check boxes touch or overlap; or a value stands far after its own caption and
+//   close before the next caption of its line, no rule or frame between ("Code D:  ...  4,049.00
+//   Code E:"). Barcodes and images are not looked at.
+// - And, from the layout itself: a body that reaches into the page header or footer; a header or
+//   footer past the page; a control's frame, or a static text's ink, past its band's right edge
+//   (so past the page); two texts of one band stacked closer than a line of the upper one's font.
 // - A layout that cannot be printed (a bad picture value) throws as printing would.
 #include <set>
 #include <string>
@@ -40,6 +45,10 @@ std::vector<std::string> DrawingFaults(const PageDrawing& drawing);
 // Prints `layout` as above into a temporary folder (removed again) and answers the faults of
 // every page, each prefixed with the module, the report label and the band; `clipped` holds
 // control labels as above.
-std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<std::string>& clipped = {});
+// Which values the fields show: the widest their pictures print, or the long values of real
+// data (see above).
+enum class SampleSet { Widest, Long };
+std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<std::string>& clipped = {},
+                                     SampleSet set = SampleSet::Widest);
 
 }  // namespace kel::re

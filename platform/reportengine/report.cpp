@@ -492,10 +492,31 @@ void Report::printBand(std::string_view bandLabel) {
     if (h > layout_.body.height)
         throw kel::Error(resourceName() + ": band " + band.label + " is " + std::to_string(h) +
                          " high, more than the body's " + std::to_string(layout_.body.height));
-    if (page_ && cursor_ > 0 && cursor_ + h > layout_.body.height) finishPage();
+    // Room for the bands it keeps with, when a page can hold them all.
+    int kept = h;
+    for (const std::string& next : band.keepWithNext) kept += bandHeight(layout_.band(next));
+    if (kept > layout_.body.height) kept = h;
+    const bool broke = page_ && cursor_ > 0 && cursor_ + kept > layout_.body.height;
+    if (broke) finishPage();
     ensurePage();
-    drawBand(band, layout_.body.x, layout_.body.y + cursor_, true);
+    if (broke) {
+        // The new page says whose rows it holds: the headings in force, as they printed.
+        for (const Heading& heading : headings_) {
+            if (band.heading && heading.band->heading >= band.heading) break;
+            if (cursor_ + heading.height + h > layout_.body.height) break;
+            drawBand(*heading.band, layout_.body.x, layout_.body.y + cursor_, true, &heading.texts);
+            cursor_ += heading.height;
+        }
+    }
+    std::vector<std::optional<std::string>> texts;
+    drawBand(band, layout_.body.x, layout_.body.y + cursor_, true, nullptr, band.heading ? &texts : nullptr);
     cursor_ += h;
+    if (band.heading) {
+        while (!headings_.empty() && headings_.back().band->heading >= band.heading) headings_.pop_back();
+        headings_.push_back(Heading{&band, h, std::move(texts)});
+    }
+    if (band.endsHeading)
+        while (!headings_.empty() && headings_.back().band->heading >= band.endsHeading) headings_.pop_back();
 }
 
 void Report::endPage() { finishPage(); }
@@ -516,14 +537,18 @@ void Report::close() {
     if (!path.empty()) pages_.bandLog->flushTo(path);
 }
 
-void Report::drawBand(const Band& band, int x, int y, bool logIt) {
+void Report::drawBand(const Band& band, int x, int y, bool logIt, const std::vector<std::optional<std::string>>* given,
+                      std::vector<std::optional<std::string>>* printed) {
     logIt = logIt && bandLogKept();
     BandLogEntry entry{pageNumber_, band.label, {}};
+    entry.repeated = given != nullptr;
     std::vector<Prepared>& prepared = preparedOf(band);
+    if (printed) printed->assign(band.controls.size(), std::nullopt);
     for (std::size_t i = 0; i < band.controls.size(); ++i) {
         const Control& c = band.controls[i];
-        if (c.hidden) continue;
-        std::string text = formattedText(c, prepared[i]);
+        if (given ? !(*given)[i] : c.hidden) continue;
+        std::string text = given ? *(*given)[i] : formattedText(c, prepared[i]);
+        if (printed) (*printed)[i] = text;
         if (logIt && showsText(c.kind)) entry.controls.emplace_back(c.label, text);
         drawControl(c, prepared[i], x, y, text);
     }

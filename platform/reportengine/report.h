@@ -40,6 +40,11 @@
 //   it as the failure of the call, shown when the call ends (kel::rt::noteFailure), when no
 //   other failure is unwinding.
 //   setBandLogKept(false) keeps no entries at all while no report path is set.
+// - A band whose layout keeps it with the bands after it (keepWithNext) starts a new page when
+//   they do not all fit after it on the page in progress (unless no page holds them together).
+//   A page started because a band did not fit begins with the headings in force (Band::heading),
+//   drawn with the texts they printed with, outer first; a heading band that starts such a page
+//   brings only the outer ones. Pages begun by a page-break band or endPage() bring none.
 // - After endReport() no band prints (an error); endReport() twice answers the same pages.
 #include <functional>
 #include <map>
@@ -172,7 +177,10 @@ private:
     // over is written. Throws the failure of a page that was not.
     void collectPages(bool wait);
     void addPage(std::string path, bool marked);
-    void drawBand(const Band& band, int x, int y, bool logIt);
+    // Draws the band's shown controls with their texts now, or with `given` (one per control,
+    // none for a control not shown: a heading as it printed); `printed` receives what was drawn.
+    void drawBand(const Band& band, int x, int y, bool logIt, const std::vector<std::optional<std::string>>* given = nullptr,
+                  std::vector<std::optional<std::string>>* printed = nullptr);
     void drawControl(const Control& c, Prepared& p, int x, int y, const std::string& text);
     int bandHeight(const Band& band) const;
     void makeFolder();
@@ -197,6 +205,14 @@ private:
     const kel::rt::Picture& pictureOf(const Control& c, Prepared& p) const;
     const WmfFont& pageFontOf(const Control& c, Prepared& p) const;
     std::optional<kel::rt::ExprValue> boundValue(const Control& c, Prepared& p) const;
+
+    // The headings in force (Band::heading), outer first, each with the texts it printed.
+    struct Heading {
+        const Band* band;
+        int height;
+        std::vector<std::optional<std::string>> texts;
+    };
+    std::vector<Heading> headings_;
 
     ReportLayout layout_;
     std::map<std::string, Slot, std::less<>> controls_;

@@ -40,8 +40,8 @@ TEST(BalancePrintPass, BreaksSubtotalsAndPageBreaksByLevel) {
         {"four levels, only level 4 changes", 4, false, {{"a", "x", "p", "1"}, {"a", "x", "p", "2"}},
          {"GH1", "GH2", "GH3", "GH4", "DL", "SP", "GH4", "DL", "SP", "S3", "S2", "S1", "T", "CL"}, "L3: p"},
         {"four levels, level 2 changes", 4, true, {{"a", "x", "p", "1"}, {"a", "y", "p", "1"}},
-         {"GH1", "GH2", "GH3", "GH4", "DL", "SP", "S3", "S2", "GH2", "GH3", "GH4", "DL", "SP", "S3", "S2", "S1", "T", "CL"},
-         "L3: p"},
+         {"GH1", "GH2", "GH3", "GH4", "DL", "SP", "S3", "S2", "GH2", "GH3", "GH4", "DL", "SP", "S3", "S2", "GH1 again", "S1", "T", "CL"},
+         "L3: p"},  // the level-1 subtotal starts page 2, under its group's heading drawn again
         {"three levels, level 1 changes, page break", 3, true, {{"a", "x", "p"}, {"b", "x", "p"}},
          {"GH1", "GH2", "GH3", "DL", "SP", "S2", "S1", "PB", "GH1", "GH2", "GH3", "DL", "SP", "S2", "S1", "T", "CL"},
          "L2: x"},
@@ -61,7 +61,7 @@ TEST(BalancePrintPass, BreaksSubtotalsAndPageBreaksByLevel) {
         for (const auto& e : report->bandLog().entries()) {
             auto it = shortName.find(e.band);
             if (it == shortName.end()) continue;
-            got.push_back(it->second);
+            got.push_back(it->second + (e.repeated ? " again" : ""));
             for (const auto& [label, text] : e.controls) {
                 if (label == "?BOXTOTALT_21") grandCount = text;
                 if (firstSubtotalHeader.empty() && label.rfind("?HEADERSAVE_", 0) == 0) firstSubtotalHeader = text;

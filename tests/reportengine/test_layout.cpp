@@ -93,6 +93,22 @@ TEST(Layout, BadResourcesAreRefusedAtLoadNamingResourceAndPlace) {
         {"body off the page", R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
             "body": {"x": 240, "y": 1740, "width": 8000, "height": 9800}}}})", "does not fit the page"},
         {"wrong module name", R"({"module": "Other$Mod"})", "Other$Mod"},
+        {"kept with a band the report lacks", R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
+            "body": {"x": 240, "y": 1740, "width": 8000, "height": 8167},
+            "bands": [{"label": "?GROUP", "kind": "break", "height": 200, "keepWithNext": ["?ROW"]}]}}})",
+         "band ?GROUP keeps with ?ROW, which the report has no band for"},
+        {"kept with no list", R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
+            "body": {"x": 240, "y": 1740, "width": 8000, "height": 8167},
+            "bands": [{"label": "?GROUP", "kind": "break", "height": 200, "keepWithNext": "?GROUP"}]}}})",
+         "must be a list of band labels"},
+        {"a heading level of 0 to 9 only", R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
+            "body": {"x": 240, "y": 1740, "width": 8000, "height": 8167},
+            "bands": [{"label": "?GROUP", "kind": "break", "height": 200, "heading": 10}]}}})",
+         "levels from 1 to 9"},
+        {"a page header as a heading", R"({"module": "Test$Bad", "reports": {"P1$REPORT": {"paper": "letter",
+            "body": {"x": 240, "y": 1740, "width": 8000, "height": 8167},
+            "header": {"label": "?PAGEHEADER", "x": 0, "y": 0, "height": 100, "heading": 1}}}})",
+         "only bands of the body"},
     };
     for (const auto& c : cases) {
         std::string e = layoutError([&] { kel::re::parseLayoutFile(c.json, "Test$Bad"); });

@@ -41,7 +41,6 @@ const Clipped kClipped[] = {
     {"?AG1099INT:BOXCUSIP", kCode},
     {"?AG1099INT:SWSTATEID", kState},
     {"?AGDETAILSTAT", kCaption},
-    {"?AGW2:AUXSTR3", kCaption},
     {"?BOX1STR", kCaption},
     {"?BOX5STR", kCaption},
     {"?BOX7CHECKS", kCaption},
@@ -226,20 +225,25 @@ std::set<std::string> clippedLabels() {
     return out;
 }
 
+// Every report of every family (control totals, transactions, 941/945 and general balancing,
+// e-file log, filing and upload sheets), its page header and footer with it, at the widest values.
 TEST(LayoutCheck, EveryReportLayoutPasses) {
     const std::set<std::string> clipped = clippedLabels();
-    int reports = 0;
-    for (const std::string& module : kel::re::resourceNames()) {
-        if (module.rfind("KelRpt$", 0) != 0) continue;  // layouts other tests of this program add
-        for (const kel::re::ResourcePart& part : kel::re::resourceParts(module)) {
-            for (const kel::re::ReportLayout& r : kel::re::parseLayoutFile(part.text, part.name).reports) {
-                ++reports;
-                const auto faults = kel::re::CheckLayout(kel::re::findLayout(module, r.label), clipped);
-                EXPECT_TRUE(faults.empty()) << module << " " << r.label << ":" << listed(faults);
+    for (const auto set : {kel::re::SampleSet::Widest}) {
+        int reports = 0;
+        for (const std::string& module : kel::re::resourceNames()) {
+            if (module.rfind("KelRpt$", 0) != 0) continue;  // layouts other tests of this program add
+            for (const kel::re::ResourcePart& part : kel::re::resourceParts(module)) {
+                for (const kel::re::ReportLayout& r : kel::re::parseLayoutFile(part.text, part.name).reports) {
+                    ++reports;
+                    const auto faults = kel::re::CheckLayout(kel::re::findLayout(module, r.label), clipped, set);
+                    EXPECT_TRUE(faults.empty()) << (set == kel::re::SampleSet::Long ? "long values " : "widest values ") << module
+                                                << " " << r.label << ":" << listed(faults);
+                }
             }
         }
+        EXPECT_GE(reports, 45);
     }
-    EXPECT_GE(reports, 30);
 }
 
 TEST(LayoutCheck, AnOverlappingLayoutFails) {

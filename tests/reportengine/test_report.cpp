@@ -435,3 +435,72 @@ TEST(BandLog, ALogNotWrittenAtDestructionIsTheFailureOfTheCall) {
     kel::rt::clearNotedFailure();
     std::filesystem::remove_all(dir);
 }
+
+// A band kept with the bands after it starts the next page rather than stand alone at a page's
+// foot; a page that a band starts because it did not fit begins with the headings in force, as
+// they printed; a group's totals end its heading; a page begun by a page-break band repeats none.
+TEST(Report, BandsKeptTogetherAndHeadingsRepeatedOnTheNextPage) {
+    const auto file = kel::re::parseLayoutFile(R"({"module": "Test$Keep", "reports": {"P1$REPORT": {
+      "paper": "letter", "body": {"x": 240, "y": 1000, "width": 8000, "height": 1000},
+      "bands": [
+        {"label": "?GROUP", "kind": "break", "height": 200, "heading": 1, "keepWithNext": ["?SUBGROUP", "?ROW"], "controls": [
+          {"kind": "string", "label": "?GROUPNAME", "x": 0, "y": 0, "width": 3000, "height": 150, "picture": "@s20"}]},
+        {"label": "?SUBGROUP", "kind": "break", "height": 100, "heading": 2, "keepWithNext": ["?ROW"], "controls": [
+          {"kind": "string", "label": "?SUBNAME", "x": 0, "y": 0, "width": 3000, "height": 90, "picture": "@s20"}]},
+        {"label": "?ROW", "kind": "detail", "height": 300, "controls": [
+          {"kind": "text", "x": 0, "y": 0, "width": 1000, "height": 150, "text": "row"}]},
+        {"label": "?TOTALS", "kind": "break", "height": 300, "endsHeading": 1, "controls": [
+          {"kind": "text", "x": 0, "y": 0, "width": 1000, "height": 150, "text": "totals"}]},
+        {"label": "?BREAK", "kind": "pagebreak"}]}}})",
+                                               "Test$Keep");
+    struct Step {
+        const char* band;
+        const char* group;  // the group's text before the band prints, or null
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> printed;  // page, band and its name
+    };
+    const Case cases[] = {
+        {"a group that does not fit with its first rows moves to the next page",
+         {{"?ROW", nullptr}, {"?ROW", nullptr}, {"?GROUP", "A"}, {"?SUBGROUP", nullptr}, {"?ROW", nullptr}},
+         {"1 ?ROW row", "1 ?ROW row", "2 ?GROUP A", "2 ?SUBGROUP s", "2 ?ROW row"}},
+        {"rows past the page's foot follow their group's headings, as they printed",
+         {{"?GROUP", "A"}, {"?SUBGROUP", nullptr}, {"?ROW", nullptr}, {"?ROW", "B"}, {"?ROW", nullptr}, {"?ROW", nullptr}},
+         {"1 ?GROUP A", "1 ?SUBGROUP s", "1 ?ROW row", "1 ?ROW row", "2 ?GROUP (repeated) A", "2 ?SUBGROUP (repeated) s", "2 ?ROW row",
+          "2 ?ROW row"}},
+        {"a heading that starts the page brings only the outer ones",
+         {{"?GROUP", "A"}, {"?SUBGROUP", nullptr}, {"?ROW", nullptr}, {"?ROW", nullptr}, {"?SUBGROUP", nullptr}, {"?ROW", nullptr}},
+         {"1 ?GROUP A", "1 ?SUBGROUP s", "1 ?ROW row", "1 ?ROW row", "2 ?GROUP (repeated) A", "2 ?SUBGROUP s", "2 ?ROW row"}},
+        {"a group's totals end its headings",
+         {{"?GROUP", "A"}, {"?ROW", nullptr}, {"?TOTALS", nullptr}, {"?ROW", nullptr}, {"?ROW", nullptr}},
+         {"1 ?GROUP A", "1 ?ROW row", "1 ?TOTALS totals", "2 ?ROW row", "2 ?ROW row"}},
+        {"a page-break band's page repeats no heading",
+         {{"?GROUP", "A"}, {"?ROW", nullptr}, {"?BREAK", nullptr}, {"?ROW", nullptr}},
+         {"1 ?GROUP A", "1 ?ROW row", "1 ?BREAK", "2 ?ROW row"}},
+    };
+    for (const Case& c : cases) {
+        std::string dir = kel::re::testing::tempDir("keep");
+        {
+            Report r(file.reports.at(0));
+            r.setPageFolder(dir + "/pages");
+            r.setBandLog(dir + "/bandlog.jsonl");
+            r.setValue("?SUBNAME", kel::rt::ExprValue("s"));
+            for (const Step& s : c.steps) {
+                if (s.group) r.setValue("?GROUPNAME", kel::rt::ExprValue(s.group));
+                r.printBand(s.band);
+            }
+            r.close();
+        }
+        std::vector<std::string> printed;
+        for (const auto& l : kel::re::testing::readBandLog(dir + "/bandlog.jsonl")) {
+            std::string line = std::to_string(l["page"].get<int>()) + " " + l["band"].get<std::string>() +
+                               (l.value("repeated", false) ? " (repeated)" : "");
+            for (const auto& [label, text] : kel::re::testing::textsOf(l)) line += " " + text;
+            printed.push_back(line);
+        }
+        EXPECT_EQ(printed, c.printed) << c.what;
+        std::filesystem::remove_all(dir);
+    }
+}

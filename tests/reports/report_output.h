@@ -34,6 +34,7 @@ struct Band {
     int page = 0;
     std::string band;
     std::map<std::string, std::string> text;
+    bool repeated = false;  // a heading drawn again atop a continuation page
 };
 
 // The bands of the band log at `path` in print order; `bodyOnly` leaves out the page header and
@@ -46,6 +47,7 @@ inline std::vector<Band> readBands(const std::string& path, bool bodyOnly = fals
         Band b;
         b.page = j.value("page", 0);
         b.band = j["band"];
+        b.repeated = j.value("repeated", false);
         if (bodyOnly && (b.band == "?PAGEHEADER" || b.band == "?PAGEFOOTER")) continue;
         for (auto& c : j["controls"]) b.text[c["label"]] = c["text"];
         out.push_back(b);
@@ -53,11 +55,12 @@ inline std::vector<Band> readBands(const std::string& path, bool bodyOnly = fals
     return out;
 }
 
-// The bands of `all` with this label, in order.
+// The bands of `all` with this label that the report printed, in order (headings drawn again
+// atop continuation pages left out).
 inline std::vector<Band> only(const std::vector<Band>& all, const std::string& label) {
     std::vector<Band> out;
     for (const Band& b : all)
-        if (b.band == label) out.push_back(b);
+        if (b.band == label && !b.repeated) out.push_back(b);
     return out;
 }
 
