@@ -125,6 +125,9 @@ struct ControlTotalsMember {
     // and 4 and of originals in correction upload runs; a member without them selects in its
     // KeepForm hook.
     bool standardSkips = true;
+    // BindFilterVars binds the Country record (every field as "COU:<field>") for the query
+    // wizard's filters; the view does not join it, so a filter sees the record as it stands.
+    bool bindsCountry = false;
     std::string detailBand = "?DETAILBAND";  // the band printed once per kept form
     // The correction column holds the correction type alone: no "C - " / "G - " and no "Original
     // to State".

@@ -218,6 +218,7 @@ void ControlTotalsRun::CloseFiles() {
 }
 
 void ControlTotalsRun::Release() {
+    PageBarcode.Kill();
     CurrentRcp.Kill();
     if (FilesOpened) {
         dict::Access("Country").close();

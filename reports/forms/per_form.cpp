@@ -164,11 +164,17 @@ BYTE ControlTotalsRun::GetFilerInfo() {
             FlrLine3 = "";
         }
     };
+    // The TIN line: the TIN formatted by its type, the sub-key and the payer code, for the
+    // current filer object as for a filer read from the file.
+    auto tinLine = [this](const std::string& tin, std::uint8_t tinType, const std::string& subKey, const std::string& pcode) {
+        FilerTin.Process(tin, tinType);
+        std::string line(rt::clipText(FilerTin.GetFormatted() + " " + subKey));
+        if (!rt::clipText(pcode).empty()) line += " (" + pcode + ")";
+        FlrTinLine = line;
+    };
     const dict::FilerClass* current = entry::Filer();
     if (current != nullptr && current->Loaded() && current->FilerID == FilerIDToFind) {
-        std::string tin = current->TIN;
-        if (!rt::clipText(current->PCode).empty()) tin += " (" + current->PCode + ")";
-        FlrTinLine = tin;
+        tinLine(current->TIN, current->TinType, current->TinSubKey, current->PCode);
         lines(current->Name, current->Name2);
     } else {
         dict::File& flr = dict::file("Filers");
@@ -187,10 +193,7 @@ BYTE ControlTotalsRun::GetFilerInfo() {
             setLocalResponse(dict::RequestCancelled);
             return ProcedureReturn();
         }
-        FilerTin.Process(fr.getText("TIN"), static_cast<std::uint8_t>(fr.getLong("TinType")));
-        std::string tin(rt::clipText(FilerTin.GetFormatted() + " " + fr.getText("TinSubKey")));
-        if (!rt::clipText(fr.getText("PCode")).empty()) tin += " (" + fr.getText("PCode") + ")";
-        FlrTinLine = tin;
+        tinLine(fr.getText("TIN"), static_cast<std::uint8_t>(fr.getLong("TinType")), fr.getText("TinSubKey"), fr.getText("PCode"));
         lines(fr.getText("Name"), fr.getText("Name2"));
     }
     LastFilerID = FilerIDToFind;
@@ -224,7 +227,8 @@ BYTE ControlTotalsRun::EndOfData() {
         }
         if (JobParm.PrintCustomNotes == 1) report().printBand("?CUSTOMNOTESBAND");
     }
-    PageBarcode.Kill();
+    // The page barcode lives on until the clean-up: the last page's footer prints when the
+    // report's pages are taken, after this.
     return 0;
 }
 

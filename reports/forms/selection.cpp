@@ -140,6 +140,7 @@ std::string OrderText(BYTE order, std::string_view prefix, BYTE* nameOrder) {
 BYTE ControlTotalsRun::BindFilterVars() {
     rt::BindScopes& b = rt::threadBindings();
     b.bindRef("GLO:FilterFilerID", GLO::FilterFilerID);
+    if (member_.bindsCountry) BindRecordFields("COU", dict::file("Country").record());
     BindRecordFields(member_.table, record());
     b.bindRef("FilterSessionID", FilterSessionID);
     if (hooks_) hooks_->BindNames(*this);

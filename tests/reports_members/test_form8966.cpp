@@ -138,6 +138,19 @@ TEST_F(Form8966Test, TotalsOnlyAndModeFortyEight) {
     EXPECT_EQ(header[0].text.at("?REPORTQUERY"), "All forms selected to eFile");
 }
 
+// The wizard offers the Country record's fields: a saved query on one of them is a filter the
+// run can evaluate (the record as it stands, no country row read per form).
+TEST_F(Form8966Test, AQueryOnTheCountryFieldsSelectsTheFilersForms) {
+    const auto all = run8966([](TypeRptJobParms& j) {
+        j.ReportMode = 5;
+        kel::dict::GLO::FilterFilerID = 1;
+        kel::dict::GLO::CurrentQuery = "COU:ProgID = 0 AND COU:CountryCode = ''";
+    });
+    const auto details = only(all, "?DETAILBAND");
+    ASSERT_EQ(details.size(), 2u) << "the filer's two forms that are not voided";
+    EXPECT_EQ(details[1].text.at("?FORM8966:RCPACCOUNT"), textOf(kForms[1], "RcpAccount"));
+}
+
 TEST(Form8966Descriptor, NinetyThreeEntriesWithTheirControls) {
     const auto rows = kel::qw::parseFieldDescriptor(std::string(kel::reports::Form8966Member().fieldDescriptor));
     ASSERT_EQ(rows.size(), 93u);

@@ -183,17 +183,6 @@ public:
 
     void BindNames(ControlTotalsRun&) override {
         rt::BindScopes& b = rt::threadBindings();
-        // The Country record is bound for the wizard's filters; the view does not join it, so a
-        // filter on it sees the record as it stands (no row is read per form).
-        const dict::Record& c = dict::file("Country").record();
-        for (std::size_t i = 0; i < c.size(); ++i) {
-            const std::string name = c.fields()[i].name;
-            const bool numeric = c.fields()[i].kind != dict::ColumnDef::Kind::Text;
-            b.bindVariable("COU:" + name, [&c, name, numeric] {
-                if (c.isNull(name)) return numeric ? rt::ExprValue(0) : rt::ExprValue(std::string());
-                return numeric ? rt::ExprValue(rt::Decimal(c.getLong(name))) : rt::ExprValue(c.getText(name));
-            });
-        }
         b.bindVariable("NqiName", [this] { return rt::ExprValue(nqiName_); });
         b.bindVariable("NqiAddress", [this] { return rt::ExprValue(nqiAddress_); });
     }
@@ -225,8 +214,11 @@ public:
 
     bool KeepForm(ControlTotalsRun& run) override {
         const BYTE mode = run.job().ReportMode;
-        if (mode != Mode::AllPending && mode != Mode::AllForFiler) return true;
         const dict::Record& r = run.record();
+        // An upload log's count is that of the forms uploaded: a voided form is left out, as
+        // every other form's report leaves it out.
+        if (mode == Mode::UploadPrintLog || mode == Mode::UploadFileLog) return r.getLong("Void") == 0;
+        if (mode != Mode::AllPending && mode != Mode::AllForFiler) return true;
         return Form1042SSessionTypeKeeps(GLO::FilterSessionType, r.getLong("CorrectionParentID") != 0,
                                          r.getLong("FormIsProRata") != 0, r.getLong("Void") != 0);
     }
@@ -340,6 +332,7 @@ const ControlTotalsMember& Form1042SMember() {
         m.fieldDescriptor = descriptor;
         m.printLines = 7;
         m.standardSkips = false;
+        m.bindsCountry = true;  // the wizard's COU: fields
         m.totals = kTotals;
         m.correctionTypeOnly = true;
         m.makeHooks = [] { return std::make_unique<Form1042SHooks>(); };

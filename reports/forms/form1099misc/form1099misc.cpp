@@ -1,10 +1,12 @@
 #include "reports/forms/form1099misc/form1099misc.h"
 
 #include <memory>
+#include <optional>
 
 #include "entry/report_registry.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
+#include "platform/runtime/ini.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"
 #include "reports/forms/variant_hooks.h"
@@ -66,13 +68,14 @@ public:
     void OpenReport(ControlTotalsRun& run) override {
         VariantHooks::OpenReport(run);  // the transaction count shows in SQL mode only
         re::Report& r = run.report();
-        if (Form1099MiscSettings::ShowXtraAmt1 == 0) {
+        const Form1099MiscSettings::Column extra = Form1099MiscSettings::Read();
+        if (!extra.show) {
             for (const char* label : {"?HEADERXTRAAMT1", "?PROMPTXTRAAMT1", "?FORM1099MISC:XTRAAMT1", "?TOTALSXTRAAMT1",
                                       "?TOTALFORBOX_23", "?PROMPTAGXTRAAMT1", "?AG1099MISC:XTRAAMT1"})
                 r.setHidden(label, true);
         } else {
-            r.setText("?HEADERXTRAAMT1", r.text("?HEADERXTRAAMT1") + " " + Form1099MiscSettings::TitleXtraAmt1);
-            r.setText("?TOTALSXTRAAMT1", r.text("?TOTALSXTRAAMT1") + " " + Form1099MiscSettings::TitleXtraAmt1);
+            r.setText("?HEADERXTRAAMT1", r.text("?HEADERXTRAAMT1") + " " + extra.title);
+            r.setText("?TOTALSXTRAAMT1", r.text("?TOTALSXTRAAMT1") + " " + extra.title);
         }
         if (dict::GLO::UseSQL == 0)
             for (const char* label : {"?HEADERAUXCHK1", "?FORM1099MISC:AUXCHK1", "?TOTALSAUXCHK1", "?TOTALFORBOX_12"})
@@ -88,6 +91,20 @@ public:
     }
 };
 }  // namespace
+
+Form1099MiscSettings::Column Form1099MiscSettings::Read() {
+    Column c{ShowXtraAmt1 != 0, TitleXtraAmt1};
+    if (dict::GLO::SystemINI.empty()) return c;
+    const rt::IniFile ini = rt::IniFile::load(dict::GLO::SystemINI);
+    if (const std::optional<std::string> show = ini.get("Preferences", "ShowXtraAmt1")) {
+        const std::string digits = Trimmed(*show);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            throw kel::Error("settings: [Preferences] ShowXtraAmt1=" + *show + " is not a number");
+        c.show = digits.find_first_not_of('0') != std::string::npos;
+    }
+    if (const std::optional<std::string> title = ini.get("Preferences", "TitleXtraAmt1")) c.title = *title;
+    return c;
+}
 
 std::array<rt::String<30>, 5> Form1099MiscTextLines(std::string_view optionalText) {
     std::array<rt::String<30>, 5> lines{};

@@ -14,11 +14,21 @@
 
 namespace kel::reports {
 
-// The extra amount column's settings (the application's preferences; the host sets them before
-// a run). Off by default: the column, its prompts and its total are hidden.
+// The extra amount column's settings (the application's preferences). Off by default: the
+// column, its prompts and its total are hidden.
 struct Form1099MiscSettings {
     static inline rt::BYTE ShowXtraAmt1 = 0;
     static inline std::string TitleXtraAmt1;
+
+    // What a run of the 1099-MISC control-totals or transaction report shows, read once per run:
+    // [Preferences] ShowXtraAmt1= (0 hides the column, any other number shows it) and
+    // TitleXtraAmt1= of the settings file (GLO:SystemINI); a setting the file does not hold is
+    // the value above. kel::Error for a ShowXtraAmt1 that is not a number.
+    struct Column {
+        bool show = false;
+        std::string title;
+    };
+    static Column Read();
 };
 
 const ControlTotalsMember& Form1099MiscMember();

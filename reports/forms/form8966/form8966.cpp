@@ -216,6 +216,7 @@ const ControlTotalsMember& Form8966Member() {
         m.printLines = 7;
         m.pdfButtonText = "Print to PDF now";
         m.standardSkips = false;  // no user-rights test; KeepForm keeps the other skips
+        m.bindsCountry = true;  // the wizard's COU: fields
         m.fieldDescriptor = descriptor;
         m.totals = {{2, TotalsSlot::Adds::BoxAmount, "Box2Num"},   {3, TotalsSlot::Adds::BoxAmount, "Box3AmtP4"},
                     {4, TotalsSlot::Adds::BoxAmount, "Box3AmtP5"}, {5, TotalsSlot::Adds::BoxAmount, "Box4Amt"},

@@ -162,7 +162,9 @@ public:
         const rt::BYTE mode = run.job().ReportMode;
         UsePayerTypeFilter = IsSessionMode(mode) || mode == Mode::EFileJob ? 0 : 1;
         if (GLO::FilterPayerType == 0 && UsePayerTypeFilter == 1) {
-            dict::NEWTAG::PTRM(kFormType);
+            // The set is started afresh before the payer type is chosen, except in the tagged mode,
+            // whose forms are the ones the set holds.
+            if (mode != Mode::Tagged) dict::NEWTAG::PTRM(kFormType);
             if (GLO::ActivePayerTypes.entries().size() == 1)
                 GLO::FilterPayerType = GLO::ActivePayerTypes.entries().front().PayerType;
             else if (glo::SetFilterPayerType() == 0)
