@@ -46,12 +46,31 @@ void applyReportOutputOptions(const std::string& bandLog, const std::string& pdf
     kel::dict::FilePath::DefaultPathPDF = dir;
 }
 
+// The host's current form, as the application holds it while the user works on a form type:
+// ThreadMan:PrimaryFormType and its name ThreadMan:PrimaryFormName.
+void setPrimaryForm(int formType) {
+    kel::dict::ThreadMan::PrimaryFormType = static_cast<kel::rt::BYTE>(formType);
+    kel::dict::ThreadMan::PrimaryFormName = kel::glo::GetFormName(static_cast<kel::rt::BYTE>(formType));
+}
+
 struct RouteObserverScope {
     explicit RouteObserverScope(std::ostream& out) { printRouteEvents(out); }
     ~RouteObserverScope() { kel::entry::setRouteObserver(nullptr); }
 };
 
 namespace {
+
+// The form type of a "form,session" request text ("6,1"), 0 when the text does not begin with one.
+int requestFormType(const std::string& parms) {
+    const std::size_t comma = parms.find(',');
+    if (comma == 0 || comma == std::string::npos || comma > 3) return 0;
+    int form = 0;
+    for (std::size_t i = 0; i < comma; ++i) {
+        if (parms[i] < '0' || parms[i] > '9') return 0;
+        form = form * 10 + (parms[i] - '0');
+    }
+    return form <= 255 ? form : 0;
+}
 
 int runDispatch(Context& ctx, const std::vector<std::string>& args) {
     const CommandArgs cmd("usage: kelrpt dispatch CODE [PARAMS] [--caller-tag TEXT] [--db FILE] [--form-type N] [--trace] "
@@ -68,9 +87,10 @@ int runDispatch(Context& ctx, const std::vector<std::string>& args) {
     LibrarySession session(ctx, db);
     if (trace) kel::dict::GLO::ShowDebug = 1;
     applyReportOutputOptions(bandLog, pdfDir);
-    if (formType >= 0) kel::dict::ThreadMan::PrimaryFormType = static_cast<kel::rt::BYTE>(formType);
-    RouteObserverScope observe(*ctx.out);
     const std::string parms = positional.size() > 1 ? positional[1] : std::string();
+    if (formType >= 0) setPrimaryForm(formType);
+    else if (const int requested = requestFormType(parms); requested > 0) setPrimaryForm(requested);
+    RouteObserverScope observe(*ctx.out);
     KELRPT_DISPATCHER(positional[0].c_str(), callerTag.c_str(), parms.c_str());
     return LibrarySession::status("dispatch " + positional[0]);
 }

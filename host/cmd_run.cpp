@@ -16,6 +16,7 @@ namespace kel::host {
 
 void printRouteEvents(std::ostream& out);
 void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir);
+void setPrimaryForm(int formType);
 
 std::string readJobFile(const std::string& path) { return kel::rt::readOutsideFile(path, "job file"); }
 
@@ -35,6 +36,7 @@ int runRun(Context& ctx, const std::vector<std::string>& args) {
     LibrarySession session(ctx, db);
     if (trace) kel::dict::GLO::ShowDebug = 1;
     applyReportOutputOptions(bandLog, pdfDir);
+    setPrimaryForm(job.FormType);
     printRouteEvents(*ctx.out);
     RunExtReport(&job, haveNote ? note.c_str() : nullptr);
     *ctx.out << kel::entry::JobToJson(job) << "\n";

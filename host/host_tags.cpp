@@ -1,8 +1,10 @@
 #include "host/host_tags.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/dict/dict.h"
+#include "platform/dict/tablename.h"
 #include "platform/dict/tags.h"
 
 namespace kel::host {
@@ -31,6 +33,39 @@ void requireRecord(const kel::dict::TableDef& def, long id) {
     if (!found) throw kel::Error("tags: " + def.name + " has no record " + std::to_string(id));
 }
 
+// The tables whose record IDs a set holds: the form table of its form type, filers in 75, the
+// form types of an e-file session (46), a state e-file session (47) and the log wizard (78), the
+// e-file sessions in 82. Set 47 is also the 1098-F form type's.
+std::vector<std::string> tablesOfSet(long set) {
+    std::vector<std::string> tables;
+    if (set > 0 && set <= 255)
+        if (std::string form = kel::dict::GetTableName(static_cast<kel::rt::BYTE>(set)); !form.empty()) tables.push_back(form);
+    switch (set) {
+        case 46:
+        case 47:
+        case 78: tables.push_back("SysForms"); break;
+        case 75: tables.push_back("Filers"); break;
+        case 82: tables.push_back("Form4804"); break;
+        default: break;
+    }
+    return tables;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+void requireTableOfSet(long set, const std::string& table) {
+    const std::vector<std::string> tables = tablesOfSet(set);
+    if (tables.empty()) throw kel::Error("tags: tag set " + std::to_string(set) + " holds no table's records");
+    if (std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return sameName(t, table); })) {
+        std::string names;
+        for (const std::string& t : tables) names += (names.empty() ? "" : " or ") + t;
+        throw kel::Error("tags: tag set " + std::to_string(set) + " holds records of " + names + ", not of " + table);
+    }
+}
+
 }  // namespace
 
 void LoadHostTags() {
@@ -41,7 +76,10 @@ void LoadHostTags() {
 long ChangeHostTags(long set, const std::string& table, const std::vector<long>& ids, bool tag) {
     const kel::dict::TableDef& def = kel::dict::file(table).def();
     if (def.primaryColumn.empty()) throw kel::Error("tags: " + def.name + " has no record IDs to tag");
-    for (long id : ids) requireRecord(def, id);
+    requireTableOfSet(set, def.name);
+    // A record that is gone may still be untagged.
+    if (tag)
+        for (long id : ids) requireRecord(def, id);
     const auto setID = kel::dict::SavedTagSet(static_cast<kel::rt::LONG>(set), kHostTagsName, "", true);
     if (tag) {
         for (long id : ids) kel::dict::SETTAG_(setID, static_cast<kel::rt::LONG>(id));

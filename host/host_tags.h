@@ -16,9 +16,11 @@ inline constexpr const char* kHostTagsName = "kelrpt host tags";
 // Loads every host tag set into the working set of its number. DictError on a database failure.
 void LoadHostTags();
 
-// Tags (or, with tag false, untags) `ids` in host set `set`; every ID must be a record of the
-// dictionary table `table` (kel::Error naming the first one that is not). Untagging with no IDs
-// empties the set. Answers the number of records the set holds afterwards.
+// Tags (or, with tag false, untags) `ids` in host set `set`. `table` must be the set's own
+// table (the form table of form type `set`; Filers for 75; SysForms for 46, 47 and 78; Form4804
+// for 82), and every ID tagged a record of it (kel::Error naming the first one that is not); an
+// ID untagged may name a record that is gone. Untagging with no IDs empties the set. Answers the
+// number of records the set holds afterwards.
 long ChangeHostTags(long set, const std::string& table, const std::vector<long>& ids, bool tag);
 
 }  // namespace kel::host

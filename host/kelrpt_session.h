@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/command.h"
+#include "host/command_args.h"
 #include "host/host_tags.h"
 #include "kelrpt.h"
 #include "platform/dict/dict.h"
@@ -89,19 +90,11 @@ private:
         if (why) *why = message;
         return outcome;
     }
-    // [Host] FilerID: blank or 0 for none, else a filer number.
+    // [Host] FilerID: blank for none (0), else a filer number read as --filer reads one.
     static long settingFilerID(const std::string& text) {
         if (text.find_first_not_of(' ') == std::string::npos) return 0;
-        std::size_t used = 0;
-        long v = -1;
-        try {
-            v = std::stol(text, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != text.size() || v < 0 || v > 2147483647L)
-            throw kel::Error("settings: [Host] FilerID=" + text + " is not a filer number");
-        return v;
+        if (const std::optional<long> v = filerNumberText(text)) return *v;
+        throw kel::Error("settings: [Host] FilerID=" + text + " is not a filer number");
     }
     static long lowestFilerID() {
         kel::dict::StatementFile st;

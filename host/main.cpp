@@ -68,9 +68,10 @@ void printHelp(std::ostream& out) {
     }
 }
 
-// A filer number: a whole number from 1 to the largest LONG.
+// A filer number: a whole number from 1 to the largest LONG (blanks around it dropped).
 long filerNumber(const std::string& text) {
-    return static_cast<long>(wholeNumber("--filer", "a filer number", text, 1, 2147483647L));
+    if (const std::optional<long> v = filerNumberText(text)) return *v;
+    throw UsageError("--filer needs a filer number from 1 to 2147483647, not \"" + text + "\"");
 }
 
 // The prompts of this run: scripted when answers are given or nobody can be asked on a terminal,
