@@ -12,14 +12,15 @@ class ExtraAmountColumn : public TransactionHooks {
 public:
     void OpenReport(TransactionRun& run) override {
         re::Report& r = run.report();
-        if (Form1099MiscSettings::ShowXtraAmt1 == 0) {
+        const Form1099MiscSettings::Column extra = Form1099MiscSettings::Read();
+        if (!extra.show) {
             // Slot 16 is still summed and carried into the grand totals; only its controls go.
             for (const char* label : {"?PROMPTXTRAAMT1", "?AG1099MISC:XTRAAMT1", "?SUBTOTALXTRAAMT1", "?TOTALFORBOX_16",
                                       "?GRANDTOTALXTRAAMT1", "?GRANDTOTALS_16"})
                 r.setHidden(label, true);
             return;
         }
-        r.setText("?GRANDTOTALXTRAAMT1", r.text("?GRANDTOTALXTRAAMT1") + " " + Form1099MiscSettings::TitleXtraAmt1);
+        r.setText("?GRANDTOTALXTRAAMT1", r.text("?GRANDTOTALXTRAAMT1") + " " + extra.title);
     }
 };
 

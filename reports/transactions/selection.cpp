@@ -52,17 +52,23 @@ std::string ReportTitle(std::string_view formName, BYTE mode, LONG number) {
     }
 }
 
-std::optional<SqlClause> SelectionClause(Selection s, BYTE mode, LONG number) {
+std::optional<SqlClause> SelectionClause(Selection s, BYTE mode, LONG number, BYTE formType) {
     if (!ModeServed(s, mode)) return std::nullopt;
     const dict::Value n = std::int64_t{number};
-    const std::string logRows = "Select L.TaxRecID from Quorvel.MagLogSt as L WHERE L." + logColumn(mode) + " = ?";
+    const dict::Value form = std::int64_t{formType};
+    // A state filing log lists forms of its own form type: a TaxRecID of another form's table is
+    // another form.
+    const std::string logRows =
+        "Select L.TaxRecID from Quorvel.MagLogSt as L WHERE L." + logColumn(mode) + " = ? AND L.FormType = ?";
     if (s == Selection::Family) {
         switch (mode) {
             case 32:
-            case 33: return SqlClause{"B.ParentTaxRecID IN(" + logRows + " AND B.SeqID = L.AgRecSeq)", {n}};
+            case 33: return SqlClause{"B.ParentTaxRecID IN(" + logRows + " AND B.SeqID = L.AgRecSeq)", {n, form}};
             case 36: return SqlClause{"B.ImpSessionID = ?", {n}};
             case 37: return SqlClause{"B.ImpSessionID IN(" + kSubSelectImportLogs + ")", {n}};
-            default: return SqlClause{"B.AcctgDate = 0 OR B.AcctgDate IS NULL ", {}};
+            // The transaction rows without an accounting date: a form without a transaction row
+            // has none (the view's join is an inner one in this mode).
+            default: return SqlClause{"B.ParentTaxRecID = A.TaxRecID AND (B.AcctgDate = 0 OR B.AcctgDate IS NULL)", {}};
         }
     }
     switch (mode) {
@@ -70,9 +76,9 @@ std::optional<SqlClause> SelectionClause(Selection s, BYTE mode, LONG number) {
         case 33:
             return SqlClause{"A.TaxRecID IN(" + logRows + " AND L.AgRecSeq = 0) OR B.ParentTaxRecID IN(" + logRows +
                                  " AND B.SeqID = L.AgRecSeq)",
-                             {n, n}};
+                             {n, form, n, form}};
         case 34:
-        case 35: return SqlClause{"A.TaxRecID IN(" + logRows + ")", {n}};
+        case 35: return SqlClause{"A.TaxRecID IN(" + logRows + ")", {n, form}};
         case 36: return SqlClause{"A.ImpSessionID = ? OR B.ImpSessionID = ?", {n, n}};
         case 37:
             return SqlClause{"A.ImpSessionID IN(" + kSubSelectImportLogs + ") OR B.ImpSessionID IN(" + kSubSelectImportLogs + ")",

@@ -6,8 +6,9 @@
 //
 // What a caller may rely on:
 // - The clause is SQL for the view's SQL(...) pass-through, with the form table as alias A and
-//   the transaction table as alias B. The log or session number is never part of the text: it
-//   is the bound value of each ? mark, in `params` order. No outside text reaches the SQL.
+//   the transaction table as alias B. The log or session number and the form type are never part
+//   of the text: they are the bound values of the ? marks, in `params` order. No outside text
+//   reaches the SQL.
 // - Mode 37 selects through a sub-select on Quorvel.ImpLog with the session bound: a session
 //   without import logs selects nothing, and one with any number of logs selects all of them.
 // - A mode the selection does not serve has no clause (nullopt): the caller shows BadModeText.
@@ -42,8 +43,9 @@ std::string SelectionText(Selection s, rt::BYTE mode, rt::LONG number, std::stri
 // "" for a mode not served.
 std::string ReportTitle(std::string_view formName, rt::BYTE mode, rt::LONG number);
 
-// The view's SQL clause for the mode, nullopt for a mode not served.
-std::optional<SqlClause> SelectionClause(Selection s, rt::BYTE mode, rt::LONG number);
+// The view's SQL clause for the mode, nullopt for a mode not served. `formType` is the report's
+// form type: a state filing log's rows (modes 32 to 35) are those of its own form type.
+std::optional<SqlClause> SelectionClause(Selection s, rt::BYTE mode, rt::LONG number, rt::BYTE formType);
 
 // "<agTable>_Rpt: Bad mode = 34" (Family, agTable from GetAgTableName) or "W2_AgRpt: Bad mode = 34".
 std::string BadModeText(Selection s, std::string_view agTable, rt::BYTE mode);

@@ -107,7 +107,7 @@ void TransactionRun::BindNames() {
 }
 
 void TransactionRun::OpenSource() {
-    const std::optional<SqlClause> clause = SelectionClause(member.selection, JobParm.ReportMode, JobParm.SessionID);
+    const std::optional<SqlClause> clause = SelectionClause(member.selection, JobParm.ReportMode, JobParm.SessionID, member.formType);
     view_ = std::make_unique<dict::View>(member.formTable, member.agTable, dict::View::Join::Transactions);
     try {
         // The form key's order (filer, recipient TIN, form), each form's rows by sequence number.

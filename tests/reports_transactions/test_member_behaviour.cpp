@@ -114,7 +114,8 @@ TEST_F(W2Report, Box12CodesAndRegionCodesOverTheWholeRun) {
 TEST_F(W2Report, SubsetModesHideDatesAndQuartersAndPrintNoRegionCodes) {
     kel::dict::DataBuilder b;
     b.begin();
-    b.add("MagLogSt", {{"MagLogID", std::int64_t{6}}, {"SessionID", std::int64_t{60}}, {"TaxRecID", fx.forms[0]}, {"AgRecSeq", std::int64_t{0}}});
+    b.add("MagLogSt", {{"MagLogID", std::int64_t{6}}, {"SessionID", std::int64_t{60}}, {"TaxRecID", fx.forms[0]}, {"AgRecSeq", std::int64_t{0}},
+                       {"FormType", std::int64_t{20}}});
     b.commit();
     answerPrintOptions();
     const std::vector<Band> all = dispatch("MAGSUBLOG", "20,6,NY");

@@ -71,18 +71,22 @@ TEST(TransactionSelection, TitlesAndBadModes) {
         const bool w2 = mode >= 32 && mode <= 38;
         EXPECT_EQ(ModeServed(Selection::Family, static_cast<kel::rt::BYTE>(mode)), family) << mode;
         EXPECT_EQ(ModeServed(Selection::W2, static_cast<kel::rt::BYTE>(mode)), w2) << mode;
-        EXPECT_EQ(SelectionClause(Selection::Family, static_cast<kel::rt::BYTE>(mode), 1).has_value(), family) << mode;
+        EXPECT_EQ(SelectionClause(Selection::Family, static_cast<kel::rt::BYTE>(mode), 1, 14).has_value(), family) << mode;
     }
 }
 
-// The clauses bind the number; the text holds none.
+// The clauses bind the number and the form type; the text holds neither.
 TEST(TransactionSelection, NumbersAreBoundNeverSpliced) {
     for (Selection s : {Selection::Family, Selection::W2})
         for (int mode = 32; mode <= 38; ++mode) {
-            const auto c = SelectionClause(s, static_cast<kel::rt::BYTE>(mode), 987654);
+            const auto c = SelectionClause(s, static_cast<kel::rt::BYTE>(mode), 987654, 219);
             if (!c) continue;
             EXPECT_EQ(c->text.find("987654"), std::string::npos) << mode;
-            for (const dict::Value& v : c->params) EXPECT_EQ(std::get<std::int64_t>(v), 987654) << mode;
+            EXPECT_EQ(c->text.find("219"), std::string::npos) << mode;
+            for (const dict::Value& v : c->params) {
+                const std::int64_t bound = std::get<std::int64_t>(v);
+                EXPECT_TRUE(bound == 987654 || bound == 219) << mode << ": " << bound;
+            }
             EXPECT_EQ(static_cast<std::size_t>(std::count(c->text.begin(), c->text.end(), '?')) -
                           (mode == 38 && s == Selection::W2 ? 2 : 0),
                       c->params.size())
@@ -110,7 +114,8 @@ protected:
     using Rows = std::set<std::pair<std::int64_t, std::int64_t>>;
     Rows selected(Selection s, const std::string& form, const std::string& ag, int mode, kel::rt::LONG n) {
         b.commit();
-        const auto clause = SelectionClause(s, static_cast<kel::rt::BYTE>(mode), n);
+        const auto clause = SelectionClause(s, static_cast<kel::rt::BYTE>(mode), n,
+                                            static_cast<kel::rt::BYTE>(dict::formTypeOfTable(form)->code));
         EXPECT_TRUE(clause.has_value());
         dict::View v(form, ag, dict::View::Join::Transactions);
         v.setFilter("SQL(" + clause->text + ")");
@@ -123,8 +128,10 @@ protected:
         b.begin();
         return rows;
     }
-    void listInLog(std::int64_t magLog, std::int64_t session, std::int64_t taxRecID, std::int64_t seq) {
-        b.add("MagLogSt", {{"MagLogID", magLog}, {"SessionID", session}, {"TaxRecID", taxRecID}, {"AgRecSeq", seq}});
+    // A state filing log's row of the form type's form `taxRecID`.
+    void listInLog(std::int64_t magLog, std::int64_t session, std::int64_t taxRecID, std::int64_t seq, int formType) {
+        b.add("MagLogSt", {{"MagLogID", magLog}, {"SessionID", session}, {"TaxRecID", taxRecID}, {"AgRecSeq", seq},
+                           {"FormType", std::int64_t{formType}}});
     }
 
     dict::DataBuilder b;
@@ -139,10 +146,12 @@ TEST_F(ClauseOnDatabase, FamilyModesSelectTheListedTransactions) {
         b.addTransaction("Ag1099R", f2, s, {{"ImpSessionID", std::int64_t{41}}, {"AcctgDate", std::int64_t{80000 + s}}});
     }
     b.addTransaction("Ag1099R", f2, 4, {{"ImpSessionID", std::int64_t{43}}});  // no accounting date (NULL)
-    listInLog(5, 50, f1, 2);
-    listInLog(5, 50, f2, 1);
-    listInLog(6, 50, f2, 3);
-    listInLog(6, 50, f1, 0);  // a whole form: not a transaction of the family's logs
+    listInLog(5, 50, f1, 2, 14);
+    listInLog(5, 50, f2, 1, 14);
+    listInLog(6, 50, f2, 3, 14);
+    listInLog(6, 50, f1, 0, 14);  // a whole form: not a transaction of the family's logs
+    listInLog(5, 50, f2, 2, 10);  // a 1099-MISC form of the same number: not this 1099-R's row
+    b.addForm("Form1099R", filer, {{"RcpTIN", std::string("333445555")}});  // no transaction row: nothing to list
     const auto imp = b.add("ImpMast", {{"FileName", std::string("a.csv")}});
     const auto log42 = b.add("ImpLog", {{"SessionID", imp}, {"FilerID", filer}});
     (void)log42;
@@ -181,9 +190,10 @@ TEST_F(ClauseOnDatabase, W2ModesSelectWholeFormsAndSingleTransactions) {
             b.addTransaction("AgW2", f, s, {{"AuxStr3", region}, {"Box15Str1_1", std::string("X")}, {"Box15Str2_1", rowSuta}});
     }
     b.addTransaction("AgW2", suta, 1, {{"AuxStr3", std::string("R2")}, {"Box15Str1_1", std::string("X")}, {"Box15Str2_1", std::string("NY")}});
-    listInLog(8, 80, whole, 0);
-    listInLog(8, 80, single, 2);
-    listInLog(9, 80, single, 3);
+    listInLog(8, 80, whole, 0, 20);
+    listInLog(8, 80, single, 2, 20);
+    listInLog(9, 80, single, 3, 20);
+    listInLog(9, 80, whole, 0, 14);  // a 1099-R form of the same number, in a log of this session
     EXPECT_EQ(selected(Selection::W2, "FormW2", "AgW2", 32, 8), (Rows{{whole, 1}, {whole, 2}, {whole, 3}, {single, 2}}));
     EXPECT_EQ(selected(Selection::W2, "FormW2", "AgW2", 33, 80),
               (Rows{{whole, 1}, {whole, 2}, {whole, 3}, {single, 2}, {single, 3}}));

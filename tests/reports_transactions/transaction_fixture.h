@@ -2,8 +2,8 @@
 // What the end-to-end tests of the transaction summary reports share: a fixture of two filers
 // and three forms (a master form with a Q1 row, a deleted Q2 row and a row without a date; a
 // non-master form holding its own amounts, with a Q3 and a Q4 row; a second filer's form with
-// two rows), every row listed in quarterly state filing log 5, and the expected bands computed
-// from those rows.
+// two rows), every row listed in quarterly state filing log 5 (a log of the table's form type),
+// and the expected bands computed from those rows.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -96,7 +96,8 @@ protected:
             }
             b.addTransaction(agTable, fx.forms[static_cast<std::size_t>(f)], s, tf);
             b.add("MagLogSt", {{"MagLogID", std::int64_t{kStateLog}}, {"SessionID", std::int64_t{kStateSession}},
-                               {"TaxRecID", fx.forms[static_cast<std::size_t>(f)]}, {"AgRecSeq", std::int64_t{s}}});
+                               {"TaxRecID", fx.forms[static_cast<std::size_t>(f)]}, {"AgRecSeq", std::int64_t{s}},
+                               {"FormType", std::int64_t{dict::formTypeOfTable(table)->code}}});
             fx.rows.push_back(row);
         }
         b.commit();
