@@ -5,13 +5,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <regex>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "platform/ui/prompt_json.h"
 #include "platform/ui/ui.h"
 #include "platform/runtime/limits.h"
+
+#include <re2/re2.h>
 
 using nlohmann::json;
 
@@ -64,7 +66,7 @@ struct Matcher {
     std::string key;      // "id", "caption", "text"
     bool regex = false;
     std::string pattern;
-    std::regex re;
+    std::shared_ptr<const re2::RE2> re;  // matched in time linear in the text, without recursion
 };
 
 struct Answer {
@@ -105,7 +107,7 @@ bool matches(const Answer& a, const std::string& id, const std::string& caption,
     for (const auto& m : a.matchers) {
         const std::string& subject = m.key == "id" ? id : m.key == "caption" ? caption : text;
         if (m.regex) {
-            if (!std::regex_search(subject, m.re)) return false;
+            if (!re2::RE2::PartialMatch(subject, *m.re)) return false;
         } else if (m.key == "id") {
             if (subject != m.pattern) return false;
         } else if (subject.find(m.pattern) == std::string::npos) {
@@ -175,9 +177,10 @@ bool longBackReference(std::string_view pattern) {
     return false;
 }
 
-// Whether a regex can take exponential time on a short text: a quantifier right after another
-// ("a**", "a+*"; a lazy "*?" is fine) or a quantified group that holds a quantifier ("(a+)+").
-// The engine matches by backtracking, so such patterns are refused rather than run.
+// Whether a regex repeats a repeated part: a quantifier right after another ("a**", "a+*"; a lazy
+// "*?" is fine) or a quantified group that holds a quantifier ("(a+)+"). Matching is linear
+// whatever the pattern, but no answers file needs such a pattern, and refusing it names the
+// mistake more plainly than the engine's own message would.
 bool backtracksWithoutBound(std::string_view pattern) {
     auto quantifier = [](char c) { return c == '*' || c == '+' || c == '?' || c == '{'; };
     std::vector<bool> groupHasQuantifier;  // one per open group
@@ -222,6 +225,31 @@ bool backtracksWithoutBound(std::string_view pattern) {
         }
     }
     return false;
+}
+
+// An answer pattern compiled for matching in linear time (RE2: no backtracking, no recursion),
+// with a bounded program size. `refuse` is called with the engine's reason and must not return.
+template <class Refuse>
+std::shared_ptr<const re2::RE2> compilePattern(const std::string& pattern, Refuse&& refuse) {
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    options.set_max_mem(8 << 20);
+    auto re = std::make_shared<const re2::RE2>(pattern, options);
+    if (!re->ok()) refuse(re->error());
+    return re;
+}
+
+// "-12", "3.5": the numbers a number field of a dialog takes from an answers file.
+bool plainNumber(std::string_view v) {
+    std::size_t i = !v.empty() && v[0] == '-' ? 1 : 0;
+    const std::size_t intStart = i;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+    if (i == intStart) return false;
+    if (i == v.size()) return true;
+    if (v[i] != '.') return false;
+    const std::size_t fracStart = ++i;
+    while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+    return i == v.size() && i > fracStart;
 }
 
 }  // namespace
@@ -304,8 +332,8 @@ struct Scripted::Impl {
                 std::string rk = std::string(key) + "Regex";
                 if (item.contains(rk)) {
                     Matcher m{key, true, item[rk].get<std::string>(), {}};
-                    // The regex engine matches by recursion: long or deeply nested patterns could
-                    // exhaust the stack on a long text.
+                    // Patterns are bounded in length and in repeat counts, so that compiling
+                    // one stays small; matching takes time linear in the prompt's text.
                     if (m.pattern.size() > kel::rt::kMaxPatternLength)
                         fail(a, "\"" + rk + "\" is longer than " + std::to_string(kel::rt::kMaxPatternLength) +
                                     " characters");
@@ -315,13 +343,11 @@ struct Scripted::Impl {
                     if (longBackReference(m.pattern))
                         fail(a, "\"" + rk + "\" refers back to a group by a number of more than two digits");
                     if (backtracksWithoutBound(m.pattern))
-                        fail(a, "\"" + rk + "\" repeats a repeated part (as in \"(a+)+\" or \"a**\"), which can take "
-                                    "without end to match");
-                    try {
-                        m.re = std::regex(m.pattern, std::regex::ECMAScript);
-                    } catch (const std::regex_error& e) {
-                        fail(a, "\"" + rk + "\" is not a valid regex: " + e.what());
-                    }
+                        fail(a, "\"" + rk + "\" repeats a repeated part (as in \"(a+)+\" or \"a**\"), which no "
+                                    "answers file needs");
+                    m.re = compilePattern(m.pattern, [&](const std::string& why) {
+                        fail(a, "\"" + rk + "\" is not a valid regex: " + why);
+                    });
                     a.matchers.push_back(std::move(m));
                 }
             }
@@ -699,8 +725,7 @@ std::optional<DialogAnswer> Scripted::dialog(const Dialog& d) {
                     std::find(f->options.begin(), f->options.end(), value) == f->options.end()) {
                     impl_->fail(*a, "\"" + value + "\" is not an option of field \"" + name + "\"");
                 }
-                if (f->kind == Field::Kind::Number &&
-                    !std::regex_match(value, std::regex(R"(-?[0-9]+(\.[0-9]+)?)"))) {
+                if (f->kind == Field::Kind::Number && !plainNumber(value)) {
                     impl_->fail(*a, "field \"" + name + "\" takes a number, not \"" + value + "\"");
                 }
                 if (f->check) {

@@ -26,7 +26,7 @@
 // ---- Answers file ------------------------------------------------------------------------------
 // A JSON object {"answers": [ ... ]} (or just the array). Each answer is an object; it matches a
 // prompt when every key it gives matches:
-//   "id"            the prompt id, exactly               "idRegex"       ECMAScript regex, searched
+//   "id"            the prompt id, exactly               "idRegex"       RE2 regex, searched
 //   "caption"       a substring of the caption           "captionRegex"  regex, searched
 //   "text"          a substring of the text              "textRegex"     regex, searched
 //   "kind"          "message", "text", "number", "choice", "file", "dialog" or "progress"
@@ -48,6 +48,7 @@
 //             (default the dialog's default button), or "cancel": true
 //   progress  "cancelAt": percent (cancel is requested once an update reaches it), or
 //             "cancelAfter": n (after n updates). A progress window needs no answer.
+// Regexes are matched in time linear in the text (RE2: no back-references or look-arounds).
 // An unknown key, a wrong type or a value that does not fit the prompt is a ScriptError naming
 // the file and the answer's position in the list. A file that is not valid JSON is a ScriptError
 // naming the file, the line, the column and the byte offset.

@@ -112,6 +112,22 @@ TEST(Scripted, HostileAnswersFilesAreRefusedWithAReason) {
     EXPECT_THROW(ui::Scripted::fromFile("/dev/zero", ui::Scripted::Mode::Strict), ui::ScriptError);
 }
 
+// Answer patterns on a long prompt text (a previewer's text of a long report) match in time linear
+// in the text: a pattern that a backtracking engine matches by one recursion per character, or by
+// trying every way to split the text, answers (or is passed over) at once.
+TEST(Scripted, PatternsOnALongTextMatchWithoutRecursionOrBacktracking) {
+    auto s = ui::Scripted::fromJson(R"([{"textRegex": "^(.|.)*Z", "button": "Cancel"},
+                                        {"textRegex": "^.*Close", "button": "OK"}])",
+                                    "long.json", ui::Scripted::Mode::Strict);
+    ui::Message m;
+    m.id = "preview.action";
+    m.buttons = ui::OK | ui::Cancel;
+    for (int i = 0; i < 20000; ++i) m.text += "Page " + std::to_string(i) + " ";
+    m.text += "Print or Close";
+    ASSERT_GT(m.text.size(), 139000u);
+    EXPECT_EQ(s->message(m), ui::OK);
+}
+
 // An answer that "kind" makes fit a prompt, but that lacks what that prompt needs, is a script
 // error naming the answer, never a failure of the reader.
 TEST(Scripted, AKindForcedAnswerWithoutItsValueIsAScriptError) {
