@@ -6,6 +6,7 @@
 
 #include "entry/job_record.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/json_text.h"
 #include "platform/runtime/limits.h"
 
 namespace kel::entry {
@@ -49,14 +50,7 @@ const FieldInfo* fieldNamed(std::string_view name) {
 }  // namespace
 
 TypeRptJobParms JobFromJson(std::string_view text, const std::string& name) {
-    kel::rt::checkJsonNesting(text, name);
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::exception& e) {
-        // Syntax errors, and numbers beyond what a number can hold ("1e400").
-        throw kel::Error(name + ": not valid JSON: " + e.what());
-    }
+    const json j = kel::rt::parseOutsideJson<json>(text, name);
     if (!j.is_object()) throw kel::Error(name + ": a job is a JSON object of job record fields");
     TypeRptJobParms job = clearedJob();
     auto* bytes = reinterpret_cast<unsigned char*>(&job);

@@ -1,12 +1,15 @@
-// libFuzzer target: the answers file and the job record, the two JSON texts a user hands the host.
-// Every input must end as an answer list, a job record or a kel::Error (ScriptError, a refusal
-// naming the value); a crash, a leak, undefined behaviour or a hang is a finding.
+// libFuzzer target: the JSON texts a user hands the host: the answers file, the job record, the
+// balancing parameters and the state quarterly rows. Every input must end as what it describes
+// or a kel::Error (ScriptError, a refusal naming the value); a crash, a leak, undefined behaviour
+// or a hang is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "entry/job_json.h"
+#include "host/stateqtr_rows.h"
 #include "platform/ui/ui.h"
+#include "reports/balancing/bal_rpt_job_parms.h"
 
 namespace {
 
@@ -17,6 +20,18 @@ void prompt(kel::ui::Scripted& s) {
     m.caption = "Quorvel 1099";
     m.text = "Record Retrieval Error|Form1098E|Press OK to go on.";
     m.buttons = kel::ui::OK | kel::ui::Cancel;
+    try {
+        s.message(m);
+    } catch (const kel::Error&) {
+    }
+    // A previewer's text of a long report: answer patterns are matched against such texts too.
+    static const std::string longText = [] {
+        std::string t;
+        for (int i = 0; i < 12000; ++i) t += "Page " + std::to_string(i) + " of 12000|";
+        return t + "Print, Close or Print to PDF format";
+    }();
+    m.id = "preview.action";
+    m.text = longText;
     try {
         s.message(m);
     } catch (const kel::Error&) {
@@ -58,6 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const TypeRptJobParms job = kel::entry::JobFromJson(text, "fuzz-job.json");
         (void)kel::entry::JobToJson(job);
+    } catch (const kel::Error&) {
+    }
+    try {
+        (void)kel::reports::BalRptJobParmsFromJson(text, "fuzz-parms.json");
+    } catch (const kel::Error&) {
+    }
+    try {
+        (void)kel::host::ReadStateQtrRows(text, "fuzz-rows.json");
     } catch (const kel::Error&) {
     }
     return 0;

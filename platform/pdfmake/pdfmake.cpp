@@ -199,9 +199,19 @@ std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::in
     const char* passwords[] = {userPassword ? userPassword : "", ownerPassword ? ownerPassword : ""};
     for (const char* p : passwords)
         if (strnlen(p, 256) > 255) return PDM_E_ARGUMENT;
+    // A password is the text the user typed: the system's texts are UTF-8, and the file's format
+    // keeps UTF-8. Bytes that are not UTF-8 come from a host speaking CP1252 and are converted.
+    auto passwordText = [](const char* p) {
+        try {
+            (void)re::utf8ToCp1252(p);
+            return std::string(p);
+        } catch (const kel::Error&) {
+            return re::cp1252ToUtf8(p);
+        }
+    };
     try {
-        doc->security = std::make_shared<const Aes256Security>(
-            re::cp1252ToUtf8(passwords[0]), re::cp1252ToUtf8(passwords[1]), static_cast<std::uint32_t>(permissions));
+        doc->security = std::make_shared<const Aes256Security>(passwordText(passwords[0]), passwordText(passwords[1]),
+                                                               static_cast<std::uint32_t>(permissions));
     } catch (const std::bad_alloc&) {
         return PDM_E_MEMORY;
     } catch (const std::exception&) {

@@ -139,8 +139,9 @@ std::int32_t PDM_SetViewerSettings(std::int32_t document, std::int32_t layout, s
 std::int32_t PDM_SetVersion(std::int32_t document, std::int32_t version);
 
 // Encrypts the file with the standard security handler, AES 256-bit: level 3 and key length 256
-// only (other kinds are the tools library's: PDM_E_UNSUPPORTED); passwords CP1252, at most 255
-// bytes (else PDM_E_ARGUMENT), of which the file's format keeps the first 127 of their UTF-8;
+// only (other kinds are the tools library's: PDM_E_UNSUPPORTED); passwords UTF-8 (bytes that are
+// not UTF-8 are read as CP1252), at most 255 bytes (else PDM_E_ARGUMENT), of which the file's
+// format keeps the first 127 of their UTF-8;
 // permissions as PDT_SetPermissions takes them. Level 0 leaves the file open. After the first
 // page was written into the file: PDM_E_STATE. The passwords are kept by nothing but the file.
 std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::int32_t keyLength,

@@ -15,9 +15,11 @@
 
 namespace kel::pdftool {
 
+// Never destroyed: a host may end with documents open, and their objects must not be torn down
+// after the PDF library's own static objects they use. The process's end frees the memory.
 Registry& Registry::instance() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 std::int32_t Registry::add(std::shared_ptr<Document> doc) {

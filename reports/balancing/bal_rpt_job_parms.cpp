@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/runtime/error.h"
+#include "platform/runtime/json_text.h"
 
 namespace kel::reports {
 namespace {
@@ -106,12 +107,7 @@ std::string JoinFilerIds(const std::vector<rt::LONG>& ids) {
 }
 
 BalRptJobParms BalRptJobParmsFromJson(std::string_view text, const std::string& name) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw kel::Error(name + ": not valid JSON: " + e.what());
-    }
+    const json j = rt::parseOutsideJson<json>(text, name);
     if (!j.is_object()) throw kel::Error(name + ": the balancing parameters are a JSON object of their fields");
     BalRptJobParms parms;
     for (const auto& [key, value] : j.items()) {

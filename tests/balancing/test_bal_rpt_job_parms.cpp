@@ -45,6 +45,11 @@ TEST(BalRptJobParms, JsonRefusesWhatTheRecordCannotHold) {
         {"{\"GENFILEPATH\": \"" + std::string(201, 'a') + "\"}", "GENFILEPATH holds at most 200 characters"},
         {R"({"SQLSELECTFILERS": 12})", "SQLSELECTFILERS must be a text"},
         {R"({"SQLSELECTFILERS": "1\u00002"})", "SQLSELECTFILERS may not hold a NUL character"},
+        // Numbers beyond what any number holds, named by their field; nesting bounded as in
+        // every outside file.
+        {R"({"CUTOFFDATE": 1e400})", "p.json: CUTOFFDATE: the number 1e400 is too large for any field"},
+        {R"({"PROCFEDERAL": 1, "CUTOFFDATE": -66666666666e2666})", "CUTOFFDATE: the number -66666666666e2666 is too"},
+        {R"({"GENFILEPATH": )" + std::string(100, '[') + std::string(100, ']') + "}", "nested deeper than 64 levels"},
     };
     for (const auto& c : cases) {
         try {

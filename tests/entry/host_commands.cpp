@@ -104,6 +104,9 @@ TEST_F(HostCommands, RefusalsAndInputThatDoesNotFitFailTheCommandWithAMessage) {
     const std::string huge = write("huge.json", R"({"ReportMode":2,"SessionID":1e400})");
     const std::string wide = write("wide.json", R"({"SessionID":99999999999999999999})");
     const std::string filer = write("filer.ini", "[Host]\nFilerID=99999999999999999999\n");
+    const std::string hugeParms = write("huge-parms.json", R"({"PROCFEDERAL":1,"CUTOFFDATE":66666666666e2666})");
+    const std::string hugeRows = write("huge-rows.json", R"([{"FILERID":1,"QNO":1},{"FILERID":2,"TAXABLEWAGES":1e400}])");
+    const std::string deepRows = write("deep-rows.json", std::string(70, '[') + std::string(70, ']'));
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -117,6 +120,9 @@ TEST_F(HostCommands, RefusalsAndInputThatDoesNotFitFailTheCommandWithAMessage) {
         {{"run", huge}, "1e400"},
         {{"run", wide}, "SessionID must be a whole number (1e+20)"},
         {{"run", deep}, "nested deeper than 64 levels"},
+        {{"balance", "941", hugeParms}, "huge-parms.json: CUTOFFDATE: the number 66666666666e2666 is too large"},
+        {{"stateqtr", hugeRows}, "huge-rows.json: [1].TAXABLEWAGES: the number 1e400 is too large for any field"},
+        {{"stateqtr", deepRows}, "deep-rows.json: nested deeper than 64 levels"},
         {{"run", "/dev/zero"}, "job file /dev/zero: larger than 16777216 bytes"},
         {{"--ini", filer, "dispatch", "MAGALL", "6,1"}, "[Host] FilerID=99999999999999999999 is not a filer number"},
         {{"--ini", "/dev/zero", "dispatch", "MAGALL", "6,1"}, "larger than 16777216 bytes"},

@@ -20,7 +20,7 @@ struct SecurityCase {
     const char* name;
     std::int32_t level;
     std::uint32_t permissions;
-    const char* user;   // CP1252, as the callers pass it
+    const char* user;   // as the callers pass it: UTF-8, or CP1252 from a host that speaks it
     const char* owner;
     const char* userUtf8;  // what a reader is given to open it
     std::vector<const char*> shown;  // lines of qpdf --show-encryption
@@ -36,6 +36,9 @@ TEST(PdfSecurity, WrittenFilesOpenAsAskedAndReadTheSame) {
           "string encryption method: AESv3", "file encryption method: AESv3"}},
         {"aes-user-password", 3, 0xFFFFFFFCu, "s\xE9same 1099", "owner secret", "s\xC3\xA9same 1099",
          {"R = 6", "P = -4", "modify anything: allowed", "stream encryption method: AESv3"}},
+        // Typed as UTF-8, the text itself is the password (never read as CP1252 and encoded again).
+        {"aes-utf8-password", 3, 0xFFFFFFFCu, "P\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC", "owner secret",
+         "P\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC", {"R = 6", "stream encryption method: AESv3"}},
         // Printing only (bits 3 and 12; 7 and 8 are reserved); accessibility is always granted.
         {"aes-print-only", 3, 0xFFFFF8C4u, "", "own-Xy9", "",
          {"R = 6", "P = -1340", "print low resolution: allowed", "print high resolution: allowed",

@@ -509,3 +509,17 @@ TEST_F(PdfTool, TheChosenVersionIsTheVersionWritten) {
 }
 
 }  // namespace
+
+// A caller that ends the process with documents still open (read from a file, and new) ends
+// cleanly: the registry of open documents never tears down after the library it holds objects of.
+TEST_F(PdfTool, AProcessEndingWithDocumentsOpenExitsCleanly) {
+    const std::string file = twoPages;
+    EXPECT_EXIT(
+        {
+            std::int32_t read = 0, fresh = 0;
+            if (PDT_Init(&read) != PDT_OK || PDT_ReadDocumentW(read, wide(file).c_str(), 0) != PDT_OK) std::_Exit(3);
+            if (PDT_Init(&fresh) != PDT_OK) std::_Exit(4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
