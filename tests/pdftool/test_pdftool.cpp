@@ -512,14 +512,14 @@ TEST_F(PdfTool, TheChosenVersionIsTheVersionWritten) {
 
 // A caller that ends the process with documents still open (read from a file, and new) ends
 // cleanly: the registry of open documents never tears down after the library it holds objects of.
+void endWithDocumentsOpen(const std::string& file) {
+    std::int32_t read = 0;
+    std::int32_t fresh = 0;
+    if (PDT_Init(&read) != PDT_OK || PDT_ReadDocumentW(read, wide(file).c_str(), 0) != PDT_OK) std::_Exit(3);
+    if (PDT_Init(&fresh) != PDT_OK) std::_Exit(4);
+    std::exit(0);
+}
+
 TEST_F(PdfTool, AProcessEndingWithDocumentsOpenExitsCleanly) {
-    const std::string file = twoPages;
-    EXPECT_EXIT(
-        {
-            std::int32_t read = 0, fresh = 0;
-            if (PDT_Init(&read) != PDT_OK || PDT_ReadDocumentW(read, wide(file).c_str(), 0) != PDT_OK) std::_Exit(3);
-            if (PDT_Init(&fresh) != PDT_OK) std::_Exit(4);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(endWithDocumentsOpen(twoPages), ::testing::ExitedWithCode(0), "");
 }
