@@ -110,7 +110,9 @@ BalRptJobParms BalRptJobParmsFromJson(std::string_view text, const std::string& 
     const json j = rt::parseOutsideJson<json>(text, name);
     if (!j.is_object()) throw kel::Error(name + ": the balancing parameters are a JSON object of their fields");
     BalRptJobParms parms;
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& item : j.items()) {
+        const std::string& key = item.key();
+        const json& value = item.value();
         const FieldInfo* info = nullptr;
         for (const auto& f : kFields)
             if (key == f.name) info = &f;
