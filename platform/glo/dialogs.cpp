@@ -111,40 +111,32 @@ void AskPdfOptions(PdfOptions& options) {
     if (options.SpecVersionPDF >= 0x14 && options.SpecVersionPDF <= 0x17) version = options.SpecVersionPDF - 0x14u;
     std::size_t encryption = options.EncryptType == 3 ? 2 : options.EncryptType == 2 ? 1 : 0;
 
-    // The password field holds 45 bytes of UTF-8: a longer password is refused and asked again,
-    // never cut (a cut one would lock the file with another password than the one typed).
-    constexpr std::size_t kPasswordBytes = 45;
-    std::string password = options.UserPassword, problem;
-    std::optional<kel::ui::DialogAnswer> a;
-    for (int attempt = 0;; ++attempt) {
-        kel::ui::Dialog d;
-        d.id = id;
-        d.caption = "PDF Options";
-        d.text = "Choose the PDF version, the encryption and the password of the file." +
-                 (problem.empty() ? std::string() : "|" + problem);
-        d.fields = {choice("Version", "PDF version", versions, version),
-                    choice("Encryption", "Encryption", encryptions, encryption),
-                    secretText("UserPassword", "Password to open the file", password),
-                    check("OpenAfter", "Open the file after writing it", options.PreviewPDF != 0),
-                    check("HardCopy", "Print a copy as well", options.HardCopy != 0)};
-        d.buttons = kel::ui::OK | kel::ui::Cancel;
-        d.defaultButton = kel::ui::OK;
-        a = kel::ui::current().dialog(d);
-        if (!a || a->button == kel::ui::Cancel) return;
-        password = fieldOf(*a, "UserPassword", id);
-        while (!password.empty() && password.back() == ' ') password.pop_back();
-        if (password.size() <= kPasswordBytes) break;
-        if (attempt == 2)
-            throw kel::Error("PDF Options: the password to open the file is longer than the 45 bytes its field "
-                             "holds; no file is written with another password");
-        problem = "The password is too long: it holds at most 45 characters (a letter outside A-Z, "
-                  "such as \u00e4 or \u20ac, takes two or three of them).";
-    }
+    // The password field holds 45 bytes of UTF-8: a longer password is refused, never cut (a cut
+    // one would lock the file with another password than the one typed).
+    Field password = secretText("UserPassword", "Password to open the file", options.UserPassword);
+    password.check = [](const std::string& v) {
+        return v.size() <= 45 ? std::string()
+                              : std::string("The password is too long: it holds at most 45 characters (a letter "
+                                            "outside A-Z, such as \u00e4 or \u20ac, takes two or three of them).");
+    };
+    kel::ui::Dialog d;
+    d.id = id;
+    d.caption = "PDF Options";
+    d.text = "Choose the PDF version, the encryption and the password of the file.";
+    d.fields = {choice("Version", "PDF version", versions, version),
+                choice("Encryption", "Encryption", encryptions, encryption), password,
+                check("OpenAfter", "Open the file after writing it", options.PreviewPDF != 0),
+                check("HardCopy", "Print a copy as well", options.HardCopy != 0)};
+    d.buttons = kel::ui::OK | kel::ui::Cancel;
+    d.defaultButton = kel::ui::OK;
+    std::optional<kel::ui::DialogAnswer> a = kel::ui::current().dialog(d);
+    if (!a || a->button == kel::ui::Cancel) return;
 
     PdfOptions out = options;
     out.SpecVersionPDF = static_cast<BYTE>(0x14 + indexIn(versions, fieldOf(*a, "Version", id), id));
     std::size_t enc = indexIn(encryptions, fieldOf(*a, "Encryption", id), id);
-    out.UserPassword = password;
+    out.UserPassword = fieldOf(*a, "UserPassword", id);
+    while (!out.UserPassword.empty() && out.UserPassword.back() == ' ') out.UserPassword.pop_back();
     out.UsePassword = out.UserPassword.empty() ? 0 : 1;
     if (out.UsePassword && enc == 0) enc = 1;
     out.EncryptType = enc == 2 ? 3 : enc == 1 ? 2 : 0;

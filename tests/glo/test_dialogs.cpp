@@ -81,28 +81,27 @@ TEST_F(Dialogs, PdfOptionsSetEncryptionForAUserPassword) {
 }
 
 // A password is kept whole or refused, never cut: 45 bytes of UTF-8 fit the field, a longer one
-// is asked again with the reason, and three refusals fail the call rather than write the file
-// with another password than the one typed.
+// is refused with the reason (a terminal asks again; a script cannot, so its run ends there).
 TEST_F(Dialogs, PdfPasswordsLongerThanTheirFieldAreRefusedNeverCut) {
-    const std::string fits = std::string(43, 'p') + "\xC3\xA4";    // 45 bytes
-    const std::string tooLong = std::string(60, 'q');
-    answer(R"([{"id":"glo.pdfoptions","fields":{"UserPassword":")" + tooLong + R"("},"button":"OK"},
-              {"id":"glo.pdfoptions","textRegex":"password is too long: it holds at most 45 characters",
-               "fields":{"UserPassword":")" + fits + R"("},"button":"OK"}])");
+    const std::string fits = std::string(43, 'p') + "\xC3\xA4";  // 45 bytes
+    answer(R"([{"id":"glo.pdfoptions","fields":{"UserPassword":")" + fits + R"("},"button":"OK"}])");
     Pdf pdf;
     SetOptionsForPDF(pdf);
     EXPECT_EQ(pdf.USERPASSWORD.str(), fits);
     EXPECT_EQ(pdf.USEPASSWORD, 1);
 
-    answer(R"([{"id":"glo.pdfoptions","fields":{"UserPassword":")" + tooLong + R"("},"button":"OK","times":3}])");
+    answer(R"([{"id":"glo.pdfoptions","fields":{"UserPassword":")" + std::string(46, 'q') + R"("},"button":"OK"}])");
     Pdf again;
     try {
         SetOptionsForPDF(again);
         ADD_FAILURE() << "a password longer than its field was taken";
-    } catch (const kel::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("longer than the 45 bytes"), std::string::npos) << e.what();
+    } catch (const kel::ui::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("The password is too long: it holds at most 45 characters"),
+                  std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(again.USERPASSWORD.str(), "");
+    EXPECT_EQ(again.USEPASSWORD, 0);
 }
 
 TEST_F(Dialogs, CustomNoteIsEditedAndCutTo712) {
