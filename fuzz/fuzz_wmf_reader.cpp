@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/reportengine/cp1252.h"
 #include "platform/reportengine/wmf_reader.h"
 
 using namespace kel::re;
@@ -43,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             default:
                 break;
         }
+    }
+    // Every text read in the character set of its font is valid UTF-8.
+    for (const std::string& text : pageTexts(page)) {
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t start = at;
+            if (nextCodePoint(text, at) == 0xFFFD && text.compare(start, at - start, "\xEF\xBF\xBD") != 0) std::abort();
+        }
+        sink += static_cast<std::uint32_t>(text.size());
     }
     volatile std::uint32_t keep = sink;
     (void)keep;

@@ -1,5 +1,6 @@
 #include "platform/pdfmake/font_program.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,41 +14,11 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include "platform/reportengine/cp1252.h"
+#include "platform/reportengine/font_files.h"
 #include "platform/runtime/error.h"
 
 namespace kel::pdfmake {
 namespace {
-
-std::uint32_t codePoint(unsigned char byte) {
-    const std::string u = re::cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
-    const auto* s = reinterpret_cast<const unsigned char*>(u.data());
-    if (u.size() == 1) return s[0];
-    if (u.size() == 2) return ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-    if (u.size() == 3) return ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-    return 0;
-}
-
-// The file fontconfig matches for the face, as cairo's own font selection asks for it.
-std::string matchFile(const std::string& family, bool italic, bool bold) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return {};
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_MEDIUM);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    std::string file;
-    if (match) {
-        FcChar8* name = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name) file = reinterpret_cast<char*>(name);
-        FcPatternDestroy(match);
-    }
-    return file;
-}
 
 bool readFile(const std::string& path, std::vector<unsigned char>* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -57,18 +28,19 @@ bool readFile(const std::string& path, std::vector<unsigned char>* bytes) {
 }
 
 // Reads a TrueType (glyf) font; false when the file is something else.
-bool load(const std::string& file, FontProgram* font) {
-    if (file.empty() || !readFile(file, &font->data)) return false;
+bool load(const re::FontFile& file, FontProgram* font) {
+    if (file.path.empty() || file.index < 0 || !readFile(file.path, &font->data)) return false;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return false;
     FT_Face face = nullptr;
-    bool ok = FT_New_Memory_Face(library, font->data.data(), static_cast<FT_Long>(font->data.size()), 0, &face) == 0;
+    bool ok = FT_New_Memory_Face(library, font->data.data(), static_cast<FT_Long>(font->data.size()), file.index, &face) == 0;
     FT_ULong glyfLength = 0;
     ok = ok && FT_IS_SFNT(face) && FT_IS_SCALABLE(face) && face->units_per_EM > 0 &&
          FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyfLength) == 0 && glyfLength > 0 &&
          FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
     if (ok) {
-        font->file = file;
+        font->file = file.path;
+        font->index = file.index;
         const double em = face->units_per_EM;
         font->unitsPerEm = em;
         font->ascent = face->ascender / em;
@@ -89,14 +61,18 @@ bool load(const std::string& file, FontProgram* font) {
                 c != ']' && c != '{' && c != '}' && c != '%' && c != '#')
                 font->postScriptName += c;
         if (font->postScriptName.empty()) font->postScriptName = "Font";
-        for (int code = 0; code < 256; ++code) {
-            const FT_UInt gid = FT_Get_Char_Index(face, winAnsiCodePoint(static_cast<unsigned char>(code)));
-            font->glyph[code] = static_cast<std::uint16_t>(gid);
-            if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
+        FT_UInt gid = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid))
+            if (gid < 0x10000) font->cmap.emplace(static_cast<char32_t>(c), static_cast<std::uint16_t>(gid));
+        const auto glyphs = static_cast<std::size_t>(std::min<FT_Long>(face->num_glyphs, 0x10000));
+        font->advance.assign(glyphs, 0);
+        font->ink.assign(glyphs, {});
+        for (std::size_t g = 0; g < glyphs; ++g) {
+            if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
             const FT_Glyph_Metrics& m = face->glyph->metrics;
-            font->advance[code] = m.horiAdvance / em;
-            font->ink[code] = {m.horiBearingX / em, (m.horiBearingY - m.height) / em, (m.horiBearingX + m.width) / em,
-                               m.horiBearingY / em};
+            font->advance[g] = m.horiAdvance / em;
+            font->ink[g] = {m.horiBearingX / em, (m.horiBearingY - m.height) / em, (m.horiBearingX + m.width) / em,
+                            m.horiBearingY / em};
         }
     }
     if (face) FT_Done_Face(face);
@@ -139,36 +115,66 @@ struct Table {
 
 }  // namespace
 
-std::uint32_t winAnsiCodePoint(unsigned char code) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = codePoint(static_cast<unsigned char>(c));
-        return t;
-    }();
-    return table[code];
+const FontProgram* fontFile(const re::FontFile& file) {
+    static std::mutex mutex;
+    static std::map<re::FontFile, std::unique_ptr<FontProgram>> fonts;
+    std::lock_guard lock(mutex);
+    auto [it, added] = fonts.try_emplace(file);
+    if (added) {
+        auto font = std::make_unique<FontProgram>();
+        if (load(file, font.get())) it->second = std::move(font);
+    }
+    return it->second.get();
 }
 
-const FontProgram& fontProgram(const std::string& family, bool italic, bool bold) {
+const FontFace& fontFace(const std::string& family, bool italic, bool bold) {
     static std::mutex mutex;
-    static std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontProgram>> fonts;
+    static std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontFace>> faces;
     std::lock_guard lock(mutex);
-    auto& slot = fonts[{family, italic, bold}];
+    auto& slot = faces[{family, italic, bold}];
     if (!slot) {
-        auto font = std::make_unique<FontProgram>();
-        if (!load(matchFile(family, italic, bold), font.get()) &&
-            !load(matchFile("Liberation Sans", italic, bold), font.get()))
+        const FontProgram* main = fontFile(re::matchFontFile(family, italic, bold));
+        if (!main) main = fontFile(re::matchFontFile("Liberation Sans", italic, bold));
+        if (!main)
             throw kel::Error("no TrueType font for \"" + family + "\"" + (bold ? " bold" : "") + (italic ? " italic" : ""));
-        slot = std::move(font);
+        slot = std::make_unique<FontFace>(family, italic, bold, *main);
     }
     return *slot;
 }
 
+const FontProgram& FontFace::draw(char32_t letter, std::uint16_t& glyph) const {
+    glyph = main_.glyph(letter);
+    if (glyph != 0) return main_;
+    const FontProgram* font = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto [it, added] = fallbacks_.try_emplace(letter, nullptr);
+        if (added) {
+            const re::FontFile file = re::fallbackFontFile(family_, italic_, bold_, letter);
+            if (!file.path.empty()) it->second = fontFile(file);
+            if (it->second && it->second->glyph(letter) == 0) it->second = nullptr;
+        }
+        font = it->second;
+    }
+    if (!font) return main_;
+    glyph = font->glyph(letter);
+    return *font;
+}
+
 std::vector<unsigned char> subsetFont(const FontProgram& font, const std::vector<bool>& used) {
     const std::vector<unsigned char>& b = font.data;
-    const std::uint16_t tableCount = u16(b, 4);
+    // A collection's header gives each face's table directory; a face's tables lie anywhere in
+    // the file.
+    std::size_t directory = 0;
+    if (u32(b, 0) == 0x74746366) {  // 'ttcf'
+        if (font.index < 0 || static_cast<std::uint32_t>(font.index) >= u32(b, 8)) return b;
+        directory = u32(b, 12 + 4 * static_cast<std::size_t>(font.index));
+        if (directory + 12 > b.size()) return b;
+    }
+    const std::uint16_t tableCount = u16(b, directory + 4);
     std::map<std::uint32_t, Table> tables;
     for (std::size_t i = 0; i < tableCount; ++i) {
-        const std::size_t at = 12 + 16 * i;
+        const std::size_t at = directory + 12 + 16 * i;
         const Table t{u32(b, at + 8), u32(b, at + 12)};
         if (at + 16 > b.size() || t.offset > b.size() || t.length > b.size() - t.offset) return b;
         tables[u32(b, at)] = t;
@@ -233,7 +239,7 @@ std::vector<unsigned char> subsetFont(const FontProgram& font, const std::vector
     put32(newLoca, static_cast<std::uint32_t>(newGlyf.size()));
 
     // The tables a PDF reader and a rasteriser need; layout and signature tables go.
-    static const char* const kept[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea",
+    static const char* const kept[] = {"OS/2", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea",
                                        "hmtx", "loca", "maxp", "name", "post", "prep"};
     std::vector<std::pair<std::uint32_t, std::vector<unsigned char>>> out;
     for (const char* name : kept) {
@@ -246,6 +252,22 @@ std::vector<unsigned char> subsetFont(const FontProgram& font, const std::vector
         if (it->first == tag("head")) {
             data[50] = 0, data[51] = 1;                           // long loca offsets
             data[8] = data[9] = data[10] = data[11] = 0;          // checkSumAdjustment, set below
+        }
+        if (it->first == tag("post") && data.size() >= 32) {
+            // Glyph names go: a reader finds the glyphs by number.
+            data.resize(32);
+            data[0] = 0, data[1] = 3, data[2] = 0, data[3] = 0;  // version 3.0
+        }
+        if (it->first == tag("hmtx")) {
+            // The metrics of the glyphs left out are zero (a large font's table packs to little).
+            const auto hhea = tables.find(tag("hhea"));
+            const std::size_t metrics = hhea != tables.end() && hhea->second.length >= 36 ? u16(b, hhea->second.offset + 34) : 0;
+            for (std::size_t g = 0; g < glyphs; ++g) {
+                if (keep[g]) continue;
+                const std::size_t at = g < metrics ? 4 * g : 4 * metrics + 2 * (g - metrics);
+                const std::size_t width = g < metrics ? 4 : 2;
+                for (std::size_t k = at; k < at + width && k < data.size(); ++k) data[k] = 0;
+            }
         }
         out.emplace_back(it->first, std::move(data));
     }

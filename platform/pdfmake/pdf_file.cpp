@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "platform/os/os.h"
+#include "platform/reportengine/cp1252.h"
 #include "platform/runtime/error.h"
 
 namespace kel::pdfmake {
@@ -257,23 +258,20 @@ void PdfFile::writeStream(int number, std::string_view dict, std::string_view da
     put("\nendstream\nendobj\n");
 }
 
-int PdfFile::useFont(const FontProgram& font, const std::array<bool, 256>& codes) {
+int PdfFile::useFont(const FontProgram& font, const std::unordered_map<std::uint16_t, char32_t>& glyphs) {
     UsedFont& f = fonts_[&font];
     if (f.font == 0) {
         f.program = &font;
         f.font = reserve();
+        f.cidFont = reserve();
         f.descriptor = reserve();
         f.file = reserve();
         f.toUnicode = reserve();
     }
-    for (int c = 0; c < 256; ++c) {
-        if (!codes[static_cast<std::size_t>(c)]) continue;
-        const std::uint16_t g = font.glyph[static_cast<std::size_t>(c)];
+    for (const auto& [g, letter] : glyphs) {
         if (g >= f.glyphs.size()) f.glyphs.resize(g + 1u, false);
         f.glyphs[g] = true;
-        f.codes[static_cast<std::size_t>(c)] = true;
-        f.firstCode = std::min(f.firstCode, c);
-        f.lastCode = std::max(f.lastCode, c);
+        f.letters.emplace(g, letter);
     }
     return f.font;
 }
@@ -294,7 +292,7 @@ int PdfFile::image(const ImageStream& image) {
 Resources PdfFile::place(const StreamUses& uses) {
     Resources r;
     int name = 0;
-    for (const FontUse& f : uses.fonts) r.fonts.emplace(++name, useFont(*f.program, f.codes));
+    for (const FontUse& f : uses.fonts) r.fonts.emplace(++name, useFont(*f.program, f.glyphs));
     name = 0;
     for (const ImageStream& i : uses.images) r.xobjects.emplace(++name, image(i));
     name = 0;
@@ -423,18 +421,21 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         body += " 0 R >>";
         object(f.descriptor, body);
 
-        // What each code used means, for a reader's text extraction.
+        // What each glyph shown means, for a reader's text extraction (UTF-16BE).
         std::vector<std::string> pairs;
-        for (int c = 0; c < 256; ++c) {
-            if (!f.codes[static_cast<std::size_t>(c)]) continue;
-            const std::uint32_t u = winAnsiCodePoint(static_cast<unsigned char>(c));
-            std::snprintf(line, sizeof line, "<%02X> <%04X>\n", c, u);
+        for (const auto& [g, letter] : f.letters) {
+            if (letter >= 0x10000) {
+                const std::uint32_t v = letter - 0x10000;
+                std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", g, 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+            } else {
+                std::snprintf(line, sizeof line, "<%04X> <%04X>\n", g, static_cast<unsigned>(letter));
+            }
             pairs.emplace_back(line);
         }
         std::string cmap =
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
             "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
         for (std::size_t i = 0; i < pairs.size(); i += 100) {
             const std::size_t n = std::min<std::size_t>(100, pairs.size() - i);
             appendInt(cmap, static_cast<long long>(n));
@@ -451,19 +452,30 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         body += "\nendstream";
         object(f.toUnicode, body);
 
-        const int first = std::min(f.firstCode, f.lastCode), last = f.lastCode;
-        body = "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar ";
-        appendInt(body, first);
-        body += " /LastChar ";
-        appendInt(body, last);
-        body += " /Widths [";
-        for (int c = first; c <= last; ++c) {
-            body += ' ';
-            appendInt(body, static_cast<long long>(p.advance[static_cast<std::size_t>(c)] * 1000));
-        }
-        body += " ] /Encoding /WinAnsiEncoding /FontDescriptor ";
+        // The widths of the glyphs shown, in runs of consecutive glyph numbers.
+        body = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
         appendInt(body, f.descriptor);
-        body += " 0 R /ToUnicode ";
+        body += " 0 R /CIDToGIDMap /Identity /W [";
+        int previous = -2;
+        for (const auto& [g, letter] : f.letters) {
+            if (g != previous + 1) {
+                if (previous >= 0) body += " ]";
+                body += ' ';
+                appendInt(body, g);
+                body += " [";
+            }
+            body += ' ';
+            appendInt(body, g < p.advance.size() ? static_cast<long long>(p.advance[g] * 1000) : 0);
+            previous = g;
+        }
+        if (previous >= 0) body += " ]";
+        body += " ] >>";
+        object(f.cidFont, body);
+
+        body = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
+        appendInt(body, f.cidFont);
+        body += " 0 R] /ToUnicode ";
         appendInt(body, f.toUnicode);
         body += " 0 R >>";
         object(f.font, body);
@@ -888,7 +900,7 @@ void PdfCanvas::clip() {
 
 void PdfCanvas::selectFont(const std::string& family, bool italic, bool bold) {
     try {
-        s_.font = &fontProgram(family, italic, bold);
+        s_.font = &fontFace(family, italic, bold);
     } catch (const std::exception& e) {
         if (failure_.empty()) failure_ = e.what();
         s_.font = nullptr;
@@ -904,26 +916,33 @@ void PdfCanvas::setFontSize(double em) { s_.fontSize = em; }
 
 re::FontExtents PdfCanvas::fontExtents() {
     if (!haveFont()) return {};
-    return {s_.font->ascent * s_.fontSize, s_.font->descent * s_.fontSize};
+    const FontProgram& f = s_.font->main();
+    return {f.ascent * s_.fontSize, f.descent * s_.fontSize};
 }
 
 double PdfCanvas::textAdvance(const std::string& text) {
     if (!haveFont()) return 0;
     double em = 0;
-    for (unsigned char c : text) em += s_.font->advance[c];
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint16_t g = 0;
+        const FontProgram& f = s_.font->draw(re::nextCodePoint(text, i), g);
+        em += f.advance[g];
+    }
     return em * s_.fontSize;
 }
 
 re::TextInk PdfCanvas::textInk(const std::string& text) {
     if (!haveFont()) return {};
     double pen = 0, left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
-    for (unsigned char c : text) {
-        const auto& box = s_.font->ink[c];
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint16_t g = 0;
+        const FontProgram& f = s_.font->draw(re::nextCodePoint(text, i), g);
+        const auto& box = f.ink[g];
         if (box[2] > box[0] && box[3] > box[1]) {
             left = std::min(left, pen + box[0]), right = std::max(right, pen + box[2]);
             top = std::min(top, -box[3]), bottom = std::max(bottom, -box[1]);
         }
-        pen += s_.font->advance[c];
+        pen += f.advance[g];
     }
     if (left > right) return {};
     const double size = s_.fontSize;
@@ -937,13 +956,7 @@ re::TextInk PdfCanvas::textInk(const std::string& text) {
 // smaller gap is left to the font's widths.
 void PdfCanvas::text(const std::string& text, const std::vector<double>* advances) {
     if (text.empty() || !haveFont() || !hasPoint_) return;
-    const FontProgram& font = *s_.font;
-    // The font's resource name: its place among the fonts of the stream.
-    int n = 1;
-    while (n <= static_cast<int>(uses_.fonts.size()) && uses_.fonts[static_cast<std::size_t>(n - 1)].program != &font) ++n;
-    if (n > static_cast<int>(uses_.fonts.size())) uses_.fonts.push_back({&font, {}});
-    std::array<bool, 256>& codes = uses_.fonts[static_cast<std::size_t>(n - 1)].codes;
-    for (unsigned char ch : text) codes[ch] = true;
+    const FontFace& face = *s_.font;
     const Matrix& m = s_.ctm;
     const double size = s_.fontSize;
     // Glyph space is y upward, the user space a page draws in y downward.
@@ -955,13 +968,6 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
         t.inObject = true;
         t.inLine = false;
     }
-    if (t.font != n) {
-        endString();
-        out_ += "/F";
-        appendInt(out_, n);
-        out_ += " 1 Tf\n";
-        t.font = n;
-    }
     if (t.inLine && !(t.a == a && t.b == b && t.c == c && t.d == d)) {
         endString();
         t.inLine = false;
@@ -969,8 +975,29 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
     const double det = a * d - b * c;
     const double startX = curX_, startY = curY_;
     double user = 0;  // the glyph's offset from the text's origin, user units
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto ch = static_cast<unsigned char>(text[i]);
+    const FontProgram* last = nullptr;
+    FontUse* use = nullptr;
+    std::size_t index = 0;  // the letter's number in the text
+    for (std::size_t i = 0; i < text.size(); ++index) {
+        const char32_t letter = re::nextCodePoint(text, i);
+        std::uint16_t glyph = 0;
+        const FontProgram& font = face.draw(letter, glyph);
+        if (&font != last) {
+            // The font's resource name: its place among the fonts of the stream.
+            int n = 1;
+            while (n <= static_cast<int>(uses_.fonts.size()) && uses_.fonts[static_cast<std::size_t>(n - 1)].program != &font) ++n;
+            if (n > static_cast<int>(uses_.fonts.size())) uses_.fonts.push_back({&font, {}});
+            use = &uses_.fonts[static_cast<std::size_t>(n - 1)];
+            last = &font;
+            if (t.font != n) {
+                endString();
+                out_ += "/F";
+                appendInt(out_, n);
+                out_ += " 1 Tf\n";
+                t.font = n;
+            }
+        }
+        use->glyphs.emplace(glyph, letter);
         double gx = user, gy = 0;
         userToDeviceDistance(gx, gy);
         // Glyph positions on a grid of 1/256 point, as the files this system wrote before had them.
@@ -1019,13 +1046,17 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
             t.shifted = true;
         }
         if (shift != 0) t.readerX -= (std::llabs(shift) >= 3 ? shift : 0) / 1000.0;
-        if (ch == '(' || ch == ')' || ch == '\\') t.string += '\\';
-        if (ch == '\r') t.string += "\\r";
-        else t.string += static_cast<char>(ch);
+        // The glyph's number in two bytes, each escaped as a literal string needs it.
+        for (const auto byte : {static_cast<unsigned char>(glyph >> 8), static_cast<unsigned char>(glyph & 0xFF)}) {
+            if (byte == '(' || byte == ')' || byte == '\\') t.string += '\\';
+            if (byte == '\r') t.string += "\\r";
+            else t.string += static_cast<char>(byte);
+        }
         ++t.glyphs;
-        t.readerX += font.advance[ch];
-        t.advanced += font.advance[ch];
-        user += advances && i < advances->size() ? (*advances)[i] : font.advance[ch] * size;
+        const double advance = font.advance[glyph];
+        t.readerX += advance;
+        t.advanced += advance;
+        user += advances && index < advances->size() ? (*advances)[index] : advance * size;
     }
     double dx = user, dy = 0;
     userToDeviceDistance(dx, dy);

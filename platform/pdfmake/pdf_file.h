@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <memory>
@@ -48,10 +49,11 @@ struct ImageStream {
     std::unique_ptr<ImageStream> mask;
 };
 
-// A font a content stream shows texts in, and the codes it shows.
+// A font a content stream shows texts in, and the glyphs it shows (each with the letter it
+// showed first, for a reader's text extraction).
 struct FontUse {
     const FontProgram* program = nullptr;
-    std::array<bool, 256> codes{};
+    std::unordered_map<std::uint16_t, char32_t> glyphs;
 };
 
 // What a content stream drawn away from the file refers to. It names them /F1, /F2 ..., /X1 ...
@@ -88,8 +90,8 @@ public:
     void addPage(int pageObject) { pageObjects_.push_back(pageObject); }
     std::size_t pageCount() const { return pageObjects_.size(); }
 
-    // The font's object number; the glyphs of the codes are noted for the subset.
-    int useFont(const FontProgram& font, const std::array<bool, 256>& codes);
+    // The font's object number; the glyphs are noted for the subset and its character map.
+    int useFont(const FontProgram& font, const std::unordered_map<std::uint16_t, char32_t>& glyphs);
     // An ExtGState object with the blend mode.
     int blendState(re::Blend blend);
     // The image written (its mask first); its object number.
@@ -109,10 +111,9 @@ private:
 
     struct UsedFont {
         const FontProgram* program = nullptr;
-        int font = 0, descriptor = 0, file = 0, toUnicode = 0;
+        int font = 0, cidFont = 0, descriptor = 0, file = 0, toUnicode = 0;
         std::vector<bool> glyphs;
-        std::array<bool, 256> codes{};
-        int firstCode = 255, lastCode = 0;
+        std::map<std::uint16_t, char32_t> letters;
     };
 
     std::string folder_, path_;
@@ -131,8 +132,9 @@ private:
 
 // A canvas that writes PDF operators for one content stream (a form whose matrix turns it
 // upright): device space is the stream's own, in points, y downward from its top left corner.
-// Texts go out in WinAnsi. It touches no file: what the stream uses is kept in uses() for
-// PdfFile::place, so pages can be drawn on any thread.
+// Texts go out as glyph numbers (fonts of two-byte codes, Identity-H), a letter the page's font
+// lacks in the fallback font that has it. It touches no file: what the stream uses is kept in
+// uses() for PdfFile::place, so pages can be drawn on any thread.
 class PdfCanvas final : public re::Canvas {
 public:
     PdfCanvas() = default;
@@ -204,7 +206,7 @@ private:
         double lineWidth = 2;  // cairo's default
         std::vector<double> dash;
         bool round = false;
-        const FontProgram* font = nullptr;
+        const FontFace* font = nullptr;
         double fontSize = 10;
         std::size_t depth = 0;  // the q operators open while this state is current
     };

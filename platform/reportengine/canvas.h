@@ -8,7 +8,8 @@
 // the points as they were transformed when they were added (it survives save() and restore());
 // the line width and dashes are read in user space when a path is stroked; texts are drawn with
 // their baseline origin at the current point, in the selected face scaled to the font size.
-// Texts are cp1252 bytes, the page images' own encoding.
+// Texts are UTF-8; a letter the selected face lacks is drawn from the fallback font fontconfig
+// answers for it (font_files.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ public:
     virtual double textAdvance(const std::string& text) = 0;
     virtual TextInk textInk(const std::string& text) = 0;
     virtual void showText(const std::string& text) = 0;
-    // Each character at its own advance (user units, one per character) from the current point.
+    // Each letter at its own advance (user units, one per letter) from the current point.
     virtual void showSpacedText(const std::string& text, const std::vector<double>& advances) = 0;
 
     // Paints `image` with its top left pixel at the user space origin, one user unit a pixel,
@@ -91,7 +92,8 @@ public:
     virtual std::string failure() const = 0;
 };
 
-// The canvas on a cairo context (not owned); texts go to fontconfig through cairo's own fonts.
+// The canvas on a cairo context (not owned); texts go to fontconfig through cairo's own fonts,
+// with the fallback fonts' files for the letters a face lacks.
 class CairoCanvas final : public Canvas {
 public:
     explicit CairoCanvas(cairo_t* cr) : cr_(cr) {}
@@ -142,7 +144,18 @@ public:
     std::string failure() const override;
 
 private:
+    // A piece of a text and the face that draws it (null: the selected one).
+    struct Run {
+        cairo_font_face_t* face = nullptr;
+        std::string text;
+    };
+    std::vector<Run> runs(const std::string& text);
+    template <typename Draw>
+    void inFace(cairo_font_face_t* face, Draw draw);
+
     cairo_t* cr_;
+    std::string family_ = "Liberation Sans";
+    bool italic_ = false, bold_ = false;
 };
 
 }  // namespace kel::re

@@ -1,9 +1,52 @@
 #include "platform/reportengine/canvas.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
 #include "platform/reportengine/cp1252.h"
+#include "platform/reportengine/font_files.h"
 
 namespace kel::re {
 
+namespace {
+
+// The cairo face of a font file, made once per file and kept for the process.
+cairo_font_face_t* fileFace(const FontFile& file) {
+    static std::mutex mutex;
+    static std::map<FontFile, cairo_font_face_t*> faces;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = faces.find(file);
+    if (it != faces.end()) return it->second;
+    cairo_font_face_t* face = nullptr;
+    if (FcPattern* pattern = FcPatternCreate()) {
+        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.path.c_str()));
+        FcPatternAddInteger(pattern, FC_INDEX, file.index);
+        face = cairo_ft_font_face_create_for_pattern(pattern);
+        FcPatternDestroy(pattern);
+        if (face && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(face);
+            face = nullptr;
+        }
+    }
+    return faces[file] = face;
+}
+
+bool plainAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
 void CairoCanvas::selectFont(const std::string& family, bool italic, bool bold) {
+    family_ = family;
+    italic_ = italic;
+    bold_ = bold;
     cairo_select_font_face(cr_, family.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
 }
@@ -14,28 +57,111 @@ FontExtents CairoCanvas::fontExtents() {
     return {fe.ascent, fe.descent};
 }
 
+// The text cut where the face that draws it changes: a letter the selected face lacks comes from
+// the fallback font fontconfig answers for it. Empty: the selected face draws it all.
+std::vector<CairoCanvas::Run> CairoCanvas::runs(const std::string& text) {
+    std::vector<Run> out;
+    if (plainAscii(text)) return out;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return out;
+    bool missing = false;
+    for (int i = 0; i < count; ++i) missing = missing || glyphs[i].index == 0;
+    if (missing) {
+        std::size_t at = 0;
+        for (int i = 0; i < count && at < text.size(); ++i) {
+            const std::size_t start = at;
+            const char32_t letter = nextCodePoint(text, at);
+            cairo_font_face_t* face = nullptr;
+            if (glyphs[i].index == 0) {
+                const FontFile file = fallbackFontFile(family_, italic_, bold_, letter);
+                if (!file.path.empty()) face = fileFace(file);
+            }
+            if (out.empty() || out.back().face != face) out.push_back({face, {}});
+            out.back().text.append(text, start, at - start);
+        }
+    }
+    cairo_glyph_free(glyphs);
+    return out;
+}
+
+template <typename Draw>
+void CairoCanvas::inFace(cairo_font_face_t* face, Draw draw) {
+    if (!face) {
+        draw();
+        return;
+    }
+    cairo_save(cr_);
+    cairo_set_font_face(cr_, face);
+    draw();
+    cairo_restore(cr_);
+}
+
 double CairoCanvas::textAdvance(const std::string& text) {
     cairo_text_extents_t te;
-    cairo_text_extents(cr_, cp1252ToUtf8(text).c_str(), &te);
-    return te.x_advance;
+    const std::vector<Run> parts = runs(text);
+    if (parts.empty()) {
+        cairo_text_extents(cr_, text.c_str(), &te);
+        return te.x_advance;
+    }
+    double advance = 0;
+    for (const Run& r : parts)
+        inFace(r.face, [&] {
+            cairo_text_extents(cr_, r.text.c_str(), &te);
+            advance += te.x_advance;
+        });
+    return advance;
 }
 
 TextInk CairoCanvas::textInk(const std::string& text) {
     cairo_text_extents_t te;
-    cairo_text_extents(cr_, cp1252ToUtf8(text).c_str(), &te);
-    return {te.x_bearing, te.y_bearing, te.width, te.height};
+    const std::vector<Run> parts = runs(text);
+    if (parts.empty()) {
+        cairo_text_extents(cr_, text.c_str(), &te);
+        return {te.x_bearing, te.y_bearing, te.width, te.height};
+    }
+    double pen = 0, left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (const Run& r : parts)
+        inFace(r.face, [&] {
+            cairo_text_extents(cr_, r.text.c_str(), &te);
+            if (te.width > 0 && te.height > 0) {
+                left = std::min(left, pen + te.x_bearing), right = std::max(right, pen + te.x_bearing + te.width);
+                top = std::min(top, te.y_bearing), bottom = std::max(bottom, te.y_bearing + te.height);
+            }
+            pen += te.x_advance;
+        });
+    if (left > right) return {};
+    return {left, top, right - left, bottom - top};
 }
 
-void CairoCanvas::showText(const std::string& text) { cairo_show_text(cr_, cp1252ToUtf8(text).c_str()); }
+void CairoCanvas::showText(const std::string& text) {
+    const std::vector<Run> parts = runs(text);
+    if (parts.empty()) {
+        cairo_show_text(cr_, text.c_str());
+        return;
+    }
+    for (const Run& r : parts) inFace(r.face, [&] { cairo_show_text(cr_, r.text.c_str()); });
+}
 
 void CairoCanvas::showSpacedText(const std::string& text, const std::vector<double>& advances) {
     double x = 0, y = 0;
     cairo_get_current_point(cr_, &x, &y);
-    for (std::size_t i = 0; i < text.size() && i < advances.size(); ++i) {
-        cairo_move_to(cr_, x, y);
-        cairo_show_text(cr_, cp1252ToUtf8(text.substr(i, 1)).c_str());
-        x += advances[i];
-    }
+    std::vector<Run> parts = runs(text);
+    if (parts.empty()) parts.push_back({nullptr, text});
+    std::size_t i = 0;
+    for (const Run& r : parts)
+        inFace(r.face, [&] {
+            for (std::size_t at = 0; at < r.text.size() && i < advances.size(); ++i) {
+                const std::size_t start = at;
+                nextCodePoint(r.text, at);
+                cairo_move_to(cr_, x, y);
+                cairo_show_text(cr_, r.text.substr(start, at - start).c_str());
+                x += advances[i];
+            }
+        });
 }
 
 void CairoCanvas::paintImage(const RgbImage& image, bool nearest, Blend blend) {

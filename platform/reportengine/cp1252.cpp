@@ -24,25 +24,76 @@ char toCp1252(char32_t c) {
     return '?';
 }
 
+[[noreturn]] void invalidUtf8(std::string_view utf8, std::size_t at) {
+    throw kel::Error("text \"" + std::string(utf8) + "\": invalid UTF-8 at byte " +
+                     std::to_string(at));
+}
+
+// The letter at `at` and its length in bytes; 0 when it is not valid UTF-8.
+std::size_t letterAt(std::string_view utf8, std::size_t at, char32_t& c) {
+    const auto b = static_cast<std::uint8_t>(utf8[at]);
+    std::size_t extra = 0;
+    if (b < 0x80) {
+        c = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + extra >= utf8.size()) return 0;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto t = static_cast<std::uint8_t>(utf8[at + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (t & 0x3F);
+    }
+    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return 1 + extra;
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
-[[noreturn]] void invalidUtf8(std::string_view utf8, std::size_t at) {
-    throw kel::Error("text \"" + std::string(utf8) + "\": invalid UTF-8 at byte " +
-                     std::to_string(at));
+char32_t nextCodePoint(std::string_view utf8, std::size_t& at) {
+    char32_t c = 0;
+    const std::size_t n = letterAt(utf8, at, c);
+    at += n == 0 ? 1 : n;
+    return n == 0 ? char32_t{0xFFFD} : c;
 }
 
-}  // namespace
+void checkUtf8(std::string_view utf8) {
+    char32_t c = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = letterAt(utf8, i, c);
+        if (n == 0) invalidUtf8(utf8, i);
+        i += n;
+    }
+}
 
 std::string utf8ToCp1252(std::string_view utf8) {
     std::string out;

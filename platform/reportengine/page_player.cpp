@@ -38,6 +38,7 @@ struct Font {
     int escapement = 0;  // tenths of a degree, counter-clockwise
     int weight = 400;
     bool italic = false, underline = false, strikeOut = false;
+    bool utf8 = false;   // its texts are UTF-8 (wmf::kUtf8Charset), else CP1252
 };
 
 struct Object {
@@ -218,10 +219,42 @@ private:
         em_ = em;
     }
 
-    // Draws `bytes` with its reference point at logical (x, y); dx holds the logical advance of
-    // each character when the record gives one.
-    void drawText(double x, double y, const std::string& bytes, const std::vector<double>* dx, std::uint16_t options,
+    // Draws the record's `text` with its reference point at logical (x, y); dx holds the logical
+    // advance of each byte when the record gives one (a letter of several bytes advances by their
+    // sum).
+    void drawText(double x, double y, const std::string& text, const std::vector<double>* dx, std::uint16_t options,
                   const std::int16_t* rect) {
+        // Letters as UTF-8; a control character (a tab, a line end) shows as a blank.
+        std::string bytes;
+        bytes.reserve(text.size());
+        std::vector<double> letterDx;
+        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+            bytes = text;  // printable ASCII reads alike in both character sets
+            if (dx) letterDx = *dx;
+        } else {
+            const std::string decoded = decodeText(text, dc_.font.utf8);
+            std::size_t from = 0;  // the record's byte the letter starts at
+            for (std::size_t at = 0; at < decoded.size();) {
+                const std::size_t start = at;
+                const char32_t c = nextCodePoint(decoded, at);
+                if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) bytes += ' ';
+                else bytes.append(decoded, start, at - start);
+                // The record's bytes of this letter: one under a CP1252 font, the letter's own
+                // under a UTF-8 one (an invalid byte stands for one letter).
+                std::size_t n = 1;
+                if (dc_.font.utf8) {
+                    std::size_t probe = from;
+                    nextCodePoint(text, probe);
+                    n = probe - from;
+                }
+                if (dx) {
+                    double sum = 0;
+                    for (std::size_t k = from; k < from + n && k < dx->size(); ++k) sum += (*dx)[k];
+                    letterDx.push_back(sum);
+                }
+                from += n;
+            }
+        }
         const bool updateCp = dc_.textAlign & wmf::TA_UPDATECP;
         if (updateCp) {
             x = dc_.curX;
@@ -252,8 +285,8 @@ private:
         std::vector<double> advances;
         double width = 0;
         if (dx) {
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                advances.push_back((*dx)[i] * sx());
+            for (const double d : letterDx) {
+                advances.push_back(d * sx());
                 width += advances.back();
             }
         } else {
@@ -308,7 +341,7 @@ private:
             if (ink.width > 0 && ink.height > 0) {
                 double x0 = left + ink.xBearing, y0 = baseline + ink.yBearing, x1 = x0 + ink.width, y1 = y0 + ink.height;
                 double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
-                DrawnText t{cp1252ToUtf8(bytes), 1e300, 1e300, -1e300, -1e300};
+                DrawnText t{bytes, 1e300, 1e300, -1e300, -1e300};
                 for (int k = 0; k < 4; ++k) {
                     c_.userToDevice(cx[k], cy[k]);
                     t.left = std::min(t.left, cx[k]), t.right = std::max(t.right, cx[k]);
@@ -529,6 +562,7 @@ private:
                 o.font.italic = r.params[10] != 0;
                 o.font.underline = r.params[11] != 0;
                 o.font.strikeOut = r.params[12] != 0;
+                o.font.utf8 = r.params[13] == wmf::kUtf8Charset;
                 std::string face;
                 for (std::size_t i = 18; i < r.params.size() && i < 18 + 32 && r.params[i] != 0; ++i)
                     face += static_cast<char>(r.params[i]);

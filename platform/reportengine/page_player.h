@@ -5,8 +5,11 @@
 // TEXTOUT and EXTTEXTOUT with or without a spacing array, polylines, polygons, ellipses,
 // rectangles, round rectangles, pixel-block fills and DIB images). A record it doesn't know is
 // skipped; a page the reader refuses is a WmfError and nothing is drawn.
-// Texts are drawn as real text, so a PDF holds selectable text. Font faces go to fontconfig,
-// with the Liberation families named for Arial, Arial Narrow, Courier New and Times New Roman.
+// Texts are drawn as real text, so a PDF holds selectable text: read as UTF-8 under a font of
+// wmf::kUtf8Charset (the engine's own pages), else as CP1252; a control character (a tab, a line
+// end) shows as a blank; a text record's clip rectangle cuts what runs past it. Font faces go to
+// fontconfig, with the Liberation families named for Arial, Arial Narrow, Courier New and Times
+// New Roman, and a letter a face lacks comes from the fallback font fontconfig answers for it.
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "platform/reportengine/wmf_reader.h"
 
+#include "platform/reportengine/cp1252.h"
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -417,6 +419,55 @@ std::string recordText(const WmfRecord& r) {
     const auto [start, count] = textSpan(r);
     if (start + count > r.params.size()) throw WmfError("text runs past the end of its record", r.offset);
     return std::string(reinterpret_cast<const char*>(r.params.data()) + start, count);
+}
+
+std::string decodeText(std::string_view bytes, bool utf8) {
+    if (!utf8) return cp1252ToUtf8(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t start = at;
+        const char32_t c = nextCodePoint(bytes, at);
+        if (c == 0xFFFD && at - start == 1) appendUtf8(out, c);
+        else out.append(bytes.substr(start, at - start));
+    }
+    return out;
+}
+
+std::vector<std::string> pageTexts(const WmfPage& page) {
+    enum Slot : std::uint8_t { kNone, kOther, kFont, kUtf8Font };
+    std::vector<Slot> slots(page.objectCount, kNone);
+    bool utf8 = false;
+    std::vector<bool> saved;
+    std::vector<std::string> out;
+    for (const WmfRecord& r : page.records) {
+        const auto slot = [&](std::size_t i) -> Slot* { return i < slots.size() ? &slots[i] : nullptr; };
+        switch (r.function) {
+            case wmf::META_CREATEFONTINDIRECT:
+                if (Slot* s = slot(static_cast<std::size_t>(r.object)); s && r.object >= 0)
+                    *s = r.params.size() > 13 && r.params[13] == wmf::kUtf8Charset ? kUtf8Font : kFont;
+                break;
+            case wmf::META_SELECTOBJECT:
+                if (const Slot* s = slot(r.u16(0)); s && (*s == kFont || *s == kUtf8Font)) utf8 = *s == kUtf8Font;
+                break;
+            case wmf::META_DELETEOBJECT:
+                if (Slot* s = slot(r.u16(0))) *s = kNone;
+                break;
+            case wmf::META_SAVEDC: saved.push_back(utf8); break;
+            case wmf::META_RESTOREDC: {  // as the player takes states back
+                const int n = r.s16(0);
+                const std::size_t depth = saved.size();
+                const bool known = n < 0 ? static_cast<std::size_t>(-n) <= depth : n > 0 && static_cast<std::size_t>(n) <= depth;
+                const std::size_t keep = !known ? depth : n < 0 ? depth - static_cast<std::size_t>(-n) : static_cast<std::size_t>(n) - 1;
+                for (; saved.size() > keep; saved.pop_back()) utf8 = saved.back();
+                break;
+            }
+            case wmf::META_EXTTEXTOUT:
+            case wmf::META_TEXTOUT: out.push_back(decodeText(recordText(r), utf8)); break;
+            default: break;
+        }
+    }
+    return out;
 }
 
 std::pair<int, int> recordTextPoint(const WmfRecord& r) {

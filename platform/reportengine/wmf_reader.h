@@ -102,6 +102,10 @@ enum Function : std::uint16_t {
 // META_EXTTEXTOUT options
 inline constexpr std::uint16_t ETO_OPAQUE = 0x0002;
 inline constexpr std::uint16_t ETO_CLIPPED = 0x0004;
+// The character set of a font (LOGFONT's lfCharSet) whose texts are UTF-8: a number GDI gives no
+// character set. The engine's own pages mark their fonts with it; texts under any other font are
+// read as CP1252.
+inline constexpr std::uint8_t kUtf8Charset = 0xFD;
 // META_SETTEXTALIGN flags
 inline constexpr std::uint16_t TA_UPDATECP = 0x0001;
 inline constexpr std::uint16_t TA_RIGHT = 0x0002;
@@ -165,6 +169,12 @@ WmfPage readWmfFile(const std::string& path);
 
 // The string of a META_EXTTEXTOUT or META_TEXTOUT record, as its single-byte (CP1252) bytes.
 std::string recordText(const WmfRecord& record);
+// A text record's bytes as UTF-8: under a font of kUtf8Charset as they stand (a byte that is not
+// part of a valid letter reads as U+FFFD), else as CP1252.
+std::string decodeText(std::string_view bytes, bool utf8);
+// The texts of the page's text records in file order, as UTF-8, each read in the character set of
+// the font selected where it is drawn.
+std::vector<std::string> pageTexts(const WmfPage& page);
 // The x, y reference point of a META_EXTTEXTOUT or META_TEXTOUT record, in logical units.
 std::pair<int, int> recordTextPoint(const WmfRecord& record);
 // The bitmap of META_STRETCHDIB, META_DIBSTRETCHBLT or META_DIBBITBLT; `present` false for a

@@ -210,7 +210,7 @@ void WmfWriter::selectFont(const WmfFont& font) {
         r.u16(height).u16(0).u16(0).u16(0).u16(static_cast<std::uint32_t>(font.weight));
         const std::uint8_t style[8] = {static_cast<std::uint8_t>(font.italic ? 1 : 0),
                                        static_cast<std::uint8_t>(font.underline ? 1 : 0),
-                                       0 /*strike out*/, 0 /*ANSI_CHARSET*/, 0, 0, 0, 0};
+                                       0 /*strike out*/, wmf::kUtf8Charset, 0, 0, 0, 0};
         r.bytes(style);
         r.bytes(face).bytes(std::string_view("\0", 1));
         r.end();
@@ -272,13 +272,10 @@ void WmfWriter::text(int x, int y, std::string_view utf8, const WmfFont& font, R
 }
 
 void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& font, TextAlign align, Rgb colour) {
-    // Plain ASCII is the same in CP1252: only other texts need converting.
-    std::string converted;
-    std::string_view bytes = utf8;
-    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        converted = utf8ToCp1252(utf8);
-        bytes = converted;
-    }
+    // The fonts say the texts are UTF-8 (kUtf8Charset): they go out as they are, once checked.
+    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        checkUtf8(utf8);
+    const std::string_view bytes = utf8;
     if (bytes.empty()) return;
     // Readers of page markers take a text record into a 4096-byte buffer whose text area holds
     // 2048 bytes; a longer text would not be seen whole.

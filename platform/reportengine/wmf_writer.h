@@ -1,7 +1,8 @@
 #pragma once
 // Writes one page image: a Windows placeable metafile in thousandths of an inch (1000 units per
-// inch, so an 8500 x 11000 box is a letter page of 612 x 792 points). Texts go out as single-byte
-// CP1252 in META_EXTTEXTOUT records, so the page-count mark and any page marker can be found and
+// inch, so an 8500 x 11000 box is a letter page of 612 x 792 points). Texts go out as UTF-8 in
+// META_EXTTEXTOUT records, under fonts whose character set says so (wmf::kUtf8Charset), so every
+// letter reaches the page and the page-count mark and any page marker (ASCII) can be found and
 // rewritten in the finished file.
 //
 // Coordinates are page units (thousandths of an inch) from the top-left corner of the page, y
@@ -68,8 +69,8 @@ public:
     bool holdsPageCountMark() const { return holdsPageCountMark_; }
 
     // Text with its top-left corner at (x, y) (the top of the character cell, as TA_TOP).
-    // `utf8` is converted to CP1252 (characters CP1252 lacks become '?'; invalid UTF-8 is a
-    // kel::Error). An empty text writes nothing; one of more than 2048 bytes is a WmfError.
+    // `utf8` is written as it is (invalid UTF-8 is a kel::Error). An empty text writes nothing;
+    // one of more than 2048 bytes is a WmfError.
     void text(int x, int y, std::string_view utf8, const WmfFont& font, Rgb colour = {});
 
     // Text at the top of `box`, aligned left, centred or right within the box's width. The

@@ -147,7 +147,7 @@ TEST_F(PdfWriter, APictureIsWrittenOnceAndFontsAsSubsets) {
 
     const auto fonts = run("pdffonts " + shq(pdf)).output;
     EXPECT_NE(fonts.find("+LiberationSans "), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("TrueType          WinAnsi          yes yes yes"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts;
     const std::string file = run("fc-match -f '%{file}' 'Liberation Sans'").output;
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_LT(std::filesystem::file_size(pdf), std::filesystem::file_size(file) / 2);
@@ -168,6 +168,48 @@ TEST_F(PdfWriter, TheEmbeddedGlyphsDrawAsTheFontDoes) {
     kel::re::renderPng(wmf, dir / "cairo.png", 72);
     const long poppler = darkPixels(dir / "poppler.png"), cairo = darkPixels(dir / "cairo.png");
     EXPECT_GT(cairo, 3000);
+    EXPECT_NEAR(static_cast<double>(poppler), static_cast<double>(cairo), cairo * 0.15);
+}
+
+// Every letter of a text reaches the PDF: letters outside WinAnsi from the page's font, letters it
+// lacks (CJK) from the fallback font, each read back by pdftotext as it was written; a tab and
+// line ends inside a text print as blanks; a renderer draws the glyphs as cairo draws them.
+TEST_F(PdfWriter, EveryLetterIsWrittenAndReadBack) {
+    struct Case {
+        const char* text;
+        const char* read;  // what pdftotext gives back
+    };
+    const std::vector<Case> cases = {
+        {"\xC5\x81ukasz Dvo\xC5\x99\xC3\xA1k-Wi\xC5\x9Bniewski", "\xC5\x81ukasz Dvo\xC5\x99\xC3\xA1k-Wi\xC5\x9Bniewski"},
+        {"Fran\xC3\xA7ois M\xC3\xBCller Pe\xC3\xB1""a \xC5\x9Ei\xC5\x9Fli \xE2\x82\xAC""5", "Fran\xC3\xA7ois M\xC3\xBCller Pe\xC3\xB1""a \xC5\x9Ei\xC5\x9Fli \xE2\x82\xAC""5"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E Co", "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E Co"},  // 山田太郎
+        {"\xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80 Ltd", "\xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80 Ltd"},                      // 김민준
+        {"Suite\t4\r\nB", "Suite 4"},
+    };
+    kel::re::WmfWriter w(8500, 11000);
+    int y = 1000;
+    for (const auto& c : cases) {
+        w.text(1000, y, c.text, kel::re::WmfFont::fromPoints("Arial", 14));
+        y += 500;
+    }
+    const std::string wmf = dir / "letters.wmf";
+    w.write(wmf);
+    letterPage(load(wmf));
+    const std::string pdf = write("letters.pdf");
+    const std::string text = run("pdftotext -layout " + shq(pdf) + " -").output;
+    for (const auto& c : cases) EXPECT_NE(text.find(c.read), std::string::npos) << c.read << "\n" << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+
+    const auto fonts = run("pdffonts " + shq(pdf)).output;
+    EXPECT_NE(fonts.find("+LiberationSans "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("+WenQuanYiMicroHei "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts;
+    EXPECT_EQ(run("qpdf --check " + shq(pdf)).status, 0);
+
+    ASSERT_EQ(run("pdftoppm -r 72 -png -singlefile " + shq(pdf) + " " + shq(dir / "poppler")).status, 0);
+    kel::re::renderPng(wmf, dir / "cairo.png", 72);
+    const long poppler = darkPixels(dir / "poppler.png"), cairo = darkPixels(dir / "cairo.png");
+    EXPECT_GT(cairo, 1000);
     EXPECT_NEAR(static_cast<double>(poppler), static_cast<double>(cairo), cairo * 0.15);
 }
 

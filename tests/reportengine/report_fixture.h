@@ -54,12 +54,7 @@ inline std::map<std::string, std::string> textsOf(const nlohmann::json& entry) {
 
 // Every text of a page image, in record order, as UTF-8.
 inline std::vector<std::string> pageTexts(const std::string& path) {
-    std::vector<std::string> out;
-    kel::re::WmfPage page = kel::re::readWmfFile(path);
-    for (const auto& r : page.records)
-        if (r.function == kel::re::wmf::META_EXTTEXTOUT || r.function == kel::re::wmf::META_TEXTOUT)
-            out.push_back(kel::re::cp1252ToUtf8(kel::re::recordText(r)));
-    return out;
+    return kel::re::pageTexts(kel::re::readWmfFile(path));
 }
 
 inline std::string tempDir(const std::string& name) {

@@ -205,6 +205,46 @@ TEST(PagePlayer, TextsStayInsideTheirBoxes) {
     EXPECT_GT(img.dark(100, 520, 200, 540), 20);
 }
 
+// A letter the page's font lacks is drawn from the fallback font that has it: CJK in an Arial
+// text draws as the fallback font draws it, not as the font's box; a tab or a line end inside a
+// text draws nothing, as a blank.
+TEST(PagePlayer, LettersAFontLacksComeFromTheFallbackFont) {
+    struct Case {
+        const char* what;
+        const char* face;
+        const char* text;
+    };
+    const char* const cjk = "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E";  // 山田太郎
+    const std::vector<Case> cases = {
+        {"CJK in Arial", "Arial", cjk},
+        {"the fallback font itself", "WenQuanYi Micro Hei", cjk},
+        {"blanks", "Arial", "H"},
+        {"a tab and line ends", "Arial", "H\t\r\n"},
+    };
+    ScratchDir dir;
+    std::vector<int> dark;
+    for (const auto& c : cases) {
+        WmfWriter w(2000, 1000);
+        w.text(100, 100, c.text, WmfFont::fromPoints(c.face, 36));
+        const std::string wmf = dir.file("f.wmf");
+        w.write(wmf);
+        renderPng(wmf, dir.file("f.png"), 100);
+        Png img(dir.file("f.png"));
+        ASSERT_TRUE(img.ok()) << c.what;
+        dark.push_back(img.dark(0, 0, img.width(), img.height()));
+    }
+    EXPECT_GT(dark[0], 300);
+    EXPECT_NEAR(dark[0], dark[1], dark[1] * 0.08) << "drawn from the fallback font";
+    EXPECT_EQ(dark[3], dark[2]) << "control characters draw as blanks";
+    const PageDrawing drawn = [&] {
+        WmfWriter w(2000, 1000);
+        w.text(100, 100, std::string("A\tB ") + cjk, WmfFont::fromPoints("Arial", 12));
+        return measurePage(readWmf(w.bytes(), "m"));
+    }();
+    ASSERT_EQ(drawn.texts.size(), 1u);
+    EXPECT_EQ(drawn.texts[0].text, std::string("A B ") + cjk);
+}
+
 // A page as another program might write it: one inch square at 1440 units per inch, drawn in
 // a window of 100 x 100 logical units, so at 100 dpi one logical unit is one pixel.
 TEST(PagePlayer, PlaysTheCommonRecordsOfForeignPages) {

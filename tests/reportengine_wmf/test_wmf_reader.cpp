@@ -98,7 +98,8 @@ TEST(WmfWriter, RecordsReadBackAsWritten) {
 
     const auto texts = ofFunction(page, wmf::META_EXTTEXTOUT);
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(recordText(*texts[0]), "Caf\xE9 \x80" "5");
+    EXPECT_EQ(recordText(*texts[0]), "Café €5");  // UTF-8, as the fonts say
+    EXPECT_EQ(pageTexts(page), (std::vector<std::string>{"Café €5", "Page 1 of ?PP?"}));
     EXPECT_EQ(recordTextPoint(*texts[0]), std::make_pair(1000, 1000));
     EXPECT_EQ(recordText(*texts[1]), "Page 1 of ?PP?");
     EXPECT_EQ(recordTextPoint(*texts[1]), std::make_pair(8000, 2000));  // the box's right edge
@@ -119,6 +120,7 @@ TEST(WmfWriter, RecordsReadBackAsWritten) {
     EXPECT_EQ(fonts[1]->s16(0), -167);
     EXPECT_EQ(fonts[1]->s16(4), 700);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(fonts[0]->params.data()) + 18), "Arial");
+    EXPECT_EQ(fonts[0]->params[13], wmf::kUtf8Charset);
 
     const auto moves = ofFunction(page, wmf::META_MOVETO);
     const auto lines = ofFunction(page, wmf::META_LINETO);
@@ -416,6 +418,37 @@ TEST(WmfReader, AcceptsAWrongChecksumAndSaysSo) {
 
 TEST(WmfReader, MissingFileIsAnError) {
     EXPECT_THROW(readWmfFile("/nonexistent/page.wmf"), WmfError);
+}
+
+// A text record's bytes are read in the character set of the font selected where it stands:
+// UTF-8 under a font of the engine's own character set, CP1252 under any other, and back to the
+// font a restored state had.
+TEST(WmfReader, TextsAreReadInTheirFontsCharacterSet) {
+    using namespace wmf;
+    const auto font = [](std::uint8_t charset) {
+        std::vector<std::uint16_t> p = {static_cast<std::uint16_t>(-139), 0, 0, 0, 400, 0,
+                                        static_cast<std::uint16_t>(charset << 8), 0, 0};
+        for (std::uint16_t w : RawWmf::words(std::string("Arial\0", 6))) p.push_back(w);
+        return p;
+    };
+    const auto text = [](const std::string& bytes) {
+        std::vector<std::uint16_t> p = {100, 100, static_cast<std::uint16_t>(bytes.size()), 0};
+        for (std::uint16_t w : RawWmf::words(bytes)) p.push_back(w);
+        return p;
+    };
+    RawWmf raw;
+    raw.rec(META_CREATEFONTINDIRECT, font(0))              // slot 0: ANSI
+        .rec(META_CREATEFONTINDIRECT, font(kUtf8Charset))  // slot 1: UTF-8
+        .rec(META_SELECTOBJECT, {0})
+        .rec(META_EXTTEXTOUT, text("Caf\xE9"))
+        .rec(META_SAVEDC, {})
+        .rec(META_SELECTOBJECT, {1})
+        .rec(META_EXTTEXTOUT, text("Caf\xC3\xA9 \xE4\xB8\xAD"))
+        .rec(META_EXTTEXTOUT, text("bad \xFF"))
+        .rec(META_RESTOREDC, {static_cast<std::uint16_t>(-1)})
+        .rec(META_EXTTEXTOUT, text("\x80"));
+    const WmfPage page = readWmf(raw.bytes(1000, 1000, 1000, 2), "charsets");
+    EXPECT_EQ(pageTexts(page), (std::vector<std::string>{"Café", "Café 中", "bad \xEF\xBF\xBD", "€"}));
 }
 
 TEST(Cp1252, ConvertsBothWays) {

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -376,6 +377,53 @@ TEST_F(Form1098E, AutomaticPdfIsWrittenAndItsCountHandedBack) {
                              "1,234.56", "100,001,214.55", "1098-E Count", "Page:"})
         EXPECT_NE(text.find(want), std::string::npos) << want;
     EXPECT_NE(text.find("O'Brien"), std::string::npos);
+}
+
+// Names as payroll imports carry them reach the PDF letter for letter: what pdftotext reads back
+// holds each detail control's text as the band log has it (a tab inside a stored text prints as
+// a blank), Latin letters outside WinAnsi and CJK alike.
+TEST_F(Form1098E, ThePdfHoldsEveryLetterTheBandLogHolds) {
+    DataBuilder b;
+    const auto filer = b.addFiler("Dvo\xC5\x99\xC3\xA1k & \xE5\xB1\xB1\xE7\x94\xB0 Lending", "123456789");
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"Dvo\xC5\x99\xC3\xA1k-Wi\xC5\x9Bniewski", "\xC5\x81ukasz"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xA4\xAA\xE9\x83\x8E"},
+        {"\xEA\xB9\x80", "\xEB\xAF\xBC\xEC\xA4\x80"},
+        {"Y\xC4\xB1lmaz", "Ay\xC5\x9F" "e Nur"},
+    };
+    for (std::size_t i = 0; i < names.size(); ++i)
+        b.addForm("Form1098E", filer,
+                  {{"RcpTIN", std::to_string(111223330 + i)}, {"RcpTinType", std::int64_t{2}}, {"RcpLName", names[i].first},
+                   {"RcpFName", names[i].second}, {"RcpAdd1", std::string("Suite\t4")}, {"RcpCity", std::string("Austin")},
+                   {"RcpState", std::string("TX")}, {"RcpZip", std::string("73301")}, {"Box1Amt", std::string("1.00")},
+                   {"UpLogID", std::int64_t{31}}});
+    dict::GLO::PassQueue.buffer = {};
+    dict::GLO::PassQueue.add();
+    ASSERT_TRUE(dict::GLO::PassQueue.get(1));
+    auto j = job(15, 31);
+    j.OutputMode = 2;
+    entry::setPdfFileName(j, "letters.pdf");
+    const auto details = only(run(j), "?DETAILBAND");
+    ASSERT_EQ(details.size(), names.size());
+    const std::string pdf = (dir_ / "pdf" / "letters.pdf").string();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string txt = (dir_ / "letters.txt").string();
+    ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
+    std::ifstream in(txt);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int shown = 0;
+    for (const auto& d : details)
+        for (const auto& [label, value] : d.text) {
+            std::string v = value;
+            std::replace(v.begin(), v.end(), '\t', ' ');
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            if (v.find_first_not_of(' ') == std::string::npos || v == "[ ]" || v == "[X]") continue;  // check boxes draw no text
+            ++shown;
+            EXPECT_NE(text.find(v.substr(v.find_first_not_of(' '))), std::string::npos) << label << ": " << v << "\n" << text;
+        }
+    EXPECT_GE(shown, 4 * static_cast<int>(names.size()));
+    for (const auto& [last, first] : names) EXPECT_NE(text.find(last), std::string::npos) << last;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
 }
 
 TEST_F(Form1098E, PrintToPdfFromThePreviewerWritesTheChosenFile) {
