@@ -6,6 +6,7 @@
 
 #include "platform/pdfmake/document.h"
 #include "platform/reportengine/cp1252.h"
+#include "platform/runtime/values.h"
 
 namespace kel::pdfmake {
 namespace {
@@ -202,12 +203,9 @@ std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::in
     // A password is the text the user typed: the system's texts are UTF-8, and the file's format
     // keeps UTF-8. Bytes that are not UTF-8 come from a host speaking CP1252 and are converted.
     auto passwordText = [](const char* p) {
-        try {
-            (void)re::utf8ToCp1252(p);
-            return std::string(p);
-        } catch (const kel::Error&) {
-            return re::cp1252ToUtf8(p);
-        }
+        bool notUtf8 = false;
+        (void)kel::rt::utf8Valid(p, &notUtf8);
+        return notUtf8 ? re::cp1252ToUtf8(p) : std::string(p);
     };
     try {
         doc->security = std::make_shared<const Aes256Security>(passwordText(passwords[0]), passwordText(passwords[1]),

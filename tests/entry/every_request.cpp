@@ -2,9 +2,6 @@
 // itself after a bounded number of prompts; a page that refuses its default ends the run at once,
 // naming the page and why, with status 1 and no output.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -34,50 +31,10 @@ struct BoundedRun {
 
 // Runs kelrpt as runKelrpt does, but stops it once it has taken more than kMaxPrompts defaults.
 BoundedRun runBounded(const std::vector<std::string>& args) {
-    int outPipe[2], errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-    std::vector<std::string> all{KELRPT_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, KELRPT_BINARY, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (rc != 0) throw std::runtime_error("cannot start kelrpt");
     BoundedRun b;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&b.run.out, &b.run.err};
-    for (int open = 2; open > 0;) {
-        if (::poll(fds, 2, -1) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-        if (!b.stopped && count(b.run.err, kDefaultNote) > kMaxPrompts) {
-            ::kill(pid, SIGKILL);
-            b.stopped = true;
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    b.run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    b.run = runProgram(KELRPT_BINARY, args, "", [&b](const Run& sofar) {
+        return b.stopped = count(sofar.err, kDefaultNote) > kMaxPrompts;
+    });
     return b;
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,8 +21,11 @@ struct Run {
     std::string err;
 };
 
-// Runs `binary` with `args`, `input` on its standard input.
-inline Run runProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "") {
+// Runs `binary` with `args`, `input` on its standard input. `stopWhen`, when given, is asked after
+// each piece of output what has come so far; once it answers true the program is killed (SIGKILL)
+// and its output is read to the end.
+inline Run runProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "",
+                      const std::function<bool(const Run&)>& stopWhen = nullptr) {
     int outPipe[2], errPipe[2], inPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0 || ::pipe(inPipe) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
@@ -47,6 +52,7 @@ inline Run runProgram(const std::string& binary, const std::vector<std::string>&
     ::close(inPipe[1]);
 
     Run r;
+    bool killed = false;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&r.out, &r.err};
     int open = 2;
@@ -63,6 +69,10 @@ inline Run runProgram(const std::string& binary, const std::vector<std::string>&
                 fds[i].fd = -1;
                 --open;
             }
+        }
+        if (stopWhen && !killed && stopWhen(r)) {
+            ::kill(pid, SIGKILL);
+            killed = true;
         }
     }
     int status = 0;
