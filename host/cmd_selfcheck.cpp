@@ -34,7 +34,7 @@ void expect(bool ok, const std::string& what) {
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 std::string checkPicture(kel::host::Context&) {
-    const std::string expected = "    -1,234,567";  // the documented example of @n-14
+    const std::string expected = "    -1,234,567";  // @n-14: 14 wide, grouped, leading minus
     std::string text = kel::rt::formatPicture("@n-14", int64_t{-1234567});
     expect(text == expected, "@n-14 of -1234567 gave " + inQuotes(text) + ", expected " + inQuotes(expected));
     std::string back = kel::rt::deformatPicture("@n-14", text).toString();

@@ -3,7 +3,7 @@
 // GlobalRequest and GlobalResponse.
 //
 // Process-wide (one copy for all threads, not locked: the system changes them from one thread at
-// a time, as its documents say): every GLO: value except GLO:CurrentQuery and
+// a time, and callers rely on that): every GLO: value except GLO:CurrentQuery and
 // GLO:CurrentQueryDesc, GLO:PassQueue, the FilePath: texts, the ThreadMan: values, SYSTEMID and
 // UserName_.
 // Per thread (thread_local: a report started on another thread has its own): GlobalRequest,

@@ -27,9 +27,9 @@ void expectOneErrorLine(const kel::test::Run& r, int status, const std::string& 
 
 }  // namespace
 
-// The examples of the pictures document, through the program: exactly the text and a newline.
+// Picture formatting through the program: exactly the text and a newline.
 // Day 79716 is 31 March 2019; clock 6150901 is 17:05:09, 3270901 is 9:05:09, 3270001 is 9:05.
-TEST(KelrptPicture, FormatsTheDocumentedExamples) {
+TEST(KelrptPicture, FormatsNumbersDatesAndTimesExactly) {
     struct Case {
         const char* picture;
         const char* value;
