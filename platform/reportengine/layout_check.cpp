@@ -22,6 +22,10 @@ namespace {
 constexpr double kTolerance = 2.0;
 // Less than this between two texts of one line (page units; a blank of 8 points is about 30).
 constexpr double kMinimumGap = 12.0;
+// A check box stands a blank's width from the text beside it and two points from the lines above
+// and below (closer, it reads as touching them).
+constexpr double kCheckBoxSpace = 20.0;
+constexpr double kCheckBoxLead = 20.0;
 // A value this far after its caption (half an inch), and this close before the next one, is read
 // with the next one.
 constexpr double kFarFromCaption = 500.0;
@@ -426,6 +430,10 @@ std::vector<std::string> DrawingFaults(const PageDrawing& d) {
         for (const DrawnFrame* b : boxes)
             if (overlap(b->left, b->right, t.left, t.right) && overlap(b->top, b->bottom, t.top, t.bottom))
                 faults.push_back(quoted(t.text) + " overlaps a check box");
+            else if (overlap(b->left - kCheckBoxSpace, b->right + kCheckBoxSpace, t.left, t.right) &&
+                     overlap(b->top - kCheckBoxLead, b->bottom + kCheckBoxLead, t.top, t.bottom))
+                faults.push_back(quoted(t.text) + " touches a check box at (" + std::to_string(static_cast<int>(b->left)) + ", " +
+                                 std::to_string(static_cast<int>(b->top)) + ")");
     for (const std::string& f : captionFaults(d)) faults.push_back(f);
     return faults;
 }

@@ -23,7 +23,8 @@
 //   its own width.
 // - A fault is reported, one text each, when on one page of one band: the ink of two texts
 //   overlaps; a line crosses a text's ink; a text lies partly inside a frame (a box) and partly
-//   outside; two check boxes touch or overlap; or a value stands far after its own caption and
+//   outside; two check boxes touch or overlap; a text comes within a blank's width beside, or two
+//   points above or below, a check box; or a value stands far after its own caption and
 //   close before the next caption of its line, no rule or frame between ("Code D:  ...  4,049.00
 //   Code E:"). Barcodes and images are not looked at.
 // - And, from the layout itself: a body that reaches into the page header or footer; a header or

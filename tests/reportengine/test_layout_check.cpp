@@ -26,209 +26,10 @@ std::string listed(const std::vector<std::string>& faults) {
     return all;
 }
 
-// Text fields of the program's layouts whose widest value (every character the widest capital)
-// these layouts do not hold yet; the check shows them as much as fits their own width. Each
-// label stands for that control in every layout that has it.
-const char* const kName = "a name, address or contact line: at the widest capital in every position it is wider than its column";
-const char* const kState = "a state name, state ID or locality: at the widest capital in every position it runs into the next column";
-const char* const kCode = "an account number, TIN, CUSIP or batch code: filled with the widest character it runs into the next column";
-const char* const kCaption = "a description, status, code list or note composed by the program: at the widest capital it is wider than its column";
-struct Clipped {
-    const char* label;
-    const char* reason;
-};
-const Clipped kClipped[] = {
-    {"?AG1099INT:BOXCUSIP", kCode},
-    {"?AG1099INT:SWSTATEID", kState},
-    {"?AGDETAILSTAT", kCaption},
-    {"?BOX1STR", kCaption},
-    {"?BOX5STR", kCaption},
-    {"?BOX7CHECKS", kCaption},
-    {"?CURRENTRCP:PRINTLINE1", kName},
-    {"?CURRENTRCP:PRINTLINE2", kName},
-    {"?CURRENTRCP:PRINTLINE3", kName},
-    {"?CURRENTRCP:PRINTLINE4", kName},
-    {"?CURRENTRCP:PRINTLINE5", kName},
-    {"?CURRENTRCP:PRINTLINE6", kName},
-    {"?CURRENTRCP:PRINTLINE7", kName},
-    {"?DISPBOX2TYPE", kCaption},
-    {"?DISPLAYSTATUS", kCaption},
-    {"?DISPLAYSTATUS:3", kCaption},
-    {"?DISPTRANSTYPE", kCaption},
-    {"?FDP:DEPTFULL", kName},
-    {"?FIELDNAME", kName},
-    {"?FLR:ADD1", kName},
-    {"?FLR:ADD2", kName},
-    {"?FLR:EMAIL", kName},
-    {"?FLR:FAX", kName},
-    {"?FLR:NAME", kName},
-    {"?FLR:NAME2", kName},
-    {"?FLR:PCODE", kCode},
-    {"?FLR:PCODE:2", kCode},
-    {"?FLR:TIN", kCode},
-    {"?FLR:TIN:2", kCode},
-    {"?FLR:TINSUBKEY", kCode},
-    {"?FLR:TINSUBKEY:2", kCode},
-    {"?FLRLINE1", kName},
-    {"?FLRLINE2", kName},
-    {"?FLRTYPE", kCaption},
-    {"?FORM1042S:FILERDEPT", kCaption},
-    {"?FORM1042S:FORMBATCHID", kCode},
-    {"?FORM1042S:FORMCATEGORY", kCaption},
-    {"?FORM1042S:FORMSOURCE", kCaption},
-    {"?FORM1042S:NQIFOREIGNTIN", kCode},
-    {"?FORM1042S:PAYERTIN", kCode},
-    {"?FORM1042S:PWAGENTNAME", kName},
-    {"?FORM1042S:RCPACCOUNT", kCode},
-    {"?FORM1042S:RCPFOREIGNTIN", kCode},
-    {"?FORM1042S:RCPTAXCOUNTRYNAME", kName},
-    {"?FORM1042S:SWSTATEID", kState},
-    {"?FORM1098:FILERDEPT", kCaption},
-    {"?FORM1098:RCPACCOUNT", kCode},
-    {"?FORM1098C:BOX6CSTR", kCaption},
-    {"?FORM1098C:FILERDEPT", kCaption},
-    {"?FORM1098C:RCPACCOUNT", kCode},
-    {"?FORM1098E:FORMCATEGORY", kCaption},
-    {"?FORM1098E:FORMSOURCE", kCaption},
-    {"?FORM1098E:RCPACCOUNT", kCode},
-    {"?FORM1098F:FILERDEPT", kCaption},
-    {"?FORM1098F:FORMCATEGORY", kCaption},
-    {"?FORM1098F:FORMSOURCE", kCaption},
-    {"?FORM1098F:RCPACCOUNT", kCode},
-    {"?FORM1098T:FILERDEPT", kCaption},
-    {"?FORM1098T:RCPACCOUNT", kCode},
-    {"?FORM1099A:FILERDEPT", kCaption},
-    {"?FORM1099A:RCPACCOUNT", kCode},
-    {"?FORM1099B:BOX1ASTR", kCaption},
-    {"?FORM1099B:BOXCUSIP", kCode},
-    {"?FORM1099B:FILERDEPT", kCaption},
-    {"?FORM1099B:FORMCATEGORY", kCaption},
-    {"?FORM1099B:FORMSOURCE", kCaption},
-    {"?FORM1099B:RCPACCOUNT", kCode},
-    {"?FORM1099C:FILERDEPT", kCaption},
-    {"?FORM1099C:RCPACCOUNT", kCode},
-    {"?FORM1099CAP:RCPACCOUNT", kCode},
-    {"?FORM1099DIV:BOX8STR", kCaption},
-    {"?FORM1099DIV:FILERDEPT", kCaption},
-    {"?FORM1099DIV:FORMCATEGORY", kCaption},
-    {"?FORM1099DIV:RCPACCOUNT", kCode},
-    {"?FORM1099G:FILERDEPT", kCaption},
-    {"?FORM1099G:RCPACCOUNT", kCode},
-    {"?FORM1099H:FILERDEPT", kCaption},
-    {"?FORM1099H:FORMCATEGORY", kCaption},
-    {"?FORM1099H:FORMSOURCE", kCaption},
-    {"?FORM1099H:RCPACCOUNT", kCode},
-    {"?FORM1099INT:BOX7STR", kCaption},
-    {"?FORM1099INT:FILERDEPT", kCaption},
-    {"?FORM1099INT:RCPACCOUNT", kCode},
-    {"?FORM1099K:FILERDEPT", kCaption},
-    {"?FORM1099K:RCPACCOUNT", kCode},
-    {"?FORM1099K:SWSTATEID", kState},
-    {"?FORM1099LTC:BOXINSADDR", kName},
-    {"?FORM1099LTC:BOXINSNAME", kName},
-    {"?FORM1099LTC:FILERDEPT", kCaption},
-    {"?FORM1099LTC:RCPACCOUNT", kCode},
-    {"?FORM1099MISC:FILERDEPT", kCaption},
-    {"?FORM1099MISC:RCPACCOUNT", kCode},
-    {"?FORM1099MSA:RCPACCOUNT", kCode},
-    {"?FORM1099OID:FILERDEPT", kCaption},
-    {"?FORM1099OID:FORMCATEGORY", kCaption},
-    {"?FORM1099OID:FORMSOURCE", kCaption},
-    {"?FORM1099OID:RCPACCOUNT", kCode},
-    {"?FORM1099PATR:FILERDEPT", kCaption},
-    {"?FORM1099PATR:FORMSOURCE", kCaption},
-    {"?FORM1099PATR:RCPACCOUNT", kCode},
-    {"?FORM1099Q:FILERDEPT", kCaption},
-    {"?FORM1099Q:RCPACCOUNT", kCode},
-    {"?FORM1099R:ALTRCPACCOUNT", kCode},
-    {"?FORM1099R:AUXSTR1", kCaption},
-    {"?FORM1099R:FILERDEPT", kCaption},
-    {"?FORM1099R:FORMCATEGORY", kCaption},
-    {"?FORM1099R:LWLOCALITY", kState},
-    {"?FORM1099R:RCPACCOUNT", kCode},
-    {"?FORM1099S:RCPACCOUNT", kCode},
-    {"?FORM3921:RCPACCOUNT", kCode},
-    {"?FORM3922:RCPACCOUNT", kCode},
-    {"?FORM5498:FILERDEPT", kCaption},
-    {"?FORM5498:RCPACCOUNT", kCode},
-    {"?FORM5498ESA:FILERDEPT", kCaption},
-    {"?FORM5498ESA:RCPACCOUNT", kCode},
-    {"?FORM5498MSA:FILERDEPT", kCaption},
-    {"?FORM5498MSA:FORMCATEGORY", kCaption},
-    {"?FORM5498MSA:FORMSOURCE", kCaption},
-    {"?FORM5498MSA:RCPACCOUNT", kCode},
-    {"?FORM8966:FILERDEPT", kCaption},
-    {"?FORM8966:FORMBATCHID", kCode},
-    {"?FORM8966:FORMCATEGORY", kCaption},
-    {"?FORM8966:FORMSOURCE", kCaption},
-    {"?FORM8966:OWNERCITY", kName},
-    {"?FORM8966:OWNERZIP", kCode},
-    {"?FORM8966:RCPACCOUNT", kCode},
-    {"?FORMNAME", kName},
-    {"?FORMW2:AUXSTR3", kCaption},
-    {"?FORMW2:BOX14STR", kCaption},
-    {"?FORMW2:FILERDEPT", kCaption},
-    {"?FORMW2:LWLOCALITY1", kState},
-    {"?FORMW2:RCPCONTROLNO", kCode},
-    {"?FORMW2:SWSTATE2", kState},
-    {"?FORMW2G:BOX10STR", kCaption},
-    {"?FORMW2G:BOX11STR", kCaption},
-    {"?FORMW2G:BOX12STR", kCaption},
-    {"?FORMW2G:BOX3STR", kCaption},
-    {"?FORMW2G:BOX5STR", kCaption},
-    {"?FORMW2G:BOX6STR", kCaption},
-    {"?FORMW2G:BOX8STR", kCaption},
-    {"?FORMW2G:FILERDEPT", kCaption},
-    {"?FORMW2G:FORMCATEGORY", kCaption},
-    {"?FORMW2G:FORMSOURCE", kCaption},
-    {"?FORMW2G:RCPACCOUNT", kCode},
-    {"?FORMW2G:SWSTATEID", kState},
-    {"?GLO:CUSTOMNOTE", kCaption},
-    {"?HEADERSAVE_1", kName},
-    {"?HEADERSAVE_2", kName},
-    {"?HEADERSAVE_3", kName},
-    {"?NQINAME", kName},
-    {"?RCPFULLNAME", kName},
-    {"?RCPTIN", kCode},
-    {"?REPORTMODEDESC", kCaption},
-    {"?REPORTQ:EINTINSUBKEY", kCode},
-    {"?REPORTQ:FRCPNAME", kName},
-    {"?REPORTQ:LRCPNAME", kName},
-    {"?REPORTQUERY", kCaption},
-    {"?RESS:LEVEL1", kName},
-    {"?RESS:LEVEL2", kName},
-    {"?RESS:LEVEL3", kName},
-    {"?SAVEHEADER", kName},
-    {"?SAVZIPNAME", kName},
-    {"?SESSIONSTATUS", kCaption},
-    {"?SIGNATURENAME", kName},
-    {"?STATEDISPLAY", kState},
-    {"?STATEQ:STATEID", kState},
-    {"?STF:STATEID", kState},
-    {"?TEXTLINES_1", kName},
-    {"?TEXTLINES_2", kName},
-    {"?TINDESC", kCode},
-    {"?TINDESC:2", kCode},
-    {"?TYPEOFCORRECTION", kCaption},
-    {"?TYPEOFCORRECTION:3", kCaption},
-    {"?TYPEOFEIN", kCaption},
-    {"?UPLOADLOGINID", kName},
-    {"?UPSESSION:USEREMAIL", kName},
-    {"?UPSESSION:USERNAME", kName},
-    {"?UPSESSION:USERPHONE", kName},
-    {"?WHATTODO:2", kCaption},
-};
-
-std::set<std::string> clippedLabels() {
-    std::set<std::string> out;
-    for (const Clipped& c : kClipped) out.insert(c.label);
-    return out;
-}
-
 // Every report of every family (control totals, transactions, 941/945 and general balancing,
 // e-file log, filing and upload sheets), its page header and footer with it, at the widest values.
+// No field is excused: every text shows within its control.
 TEST(LayoutCheck, EveryReportLayoutPasses) {
-    const std::set<std::string> clipped = clippedLabels();
     for (const auto set : {kel::re::SampleSet::Widest}) {
         int reports = 0;
         for (const std::string& module : kel::re::resourceNames()) {
@@ -236,7 +37,7 @@ TEST(LayoutCheck, EveryReportLayoutPasses) {
             for (const kel::re::ResourcePart& part : kel::re::resourceParts(module)) {
                 for (const kel::re::ReportLayout& r : kel::re::parseLayoutFile(part.text, part.name).reports) {
                     ++reports;
-                    const auto faults = kel::re::CheckLayout(kel::re::findLayout(module, r.label), clipped, set);
+                    const auto faults = kel::re::CheckLayout(kel::re::findLayout(module, r.label), {}, set);
                     EXPECT_TRUE(faults.empty()) << (set == kel::re::SampleSet::Long ? "long values " : "widest values ") << module
                                                 << " " << r.label << ":" << listed(faults);
                 }
@@ -303,6 +104,70 @@ TEST(LayoutCheck, TextFieldsAreMeasuredAtTheirWidest) {
     EXPECT_FALSE(has(faults, "Account:")) << listed(faults);
     const auto clear = layoutOf(120, 1150);
     EXPECT_TRUE(kel::re::CheckLayout(clear.reports.at(0)).empty()) << listed(kel::re::CheckLayout(clear.reports.at(0)));
+}
+
+// One fixture of each fault the check finds in a layout's geometry, its lines and its check boxes;
+// the same layouts mended pass.
+TEST(LayoutCheck, EachKindOfFaultHasAFixture) {
+    const auto layoutOf = [](const std::string& body, const std::string& controls) {
+        return kel::re::parseLayoutFile(R"({"module": "Test$Kinds", "reports": {"P1$REPORT": {
+          "paper": "letter", "orientation": "landscape", "font": {"name": "Arial", "size": 8},
+          "body": )" + body + R"(,
+          "footer": {"label": "?PAGEFOOTER", "x": 300, "y": 7800, "width": 10400, "height": 400, "controls": [
+            {"kind": "text", "x": 0, "y": 40, "width": 4000, "height": 160, "text": "KEY: Numbers are box numbers"}]},
+          "bands": [{"label": "?DETAILBAND", "kind": "detail", "height": 600, "controls": [)" + controls + "]}]}}}",
+                                        "Test$Kinds")
+            .reports.at(0);
+    };
+    const std::string body = R"({"x": 300, "y": 1050, "width": 10400, "height": 6700})";
+    struct Case {
+        const char* what;
+        std::string body, bad, good;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"the body's last band over the footer's lines", R"({"x": 300, "y": 1050, "width": 10400, "height": 6900})",
+         R"({"kind": "text", "x": 0, "y": 0, "width": 500, "height": 125, "text": "1:"})", "", "runs into the page footer (7800 to 8200)"},
+        {"a field past the band and the page", body,
+         R"({"kind": "text", "x": 10070, "y": 0, "width": 250, "height": 125, "text": "SS:"},
+            {"kind": "string", "label": "?SUTA", "x": 10320, "y": 0, "width": 500, "height": 125, "picture": "@s2", "use": "F:Suta"})",
+         R"({"kind": "text", "x": 9570, "y": 0, "width": 250, "height": 125, "text": "SS:"},
+            {"kind": "string", "label": "?SUTA", "x": 9820, "y": 0, "width": 500, "height": 125, "picture": "@s2", "use": "F:Suta"})",
+         "?SUTA runs past the band's right edge (to 10820 of 10400, past the page's edge)"},
+        {"two lines stacked closer than their font", body,
+         R"({"kind": "text", "x": 0, "y": 100, "width": 1850, "height": 125, "text": "1099-C Count ="},
+            {"kind": "text", "x": 0, "y": 198, "width": 1800, "height": 125, "text": "Number of Forms with:"})",
+         R"({"kind": "text", "x": 0, "y": 100, "width": 1850, "height": 125, "text": "1099-C Count ="},
+            {"kind": "text", "x": 0, "y": 235, "width": 1800, "height": 125, "text": "Number of Forms with:"})",
+         "stands 98 below \"1099-C Count =\""},
+        {"an amount nearer the next cell's caption than its own", body,
+         R"({"kind": "text", "x": 0, "y": 0, "width": 1300, "height": 125, "text": "Code D:"},
+            {"kind": "string", "label": "?CELL1", "x": 1300, "y": 0, "width": 1200, "height": 125, "picture": "@N18.2B", "use": "F:Cell1", "align": "right"},
+            {"kind": "text", "x": 2600, "y": 0, "width": 1300, "height": 125, "text": "Code E:"})",
+         R"({"kind": "text", "x": 0, "y": 0, "width": 1500, "height": 125, "text": "Code D:", "align": "right"},
+            {"kind": "string", "label": "?CELL1", "x": 1550, "y": 0, "width": 1000, "height": 125, "picture": "@N18.2B", "use": "F:Cell1"},
+            {"kind": "text", "x": 2600, "y": 0, "width": 1500, "height": 125, "text": "Code E:", "align": "right"})",
+         "reads with \"Code E:\""},
+        {"a check box touching the line above", body,
+         R"({"kind": "text", "x": 6800, "y": 0, "width": 1400, "height": 125, "text": "Trustee-to-trustee"},
+            {"kind": "check", "label": "?STATECHK", "x": 7250, "y": 115, "width": 125, "height": 125, "use": "F:StateChk"})",
+         R"({"kind": "text", "x": 6800, "y": 0, "width": 1400, "height": 125, "text": "Trustee-to-trustee"},
+            {"kind": "check", "label": "?STATECHK", "x": 7280, "y": 130, "width": 90, "height": 90, "use": "F:StateChk"})",
+         "\"Trustee-to-trustee\" touches a check box"},
+    };
+    for (const Case& c : cases) {
+        const auto faults = kel::re::CheckLayout(layoutOf(c.body, c.bad));
+        EXPECT_TRUE(has(faults, c.fault)) << c.what << ":" << listed(faults);
+        EXPECT_EQ(faults.size(), 1u) << c.what << ":" << listed(faults);
+        if (!c.good.empty()) EXPECT_TRUE(kel::re::CheckLayout(layoutOf(body, c.good)).empty()) << c.what << ":" << listed(kel::re::CheckLayout(layoutOf(body, c.good)));
+    }
+    // Accented capitals rise above the capitals and a cedilla hangs below them: two lines that hold
+    // the widest capitals apart meet with the long values of real data.
+    const auto stacked = layoutOf(body, R"({"kind": "string", "label": "?CATEGORY", "x": 0, "y": 0, "width": 1400, "height": 125, "picture": "@s12", "use": "F:Category"},
+        {"kind": "string", "label": "?SOURCE", "x": 0, "y": 105, "width": 1400, "height": 125, "picture": "@s12", "use": "F:Source"})");
+    EXPECT_TRUE(kel::re::CheckLayout(stacked).empty()) << listed(kel::re::CheckLayout(stacked));
+    const auto accented = kel::re::CheckLayout(stacked, {}, kel::re::SampleSet::Long);
+    EXPECT_TRUE(has(accented, "\"JOSÉ GONÇA")) << listed(accented);
 }
 
 }  // namespace
