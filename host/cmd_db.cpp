@@ -51,7 +51,7 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
             using Field = std::remove_reference_t<decltype(field)>;
             if (cmd.has(option)) field = static_cast<Field>(kel::host::wholeNumber(option, "a number", cmd.value(option), lo, hi));
         };
-        number("--filers", o.filers, 1, 1000);
+        number("--filers", o.filers, 1, 100000);
         number("--forms-per-type", o.formsPerType, 1, 10000);
         number("--seed", o.seed, 0, std::numeric_limits<long long>::max());
         number("--prog-id", o.progId, 4, 6);

@@ -11,6 +11,7 @@
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
 #include "platform/dict/globals.h"
+#include "platform/os/os.h"
 #include "platform/glo/glo.h"
 #include "platform/reportengine/bandlog.h"
 
@@ -44,6 +45,7 @@ void applyReportOutputOptions(const std::string& bandLog, const std::string& pdf
     std::string dir = std::filesystem::absolute(pdfDir).string();
     if (dir.back() != '/') dir += '/';
     kel::dict::FilePath::DefaultPathPDF = dir;
+    kel::os::removeLeftovers(dir);  // hidden partial PDFs of a run that was killed outright
 }
 
 // The host's current form, as the application holds it while the user works on a form type:

@@ -120,7 +120,7 @@ std::string checkIni(kel::host::Context& ctx) {
     std::string path = kel::os::makeTempFile("kelrpt-selfcheck-", ".ini");
     struct Remove {
         std::string p;
-        ~Remove() { ::unlink(p.c_str()); }
+        ~Remove() { kel::os::removeTempFile(p); }
     } remove{path};
     kel::rt::IniFile ini;
     ini.put("DISPLAY STRINGS 2.0", "Caption", "Quorvel 1099");
@@ -135,7 +135,7 @@ std::string checkOs(kel::host::Context&) {
     std::string path = kel::os::makeTempFile("kelrpt-selfcheck-", ".txt");
     struct Remove {
         std::string p;
-        ~Remove() { ::unlink(p.c_str()); }
+        ~Remove() { kel::os::removeTempFile(p); }
     } remove{path};
     expect(path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0, "the temporary name " + path + " lost its suffix");
     kel::os::writeFileAtomically(path, "self-check\n");

@@ -97,6 +97,8 @@ void applySettings(const Context& ctx) {
         throw kel::Error("settings file \"" + ctx.iniPath + "\": no such file");
     auto ini = kel::rt::IniFile::load(ctx.iniPath);
     if (auto log = ini.get("Debug", "LogFile"); log && !log->empty()) kel::os::Debuger::setLogFile(*log);
+    // What a killed run left in the PDF folder (its hidden partial PDFs) goes before this run starts.
+    if (auto pdf = ini.get("Preferences", "DefaultPathPDF"); pdf && !pdf->empty()) kel::os::removeLeftovers(*pdf);
 }
 
 int run(int argc, char** argv) {
@@ -159,6 +161,8 @@ int run(int argc, char** argv) {
     }
 
     kel::os::setHeadless(ctx.headless);
+    // Page folders and spool folders of this user's runs that were killed outright.
+    kel::os::removeLeftovers(kel::os::tempFolder());
     applySettings(ctx);  // first: a settings file that is refused leaves no transcript behind
     if (!ctx.transcriptPath.empty()) ctx.transcript = kel::ui::Transcript::toFile(ctx.transcriptPath);
     if (!ctx.bandLogPath.empty()) kel::re::setProcessBandLog(ctx.bandLogPath);

@@ -75,10 +75,32 @@ private:
     std::vector<std::pair<std::size_t, PageSize>> sizes_;  // (first page of the run, its size)
 };
 
-void removeFile(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+// A file name with a character below the blank or DEL (a new line, a tab) is refused: such a
+// name cannot be shown or typed back, and a line of a log that holds it is no longer one line.
+bool holdsControlCharacter(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
 }
+
+// The name as a message shows it: control characters as \n, \t or \xHH.
+std::string visibleName(std::string_view name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            static const char* const kHex = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// A temporary file of the run: unlinked and taken off the cleanup list of the ending signals.
+void removeFile(const std::string& path) { kel::os::removeTempFile(path); }
 
 class GenerationRun {
 public:
@@ -152,7 +174,9 @@ std::string GenerationRun::tempName(bool keepPlaceholder) {
     FileNamePartsClass parts;
     parts.SetPath(placeholder, 0);
     parts.SetExtension(".pdf");
-    return longPathName(parts.GetPath());
+    std::string twin = longPathName(parts.GetPath());
+    if (keepPlaceholder) kel::os::registerTempFile(twin);  // a signal takes it with the run
+    return twin;
 }
 
 bool GenerationRun::loadPages() {
@@ -430,6 +454,11 @@ BYTE GenerationRun::run(BYTE showProgress) {
             trace("PDF: no file name given; no PDF written");
             return 0;
         }
+        if (holdsControlCharacter(pdf_.FILENAME)) {
+            fail("the file name \"" + visibleName(pdf_.FILENAME) +
+                 "\" holds a control character (a new line, a tab); no PDF written");
+            return 0;
+        }
         output_.SetPath(longPathName(pdf_.FILENAME), 0);
         baseName_ = output_.GetName();
     }
@@ -533,7 +562,7 @@ BYTE PdfReportClass::GeneratePdf(const std::vector<std::string>& pages, BYTE sho
     // A PDF that could not be written fails the call that asked for it; the host learns it (a
     // cancel by the user is no failure).
     if (done == 0 && !run.cancelledByUser())
-        kel::rt::noteFailure("the PDF " + FILENAME + " was not written: " + run.failure(), false);
+        kel::rt::noteFailure("the PDF " + visibleName(FILENAME) + " was not written: " + run.failure(), false);
     return done;
 }
 

@@ -5,11 +5,13 @@
 #include <cctype>
 #include <filesystem>
 #include <unordered_map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dict/backend.h"
 #include "platform/dict/dialect.h"
 #include "platform/dict/dict_internal.h"
+#include "platform/os/os.h"
 
 namespace kel::dict::internal {
 namespace {
@@ -461,13 +463,27 @@ void initSqlite(const std::string& path) {
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!fs::is_directory(dir, ec))
         throw DictError("database \"" + path + "\": folder " + dir.string() + " does not exist");
-    std::string tmp = (dir / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()))).string();
-    fs::remove(tmp, ec);
+    // A hidden name beside the target, registered with the run's cleanup (a signal takes it) and
+    // carrying the process id (a later run removes it when this one was killed outright).
+    std::string tmp;
+    try {
+        tmp = kel::os::makeTempFile("." + target.filename().string() + ".kelrpt-" + std::to_string(getpid()) + "-", "",
+                                    dir.string());
+    } catch (const kel::Error& e) {
+        throw DictError("database \"" + path + "\": cannot create: " + e.what());
+    }
+    const std::string journal = tmp + "-journal";  // SQLite's, while the schema is written
+    kel::os::registerTempFile(journal);
+    const mode_t mask = ::umask(0);  // a database file gets the usual 0666 less the umask
+    ::umask(mask);
+    ::chmod(tmp.c_str(), 0666 & ~mask);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string m = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
+        kel::os::removeTempFile(tmp);
+        kel::os::removeTempFile(journal);
         throw DictError("database \"" + path + "\": cannot create: " + m);
     }
     try {
@@ -476,15 +492,18 @@ void initSqlite(const std::string& path) {
         execOrThrow(db, "COMMIT", "schema");
     } catch (...) {
         sqlite3_close(db);
-        fs::remove(tmp, ec);
+        kel::os::removeTempFile(tmp);
+        kel::os::removeTempFile(journal);
         throw;
     }
     sqlite3_close(db);
+    kel::os::forgetTempFile(journal);
     fs::rename(tmp, path, ec);
     if (ec) {
-        fs::remove(tmp, ec);
+        kel::os::removeTempFile(tmp);
         throw DictError("database \"" + path + "\": cannot rename the new file into place");
     }
+    kel::os::forgetTempFile(tmp);
 }
 
 }  // namespace kel::dict::internal

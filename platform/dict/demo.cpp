@@ -1,10 +1,18 @@
 // The demo database: a few filers with departments and state IDs, forms of every form type with
 // plausible boxes, findings, corrections, voids and held forms, transaction rows, e-file, upload,
 // import and zero-drop sessions that reference the forms, tag sets, form descriptions and rights.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/dict/backend.h"
 #include "platform/dict/builder.h"
 #include "platform/dict/demo_balwiz.h"
 #include "platform/dict/demo_filing.h"
 #include "platform/dict/dict_internal.h"
+#include "platform/os/os.h"
 #include "platform/runtime/dates.h"
 
 namespace kel::dict {
@@ -30,10 +38,61 @@ const std::vector<std::pair<std::string, std::string>> kCities = {
 // demo_transactions.cpp: the transaction summary reports' forms, rows, state logs and imports.
 void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filers, std::uint64_t seed);
 
+namespace {
+void writeDemoInto(const std::string& text, const DemoOptions& o);
+}  // namespace
+
 void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
-    if (o.filers < 1 || o.filers > 1000) throw DictError("demo: --filers must be 1..1000");
+    if (o.filers < 1 || o.filers > 100000) throw DictError("demo: --filers must be 1..100000");
     if (o.formsPerType < 1 || o.formsPerType > 10000) throw DictError("demo: --forms-per-type must be 1..10000");
     const std::string text = connectTextFor(path);
+    const internal::ConnectTarget target = internal::parseTarget(text);
+    if (target.kind != internal::ConnectTarget::Kind::Sqlite) {
+        writeDemoInto(text, o);
+        return;
+    }
+    // A database file is built under a hidden name beside it and takes its name only when it is
+    // complete: a run that fails or is killed never leaves a half-written database under the name
+    // (which would refuse the next try as existing already).
+    namespace fs = std::filesystem;
+    const std::string& file = target.target;
+    std::error_code ec;
+    if (fs::exists(file, ec) && fs::file_size(file, ec) > 0)
+        throw DictError("database \"" + file + "\": the file exists already; refusing to overwrite it");
+    const fs::path where(file);
+    const std::string dir = where.has_parent_path() ? where.parent_path().string() : std::string(".");
+    if (!fs::is_directory(dir, ec)) throw DictError("database \"" + file + "\": folder " + dir + " does not exist");
+    os::removeLeftovers(dir);  // what a killed build of this user left there
+    std::string building;
+    try {
+        building = os::makeTempFile("." + where.filename().string() + ".kelrpt-" + std::to_string(::getpid()) + "-", "", dir);
+    } catch (const kel::Error& e) {
+        throw DictError("database \"" + file + "\": cannot create: " + e.what());
+    }
+    const std::string journal = building + "-journal";
+    os::registerTempFile(journal);
+    try {
+        writeDemoInto("sqlite:" + building, o);
+        // A link, not a rename: a file that took the name meanwhile is never replaced.
+        if (::link(building.c_str(), file.c_str()) != 0) {
+            const int err = errno;
+            if (err == EEXIST) throw DictError("database \"" + file + "\": the file exists already; refusing to overwrite it");
+            if (::rename(building.c_str(), file.c_str()) != 0)
+                throw DictError("database \"" + file + "\": cannot give the new database its name: " + std::strerror(errno));
+        }
+    } catch (...) {
+        os::removeTempFile(building);
+        os::removeTempFile(journal);
+        throw;
+    }
+    os::removeTempFile(building);
+    os::forgetTempFile(journal);
+    setConnectString("sqlite:" + file);
+}
+
+namespace {
+
+void writeDemoInto(const std::string& text, const DemoOptions& o) {
     initConnectString(text);
     setConnectString(text);
     DemoRandom r(o.seed);
@@ -222,5 +281,7 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     internal::writeUploadDemo(b, o.seed);
     b.commit();
 }
+
+}  // namespace
 
 }  // namespace kel::dict

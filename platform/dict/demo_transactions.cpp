@@ -7,9 +7,14 @@
 //
 // Fixed numbers, for the demo's requests: the state filing session 900, its logs
 // 9000 + 10 x form type + filer (0 or 1), the import session 900 and its import logs numbered
-// like the state logs.
+// like the state logs. A demo with so many filers that its numbered e-file or import logs reach
+// 9000 puts these logs above them instead, at the next multiple of 10,000.
+
+#include <algorithm>
+#include <string>
 
 #include "platform/dict/builder.h"
+#include "platform/dict/dict.h"
 #include "platform/runtime/dates.h"
 
 namespace kel::dict {
@@ -18,7 +23,22 @@ namespace {
 constexpr std::int64_t kStateSession = 900;
 constexpr std::int64_t kImportSession = 900;
 
-std::int64_t logNumber(int formType, std::size_t filer) { return 9000 + 10 * formType + static_cast<std::int64_t>(filer); }
+std::int64_t logNumber(std::int64_t base, int formType, std::size_t filer) {
+    return base + 10 * formType + static_cast<std::int64_t>(filer);
+}
+
+// The highest row number of `column` in `table` so far (0 for none).
+std::int64_t highest(const char* table, const char* column) {
+    StatementFile st;
+    st.runOrThrow(std::string("SELECT MAX(") + column + ") AS ID FROM " + table);
+    return st.next() == kNoError ? st.record().getLong("ID") : 0;
+}
+
+// Where the fixed log numbers start: 9000 while every numbered log is below it.
+std::int64_t logBase() {
+    const std::int64_t top = std::max(highest("MagLog", "MagLogID"), highest("ImpLog", "ImpLogID"));
+    return top < 9000 ? 9000 : (top / 10000 + 1) * 10000;
+}
 
 const char* const kRecipients[] = {"Abbott", "Brennan", "Castillo", "Dimitrov", "Eriksen", "Fontaine", "Gallagher", "Haddad"};
 // Box 12 codes of the W-2s, a to d; a blank one is not a code.
@@ -34,6 +54,7 @@ void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filer
                       {"FileName", std::string("transactions2024.csv")}, {"UserName", std::string("demo")},
                       {"Description", std::string("Quarterly transactions")}});
     const std::size_t filerCount = filers.size() < 2 ? filers.size() : 2;
+    const std::int64_t base = logBase();
     int name = 0;
     for (const FormTypeInfo& ft : formTypes()) {
         if (ft.agTable == nullptr) continue;
@@ -41,7 +62,7 @@ void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filer
         const TableDef& ag = file(ft.agTable).def();
         const bool w2 = ft.code == 20;
         for (std::size_t f = 0; f < filerCount; ++f) {
-            const std::int64_t log = logNumber(ft.code, f);
+            const std::int64_t log = logNumber(base, ft.code, f);
             b.add("MagLog", {{"MagLogID", log}, {"SessionID", kStateSession}, {"FilerID", filers[f]},
                              {"FormType", std::int64_t{ft.code}}, {"Status", std::string("O")}, {"IsState", std::int64_t{1}},
                              {"StateAbbr", std::string("NY")}, {"SessionDate", std::int64_t{yearStart + 210}},

@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "platform/os/cleanup_slots.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 
@@ -141,17 +142,29 @@ struct AtomicFile::Impl {
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     if (path_.empty()) throw kel::Error("atomic write: empty file name");
     std::string folder = folderOf(path_);
-    // A hidden name beside the target: the rename stays inside one file system.
-    std::string pattern = folder + "/." + nameOf(path_) + ".XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    // A hidden name beside the target: the rename stays inside one file system. It carries the
+    // process id, so a later run can remove it when this run was killed before it could.
+    // A name near the folder's limit of 255 bytes takes a short stand-in, so the mark still fits.
+    std::string base = nameOf(path_);
+    if (base.size() > 200) base = "partial";
+    std::string pattern = folder + "/." + base + ".kelrpt-" + std::to_string(::getpid()) + "-XXXXXX";
+    // Listed with the run's cleanup before mkostemp makes it: a signal at any moment finds it.
+    const int slot = internal::reserveSlot(internal::SlotKind::File, pattern);
+    std::vector<char> own;
+    char* name = slot >= 0 ? internal::slotBuffer(slot) : nullptr;
+    if (name == nullptr) {
+        own.assign(pattern.begin(), pattern.end());
+        own.push_back('\0');
+        name = own.data();
+    }
+    int fd = ::mkostemp(name, O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
+        if (slot >= 0) internal::releaseSlot(slot);
         throw kel::Error("cannot write " + path_ + ": cannot create a temporary file in " + folder +
                          ": " + std::strerror(err));
     }
-    tempPath_ = buf.data();
+    tempPath_ = name;
     impl_ = std::make_unique<Impl>(fd);
     impl_->mode = modeForNewFile(path_);
 }
@@ -159,7 +172,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
 AtomicFile::~AtomicFile() {
     if (impl_ && !impl_->finished) {
         if (impl_->fd >= 0) ::close(impl_->fd);
-        ::unlink(tempPath_.c_str());
+        removeTempFile(tempPath_);
     }
 }
 
@@ -171,7 +184,7 @@ void AtomicFile::commit() {
     auto fail = [&](const std::string& what, int err) {
         if (impl_->fd >= 0) ::close(impl_->fd);
         impl_->fd = -1;
-        ::unlink(tempPath_.c_str());
+        removeTempFile(tempPath_);
         throw kel::Error("cannot write " + path_ + ": " + what + ": " + std::strerror(err));
     };
     impl_->stream.flush();
@@ -184,14 +197,15 @@ void AtomicFile::commit() {
     impl_->fd = -1;
     if (::close(fd) != 0) {
         int err = errno;
-        ::unlink(tempPath_.c_str());
+        removeTempFile(tempPath_);
         throw kel::Error("cannot write " + path_ + ": close failed: " + std::strerror(err));
     }
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         int err = errno;
-        ::unlink(tempPath_.c_str());
+        removeTempFile(tempPath_);
         throw kel::Error("cannot write " + path_ + ": rename failed: " + std::strerror(err));
     }
+    forgetTempFile(tempPath_);
     // The rename is durable only once the folder itself is synced; a failure here loses nothing
     // that a reader could see, so it is not reported.
     int dfd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -38,12 +39,28 @@ const std::regex& passwordForm() {
     return re;
 }
 
-void replaceAll(std::string& s, const std::string& what, const char* with) {
+// A letter, digit or '_' (any byte of a multi-byte UTF-8 letter counts as a letter).
+bool wordByte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || u == '_';
+}
+
+// Replaces each occurrence of `what` that stands as a whole word: not run together with a letter
+// or digit before or after it. A short secret ("098") thus leaves the longer words and numbers
+// that merely contain its characters alone ("1098-E"), which masking them would give away.
+void replaceWords(std::string& s, const std::string& what, const char* with) {
     size_t at = 0;
-    size_t withLen = std::strlen(with);
+    const size_t withLen = std::strlen(with);
     while ((at = s.find(what, at)) != std::string::npos) {
-        s.replace(at, what.size(), with);
-        at += withLen;
+        const bool startsWord = at == 0 || !wordByte(s[at - 1]) || !wordByte(what.front());
+        const size_t end = at + what.size();
+        const bool endsWord = end == s.size() || !wordByte(s[end]) || !wordByte(what.back());
+        if (startsWord && endsWord) {
+            s.replace(at, what.size(), with);
+            at += withLen;
+        } else {
+            ++at;
+        }
     }
 }
 
@@ -142,7 +159,7 @@ std::string Debuger::masked(std::string_view line) {
     std::string s(line);
     {
         std::lock_guard<std::mutex> lock(shared().mutex);
-        for (const auto& secret : shared().secrets) replaceAll(s, secret, kMask);
+        for (const auto& secret : shared().secrets) replaceWords(s, secret, kMask);
     }
     std::string out;
     auto begin = std::sregex_iterator(s.begin(), s.end(), passwordForm());

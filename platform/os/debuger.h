@@ -17,7 +17,10 @@
 // blanks, so one call is one line and a text cannot forge another line.
 //
 // Secrets: a line never carries a password. Every text registered with Debuger::redact() is
-// replaced by "********" wherever it occurs, and the value of an obvious "Password=...",
+// replaced by "********" wherever it stands as a whole word (not run together with a letter,
+// digit or '_' before or after it, so a short secret leaves longer words and numbers that merely
+// contain its characters readable; the fields and prompts that hold a secret mask it whole
+// themselves), and the value of an obvious "Password=...",
 // "PWD=...", "password: ..." form (any letter case, up to the next ';', ',', '&', blank or
 // quote) is masked the same way, registered or not.
 //
@@ -62,8 +65,8 @@ public:
     static void setLogFile(const std::string& path);
     static std::string logFile();
 
-    // Process-wide: registers a secret (a PDF password, an upload login) whose every occurrence
-    // is masked in every later line of every Debuger object. Empty texts are ignored. Thread-safe.
+    // Process-wide: registers a secret (a PDF password, an upload login) whose every occurrence as
+    // a whole word is masked in every later line of every Debuger object. Empty texts are ignored. Thread-safe.
     static void redact(std::string_view secret);
     // Answers `line` with the registered secrets and the password forms masked: what Write writes.
     static std::string masked(std::string_view line);

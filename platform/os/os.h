@@ -35,7 +35,8 @@ std::string tempFolder();
 // Creates a new, empty temporary file and answers its full path. The file name is
 // prefix + six random characters + suffix (mkstemps), so a caller's suffix such as ".wmf" or
 // ".pdf" and its prefix are kept exactly. The file is created with mode 0600 and closed; the
-// caller owns it and removes it. `folder` empty means tempFolder().
+// caller owns it and removes it (removeTempFile); until then it is registered with the cleanup
+// that exit and the ending signals run. `folder` empty means tempFolder().
 // Throws kel::Error when the prefix or suffix contains '/' (they are name parts, not paths) or
 // when the file cannot be created (the folder and errno text are named).
 std::string makeTempFile(std::string_view prefix, std::string_view suffix = "",
@@ -88,7 +89,8 @@ void writeScratchFile(const std::string& path, std::string_view bytes);
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 
 // ---- atomic writes ------------------------------------------------------------------------------
-// Writes `bytes` to `path` atomically: to a new temporary file in the same folder, flushed to disk
+// Writes `bytes` to `path` atomically: to a new temporary file in the same folder (the hidden
+// ".NAME.kelrpt-PID-XXXXXX", registered with the cleanup of the ending signals), flushed to disk
 // (fsync), then renamed over `path`. A reader sees the old file or the complete new one. On any
 // failure the temporary file is removed, `path` is left as it was, and kel::Error names the path.
 // The new file gets the mode of the file it replaces, or 0666 less the umask for a new file.
@@ -123,12 +125,30 @@ private:
 };
 
 // ---- private temporary folders ----------------------------------------------------------------
-// A new folder of this run in tempFolder(): prefix + six random characters, mode 0700 (mkdtemp),
-// so its name is never one another user planted. It is removed with the files in it when the
-// process exits, when SIGTERM, SIGINT or SIGHUP ends it (unless the host handles those signals
-// itself), or at removeScratchFolder(). Throws kel::Error naming the folder when it cannot be made.
+// A new folder of this run in tempFolder(): prefix + the process id + '-' + six random
+// characters, mode 0700 (mkdtemp), so its name is never one another user planted and a later run
+// can tell that its run is gone. It is removed with the files in it when the process exits, when
+// SIGTERM, SIGINT or SIGHUP ends it (unless the host handles those signals itself), or at
+// removeScratchFolder(). Throws kel::Error naming the folder when it cannot be made (also when
+// 256 folders and files of the run are registered at once).
 std::string makeScratchFolder(std::string_view prefix);
 void removeScratchFolder(const std::string& path);
+// Takes a folder off the list without removing it (its owner has removed it its own way).
+void forgetScratchFolder(const std::string& path);
+
+// A temporary file of the run (makeTempFile's files and the hidden partial files of atomic
+// writes are registered by them): unlinked at exit and by the signals above unless it is taken
+// off the list first. registerTempFile of a name the list cannot take leaves it to its owner.
+void registerTempFile(const std::string& path);
+void forgetTempFile(const std::string& path);   // off the list, the file stays
+void removeTempFile(const std::string& path);   // off the list and unlinked
+
+// Removes from `folder` what runs of this user that no longer exist left there after being
+// killed outright (SIGKILL, a power cut): scratch folders whose name carries a process id
+// ("kelrpt-pages-PID-XXXXXX", "kelspoolPID-XXXXXX") and hidden partial files of atomic writes
+// (".NAME.kelrpt-PID-XXXXXX"). A name whose process still runs, another user's entry and a
+// symbolic link are left alone. Never throws; a folder that cannot be read is skipped.
+void removeLeftovers(const std::string& folder);
 
 // The per-user folder tempFolder()/<name>-<uid>, created 0700 when missing. One that is a
 // symbolic link, not a folder, or owned by another user is refused (kel::Error); one of ours

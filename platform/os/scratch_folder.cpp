@@ -1,26 +1,33 @@
-// Private temporary folders of the run, removed when the run ends, also by a signal.
+// What a run puts in temporary places (its private folders, its temporary files, the hidden
+// partial files of atomic writes), removed when the run ends, also by a signal; and the sweep of
+// what an earlier run that was killed outright left behind.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
+#include "platform/os/cleanup_slots.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 
 namespace kel::os {
 namespace {
 
-// The folders still to remove. A fixed table of plain C texts, so the signal handler can walk it
-// without allocating; slots are filled and cleared under the mutex, and the handler only reads.
-constexpr std::size_t kSlots = 64;
+// The folders and files still to remove. A fixed table of plain C texts, so the signal handler can
+// walk it without allocating; slots are filled and cleared under the mutex, and the handler only
+// reads. gUsed: 0 free, 1 a folder, 2 a file.
+constexpr std::size_t kSlots = 256;
 constexpr std::size_t kPathMax = 4096;
-char gFolders[kSlots][kPathMax];
+constexpr sig_atomic_t kFree = 0, kFolder = 1, kFile = 2;
+char gPaths[kSlots][kPathMax];
 volatile sig_atomic_t gUsed[kSlots];
 std::mutex gMutex;
 
@@ -44,11 +51,12 @@ void removeFlat(const char* folder) {
 }
 
 void removeAll() {
-    for (std::size_t i = 0; i < kSlots; ++i)
-        if (gUsed[i]) {
-            removeFlat(gFolders[i]);
-            gUsed[i] = 0;
-        }
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        const sig_atomic_t kind = gUsed[i];
+        if (kind == kFolder) removeFlat(gPaths[i]);
+        if (kind == kFile) ::unlink(gPaths[i]);
+        gUsed[i] = kFree;
+    }
 }
 
 void onSignal(int sig) {
@@ -76,39 +84,170 @@ void installCleanup() {
     (void)done;
 }
 
+// Enters `path` in the table. False when the table is full (the path then goes only when its
+// owner removes it, not at a signal) or the path is too long for a slot.
+bool enter(const std::string& path, sig_atomic_t kind) {
+    if (path.size() >= kPathMax) return false;
+    installCleanup();
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (std::size_t i = 0; i < kSlots; ++i)
+        if (gUsed[i] == kFree) {
+            std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+            gUsed[i] = kind;
+            return true;
+        }
+    return false;
+}
+
+void leave(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (std::size_t i = 0; i < kSlots; ++i)
+        if (gUsed[i] != kFree && path == gPaths[i]) {
+            gUsed[i] = kFree;
+            break;
+        }
+}
+
+// ---- leftovers of runs that are gone ---------------------------------------------------------
+
+bool digitsAt(const std::string& s, std::size_t& at, long& value) {
+    const std::size_t start = at;
+    value = 0;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9' && at - start < 10) value = value * 10 + (s[at++] - '0');
+    return at > start && at - start < 10;
+}
+
+bool randomPart(const std::string& s, std::size_t at) {
+    if (s.size() < at + 6) return false;
+    for (std::size_t i = at; i < at + 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+// The process a leftover's name names: a scratch folder "kelrpt-WORD-PID-XXXXXX" or
+// "kelspoolPID-XXXXXX", or a hidden partial file ".NAME.kelrpt-PID-XXXXXX" (with a database's
+// journal suffix); 0 for any other name.
+long leftoverPid(const std::string& name) {
+    long pid = 0;
+    std::size_t at = 0;
+    if (name.rfind("kelspool", 0) == 0) {
+        at = 8;
+    } else if (name.rfind("kelrpt-", 0) == 0) {
+        at = name.find('-', 7);
+        if (at == std::string::npos || at == 7) return 0;
+        for (std::size_t i = 7; i < at; ++i)
+            if (!std::islower(static_cast<unsigned char>(name[i]))) return 0;
+        ++at;
+    } else if (name.size() > 1 && name[0] == '.') {
+        const std::size_t mark = name.rfind(".kelrpt-");
+        if (mark == std::string::npos || mark == 0) return 0;
+        at = mark + 8;
+        if (!digitsAt(name, at, pid) || at >= name.size() || name[at] != '-' || !randomPart(name, at + 1)) return 0;
+        const std::string rest = name.substr(at + 7);
+        return rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm" ? pid : 0;
+    } else {
+        return 0;
+    }
+    if (!digitsAt(name, at, pid) || at >= name.size() || name[at] != '-' || !randomPart(name, at + 1)) return 0;
+    return name.size() == at + 7 ? pid : 0;
+}
+
+bool processGone(long pid) {
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
+
+namespace internal {
+
+int reserveSlot(SlotKind kind, const std::string& pattern) {
+    if (pattern.size() >= kPathMax) return -1;
+    installCleanup();
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (std::size_t i = 0; i < kSlots; ++i)
+        if (gUsed[i] == kFree) {
+            std::memcpy(gPaths[i], pattern.c_str(), pattern.size() + 1);
+            gUsed[i] = kind == SlotKind::Folder ? kFolder : kFile;  // listed before the name exists
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+char* slotBuffer(int slot) { return gPaths[slot]; }
+
+void releaseSlot(int slot) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gUsed[slot] = kFree;
+}
+
+}  // namespace internal
 
 std::string makeScratchFolder(std::string_view prefix) {
     if (prefix.find('/') != std::string_view::npos)
         throw kel::Error("temporary folder: prefix \"" + std::string(prefix) + "\" must not contain '/'");
-    std::string pattern = tempFolder() + "/" + std::string(prefix) + "XXXXXX";
+    // The name carries the process id, so a later run can tell a folder whose run was killed.
+    std::string pattern = tempFolder() + "/" + std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX";
     if (pattern.size() >= kPathMax) throw kel::Error("temporary folder: " + pattern + ": the name is too long");
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr)  // mode 0700, a new name: nobody else's folder or link
-        throw kel::Error("temporary folder: cannot create " + pattern + ": " + std::strerror(errno));
-    installCleanup();
-    std::lock_guard<std::mutex> lock(gMutex);
-    for (std::size_t i = 0; i < kSlots; ++i)
-        if (!gUsed[i]) {
-            std::memcpy(gFolders[i], buf.data(), buf.size());
-            gUsed[i] = 1;
-            return buf.data();
-        }
-    // More folders alive than the table holds: the oldest is removed to make room.
-    removeFlat(gFolders[0]);
-    std::memcpy(gFolders[0], buf.data(), buf.size());
-    return buf.data();
+    // The slot is listed before mkdtemp makes the folder in it: a signal at any moment finds it.
+    const int slot = internal::reserveSlot(internal::SlotKind::Folder, pattern);
+    std::vector<char> own;
+    char* name = slot >= 0 ? internal::slotBuffer(slot) : nullptr;
+    if (name == nullptr) {
+        own.assign(pattern.begin(), pattern.end());
+        own.push_back('\0');
+        name = own.data();
+    }
+    if (::mkdtemp(name) == nullptr) {  // mode 0700, a new name: nobody else's folder or link
+        const int err = errno;
+        if (slot >= 0) internal::releaseSlot(slot);
+        throw kel::Error("temporary folder: cannot create " + pattern + ": " + std::strerror(err));
+    }
+    return std::string(name);
 }
 
 void removeScratchFolder(const std::string& path) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    for (std::size_t i = 0; i < kSlots; ++i)
-        if (gUsed[i] && path == gFolders[i]) {
-            gUsed[i] = 0;
+    leave(path);
+    removeFlat(path.c_str());
+}
+
+void forgetScratchFolder(const std::string& path) { leave(path); }
+
+void registerTempFile(const std::string& path) { (void)enter(path, kFile); }
+
+void forgetTempFile(const std::string& path) { leave(path); }
+
+void removeTempFile(const std::string& path) {
+    leave(path);
+    ::unlink(path.c_str());
+}
+
+void removeLeftovers(const std::string& folder) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> names;
+    while (struct dirent* e = ::readdir(d)) {
+        try {
+            std::string name = e->d_name;
+            if (leftoverPid(name) != 0) names.push_back(std::move(name));
+        } catch (...) {
             break;
         }
-    removeFlat(path.c_str());
+    }
+    ::closedir(d);
+    const uid_t uid = ::getuid();
+    for (const std::string& name : names) {
+        if (!processGone(leftoverPid(name))) continue;
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || st.st_uid != uid) continue;  // another user's stays theirs
+        if (S_ISDIR(st.st_mode)) {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);  // links inside are removed, never followed
+        } else if (S_ISREG(st.st_mode)) {
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 std::string privateUserFolder(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/os/cleanup_slots.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 
@@ -32,16 +33,24 @@ std::string makeTempFile(std::string_view prefix, std::string_view suffix, const
     std::string dir = folder.empty() ? tempFolder() : folder;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::string pattern = dir + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix);
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    // Listed with the run's cleanup before mkstemps makes it: a signal at any moment finds it.
+    const int slot = internal::reserveSlot(internal::SlotKind::File, pattern);
+    std::vector<char> own;
+    char* name = slot >= 0 ? internal::slotBuffer(slot) : nullptr;
+    if (name == nullptr) {
+        own.assign(pattern.begin(), pattern.end());
+        own.push_back('\0');
+        name = own.data();
+    }
+    int fd = ::mkstemps(name, static_cast<int>(suffix.size()));
     if (fd < 0) {
         int err = errno;
+        if (slot >= 0) internal::releaseSlot(slot);
         throw kel::Error("temporary file: cannot create " + pattern + " in " + dir + ": " +
                          std::strerror(err));
     }
     ::close(fd);
-    return std::string(buf.data());
+    return std::string(name);
 }
 
 }  // namespace kel::os

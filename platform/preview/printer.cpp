@@ -51,18 +51,18 @@ void runLp(const std::string& printer, const std::string& title, const std::stri
     int rc = posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        std::remove(errPath.c_str());
+        kel::os::removeTempFile(errPath);
         throw PrintError("printing to " + printer + ": cannot start lp: " + std::strerror(rc));
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            std::remove(errPath.c_str());
+            kel::os::removeTempFile(errPath);
             throw PrintError("printing to " + printer + ": waiting for lp: " + std::strerror(errno));
         }
     }
     std::string err = readAll(errPath);
-    std::remove(errPath.c_str());
+    kel::os::removeTempFile(errPath);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string how = WIFEXITED(status) ? "lp exited with status " + std::to_string(WEXITSTATUS(status))
                                             : std::string("lp was killed");
@@ -149,10 +149,10 @@ PrintResult printPages(const kel::re::PageQueue& pages, const std::string& title
             writePagesPdf(sequence, result.pdf);
             runLp(s.printer, title, result.pdf);
         } catch (...) {
-            std::remove(result.pdf.c_str());
+            kel::os::removeTempFile(result.pdf);
             throw;
         }
-        std::remove(result.pdf.c_str());
+        kel::os::removeTempFile(result.pdf);
         return result;
     }
     std::string folder;

@@ -1,5 +1,9 @@
 #include "platform/reportengine/bandlog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +47,27 @@ std::string safeUtf8(const std::string& text) {
     }
 }
 
+// Opens `path` for writing (O_APPEND or O_TRUNC), created 0600; an existing regular file is made
+// 0600 too. Null with errno set when it cannot be opened.
+std::FILE* openPrivate(const std::string& path, int how) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) != 0600 && ::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, how == O_APPEND ? "ab" : "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 }  // namespace
 
 void BandLog::add(BandLogEntry entry) { entries_.push_back(std::move(entry)); }
@@ -76,7 +101,8 @@ std::string BandLog::jsonLines() const {
 
 void BandLog::flushTo(const std::string& path) {
     std::string text = jsonLines();
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    // The owner's alone, like the transcript and the debug log: the lines hold recipients' TINs.
+    std::FILE* f = openPrivate(path, O_APPEND);
     if (!f) throw kel::Error("band log " + path + ": cannot open: " + std::strerror(errno));
     size_t n = std::fwrite(text.data(), 1, text.size(), f);
     int closed = std::fclose(f);
@@ -94,7 +120,7 @@ void setProcessBandLog(const std::string& path) {
     ProcessLog& p = processLog();
     std::lock_guard<std::mutex> lock(p.mu);
     if (!path.empty()) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::FILE* f = openPrivate(path, O_TRUNC);
         if (!f) throw kel::Error("band log " + path + ": cannot create: " + std::strerror(errno));
         std::fclose(f);
     }

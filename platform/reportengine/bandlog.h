@@ -11,8 +11,10 @@
 //   print order. Rules, boxes and images are not listed. Captions without a label show "label": "".
 // - The page-count mark "?PP?" stays in the entries until replacePageCountMark() is told the total
 //   (AssgnPgOfPg does it together with the page files), so the log shows what the pages show.
-// - A registered secret (registerSecret) never reaches the file: every occurrence in a text is
-//   written as "********".
+// - A registered secret (registerSecret) never reaches the file: every occurrence in a text that
+//   stands as a whole word (the whole text of the field that carries it, or a word of a longer
+//   text) is written as "********"; a longer word or number that merely contains its characters
+//   is written as it is.
 // - Entries are kept in memory and appended to the log file by flushTo(), one write per report,
 //   so a report's lines stay together when several reports share one process-wide log.
 #include <memory>

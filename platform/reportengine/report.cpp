@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/os/os.h"
 #include "platform/reportengine/barcode.h"
 #include "platform/reportengine/page_writer.h"
 #include "platform/reportengine/wmf_writer.h"
@@ -142,8 +143,9 @@ void removePageFolder(const std::string& folder) noexcept {
         for (int n = 0; n < 512 && next(path); ++n) ::unlink(path.c_str());
         if (!ec && it != end) kel::forEachOnCores(kThreads, [&](std::size_t) { unlinkRest(); }, kThreads);
         std::filesystem::remove_all(folder, ec);  // whatever is left, and the folder itself
+        kel::os::forgetScratchFolder(folder);
     } catch (...) {
-        // What is left stays (a destructor cannot fail).
+        // What is left stays for the run's cleanup at exit (a destructor cannot fail).
     }
 }
 
@@ -384,13 +386,8 @@ std::optional<kel::rt::ExprValue> Report::boundValue(const Control& c, Prepared&
 
 void Report::makeFolder() {
     if (!pageFolder_.empty()) return;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
-    std::string templ = base + "/kelrpt-pages-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw kel::Error("page folder in " + base + ": " + std::strerror(errno));
-    pageFolder_ = buf.data();
+    // Registered with the run's cleanup: a signal that ends the run takes the pages with it.
+    pageFolder_ = kel::os::makeScratchFolder("kelrpt-pages-");
     ownFolder_ = true;
 }
 
@@ -400,7 +397,7 @@ void Report::setPageFolder(const std::string& folder) {
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder))
         throw kel::Error("page folder " + folder + ": cannot be created: " + ec.message());
-    if (ownFolder_) std::filesystem::remove_all(pageFolder_, ec);
+    if (ownFolder_) removePageFolder(pageFolder_);
     pageFolder_ = folder;
     ownFolder_ = false;
 }

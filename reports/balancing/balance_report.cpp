@@ -74,6 +74,17 @@ protected:
         FilerIds filers = ReadFilerList(parms_.SQLSELECTFILERS);
         filerList_ = JoinFilerIds(filers.ids);
         ReportTypeText = parms_.ISCOMPREHENSIVE ? "Comprehensive" : "Default";
+        if (const std::string refused = RefusedOptions(); !refused.empty()) {
+            ui::Message m;
+            m.id = "balancing.options";
+            m.caption = dict::SYSTEMID::RECORD.Caption;
+            m.text = "The balancing report was given " + refused + ".|No report is printed.";
+            m.icon = ui::Icon::Stop;
+            m.buttons = ui::OK;
+            entry::Trace(variant().procedure + ": options refused: " + refused);
+            ui::current().message(m);
+            return ProcedureReturn();
+        }
         const std::string& problem = filers.problem;
         if (problem.empty()) return 0;
         ui::Message m;
@@ -87,6 +98,19 @@ protected:
         ui::current().message(m);
         rt::noteFailure(m.text);
         return ProcedureReturn();
+    }
+
+    // What the option record holds that no run can use: a cutoff date outside the calendar (0 is
+    // "not set"), an export without a folder (it would land in whatever the current folder is).
+    std::string RefusedOptions() const {
+        const rt::LONG cutoff = parms_.CUTOFFDATE;
+        if (cutoff != 0 && !rt::isValidDay(cutoff))
+            return "a cutoff date outside the calendar (day " + std::to_string(cutoff) + "; days run from " +
+                   std::to_string(rt::kFirstDay) + ", 1 January 1801, to " + std::to_string(rt::kLastDay) +
+                   ", 31 December 9999)";
+        if (parms_.GENEXPORTFILE != 0 && parms_.GENFILEPATH.clip().empty())
+            return "no folder for its export file (GENFILEPATH is empty while GENEXPORTFILE is on)";
+        return {};
     }
 
     BYTE BeforeReading() override {

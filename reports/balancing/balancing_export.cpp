@@ -100,7 +100,7 @@ std::string BalancingExport::Close() {
     return messages;
 }
 
-void BalancingExport::line(std::vector<std::string> fields) {
+void BalancingExport::line(std::vector<std::string> fields, std::size_t texts) {
     os::AtomicFile* f = file();
     if (!f) return;
     static constexpr std::array<std::size_t, 12> k941{50, 25, 25, 35, 25, 25, 25, 25, 25, 25, 25, 25};
@@ -115,6 +115,8 @@ void BalancingExport::line(std::vector<std::string> fields) {
         for (char& c : f)
             if (c == '\t' || c == '\r' || c == '\n') c = ' ';
         if (i) out += '\t';
+        // A text a spreadsheet would take for a formula ("=2+3" shown as 5) is marked as text.
+        if (i < texts && !f.empty() && (f[0] == '=' || f[0] == '+' || f[0] == '-' || f[0] == '@')) out += '\'';
         out += f;
     }
     out += "\r\n";
@@ -165,7 +167,7 @@ void BalancingExport::categories941(const ExportGroup& g, Group kind, const T& t
         f.push_back(label);
         for (int col = 1; col <= (federalPass_ ? 8 : 1); ++col)
             f.push_back(amount(table[static_cast<std::size_t>(c->code941 + col)]));
-        line(std::move(f));
+        line(std::move(f), 4);
     }
 }
 
@@ -179,7 +181,7 @@ void BalancingExport::categories945(const ExportGroup& g, Group kind, const T& t
         const std::string total = amount(table[static_cast<std::size_t>(c->slots945[kind == Group::Detail ? 4 : 5])]);
         if (progId_ == 4) f.insert(f.end(), {slot(0), slot(1), slot(2), slot(3), total});
         else f.insert(f.end(), {"", "", "", slot(3), total});
-        line(std::move(f));
+        line(std::move(f), 4);
     }
 }
 
@@ -193,7 +195,7 @@ void BalancingExport::GrandTotals(const ExportGroup& g, const Totals945& t) { ca
 void BalancingExport::NetTotals(const ExportGroup& g, const Totals941& t) {
     std::vector<std::string> f{g.fein, federalPass_ ? "" : g.level2Save, "Totals", ""};
     for (std::size_t c = 1; c <= (federalPass_ ? 8u : 1u); ++c) f.push_back(amount(t.BoxTotal2[c]));
-    line(std::move(f));
+    line(std::move(f), 4);
 }
 
 void BalancingExport::NetTotals(const ExportGroup& g, const Totals945& t) {
@@ -201,7 +203,7 @@ void BalancingExport::NetTotals(const ExportGroup& g, const Totals945& t) {
     if (progId_ == 4)
         for (std::size_t s = 1; s <= 5; ++s) f.push_back(amount(t.BoxTotal2[s]));
     else f.insert(f.end(), {"", "", "", amount(t.BoxTotal2[4]), amount(t.BoxTotal2[5])});
-    line(std::move(f));
+    line(std::move(f), 4);
 }
 
 void OpenExportFiles(const BalancingExport& exportFiles) {

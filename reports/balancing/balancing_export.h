@@ -7,13 +7,16 @@
 // empty ones included (941: 12 fields, 945: 9), separated by a tab, never quoted, and ends in
 // CR LF. A field holds its text cut at the field's width (941: 50, 25, 25, 35, then 25 each; 945:
 // 50, then 35 each) and is not padded to it; a tab, CR or LF inside a text becomes a blank. Bytes
-// are written as the database holds them. Amounts are in picture N$(19.2).
+// are written as the database holds them. Amounts are in picture N$(19.2). A text (not an
+// amount) that begins with "=", "+", "-" or "@" is written after an apostrophe, so a spreadsheet
+// shows it as the text it is instead of computing it as a formula.
 //
 // The files are written atomically: the lines go to a temporary file in the export folder, which
 // is renamed to the export name by Close, once the report has printed everything; a run that
 // ends before (a failed statement, a cancel) leaves no file. A folder that is missing or not
 // writable, or a name longer than the file system takes, leaves no file: Create and Close answer
 // the message to show, the name is forgotten, and the report goes on printing.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +80,8 @@ public:
 
 private:
     enum class Group { Detail, Totals, Grand };
-    void line(std::vector<std::string> fields);
+    // The first `texts` fields are texts, the rest amounts (only texts are kept from formulas).
+    void line(std::vector<std::string> fields, std::size_t texts = SIZE_MAX);
     os::AtomicFile* file() const { return files_[federalPass_ ? 0 : 1].get(); }
     std::vector<std::string> leading(const ExportGroup& g, Group kind) const;
     // The category lines a group writes, with their labels, in order.

@@ -180,7 +180,9 @@ private:
         if (access.fetch("BYSESSIONID") == 0) {
             const std::string password = d.record().getText("Password");
             re::registerSecret(password);
-            return Cut(password, 30);
+            const std::string shown = Cut(password, 30);
+            re::registerSecret(shown);  // the field holds it cut: masked as it is printed
+            return shown;
         }
         ui::Message m;
         m.id = "upload.detail";

@@ -145,18 +145,26 @@ std::optional<std::string> SafePdfName(std::string_view name) {
     const std::size_t first = n.find_first_not_of(' ');
     if (first == std::string::npos) return std::nullopt;
     n.erase(0, first);
-    if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos || n.find("..") != std::string::npos ||
-        n.find('\0') != std::string::npos)
+    if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos || n.find("..") != std::string::npos)
         return std::nullopt;
+    // A control character (a new line, a tab, NUL) makes a name nobody can type or read back; a
+    // leading "." a hidden file nobody sees in the folder.
+    for (unsigned char c : n)
+        if (c < 0x20 || c == 0x7F) return std::nullopt;
+    if (n[0] == '.') return std::nullopt;
     if (n.size() < 4 || upper(n.substr(n.size() - 4)) != ".PDF") n += ".PDF";
     return n;
 }
 
 std::optional<std::string> ZipPdfName(std::string_view zipName, BYTE completeWizard) {
-    std::string n(rt::clipText(dict::ReplaceStr(upper(zipName), ".ZIP", ".PDF ", 0, 0)));
+    // The name without its last ".ZIP" (any letter case) takes ".PDF": "abc.zip" gives "ABC.PDF",
+    // "x.zip.zip" "X.ZIP.PDF"; ".zip" alone has no name left and is refused.
+    std::string n(rt::clipText(upper(zipName)));
+    n.erase(0, std::min(n.size(), n.find_first_not_of(' ')));
+    if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".ZIP") == 0) n.resize(n.size() - 4);
     if (rt::clipText(n).empty()) return std::nullopt;
     if (completeWizard) n = "CompleteWiz" + n;
-    return SafePdfName(n);
+    return SafePdfName(n + ".PDF");
 }
 
 FormsAre BuildFormsAre(const UploadSession& s) {

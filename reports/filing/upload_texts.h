@@ -79,12 +79,13 @@ std::string CfsfpColumn(BYTE formType, BYTE logCfsfp);
 // the payer-type text in brackets, cut to 14.
 std::string LogFormName(BYTE progId, BYTE formType, BYTE logCfsfp);
 
-// A file name for the PDF folder, or nullopt when it is blank or holds "/", "\" or "..". A name
-// that does not end in ".PDF" (in any letter case) gets ".PDF" added.
+// A file name for the PDF folder, or nullopt when it is blank, holds "/", "\", "..", or a
+// control character (a new line, a tab), or begins with "." (a hidden file). A name that does not
+// end in ".PDF" (in any letter case) gets ".PDF" added.
 std::optional<std::string> SafePdfName(std::string_view name);
-// The sheet's PDF name: the upload file's name upper-cased with ".ZIP" turned into ".PDF"
-// ("abc.zip" -> "ABC.PDF"), with "CompleteWiz" in front for the completing upload wizard; made
-// safe as SafePdfName makes it.
+// The sheet's PDF name: the upload file's name upper-cased, its last ".ZIP" turned into ".PDF"
+// ("abc.zip" -> "ABC.PDF", "x.zip.zip" -> "X.ZIP.PDF"), with "CompleteWiz" in front for the
+// completing upload wizard; made safe as SafePdfName makes it. ".zip" alone names nothing: nullopt.
 std::optional<std::string> ZipPdfName(std::string_view zipName, BYTE completeWizard);
 
 // What the service bureau does with the forms (the loop's note line 3), and the job record's

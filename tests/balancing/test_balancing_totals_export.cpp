@@ -359,6 +359,24 @@ TEST(BalancingExport, AnAmountWiderThanItsPictureEndsTheRunAndLeavesNoFile) {
     }
 }
 
+TEST(BalancingExport, TextsASpreadsheetWouldComputeAreWrittenAsTexts) {
+    TempFolder dir;
+    BalancingExport x(ReportKind::R941, 5, exportParms(dir.folder(), 0, 0));
+    ASSERT_EQ(x.Create(false, 80000, 1), "");
+    x.Heading("=2+3");
+    x.StateLine("@SUM(A1:A9)");
+    Totals941 t;
+    t.AddStateRow(row941("1", {"12.00"}, true));
+    t.FinishLevelTotals(false);
+    x.DetailLines({"-12-3456789", "+NY", "=HYPERLINK(\"http://x\")"}, t);
+    x.Heading("A=B stays");
+    ASSERT_EQ(x.Close(), "");
+    const std::string want = cells({"Cutoff Date = 12-31-2009"}, 12) + cells({"'=2+3"}, 12) + cells({"'@SUM(A1:A9)"}, 12) +
+                             cells({"'-12-3456789", "'+NY", "'=HYPERLINK(\"http://x\")", "Original", money("12.00")}, 12) +
+                             cells({"A=B stays"}, 12);
+    EXPECT_EQ(slurp(x.stateName()), want);
+}
+
 TEST(BalancingExport, NoExportAskedWritesNothingAndAFileIsWrittenOncePerPass) {
     TempFolder dir;
     BalRptJobParms p = exportParms(dir.folder(), 0, 0);

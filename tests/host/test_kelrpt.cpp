@@ -166,7 +166,7 @@ TEST(Kelrpt, EveryCommandRefusesAnUnknownOptionWithItsUsage) {
         {{"db", "demo", db, "--seed", "1", "--bogus", "2"}, "unknown option --bogus; usage: kelrpt db"},
         {{"db", "init", db, "--bogus"}, "unknown option --bogus; usage: kelrpt db init"},
         {{"db", "--bogus", db}, "unknown option --bogus; usage: kelrpt db"},
-        {{"db", "demo", db, "--filers", "4294967297"}, "--filers needs a number from 1 to 1000, not \"4294967297\""},
+        {{"db", "demo", db, "--filers", "4294967297"}, "--filers needs a number from 1 to 100000, not \"4294967297\""},
         {{"db", "demo", db, "--seed", "-1"}, "--seed needs a number from 0 to"},
         {{"dispatch", "MAGALL", "--form-type", "256"}, "--form-type needs a number from 0 to 255"},
         {{"dispatch", "MAGALL", "-x"}, "unknown option -x; usage: kelrpt dispatch"},

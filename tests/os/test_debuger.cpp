@@ -52,6 +52,23 @@ TEST_F(DebugerTest, WritesATraceLineOnlyWhenShowDebugIsOnAndTheLogIsOpen) {
     EXPECT_EQ(log.limit(), 50);
 }
 
+TEST_F(DebugerTest, AShortSecretIsMaskedAsAWholeWordOnly) {
+    Debuger::redact("098");
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"1098-E for 2023", "1098-E for 2023"},
+        {"box 0981 and 20985", "box 0981 and 20985"},
+        {"098", "********"},
+        {"login 098, again", "login ********, again"},
+        {"\"098\"", "\"********\""},
+        {"x098_y", "x098_y"},
+        {"\xC3\xA9098", "\xC3\xA9098"},  // run together with a letter, é
+    };
+    for (const auto& c : cases) EXPECT_EQ(Debuger::masked(c.text), c.expected) << c.text;
+}
+
 TEST_F(DebugerTest, NeverWritesARegisteredSecretOrAPasswordValue) {
     Debuger::redact("s3cr3t-Pdf!");
     Debuger::redact("");

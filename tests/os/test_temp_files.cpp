@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -141,4 +143,118 @@ TEST(PrivateUserFolder, IsTheUsersOwnAndRefusesALinkOrAnotherOwner) {
             EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos) << e.what();
         }
     }
+}
+
+namespace {
+// Runs `make` in a child process that then waits; answers the path it made. The parent ends the
+// child with `sig` and answers whether the path is gone.
+bool goneAfterSignal(const std::function<std::string()>& make, int sig, std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::close(fds[0]);
+        const std::string p = make();
+        (void)!::write(fds[1], p.c_str(), p.size());
+        ::close(fds[1]);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char buf[4096];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    ::close(fds[0]);
+    path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    const bool made = !path.empty() && std::filesystem::exists(path);
+    ::kill(child, sig);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return made && WIFSIGNALED(status) && WTERMSIG(status) == sig && !std::filesystem::exists(path);
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+}  // namespace
+
+TEST(TempFile, EveryTemporaryFileOfTheRunGoesWhenASignalEndsIt) {
+    ScratchDir dir;
+    ScopedEnv env("TMPDIR", dir.path().c_str());
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a temporary file", [] { return kel::os::makeTempFile("kelrpt-print-", ".pdf"); }},
+        {"the partial file of an atomic write",
+         [&] {
+             static std::unique_ptr<kel::os::AtomicFile> open;  // kept open, as a PDF being committed is
+             open = std::make_unique<kel::os::AtomicFile>(dir.file("Report.pdf"));
+             open->stream() << "%PDF-1.4";
+             open->stream().flush();
+             return open->tempPath();
+         }},
+        {"a page folder", [] { return kel::os::makeScratchFolder("kelrpt-pages-"); }},
+    };
+    for (const Case& c : cases)
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            std::string path;
+            EXPECT_TRUE(goneAfterSignal(c.make, sig, path)) << c.what << " " << path << " after signal " << sig;
+        }
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(TempFile, NamesCarryTheProcessSoALaterRunRemovesWhatAKilledOneLeft) {
+    ScratchDir dir;
+    ScopedEnv env("TMPDIR", dir.path().c_str());
+    const std::string folder = kel::os::makeScratchFolder("kelrpt-pages-");
+    EXPECT_EQ(folder.rfind(dir.path() + "/kelrpt-pages-" + std::to_string(::getpid()) + "-", 0), 0u) << folder;
+    {
+        kel::os::AtomicFile f(dir.file("Report.pdf"));
+        const std::string name = f.tempPath().substr(dir.path().size() + 1);
+        EXPECT_EQ(name.rfind(".Report.pdf.kelrpt-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+    }
+    kel::os::removeScratchFolder(folder);
+
+    const std::string gone = std::to_string(goneProcess()), alive = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool folder;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"kelrpt-pages-" + gone + "-aB3dE9", true, true},
+        {"kelrpt-preview-" + gone + "-Zz0000", true, true},
+        {"kelspool" + gone + "-x1Y2z3", true, true},
+        {".ABC.PDF.kelrpt-" + gone + "-Qw3rTy", false, true},
+        {".demo.db.kelrpt-" + gone + "-Qw3rTy-journal", false, true},
+        {"kelrpt-pages-" + alive + "-aB3dE9", true, false},       // its run still runs
+        {".ABC.PDF.kelrpt-" + alive + "-Qw3rTy", false, false},
+        {"kelrpt-pages-aB3dE9", true, false},                     // no process in the name
+        {".ABC.PDF.aB3dE9", false, false},
+        {"kelrpt-pages-" + gone + "-aB3dE9.keep", false, false},  // not one of our names
+        {"ABC.PDF", false, false},
+        {"my.kelrpt-" + gone + "-Qw3rTy", false, false},          // not hidden: the user's own
+    };
+    for (const Case& c : cases) {
+        if (c.folder) {
+            std::filesystem::create_directory(dir.file(c.name));
+            std::ofstream(dir.file(c.name) + "/page0001.wmf") << "page";
+        } else {
+            std::ofstream(dir.file(c.name)) << "data";
+        }
+    }
+    std::filesystem::create_directory(dir.file("target"));
+    std::filesystem::create_directory_symlink(dir.file("target"), dir.file("kelrpt-pages-" + gone + "-L1nk00"));
+    std::ofstream(dir.file("target/keep")) << "kept";
+    kel::os::removeLeftovers(dir.path());
+    for (const Case& c : cases) EXPECT_EQ(!std::filesystem::exists(dir.file(c.name)), c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("kelrpt-pages-" + gone + "-L1nk00")));  // a link is left alone
+    EXPECT_TRUE(std::filesystem::exists(dir.file("target/keep")));
 }

@@ -1,6 +1,7 @@
 // The report object: values through pictures, control changes, pagination and the band log.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -325,6 +326,22 @@ TEST(BandLog, SecretsAreMaskedAndThePageCountFilled) {
     EXPECT_EQ(j["band"], "?PAGEHEADER");
     EXPECT_EQ(j["controls"][0]["text"], "7");
     EXPECT_EQ(j["controls"][1]["text"], "pw: ********!");
+}
+
+TEST(BandLog, TheFileIsTheOwnersAloneWhetherMadeOrTakenOver) {
+    const std::string dir = kel::re::testing::tempDir("bandlog-mode");
+    const std::string made = dir + "/made.jsonl", kept = dir + "/kept.jsonl";
+    std::ofstream(kept) << "old\n";
+    ::chmod(kept.c_str(), 0644);
+    for (const std::string& path : {made, kept}) {
+        BandLog log;
+        log.add(BandLogEntry{1, "?DETAILBAND", {{"?RCPTIN", "123-45-6789"}}});
+        log.flushTo(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BandLog, ProcessWideLogCollectsEveryReportOfTheRun) {

@@ -197,6 +197,21 @@ TEST_F(UploadSheet, CredentialsArePrintedButReachNoLog) {
     EXPECT_FALSE(slurp(bandLog_).empty());
 }
 
+TEST_F(UploadSheet, AShortPasswordIsMaskedInItsFieldButNotInsideOtherWords) {
+    const std::string ini = (dir_ / "kel.ini").string();
+    std::ofstream(ini) << "[SvcBureau]\nUploadLoginID=98\nUploadPassword=098\n";
+    dict::GLO::SystemINI = ini;
+    UploadSummaryRpt(5, 0, 0, 0);
+    auto lines = bandsOf("?DETAILBAND");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].text["?LOGFORMNAME"].rfind("1098-E", 0), 0u) << lines[0].text["?LOGFORMNAME"];
+    const std::string log = slurp(bandLog_);
+    EXPECT_EQ(log.find("\"098\""), std::string::npos);
+    EXPECT_EQ(log.find("\"98\""), std::string::npos);
+    EXPECT_NE(log.find("1098-E"), std::string::npos);
+    EXPECT_EQ(log.find("1********-E"), std::string::npos);
+}
+
 TEST_F(UploadSheet, BulkSheetWithoutUploadDetailSaysSoOnce) {
     answer(R"([{"id":"upload.detail","button":"OK"}])");
     UploadBulkTinSummaryRpt(5, 0, 0, 0);

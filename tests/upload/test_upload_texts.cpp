@@ -121,6 +121,22 @@ TEST(UploadTexts, FileNamesStayInThePdfFolder) {
     EXPECT_EQ(TempPdfName(rt::dayNumber(2020, 1, 2), rt::clockNumber(9, 0, 1)), "Temp 01-02-2020 09-00-01.PDF");
 }
 
+TEST(UploadTexts, HostileNamesGetAClearNameOrARefusal) {
+    struct Case {
+        const char* zip;
+        const char* pdf;  // nullptr: refused
+    };
+    for (const Case& c : {Case{".zip", nullptr}, Case{".ZIP  ", nullptr}, Case{"x.zip.zip", "X.ZIP.PDF"},
+                          Case{"a.zip.b", "A.ZIP.B.PDF"}, Case{"new\nline.zip", nullptr}, Case{"tab\t.zip", nullptr},
+                          Case{".hidden.zip", nullptr}}) {
+        const auto got = ZipPdfName(c.zip, 0);
+        if (c.pdf) EXPECT_EQ(got, c.pdf) << c.zip;
+        else EXPECT_FALSE(got.has_value()) << c.zip << " gave " << got.value_or("");
+    }
+    for (const char* hostile : {"Merged\n.pdf", "Mer\tged", "x\r.pdf", "\x7F.pdf", ".pdf", ".Merged.PDF"})
+        EXPECT_FALSE(SafePdfName(hostile).has_value()) << hostile;
+}
+
 TEST(UploadTexts, FormsAreByTaskAndDelivery) {
     struct Case {
         const char* task;
