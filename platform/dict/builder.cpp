@@ -88,15 +88,11 @@ std::int64_t DataBuilder::addTransaction(std::string_view agTable, std::int64_t 
 void DataBuilder::update(std::string_view table, std::int64_t id, const Fields& fields) {
     File& f = file(table);
     if (f.def().primaryColumn.empty()) throw DictError("update: " + f.name() + " has no primary column");
-    // Read the row by its primary column, change the fields, write it back.
-    StatementFile s;
-    std::string q = "SELECT rowid FROM Quorvel." + internal::quoteId(f.name()) + " WHERE " +
-                    internal::quoteId(f.def().primaryColumn) + " = ?";
-    s.runOrThrow(q, {Value(id)});
-    if (s.next() != kNoError) throw DictError("update: no row " + std::to_string(id) + " in " + f.name());
+    // Change the fields of the row with that primary column; no row changed is no such row.
     Fields setList = fields;
     std::string sets;
     std::vector<internal::Bound> params;
+    params.reserve(setList.size() + 1);
     Record scratch(f.def().columns, f.def().prefix);
     applyFields(scratch, setList);
     for (auto& [name, v] : setList) {
@@ -111,8 +107,10 @@ void DataBuilder::update(std::string_view table, std::int64_t id, const Fields& 
     internal::Connection& conn = Database::current().conn();
     const std::string upd = conn.rewrite("UPDATE Quorvel." + internal::quoteId(f.name()) + " SET " + sets + " WHERE " +
                                        internal::quoteId(f.def().primaryColumn) + " = ?");
-    if (conn.change(upd, params, "update(" + f.name() + ")") != kNoError)
+    std::int64_t changed = 0;
+    if (conn.change(upd, params, "update(" + f.name() + ")", &changed) != kNoError)
         throw DictError("update of " + f.name() + " failed: " + lastError().driverMessage);
+    if (changed == 0) throw DictError("update: no row " + std::to_string(id) + " in " + f.name());
 }
 
 void DataBuilder::addStandardStates() {

@@ -189,11 +189,10 @@ void Database::exec(std::string_view sql) { conn_->exec(sql); }
 std::string Database::rewrite(std::string_view serverSql) const { return conn_->rewrite(serverSql); }
 
 const ColumnDef* TableDef::column(std::string_view n) const {
-    std::string u = internal::upper(n);
-    auto colon = u.rfind(':');
-    if (colon != std::string::npos) u = u.substr(colon + 1);
+    auto colon = n.rfind(':');
+    if (colon != std::string_view::npos) n = n.substr(colon + 1);
     for (auto& c : columns)
-        if (internal::upper(c.name) == u) return &c;
+        if (internal::equalNoCase(c.name, n)) return &c;  // no copy per column: a hot lookup
     return nullptr;
 }
 

@@ -39,11 +39,16 @@ void writeFilingDemo(DataBuilder& b, const std::vector<std::int64_t>& filers, st
     for (std::int64_t id : ids("SELECT RecID AS ID FROM SysFormFields"))
         b.update("SysFormFields", id, {{"FieldStatus", std::string("A")}, {"AmountStatus", std::string("A")}});
 
-    // The logs of e-file session 1: originals with their control totals.
-    for (std::int64_t id : ids("SELECT MagLogID AS ID FROM MagLog ORDER BY MagLogID")) {
+    // The logs of e-file session 1: originals with their control totals. Their ids and form types
+    // in one read (a demo of many filers has tens of thousands of logs).
+    std::vector<std::pair<std::int64_t, int>> session1;
+    {
         StatementFile st;
-        st.runOrThrow("SELECT FormType FROM MagLog WHERE MagLogID = ?", {Value{id}});
-        int formType = st.next() == kNoError ? static_cast<int>(st.record().getLong("FormType")) : 0;
+        st.runOrThrow("SELECT MagLogID AS ID, FormType FROM MagLog ORDER BY MagLogID");
+        while (st.next() == kNoError)
+            session1.emplace_back(st.record().getLong("ID"), static_cast<int>(st.record().getLong("FormType")));
+    }
+    for (const auto& [id, formType] : session1) {
         Fields f = logAmounts(r, formType);
         f.push_back({"TransType", std::string("O")});
         f.push_back({"FormCount", r.range(2, 40)});
