@@ -83,6 +83,7 @@ protected:
             m.buttons = ui::OK;
             entry::Trace(variant().procedure + ": options refused: " + refused);
             ui::current().message(m);
+            rt::noteFailure(m.text);
             return ProcedureReturn();
         }
         const std::string& problem = filers.problem;
