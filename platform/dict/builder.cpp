@@ -170,6 +170,14 @@ std::string DemoRandom::amount(std::int64_t loDollars, std::int64_t hiDollars) {
     return centsText(range(loDollars * 100, hiDollars * 100));
 }
 
+bool DemoLeavesEmpty(std::string_view table, std::string_view column) {
+    static constexpr std::pair<std::string_view, std::string_view> kLaterColumns[] = {
+        {"Form1099R", "Box12Amt"}, {"Form1099R", "Box15Amt"}, {"FormW2", "Box9Amt"}};
+    for (const auto& [t, c] : kLaterColumns)
+        if (t == table && c == column) return true;
+    return false;
+}
+
 std::string centsText(std::int64_t cents) {
     const std::uint64_t whole = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     char buf[32];

@@ -70,6 +70,11 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& options);
 // The balancing reports' rows of the demo database (demo_balancing.cpp).
 void addBalancingDemoRows(DataBuilder& b);
 
+// Columns added to the form tables after the demo's data was fixed (Form1099R Box12Amt and
+// Box15Amt, FormW2 Box9Amt): the demo leaves them empty and draws no number for them, so every
+// other value of the demo stays as it was.
+bool DemoLeavesEmpty(std::string_view table, std::string_view column);
+
 // A number of cents as an amount text: 123456 is "1234.56", -5 is "-0.05".
 std::string centsText(std::int64_t cents);
 

@@ -153,7 +153,9 @@ void writeDemoInto(const std::string& text, const DemoOptions& o) {
                            {"Description", "Form " + std::string(ft.name)}, {"FormClass", std::string("S")}, {"InQuorvel", std::int64_t{1}}});
         std::vector<const ColumnDef*> amounts;
         for (auto& c : def.columns)
-            if (c.kind == ColumnDef::Kind::Amount && c.name.rfind("Box", 0) == 0 && c.name.find("Amt") != std::string::npos) amounts.push_back(&c);
+            if (c.kind == ColumnDef::Kind::Amount && c.name.rfind("Box", 0) == 0 && c.name.find("Amt") != std::string::npos &&
+                !DemoLeavesEmpty(ft.table, c.name))
+                amounts.push_back(&c);
         for (auto* c : amounts)
             b.add("SysFormFields", {{"FormID", std::int64_t{ft.code}}, {"FieldName", c->name}, {"ShortDesc", c->name},
                                     {"Description", "Amount of " + c->name}, {"FormAmtField", std::int64_t{1}},

@@ -291,7 +291,7 @@ void writeFilledForms(DataBuilder& b, const FormTypeInfo& ft, const std::vector<
         int j = 0;
         for (const ColumnDef& c : def.columns) {
             const std::string& n = c.name;
-            if (leftAlone(n)) {
+            if (leftAlone(n) || DemoLeavesEmpty(table, n)) {
                 ++j;
                 continue;
             }

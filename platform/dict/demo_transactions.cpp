@@ -80,7 +80,8 @@ void writeTransactionDemo(DataBuilder& b, const std::vector<std::int64_t>& filer
                              {"ImpSessionID", log}};
                 if (!master)  // a form that is not a master holds its own amounts
                     for (const ColumnDef& c : form.columns)
-                        if (c.kind == ColumnDef::Kind::Amount) fl.push_back({c.name, r.amount(10, 900)});
+                        if (c.kind == ColumnDef::Kind::Amount && !DemoLeavesEmpty(ft.table, c.name))
+                            fl.push_back({c.name, r.amount(10, 900)});
                 if (w2) {
                     const auto& codes = kBox12Codes[(f * 2 + static_cast<std::size_t>(k)) % 4];
                     fl.push_back({"Box12aStr", std::string(codes[0])});

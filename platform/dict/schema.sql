@@ -2355,7 +2355,9 @@ CREATE TABLE Form1099R (
   PrintCode3 VARCHAR(1),
   AuxAmt1 DECIMAL(13,2) CHECK (typeof(AuxAmt1) IN ('integer','null')),
   AuxAmt4 DECIMAL(13,2) CHECK (typeof(AuxAmt4) IN ('integer','null')),
-  Box11Str1 VARCHAR(2)
+  Box11Str1 VARCHAR(2),
+  Box12Amt DECIMAL(13,2) CHECK (typeof(Box12Amt) IN ('integer','null')),
+  Box15Amt DECIMAL(13,2) CHECK (typeof(Box15Amt) IN ('integer','null'))
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('Form1099R', 'Form1099R');
 CREATE UNIQUE INDEX Form1099R_BY_FILERRCPTIN ON Form1099R (FilerID, RcpTIN, TaxRecID);
@@ -3244,7 +3246,8 @@ CREATE TABLE FormW2 (
   LWLocality2 VARCHAR(40),
   LWIncomeAmt2 DECIMAL(13,2) CHECK (typeof(LWIncomeAmt2) IN ('integer','null')),
   LWWithheldAmt2 DECIMAL(13,2) CHECK (typeof(LWWithheldAmt2) IN ('integer','null')),
-  AuxStr3 VARCHAR(60)
+  AuxStr3 VARCHAR(60),
+  Box9Amt DECIMAL(13,2) CHECK (typeof(Box9Amt) IN ('integer','null'))
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('FormW2', 'FormW2');
 CREATE UNIQUE INDEX FormW2_BY_FILERRCPTIN ON FormW2 (FilerID, RcpTIN, TaxRecID);
@@ -5597,7 +5600,9 @@ CREATE TABLE CForm1099R (
   PrintCode3 VARCHAR(1),
   AuxAmt1 DECIMAL(13,2) CHECK (typeof(AuxAmt1) IN ('integer','null')),
   AuxAmt4 DECIMAL(13,2) CHECK (typeof(AuxAmt4) IN ('integer','null')),
-  Box11Str1 VARCHAR(2)
+  Box11Str1 VARCHAR(2),
+  Box12Amt DECIMAL(13,2) CHECK (typeof(Box12Amt) IN ('integer','null')),
+  Box15Amt DECIMAL(13,2) CHECK (typeof(Box15Amt) IN ('integer','null'))
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('CForm1099R', 'CFORM1099R');
 CREATE UNIQUE INDEX CForm1099R_BY_FILERRCPTIN ON CForm1099R (FilerID, RcpTIN, TaxRecID);
@@ -6432,7 +6437,8 @@ CREATE TABLE CFormW2 (
   LWLocality2 VARCHAR(40),
   LWIncomeAmt2 DECIMAL(13,2) CHECK (typeof(LWIncomeAmt2) IN ('integer','null')),
   LWWithheldAmt2 DECIMAL(13,2) CHECK (typeof(LWWithheldAmt2) IN ('integer','null')),
-  AuxStr3 VARCHAR(60)
+  AuxStr3 VARCHAR(60),
+  Box9Amt DECIMAL(13,2) CHECK (typeof(Box9Amt) IN ('integer','null'))
 );
 INSERT INTO DctTables (TableName, Prefix) VALUES ('CFormW2', 'CFORMW2');
 CREATE UNIQUE INDEX CFormW2_BY_FILERRCPTIN ON CFormW2 (FilerID, RcpTIN, TaxRecID);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -371,6 +373,58 @@ TEST_F(HostReports, TransactionModesListTheirOwnRows) {
         const long rows = count(c.rows);
         ASSERT_GT(rows, 0) << c.mode;
         EXPECT_EQ(static_cast<long>(bands(bandLog, "?DETAILBAND").size()), rows) << "mode " << c.mode << ", form " << c.formType;
+    }
+}
+
+// A form that is not a master lends its own values to the first transaction line under it: every
+// field the two records share, Form 1099-R's state and local tax withheld and Form W-2's Box 9
+// among them.
+TEST_F(HostReports, ANonMasterFormsFirstLineShowsItsOwnSharedAmounts) {
+    struct Case {
+        int formType;
+        const char* form;
+        std::vector<std::pair<std::string, std::string>> amounts;  // field, value as stored and shown
+    } cases[] = {
+        {14, "Form1099R", {{"Box12Amt", "12.34"}, {"Box15Amt", "15.67"}}},
+        {20, "FormW2", {{"Box9Amt", "9.87"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string type = std::to_string(c.formType), table = c.form;
+        const std::string session = query("SELECT MIN(SessionID) FROM MagLogSt WHERE FormType = " + type + " AND AgRecSeq > 0").at(0);
+        const std::vector<std::string> form =
+            query("SELECT A.TaxRecID FROM " + table + " A WHERE A.AgMaster = 0 AND EXISTS (SELECT 1 FROM MagLogSt L WHERE L.SessionID = " +
+                  session + " AND L.FormType = " + type + " AND L.TaxRecID = A.TaxRecID AND L.AgRecSeq > 0) ORDER BY 1 LIMIT 1");
+        ASSERT_EQ(form.size(), 1u) << table;
+        // A TIN of the form alone, to find its lines by.
+        std::string set = "RcpTIN = '987650001'";
+        for (const auto& [field, value] : c.amounts) set += ", " + field + " = " + std::to_string(std::lround(std::stod(value) * 100));
+        const std::vector<std::string> updated = query("UPDATE " + table + " SET " + set + " WHERE TaxRecID = " + form[0]);
+        ASSERT_TRUE(updated.empty()) << table << ": " << updated.at(0);
+
+        const std::string bandLog = log("nonmaster");
+        ASSERT_EQ(runJob(jobOf(33, c.formType, std::stol(session), R"(,"PrintTransactions":1)"), {}, bandLog).status, 0);
+        const std::vector<Band> all = bands(bandLog);
+        const std::string upper = [&] {
+            std::string u = table;
+            for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return u;
+        }();
+        const std::string ag = "?AG" + upper.substr(4) + ":";
+        bool found = false;
+        for (std::size_t i = 0; i < all.size() && !found; ++i) {
+            if (all[i].name != "?TAXRECID:HDR" || textOf(all[i], "?" + upper + ":RCPTIN") != "987-65-0001") continue;
+            for (std::size_t k = i + 1; k < all.size(); ++k) {
+                if (all[k].name != "?DETAILBAND") continue;
+                for (const auto& [field, value] : c.amounts) {
+                    std::string label = ag + field;
+                    for (char& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                    EXPECT_EQ(textOf(all[k], label), value) << table << " " << field;
+                }
+                found = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(found) << table << ": the form's lines";
     }
 }
 
