@@ -402,6 +402,7 @@ public:
     // LEN/INSTRING/ABS/INT have SQL forms. Throws DictError (at the offending place) for a text
     // that does not parse, an unknown name or field, or a function without an SQL form. On a
     // throw the view keeps its former filter.
+    // The refusal's reason is also this thread's last error (lastError(), code 90).
     void setFilter(std::string_view filter);
     // "Prefix:Field, -Prefix:Field, ...": blank means the key order given at construction (or the
     // primary column). Throws DictError for an unknown field or a term that is not a field.
@@ -423,6 +424,9 @@ public:
     bool isOpen() const;
 
 private:
+    void setFilterText(std::string_view filter);
+    void setOrderText(std::string_view order);
+    void refused(std::string_view what, std::string_view why);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -475,6 +475,31 @@ View::View(std::string_view mainTable, std::string_view joinedTable, Join join, 
 View::~View() = default;
 
 void View::setFilter(std::string_view filter) {
+    try {
+        setFilterText(filter);
+    } catch (const DictError& e) {
+        refused("filter", e.what());
+        throw;
+    }
+}
+
+void View::setOrder(std::string_view order) {
+    try {
+        setOrderText(order);
+    } catch (const DictError& e) {
+        refused("order", e.what());
+        throw;
+    }
+}
+
+// The reason a filter or order was refused is this thread's last error, as warning 36 shows it.
+void View::refused(std::string_view what, std::string_view why) {
+    clearError();
+    internal::setError(kDriverError, "File System Error", "",
+                       "the " + std::string(what) + " of the view of " + impl_->a.def->name + ": " + std::string(why));
+}
+
+void View::setFilterText(std::string_view filter) {
     std::string_view t = filter;
     while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
     if (t.find_first_not_of(' ') == std::string_view::npos) {
@@ -497,7 +522,7 @@ void View::setFilter(std::string_view filter) {
     impl_->filterText = std::string(t);
 }
 
-void View::setOrder(std::string_view order) {
+void View::setOrderText(std::string_view order) {
     std::vector<rt::OrderTerm> terms;
     try {
         terms = rt::parseOrder(order, "view order");

@@ -173,14 +173,14 @@ void ControlTotalsRun::OpenSource() {
     if (hooks_) hooks_->ViewTexts(*this, filter, order);
 
     view_ = std::make_unique<dict::View>(member_.table, "BY_FILERRCPTIN");
-    bool filterSet = true;
     try {
         view_->setFilter(filter);
         if ((mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && GLO::UseSQL) view_->setSqlParams(StateFilterParams);
     } catch (const kel::Error& e) {
-        filterSet = false;
         entry::Trace(member_.procedureName + ": filter not set: " + e.what());
         entry::ShowWarning(36, member_.table);
+        view_.reset();  // no rows: an unfiltered view would list every filer's forms
+        return;
     }
     try {
         view_->setOrder(order);
@@ -188,7 +188,6 @@ void ControlTotalsRun::OpenSource() {
         entry::Trace(member_.procedureName + ": order not set: " + e.what());
         entry::ShowWarning(36, member_.table);
     }
-    (void)filterSet;
     if (view_->open() != dict::kNoError) {
         entry::Trace(member_.procedureName + ": view not opened: " + dict::lastError().message);
         SourceFailed();

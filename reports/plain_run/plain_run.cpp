@@ -70,6 +70,7 @@ void PlainReportRun::OpenSource() {
         view_->setOrder(order_);
     } catch (const dict::DictError&) {
         entry::ShowWarning(36);
+        return;  // no rows: an unfiltered view would list rows the selection does not name
     }
     if (view_->open() != dict::kNoError) {
         SourceFailed();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/runtime/dates.h"
+#include "platform/runtime/outcome.h"
 #include "tests/reports/modes_fixture.h"
 
 namespace kel::test {
@@ -83,6 +84,21 @@ TEST_F(Modes, WizardQuerySelectsTheCurrentFilersMatchingFormsAndDescribesThem) {
     EXPECT_NE(query.find("Box 1 Amount"), std::string::npos) << query;
     EXPECT_EQ(headers[0].text["?STRINGTITLE"], "Extended Control Totals Report");
     EXPECT_EQ(headers[0].text["?CORRMSG"], "Corrections?");
+}
+
+// A filter the view cannot take reads no form: warning 36 gives the reason, and the run fails
+// instead of listing every form of the filer.
+TEST_F(Modes, ASavedQueryTheViewCannotTakeReadsNoFormAndSaysWhy) {
+    buildFilers();
+    dict::GLO::CurrentQuery = "Form1098E:NoSuchField = 1";
+    answer(R"([{"id":"warning.36","textRegex":"the filter of the view of Form1098E: .*NoSuchField","button":"OK"},
+               {"id":"report.nothing.print","button":"OK"}])");
+    rt::clearNotedFailure();
+    auto all = run(job(5));
+    EXPECT_TRUE(tins(all).empty());
+    EXPECT_EQ(dict::GlobalResponse, dict::RequestCancelled);
+    EXPECT_TRUE(rt::notedFailure().has_value());
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"warning.36", "report.nothing.print"}));
 }
 
 TEST_F(Modes, WizardLeftWithoutQueryOrSkippedReadsTheFilersFormsUnderTheDefaultText) {
