@@ -105,7 +105,7 @@ void UpLoop(const DispatchCall& call) {
     std::string text;
     if (kel::rt::clipText(call.parms).size() > 12) {
         text = call.parms.size() > 13 ? call.parms.substr(13) : std::string();
-        if (text.size() > 255) text.resize(255);
+        text.resize(kel::rt::utf8CutLength(text, 255));
     }
     const LONG session = TextToLong(std::string_view(call.parms).substr(0, 12), "upload session");
     if (!kel::rt::clipText(text).empty())

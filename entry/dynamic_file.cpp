@@ -16,7 +16,7 @@ std::string upper(std::string_view s) {
     for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return u;
 }
-std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(s.size(), n))); }
+std::string cut(std::string_view s, std::size_t n) { return std::string(kel::rt::utf8Cut(s, n)); }
 bool isNumberText(std::string_view s) {
     std::string c = clip(s);
     return !c.empty() && std::all_of(c.begin(), c.end(), [](unsigned char ch) { return std::isdigit(ch); });
@@ -486,7 +486,7 @@ void DynamicFileClass::SetField(std::string_view name, std::string_view value) {
     if (at >= 0) rdynf_->setField(static_cast<std::size_t>(at), value);
 }
 
-void DynamicFileClass::DebugTrace(std::string_view text) { kel::os::debugOutput(text.substr(0, std::min<std::size_t>(text.size(), 254))); }
+void DynamicFileClass::DebugTrace(std::string_view text) { kel::os::debugOutput(kel::rt::utf8Cut(text, 254)); }
 
 std::string DynamicFileClass::GetDeclaration() {
     std::string t;

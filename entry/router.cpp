@@ -77,7 +77,7 @@ void setRouteObserver(std::function<void(const RouteEvent&)> o) { observer() = s
 
 std::string EFileName(BYTE progId) {
     // CSTRING(65) fields: 64 characters at most.
-    auto cut = [](std::string s) { return s.size() > 64 ? s.substr(0, 64) : s; };
+    auto cut = [](std::string s) { return std::string(kel::rt::utf8Cut(s, 64)); };
     if (progId == ProgID::Forms1099 || progId == ProgID::Forms1042S) {
         const kel::dict::Record& r = kel::dict::file("FORM4804").record();
         return r.has("DOSName4804") ? cut(r.getText("DOSName4804")) : std::string();

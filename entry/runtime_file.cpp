@@ -156,7 +156,7 @@ void RtFile::setField(std::size_t index, std::string_view value) {
     if (isText(f.type)) {
         std::string s(value);
         std::size_t room = upper(f.type) == "STRING" ? f.size : (f.size > 0 ? f.size - 1 : 0);
-        if (s.size() > room) s.resize(room);
+        s.resize(kel::rt::utf8CutLength(s, room));  // whole characters only
         slot = std::string(kel::rt::clipText(s));
         return;
     }
@@ -199,7 +199,7 @@ std::string RtFile::rawRecord() const {
         std::string t = upper(f.type);
         if (w == 0) continue;
         if (isText(t)) {
-            std::string s = v.substr(0, w);
+            std::string s(kel::rt::utf8Cut(v, w));
             s.resize(w, t == "STRING" ? ' ' : '\0');
             out += s;
         } else if (isDecimal(t)) {

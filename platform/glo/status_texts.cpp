@@ -1,5 +1,6 @@
 // The texts of form statuses, types of correction, payer types and session types.
 #include <string>
+#include "platform/runtime/values.h"
 
 #include "platform/glo/glo.h"
 
@@ -8,8 +9,7 @@ namespace kel::glo {
 namespace {
 
 std::string cut(std::string s, std::size_t width) {
-    if (s.size() > width) s.resize(width);
-    return s;
+    return std::string(rt::utf8First(s, width));
 }
 
 const char* baseStatus(int digit, bool correction) {

@@ -284,8 +284,9 @@ std::string Picture::format(int64_t value) const {
 
 std::string Picture::format(std::string_view value) const {
     if (kind_ == PictureKind::String) {
-        std::string out(value.substr(0, static_cast<std::size_t>(size_)));
-        out.resize(static_cast<std::size_t>(size_), ' ');
+        // Characters, never bytes: a cut never falls inside a UTF-8 character.
+        std::string out(utf8First(value, static_cast<std::size_t>(size_)));
+        out.append(static_cast<std::size_t>(size_) - utf8Length(out), ' ');
         return out;
     }
     std::size_t b = 0;
@@ -467,7 +468,7 @@ PictureValue Picture::deformat(std::string_view text) const {
         case PictureKind::Date: v.dayOrClock = readDate(text); break;
         case PictureKind::Time: v.dayOrClock = readTime(text); break;
         case PictureKind::String:
-            v.text = std::string(clipText(text.substr(0, static_cast<std::size_t>(size_))));
+            v.text = std::string(clipText(utf8First(text, static_cast<std::size_t>(size_))));
             break;
         case PictureKind::Pattern: v.text = readPattern(text); break;
     }

@@ -2,6 +2,7 @@
 // gathered by SQL into the result queues before the progress window opens and printed whole in
 // the first timer event.
 #include "reports/balancing/balance_report.h"
+#include "platform/runtime/values.h"
 
 #include <string>
 #include <vector>
@@ -448,7 +449,7 @@ private:
             throw BalancingSqlError(dict::lastError().driverMessage);
         }
         Header1 = EinFilerName + " " + FormattedEin;
-        if (Header1.size() > 100) Header1.resize(100);
+        Header1 = std::string(rt::utf8First(Header1, 100));
         ListOfPCodes.clear();
         if (filerList_.empty()) {
             ListOfPCodes = "All PCodes for above EIN";
@@ -463,7 +464,7 @@ private:
             if (!ListOfPCodes.empty()) ListOfPCodes += ",";
             ListOfPCodes += dummy.record().getText("PCode");
         }
-        if (ListOfPCodes.size() > 2000) ListOfPCodes.resize(2000);
+        ListOfPCodes = std::string(rt::utf8First(ListOfPCodes, 2000));
     }
 
     // ---- titles and visibility ---------------------------------------------------------------

@@ -15,8 +15,7 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 std::string cut254(std::string s) {
-    if (s.size() > 254) s.resize(254);
-    return s;
+    return std::string(rt::utf8First(s, 254));
 }
 
 template <class E>

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "platform/runtime/values.h"
 #include <string_view>
 
 #include "entry/library.h"
@@ -62,7 +63,7 @@ std::vector<FieldQueueEntry> BuildFieldQueue(BYTE formType, LONG taxYear) {
         std::string name = r.getText("FieldName");
         if (formType == 24 && name == "Box3Num") continue;
         if (std::find(std::begin(kFieldsLeftOut), std::end(kFieldsLeftOut), name) != std::end(kFieldsLeftOut)) continue;
-        queue.push_back({name, r.getText("Description").substr(0, 38), recordNo});
+        queue.push_back({name, std::string(rt::utf8First(r.getText("Description"), 38)), recordNo});
     }
     std::stable_sort(queue.begin(), queue.end(), [](const auto& a, const auto& b) { return a.RECID < b.RECID; });
     return queue;

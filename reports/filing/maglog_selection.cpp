@@ -1,4 +1,5 @@
 #include "reports/filing/maglog_selection.h"
+#include "platform/runtime/values.h"
 
 #include <string_view>
 #include <vector>
@@ -76,7 +77,7 @@ std::string BuildFormNameList() {
             names += glo::GetFormName(static_cast<BYTE>(values[i]));
         }
     }
-    if (names.size() > 255) names.resize(255);
+    names = std::string(rt::utf8First(names, 255));
     return names;
 }
 

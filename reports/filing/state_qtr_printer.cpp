@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "platform/runtime/values.h"
 #include <cctype>
 #include <cstring>
 #include <span>
@@ -87,7 +88,7 @@ StateQtrPrinter::StateQtrPrinter(re::Report& report, rt::BYTE detailFlag, rt::LO
 }
 
 void StateQtrPrinter::PrintGroupTotals() {
-    report_.setValue("?SAVEHEADER", SAVEHEADER.substr(0, 29));
+    report_.setValue("?SAVEHEADER", std::string(rt::utf8First(SAVEHEADER, 29)));
     report_.setValue("?RECCOUNT", static_cast<int64_t>(RECCOUNT));
     report_.setValue("?TAXABLEWAGEST", TAXABLEWAGEST.value());
     report_.setValue("?TAXWITHHELDT", TAXWITHHELDT.value());
@@ -103,10 +104,10 @@ void StateQtrPrinter::PrintEntry(const TypeStateQTRQueue& row) {
     // ReportQ := the entry.
     report_.setValue("?REPORTQ:STATE", std::string(stateOf(row)));
     report_.setValue("?REPORTQ:QNO", static_cast<int64_t>(row.QNO));
-    report_.setValue("?REPORTQ:EINTINSUBKEY", std::string(cstring(row.EINTINSUBKEY)));
-    report_.setValue("?REPORTQ:FILERNAME", std::string(cstring(row.FILERNAME)));
-    report_.setValue("?REPORTQ:LRCPNAME", std::string(cstring(row.LRCPNAME)));
-    report_.setValue("?REPORTQ:FRCPNAME", std::string(cstring(row.FRCPNAME)));
+    report_.setValue("?REPORTQ:EINTINSUBKEY", rt::utf8Valid(cstring(row.EINTINSUBKEY)));
+    report_.setValue("?REPORTQ:FILERNAME", rt::utf8Valid(cstring(row.FILERNAME)));  // the caller's bytes: never a stop
+    report_.setValue("?REPORTQ:LRCPNAME", rt::utf8Valid(cstring(row.LRCPNAME)));
+    report_.setValue("?REPORTQ:FRCPNAME", rt::utf8Valid(cstring(row.FRCPNAME)));
     report_.setValue("?REPORTQ:TAXABLEWAGES", TaxableWages(row));
     report_.setValue("?REPORTQ:TAXWITHHELD", TaxWithheld(row));
     report_.setValue("?FORMNAME", glo::GetFormName(row.FORMTYPE));

@@ -1,4 +1,5 @@
 #include "reports/filing/upload_sheets.h"
+#include "platform/runtime/values.h"
 
 #include <memory>
 #include <optional>
@@ -32,8 +33,7 @@ std::string Setting(std::string_view key) {
 }
 
 std::string Cut(std::string text, std::size_t n) {
-    if (text.size() > n) text.resize(n);
-    return text;
+    return std::string(rt::utf8First(text, n));
 }
 
 // The view on UpSession, a base of the run so that it outlives the run's own clean-up.

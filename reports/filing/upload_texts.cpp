@@ -1,4 +1,5 @@
 #include "reports/filing/upload_texts.h"
+#include "platform/runtime/values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,13 +16,11 @@ namespace {
 
 std::string oneChar(std::string text) {
     if (text.empty()) return " ";
-    text.resize(1);
-    return text;
+    return std::string(rt::utf8First(text, 1));
 }
 
 std::string cut(std::string text, std::size_t n) {
-    if (text.size() > n) text.resize(n);
-    return text;
+    return std::string(rt::utf8First(text, n));
 }
 
 std::string upper(std::string_view text) {

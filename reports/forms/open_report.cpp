@@ -1,6 +1,7 @@
 // What the control-totals family adds to the run's OpenReport: the custom note, the page header's
 // texts and titles, the service-bureau approval image, the page barcode; the PDF subject.
 #include <string>
+#include "platform/runtime/values.h"
 
 #include "entry/job_record.h"
 #include "entry/library.h"
@@ -83,7 +84,7 @@ TitleTexts MakeTitles(const TitleInputs& in) {
             break;
         case Mode::ZeroDropSession:
             t.title = "Zero Drop Session Summary";
-            t.reportQuery = "All Forms in Zero Drop Session " + in.zeroDropText.substr(0, 25);
+            t.reportQuery = "All Forms in Zero Drop Session " + std::string(rt::utf8First(in.zeroDropText, 25));
             t.caption = "Zero Drop " + t.caption;
             break;
         case Mode::ZeroDropLog:
@@ -187,7 +188,7 @@ void ControlTotalsRun::ReportOpening() {
         st.record().clear();
         st.record().setText("StateAbbr", in.filterState);
         st.fetch("BY_STATEABBR");
-        in.stateName = std::string(rt::clipText(st.record().getText("StateName").substr(0, 30)));
+        in.stateName = std::string(rt::clipText(rt::utf8First(st.record().getText("StateName"), 30)));
     }
     in.currentQueryDesc = GLO::CurrentQueryDesc;
     in.wizardDescription = ReportQuery.str();

@@ -1,4 +1,5 @@
 #include "reports/transactions/selection.h"
+#include "platform/runtime/values.h"
 
 namespace kel::reports::transactions {
 namespace {
@@ -7,8 +8,7 @@ using rt::BYTE;
 using rt::LONG;
 
 std::string cut(std::string s) {
-    if (s.size() > kSelectionTextWidth) s.resize(kSelectionTextWidth);
-    return s;
+    return std::string(rt::utf8First(s, kSelectionTextWidth));
 }
 
 // The state filing log rows of a log (MagLogID) or session (SessionID) number.

@@ -1,4 +1,5 @@
 #include "reports/transactions/transaction_lines.h"
+#include "platform/runtime/values.h"
 
 #include <cctype>
 
@@ -12,8 +13,7 @@ namespace {
 std::string clipped(std::string_view s) { return std::string(rt::clipText(s)); }
 
 std::string cutTo(std::string s, std::size_t width) {
-    if (s.size() > width) s.resize(width);
-    return s;
+    return std::string(rt::utf8First(s, width));
 }
 
 }  // namespace

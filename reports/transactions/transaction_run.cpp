@@ -3,6 +3,7 @@
 // mode's clause, the breaks and totals per row, the grand totals, and the registrations of the
 // seven members with the router.
 #include "reports/transactions/transaction_run.h"
+#include "platform/runtime/values.h"
 
 #include "entry/job_record.h"
 #include "entry/library.h"
@@ -34,8 +35,7 @@ RunParameters parametersOf(const TransactionMember& m) {
 }
 
 std::string cutTo(std::string s, std::size_t width) {
-    if (s.size() > width) s.resize(width);
-    return s;
+    return std::string(rt::utf8First(s, width));
 }
 
 }  // namespace

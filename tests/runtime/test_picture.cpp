@@ -172,6 +172,10 @@ const Row kRows[] = {
     {"@s2", "Texas", "Te", "Te"},
     {"s11", "123-45-6789", "123-45-6789"},
     {"@S4", "", blanks(4)},
+    // Texts are cut and padded by characters, never inside a UTF-8 one.
+    {"@s10", "Compa\xC3\xB1\xC3\xAD" "a Norte", "Compa\xC3\xB1\xC3\xAD" "a N", "Compa\xC3\xB1\xC3\xAD" "a N"},
+    {"@s8", "Z\xC3\xBCrich", "Z\xC3\xBCrich  ", "Z\xC3\xBCrich"},
+    {"@s2", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
     // Patterns.
     {"@P###-##-####P", "123456789", "123-45-6789"},
     {"@P###-##-####P", "12345678", "012-34-5678", "012345678"},
@@ -199,7 +203,7 @@ TEST(Picture, FormatsEveryPictureInTheTable) {
         SCOPED_TRACE(std::string(r.picture) + " of " + r.value);
         Picture p = Picture::parse(r.picture);
         EXPECT_EQ(formatRow(p, r), r.expected);
-        EXPECT_EQ(static_cast<std::size_t>(p.width()) >= r.expected.size(), true);
+        EXPECT_EQ(static_cast<std::size_t>(p.width()) >= kel::rt::utf8Length(r.expected), true);
         // Numbers and day numbers given as text format the same.
         EXPECT_EQ(kel::rt::formatPicture(r.picture, std::string_view(r.value)), r.expected);
     }

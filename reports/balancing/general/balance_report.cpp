@@ -1,4 +1,5 @@
 #include "reports/balancing/general/balance_report.h"
+#include "platform/runtime/values.h"
 
 #include <algorithm>
 
@@ -65,11 +66,11 @@ std::string BalancePrintPass::groupText(std::size_t level, const BalanceResultRo
         r.setLong("FilerID", std::atol(row.LEVEL[level - 1].c_str()));
         if (filers.fetch("BY_FILERID") == dict::kNoError) {
             std::string tin = dict::TinClass::Format(r.getText("TIN"), static_cast<std::uint8_t>(r.getLong("TinType")));
-            std::string id = clipped(tin + "   " + r.getText("TinSubKey")).substr(0, 30);
-            value = (id + " " + r.getText("Name")).substr(0, 50);
+            std::string id(rt::utf8First(clipped(tin + "   " + r.getText("TinSubKey")), 30));
+            value = std::string(rt::utf8First(id + " " + r.getText("Name"), 50));
         }
     }
-    return (e.COLUMNDESC + ": " + value).substr(0, 100);
+    return std::string(rt::utf8First(e.COLUMNDESC + ": " + value, 100));
 }
 
 void BalancePrintPass::show(const std::string& prefix, const Totals& t) {

@@ -1,4 +1,5 @@
 #include "reports/balancing/wizard/balance_report_wizard.h"
+#include "platform/runtime/values.h"
 
 #include "entry/library.h"
 #include "entry/report_registry.h"
@@ -388,7 +389,7 @@ void BalancingWizard::fillSummary() {
     std::string groupBy = groupByDesc[0];
     for (std::size_t i = 1; i < 4; ++i)
         if (!groupByDesc[i].empty()) groupBy += ", " + groupByDesc[i];
-    groupBy = groupBy.substr(0, 60);
+    groupBy = std::string(rt::utf8First(groupBy, 60));
     if (kind == 0) {
         summaryGroupBy = groupBy;
         summaryForms = kel::glo::GetFormName(static_cast<BYTE>(SelectedFormType));

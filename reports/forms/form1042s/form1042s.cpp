@@ -1,4 +1,5 @@
 #include "entry/job_record.h"
+#include "platform/runtime/values.h"
 #include "reports/forms/form1042s/form1042s.h"
 
 #include <memory>
@@ -286,7 +287,7 @@ std::string Form1042SNqiName(const std::string& name1, const std::string& name2,
         if (!text.empty()) text += kCrLf;
         text += clipped(*part);
     }
-    return text.substr(0, 120);
+    return std::string(rt::utf8First(text, 120));
 }
 
 std::string Form1042SNqiAddress(const std::string& add1, const std::string& add2, const std::string& city,
@@ -299,7 +300,7 @@ std::string Form1042SNqiAddress(const std::string& add1, const std::string& add2
     }
     if (!Blank(state)) text += (text.empty() ? "" : ", ") + clipped(state);
     if (!Blank(zip)) text += (text.empty() ? "" : " ") + clipped(zip);
-    return text.substr(0, 160);
+    return std::string(rt::utf8First(text, 160));
 }
 
 bool Form1042SSessionTypeKeeps(int sessionType, bool correction, bool proRata, bool voided) {

@@ -1,4 +1,5 @@
 #include "reports/forms/form1098c/form1098c.h"
+#include "platform/runtime/values.h"
 
 #include <memory>
 #include <vector>
@@ -74,18 +75,19 @@ std::string Form1098CVehicleLine(std::int64_t mileage, std::int64_t year, std::s
     const std::string rest =
         leftJustified(rt::formatPicture("@N4B", rt::Decimal(year)) + " " + std::string(make) + " " + std::string(model));
     std::string line = leftJustified(miles + "  " + rest);
-    if (line.size() > 55) line.resize(55);
+    line = std::string(rt::utf8First(line, 55));
     return clipped(line);  // a fixed-length text: trailing blanks carry nothing
 }
 
 std::string Form1098CSecondLine(std::string_view description) {
-    if (description.size() < 40) return {};
-    std::string second = leftJustified(description.substr(39, 88 - 39));
-    if (second.size() > 50) second.resize(50);
+    if (rt::utf8Length(description) < 40) return {};
+    const std::string_view from40th = description.substr(rt::utf8First(description, 39).size());
+    std::string second = leftJustified(rt::utf8First(from40th, 88 - 39));
+    second = std::string(rt::utf8First(second, 50));
     return second;
 }
 
-std::string Form1098CFirstLine(std::string_view description) { return std::string(description.substr(0, 39)); }
+std::string Form1098CFirstLine(std::string_view description) { return std::string(rt::utf8First(description, 39)); }
 
 const ControlTotalsMember& Form1098CMember() {
     static const std::string descriptor = DescriptorText("Form1098C", Rows());

@@ -1,4 +1,5 @@
 #include "reports/forms/form1099b/form1099b.h"
+#include "platform/runtime/values.h"
 
 #include <memory>
 
@@ -88,7 +89,7 @@ private:
 std::string Form1099BBox2Type(long shortTerm, long longTerm, long ordinary) {
     std::string text = shortTerm != 0 ? "Short-term" : longTerm != 0 ? "Long-term" : "";
     if (ordinary != 0) text = "Ordinary " + text;
-    return text.substr(0, 22);
+    return std::string(rt::utf8First(text, 22));
 }
 
 void SetForm1099BYearCaptions(re::Report& report, long taxYear) {

@@ -1,4 +1,5 @@
 #include "reports/forms/form1099k/form1099k.h"
+#include "platform/runtime/values.h"
 
 #include <memory>
 #include <string_view>
@@ -148,7 +149,7 @@ std::string Form1099KFilerType(rt::BYTE payEntityType, const std::string& pseNam
         default: line = "*Unknown Payment Entity Value: " + std::to_string(payEntityType); break;
     }
     if (payEntityType == 2 || payEntityType == 3) line += " with PSE: " + (pseName.empty() ? std::string("*INVALID/MISSING*") : pseName);
-    if (line.size() > 55) line.resize(55);
+    line = std::string(rt::utf8First(line, 55));
     return line;
 }
 

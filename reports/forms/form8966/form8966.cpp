@@ -1,4 +1,5 @@
 #include "reports/forms/form8966/form8966.h"
+#include "platform/runtime/values.h"
 
 #include <memory>
 #include <utility>
@@ -185,8 +186,8 @@ Form8966Texts Form8966DetailTexts(const dict::Record& r) {
     join(t.NqiAddress, "NqiCity", "\r\n", true);
     join(t.NqiAddress, "NqiState", ", ", true);
     join(t.NqiAddress, "NqiZip", " ", true);
-    if (t.NqiName.size() > 120) t.NqiName.resize(120);
-    if (t.NqiAddress.size() > 160) t.NqiAddress.resize(160);
+    t.NqiName = std::string(rt::utf8First(t.NqiName, 120));
+    t.NqiAddress = std::string(rt::utf8First(t.NqiAddress, 160));
     t.Box1Str = Category(r, {{"Box1Chk1", "Recalcitrant acct. holders with U.S. Indicia"},
                              {"Box1Chk4", "Recalcitrant acct. holders without U.S. Indicia"},
                              {"Box1Chk2", "Dormant Accounts"},

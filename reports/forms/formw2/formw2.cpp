@@ -1,4 +1,5 @@
 #include "entry/job_record.h"
+#include "platform/runtime/values.h"
 #include "reports/forms/formw2/formw2.h"
 
 #include <algorithm>
@@ -265,7 +266,7 @@ public:
             codes_.Add(code, amount);
             r.setText(codeField, code);
         }
-        DispPayerType = glo::GetPayerType(static_cast<rt::BYTE>(r.getLong("PayerType")), 1).substr(0, 5);
+        DispPayerType = std::string(rt::utf8First(glo::GetPayerType(static_cast<rt::BYTE>(r.getLong("PayerType")), 1), 5));
     }
 
     void LastFilerTotals(ControlTotalsRun& run) override { PrintBox12Totals(run); }
