@@ -76,6 +76,8 @@ void LoadHostTags() {
 long ChangeHostTags(long set, const std::string& table, const std::vector<long>& ids, bool tag) {
     const kel::dict::TableDef& def = kel::dict::file(table).def();
     if (def.primaryColumn.empty()) throw kel::Error("tags: " + def.name + " has no record IDs to tag");
+    // All of it or nothing, and one writer of the set at a time.
+    kel::dict::Transaction tx;
     requireTableOfSet(set, def.name);
     // A record that is gone may still be untagged.
     if (tag)
@@ -95,7 +97,9 @@ long ChangeHostTags(long set, const std::string& table, const std::vector<long>&
         for (long id : kept) kel::dict::SETTAG_(setID, static_cast<kel::rt::LONG>(id));
     }
     kel::dict::StampSavedTagSet(setID);
-    return kel::dict::CNTTAG_(setID);
+    const long held = kel::dict::CNTTAG_(setID);
+    tx.commit();
+    return held;
 }
 
 }  // namespace kel::host

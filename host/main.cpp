@@ -1,14 +1,17 @@
 // kelrpt: the host program. It parses the global options, sets up the process-wide UI, the
 // headless flag and the debug log's file, and runs one registered command.
 //
-//   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N] COMMAND [ARGS...]
+//   kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N]
+//          [--db-password-file FILE] COMMAND [ARGS...]
 //   kelrpt --help | --version
 //
 // Exit status, the same for every command (kExitStatusHelp): 0 produced, 1 failed, 2 bad usage,
 // 3 nothing to produce. Every error is one line on stderr, "kelrpt: ...".
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "host/command.h"
 #include "host/command_args.h"
+#include "platform/dict/dict.h"
 #include "platform/reportengine/bandlog.h"
 #include "platform/os/debuger.h"
 #include "platform/os/os.h"
@@ -41,7 +45,8 @@ namespace {
 Context gContext;
 
 void printHelp(std::ostream& out) {
-    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N] COMMAND [ARGS...]\n"
+    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N]\n"
+           "              [--db-password-file FILE] COMMAND [ARGS...]\n"
            "       kelrpt --help | --version\n"
            "\n"
            "options:\n"
@@ -52,6 +57,10 @@ void printHelp(std::ostream& out) {
            "  --bandlog FILE     write one JSON line per printed band of every report to FILE\n"
            "  --filer N          the current filer (GLO:FilterFilerID and the filer object); default\n"
            "                     [Host] FilerID= of the settings, else the database's lowest FilerID\n"
+           "  --db-password-file FILE\n"
+           "                     the server database's password: the first line of FILE, a regular file\n"
+           "                     only its owner may read (or ~/.pgpass, or PGPASSWORD); a password in the\n"
+           "                     command line is refused, every user of the machine could read it\n"
            "  --help, --version\n"
            "\n"
         << kExitStatusHelp
@@ -72,6 +81,39 @@ void printHelp(std::ostream& out) {
 long filerNumber(const std::string& text) {
     if (const std::optional<long> v = filerNumberText(text)) return *v;
     throw UsageError("--filer needs a filer number from 1 to 2147483647, not \"" + text + "\"");
+}
+
+// The first line of a password file: a regular file that only its owner may read or write.
+std::string passwordFromFile(const std::string& path) {
+    const std::string where = "--db-password-file \"" + path + "\"";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw kel::Error(where + ": no such file");
+    if (!S_ISREG(st.st_mode)) throw kel::Error(where + ": not a regular file");
+    if ((st.st_mode & 077) != 0)
+        throw kel::Error(where + ": other users may read or change it; allow its owner only (chmod 600)");
+    std::ifstream in(path, std::ios::binary);
+    constexpr std::size_t kLongest = 1024;
+    std::string line;
+    char ch;
+    while (in.get(ch) && ch != '\n') {
+        if (line.size() == kLongest) throw kel::Error(where + ": the first line is longer than 1024 bytes");
+        line += ch;
+    }
+    if (in.bad()) throw kel::Error(where + ": cannot be read");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) throw kel::Error(where + ": the first line is empty");
+    return line;
+}
+
+// A connection text in the command line that gives a password: every user of the machine can
+// read the command line (ps, /proc), so it is refused, wherever it stands.
+void refusePasswordInCommandLine(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        const std::string value = a.rfind("--", 0) == 0 && a.find('=') != std::string::npos ? a.substr(a.find('=') + 1) : a;
+        if (kel::dict::connectTextHoldsPassword(value))
+            throw UsageError("a database password in the command line is readable by every user of this machine: "
+                             "give it in ~/.pgpass, in PGPASSWORD or with --db-password-file FILE");
+    }
 }
 
 // The prompts of this run: scripted when answers are given or nobody can be asked on a terminal,
@@ -107,6 +149,8 @@ int run(int argc, char** argv) {
     ctx.out = &std::cout;
     ctx.err = &std::cerr;
 
+    refusePasswordInCommandLine(args);
+    std::string passwordFile;
     size_t i = 0;
     // As for a command's options: a value that is itself an option is a mistake, never a file name.
     auto valueOf = [&](const std::string& opt) -> std::string {
@@ -140,6 +184,8 @@ int run(int argc, char** argv) {
             ctx.headless = true;
         } else if (a == "--bandlog") {
             ctx.bandLogPath = take(a);
+        } else if (a == "--db-password-file") {
+            passwordFile = take(a);
         } else if (a == "--filer") {
             ctx.filerID = filerNumber(inlineValue ? *inlineValue : (i + 1 < args.size() ? args[++i] : std::string()));
         } else if (a.size() > 1 && a[0] == '-') {
@@ -163,6 +209,7 @@ int run(int argc, char** argv) {
     kel::os::setHeadless(ctx.headless);
     // Page folders and spool folders of this user's runs that were killed outright.
     kel::os::removeLeftovers(kel::os::tempFolder());
+    if (!passwordFile.empty()) kel::dict::setServerPassword(passwordFromFile(passwordFile));
     applySettings(ctx);  // first: a settings file that is refused leaves no transcript behind
     if (!ctx.transcriptPath.empty()) ctx.transcript = kel::ui::Transcript::toFile(ctx.transcriptPath);
     if (!ctx.bandLogPath.empty()) kel::re::setProcessBandLog(ctx.bandLogPath);

@@ -59,6 +59,8 @@ public:
                        std::int64_t* changed = nullptr) = 0;
     // SQL that answers no rows (BEGIN, COMMIT, fixtures); throws DictError naming the database.
     virtual void exec(std::string_view sql) = 0;
+    // Begins a transaction that will write (Transaction); throws DictError naming the database.
+    virtual void beginWrite() { exec("BEGIN"); }
     // The system's own SQL (written for a server dialect) as this back end runs it.
     virtual std::string rewrite(std::string_view serverSql) const = 0;
     // A column name quoted for this back end's SQL.

@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <optional>
 
 #include "platform/dict/backend.h"
 #include "platform/dict/dialect.h"
@@ -193,10 +195,21 @@ private:
     std::vector<int> places_;
 };
 
+std::mutex gPasswordMutex;
+std::optional<std::string> gPassword;  // setServerPassword
+
 // A connection to the server, or DictError naming the database: a refused login says so in one
 // line (the server's text is left out: it adds nothing and names the socket or address again).
 PGconn* connectTo(const ConnectTarget& t) {
-    PGconn* c = PQconnectdb(t.target.c_str());
+    std::optional<std::string> password;
+    {
+        std::lock_guard<std::mutex> lock(gPasswordMutex);
+        password = gPassword;
+    }
+    // The text as the dbname, expanded; a password given apart comes after it and is the one used.
+    const char* keys[] = {"dbname", password ? "password" : nullptr, nullptr};
+    const char* values[] = {t.target.c_str(), password ? password->c_str() : nullptr, nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 1);
     if (!c) throw DictError("database " + t.label + ": out of memory");
     if (PQstatus(c) == CONNECTION_OK) return c;
     std::string m = trimmed(PQerrorMessage(c));
@@ -272,7 +285,10 @@ public:
             PQclear(r);
             throw DictError("database " + label_ + ": " + m);
         }
+        // COMMIT of a transaction that a failed statement spoiled ends it undone.
+        const bool undone = std::string_view(PQcmdStatus(r)) == "ROLLBACK" && lower(trimmed(std::string(sql))) == "commit";
         PQclear(r);
+        if (undone) throw DictError("database " + label_ + ": a statement failed, nothing of the transaction was written");
     }
 
     std::string rewrite(std::string_view serverSql) const override { return rewrites_(serverSql); }
@@ -422,6 +438,9 @@ private:
         std::string state = sqlState(r);
         std::string m = failure(r);
         PQclear(r);
+        // A lost connection ends whatever was running, wherever it was: no caller can go on
+        // without its database, and none may take the missing rows for an empty result.
+        if (PQstatus(conn_) == CONNECTION_BAD) throw DictError("database " + label_ + ": " + m);
         int kind = state == "55P03" || state == "40P01" ? kFileLocked : kDriverError;
         // The cause first: a message box that shows the start of a long text still shows it.
         setError(kind, kind == kFileLocked ? "File Is Locked" : "File System Error", state,
@@ -551,15 +570,20 @@ std::string serverSchema() {
     // without regard to letter case (NOCASE) get a collation that does the same.
     std::string out = "CREATE SCHEMA quorvel;\nSET search_path TO quorvel;\n"
                       "CREATE COLLATION nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);\n"
-                      // An INSERT that leaves the integer primary column empty gets one more than the
-                      // highest, as in a database file.
+                      // An INSERT that leaves the integer primary column empty takes the next number
+                      // of the table's sequence (TG_ARGV[1]), which two writers never share; a row
+                      // given its number moves the sequence past it.
                       "CREATE FUNCTION next_key() RETURNS trigger LANGUAGE plpgsql AS $$\n"
-                      "DECLARE v integer;\n"
+                      "DECLARE\n"
+                      "  seq regclass := format('%I.%I', TG_TABLE_SCHEMA, TG_ARGV[1])::regclass;\n"
+                      "  k bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;\n"
+                      "  last bigint;\n"
                       "BEGIN\n"
-                      "  IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN\n"
-                      "    EXECUTE format('SELECT COALESCE(MAX(%I), 0) + 1 FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA,\n"
-                      "                   TG_TABLE_NAME) INTO v;\n"
-                      "    NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], v));\n"
+                      "  IF k IS NULL THEN\n"
+                      "    NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], nextval(seq)));\n"
+                      "  ELSE\n"
+                      "    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %s', seq) INTO last;\n"
+                      "    IF k > last THEN PERFORM setval(seq, k); END IF;\n"
                       "  END IF;\n"
                       "  RETURN NEW;\n"
                       "END $$;\n";
@@ -588,9 +612,12 @@ std::string serverSchema() {
         if (!pk.empty()) out += "  rowid INTEGER GENERATED ALWAYS AS (" + pk + ") STORED,\n";
         out.erase(out.size() - 2);
         out += "\n);\n";
-        if (!pk.empty())
+        if (!pk.empty()) {
+            const std::string keys = lower(table) + "_keys";
+            out += "CREATE SEQUENCE " + keys + ";\n";
             out += "CREATE TRIGGER " + table + "_next_key BEFORE INSERT ON " + table +
-                   " FOR EACH ROW EXECUTE FUNCTION next_key(" + literal(lower(pk)) + ");\n";
+                   " FOR EACH ROW EXECUTE FUNCTION next_key(" + literal(lower(pk)) + ", " + literal(keys) + ");\n";
+        }
         for (auto& n : notes) out += n;
     }
     return out;
@@ -622,6 +649,37 @@ ConnectTarget parseServerTarget(std::string_view text) {
     label += "/" + (v.count("dbname") ? v["dbname"] : std::string());
     return {ConnectTarget::Kind::Server, t, label};
 }
+
+}  // namespace kel::dict::internal
+
+namespace kel::dict {
+
+void setServerPassword(std::string password) {
+    kel::os::Debuger::redact(password);
+    kel::re::registerSecret(password);
+    std::lock_guard<std::mutex> lock(internal::gPasswordMutex);
+    internal::gPassword = std::move(password);
+}
+
+bool connectTextHoldsPassword(std::string_view text) {
+    const std::string t(text);
+    if (connectTextFor(t).rfind("sqlite:", 0) == 0) return false;
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(t.c_str(), &err);
+    if (!opts) {
+        PQfreemem(err);
+        return false;
+    }
+    bool held = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (std::string_view(o->keyword) == "password" && o->val && *o->val) held = true;
+    PQconninfoFree(opts);
+    return held;
+}
+
+}  // namespace kel::dict
+
+namespace kel::dict::internal {
 
 std::unique_ptr<Connection> openServer(const ConnectTarget& target) { return std::make_unique<ServerConnection>(target); }
 

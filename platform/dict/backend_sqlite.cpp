@@ -165,7 +165,7 @@ bool transactionOnly(std::string_view sql) {
     while (!u.empty() && (std::isspace(static_cast<unsigned char>(u.back())) || u.back() == ';')) u.pop_back();
     std::size_t i = u.find_first_not_of(" \t\r\n");
     u.erase(0, i == std::string::npos ? u.size() : i);
-    return u == "BEGIN" || u == "COMMIT" || u == "ROLLBACK" || u == "END" || u == "BEGIN TRANSACTION" ||
+    return u == "BEGIN" || u == "BEGIN IMMEDIATE" || u == "COMMIT" || u == "ROLLBACK" || u == "END" || u == "BEGIN TRANSACTION" ||
            u == "COMMIT TRANSACTION" || u == "ROLLBACK TRANSACTION";
 }
 
@@ -432,6 +432,9 @@ public:
         if (!transactionOnly(sql)) cache_->schemaChanged();
         execOrThrow(db_, std::string(sql), "database \"" + path_ + "\"");
     }
+    // The write lock at once: a transaction that read first and wrote later could find another
+    // writer holding it and fail where waiting would have done.
+    void beginWrite() override { exec("BEGIN IMMEDIATE"); }
     std::string rewrite(std::string_view serverSql) const override { return rewrites_(serverSql); }
     std::string quoteId(std::string_view name) const override { return internal::quoteId(name); }
     std::string table(const TableDef& t) const override { return "Quorvel." + internal::quoteId(t.name); }

@@ -207,6 +207,53 @@ const KeyDef* TableDef::key(std::string_view n) const {
     return nullptr;
 }
 
+namespace {
+thread_local int tTransactionDepth = 0;
+}
+
+Transaction::Transaction() {
+    if (tTransactionDepth > 0) {
+        ++tTransactionDepth;
+        return;
+    }
+    Database::current().conn().beginWrite();
+    tTransactionDepth = 1;
+    outermost_ = true;
+}
+
+void Transaction::commit() {
+    if (done_) return;
+    done_ = true;
+    if (!outermost_) {
+        --tTransactionDepth;
+        return;
+    }
+    tTransactionDepth = 0;
+    try {
+        Database::current().exec("COMMIT");
+    } catch (...) {
+        try {
+            Database::current().exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+Transaction::~Transaction() {
+    if (done_) return;
+    if (!outermost_) {
+        --tTransactionDepth;
+        return;
+    }
+    tTransactionDepth = 0;
+    try {
+        Database::current().exec("ROLLBACK");
+    } catch (...) {
+        // A lost connection has undone it already.
+    }
+}
+
 void initDatabase(const std::string& path) { internal::initSqlite(path); }
 
 void initConnectString(std::string_view connectText) {

@@ -108,6 +108,11 @@ std::string connectString();
 // "postgresql://...", "postgres://...", "host=... dbname=...") as it is; anything else is the path
 // of a database file ("sqlite:" + path).
 std::string connectTextFor(std::string_view pathOrText);
+// True when `text` names a server and gives its password (user:password@ in the URI, password=).
+bool connectTextHoldsPassword(std::string_view text);
+// The password of every later server connection (beside ~/.pgpass and PGPASSWORD, which the
+// client library reads itself): registered as a secret at once, never shown.
+void setServerPassword(std::string password);
 // Answers the database a connection text names, as messages show it (the file's path, or the
 // server's host, port, dbname and user), or throws DictError for a bad text.
 std::string parseConnectString(std::string_view connectText);
@@ -176,6 +181,25 @@ private:
     std::string path_;
     std::vector<TableDef> tables_;
     std::unordered_map<std::string, const TableDef*> byName_;  // upper-cased names, then prefixes
+};
+
+// Writes of several rows as one: begun on this thread's database by the constructor, kept by
+// commit(), undone by the destructor when commit() was not reached (an exception, an early
+// return). On a database file the write lock is taken at the start, so writers of other
+// processes wait their turn instead of failing half-way; on a server the rows are invisible to
+// others until commit(). One inside another on the same thread joins the outer one (only the
+// outermost commits). Throws DictError naming the database when it cannot begin or commit.
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    bool outermost_ = false;
+    bool done_ = false;
 };
 
 // ---- values and records ---------------------------------------------------------------------

@@ -223,22 +223,20 @@ int File::fetch(std::string_view key) {
 
 int File::add() {
     clearError();
-    // An empty primary column takes the next number: one more than the highest in the table.
+    // An empty primary column is left out: the database numbers the row (a database file one
+    // more than the highest, the server from the table's sequence, which writers never share).
     std::string cols, marks;
     std::vector<Bound> params;
     const std::string& pk = def_->primaryColumn;
     for (std::size_t i = 0; i < record_.size(); ++i) {
         const ColumnDef& c = record_.fields()[i];
+        if (c.name == pk && std::holds_alternative<std::monostate>(record_.value(i))) continue;
         cols += (cols.empty() ? "" : ", ") + quoteId(c.name);
-        if (c.name == pk && std::holds_alternative<std::monostate>(record_.value(i))) {
-            marks += std::string(marks.empty() ? "" : ", ") + "(SELECT COALESCE(MAX(" + quoteId(pk) + "), 0) + 1 FROM " +
-                     from(*def_) + ")";
-            continue;
-        }
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(boundField(c, record_.value(i)));
     }
-    std::string q = "INSERT INTO " + from(*def_) + " (" + cols + ") VALUES (" + marks + ")";
+    std::string q = cols.empty() ? "INSERT INTO " + from(*def_) + " DEFAULT VALUES"
+                                 : "INSERT INTO " + from(*def_) + " (" + cols + ") VALUES (" + marks + ")";
     std::string what = "ADD(" + def_->name + ")";
     if (pk.empty()) return conn().change(q, params, what);
     int code = kNoError;

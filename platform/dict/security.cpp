@@ -43,10 +43,12 @@ void SecurityClass::SetRight(std::string_view user, kel::rt::BYTE formType, kel:
         if (st.run(sql, std::move(params)) != kNoError || st.next() != kRecordNotAvailable)
             throw DictError("$Security.SetRight: " + lastError().driverMessage);
     };
+    Transaction tx;
     runToEnd("DELETE FROM UserRights WHERE UserName = ? AND FormType = ? AND FilerID = ? AND FilerDept = ?", key);
     std::vector<Value> row = key;
     row.emplace_back(std::int64_t{allowed ? 1 : 0});
     runToEnd("INSERT INTO UserRights (UserName, FormType, FilerID, FilerDept, Allowed) VALUES (?, ?, ?, ?, ?)", row);
+    tx.commit();
 }
 
 }  // namespace kel::dict

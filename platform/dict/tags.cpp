@@ -136,12 +136,19 @@ LONG SavedTagSet(LONG setNo, std::string_view name, std::string_view user, bool 
     const std::vector<Value> key = {std::int64_t{setNo}, std::string(name), std::string(user)};
     std::int64_t id = runScalar(
         "SELECT TagSetID FROM TagSet_ WHERE SetNo = ? AND COALESCE(Name,'') = ? AND COALESCE(UserName,'') = ?", key);
-    if (id != 0 || !create) return static_cast<LONG>(id);
-    runScalar("INSERT INTO TagSet_ (SetNo, Name, UserName, DateSaved, TimeSaved) VALUES (?, ?, ?, ?, ?)",
-              {std::int64_t{setNo}, std::string(name), std::string(user), std::int64_t{kel::rt::today()},
-               std::int64_t{kel::rt::clock()}});
-    return static_cast<LONG>(runScalar(
-        "SELECT TagSetID FROM TagSet_ WHERE SetNo = ? AND COALESCE(Name,'') = ? AND COALESCE(UserName,'') = ?", key));
+    if (id == 0 && create) {
+        // Another process may be creating the same set: its row is the one, and this insert
+        // (waiting for that process to end) adds nothing.
+        runScalar("INSERT INTO TagSet_ (SetNo, Name, UserName, DateSaved, TimeSaved) VALUES (?, ?, ?, ?, ?) "
+                  "ON CONFLICT DO NOTHING",
+                  {std::int64_t{setNo}, std::string(name), std::string(user), std::int64_t{kel::rt::today()},
+                   std::int64_t{kel::rt::clock()}});
+        id = runScalar(
+            "SELECT TagSetID FROM TagSet_ WHERE SetNo = ? AND COALESCE(Name,'') = ? AND COALESCE(UserName,'') = ?", key);
+    }
+    // The row held until the transaction ends (on a database file the transaction's lock does it).
+    if (id != 0 && create) runScalar("UPDATE TagSet_ SET TagCount = TagCount WHERE TagSetID = ?", {std::int64_t{id}});
+    return static_cast<LONG>(id);
 }
 
 std::vector<SavedTagSetInfo> SavedTagSets(LONG setNo) {
@@ -240,6 +247,7 @@ LONG LoadTags(LONG tagSetID, LONG workingSet) {
 }
 
 LONG SaveTags(LONG workingSet, LONG tagSetID) {
+    Transaction tx;
     requireSavedSet(tagSetID);
     LONG n = 0;
     for (LONG v : TagValues(workingSet)) {
@@ -247,6 +255,7 @@ LONG SaveTags(LONG workingSet, LONG tagSetID) {
         ++n;
     }
     StampSavedTagSet(tagSetID);
+    tx.commit();
     return n;
 }
 

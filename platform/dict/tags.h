@@ -56,7 +56,9 @@ void ClearAllTags();
 
 // ---- saved sets ---------------------------------------------------------------------------------
 // The saved set of list `setNo` named `name` for `user`: its TagSetID, created when `create` and
-// it does not exist yet (0 when it does not exist and `create` is false).
+// it does not exist yet (0 when it does not exist and `create` is false). With `create` its row is
+// also held for the caller's Transaction: a writer of the same set in another process waits
+// until that transaction ends, so it never works from a state this one is changing.
 LONG SavedTagSet(LONG setNo, std::string_view name, std::string_view user, bool create);
 // Names of the saved sets of a list, with their TagSetIDs, ordered by name.
 struct SavedTagSetInfo {
@@ -79,7 +81,7 @@ LONG CNTTAG_(LONG tagSetID);
 BYTE GETTAG_(LONG tagSetID, LONG value);
 
 // Copies between the two kinds: the saved set's values added to a working set, and a working
-// set's values added to a saved set. Answer the number of values copied.
+// set's values added to a saved set (in one transaction). Answer the number of values copied.
 LONG LoadTags(LONG tagSetID, LONG workingSet);
 LONG SaveTags(LONG workingSet, LONG tagSetID);
 

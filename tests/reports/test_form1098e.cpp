@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "entry/outcome.h"
 #include "platform/querywizard/querywizard.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
@@ -473,54 +474,69 @@ TEST_F(Form1098E, AFailedAutomaticPdfIsNotCountedAsWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.pdf"));
 }
 
-// The server drops the report's connection while the report reads its forms: the run ends with
-// one message naming the database (never "No Records Found"), and no PDF is left.
+// The server drops the report's connection as the report opens its view of the forms, and
+// while it reads them: the run ends with one message naming the database (never "No Records
+// Found" nor the view's or the record's warning), the call fails, and no PDF is left.
 TEST_F(Form1098E, AConnectionLostInTheMiddleOfTheReportEndsItWithoutAFile) {
     if (!fixtures::onServer()) GTEST_SKIP() << "needs a server (KEL_TEST_PG)";
     buildTwoFilers();
-    dict::GLO::PassQueue.buffer = {};
-    dict::GLO::PassQueue.add();
-    ASSERT_TRUE(dict::GLO::PassQueue.get(1));
-    auto j = job(15, 31);
-    j.OutputMode = 2;
-    entry::setPdfFileName(j, "upload-31.pdf");
-    answer(R"([{"id":"warning.36","textRegex":"the connection to the server was lost","button":"OK"},
-                {"id":"warning.35","button":"OK"}])");
-    // After the first statement that reads the forms, the next one finds its connection gone.
-    int formReads = 0;
-    bool killed = false;
     const std::string text = fixtures::freshConnectText();
-    dict::setStatementTrace([&](std::string_view sql) {
-        std::string lower(sql);
-        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (killed || (formReads == 0 && lower.find("form1098e") == std::string::npos)) return;
-        if (formReads++ == 0) return;
-        killed = true;
-        PGconn* other = PQconnectdb(text.c_str());
-        PGresult* r = PQexec(other,
-                             "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
-        PQclear(r);
-        for (int i = 0; i < 100; ++i) {  // until the server has ended it
-            r = PQexec(other, "SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
-            bool gone = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 0;
+    struct Case {
+        const char* when;
+        int formStatements;  // statements on the forms' table that still reach the server
+    };
+    for (const Case& c : {Case{"opening the view", 0}, Case{"reading the forms", 1}}) {
+        SCOPED_TRACE(c.when);
+        dict::setConnectString(text);  // a new connection for each case
+        dict::GLO::PassQueue.free();
+        dict::GLO::PassQueue.buffer = {};
+        dict::GLO::PassQueue.add();
+        ASSERT_TRUE(dict::GLO::PassQueue.get(1));
+        auto j = job(15, 31);
+        j.OutputMode = 2;
+        entry::setPdfFileName(j, "upload-31.pdf");
+        answer(R"([{"id":"entry.failed","textRegex":"the connection to the server was lost","button":"OK"}])");
+        // The statement on the forms' table after the first formStatements ones finds its
+        // connection gone.
+        int formReads = 0;
+        bool killed = false;
+        dict::setStatementTrace([&](std::string_view sql) {
+            std::string lower(sql);
+            for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (killed || lower.find("form1098e") == std::string::npos) return;
+            if (formReads++ < c.formStatements) return;
+            killed = true;
+            PGconn* other = PQconnectdb(text.c_str());
+            PGresult* r = PQexec(other,
+                                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()");
             PQclear(r);
-            if (gone) break;
-            ::usleep(50000);
-        }
-        PQfinish(other);
-    });
-    run(j);
-    dict::setStatementTrace(nullptr);
-    ASSERT_TRUE(killed) << "the report read no forms";
-    EXPECT_NE(dict::GlobalResponse, dict::RequestCompleted);
-    EXPECT_EQ(dict::GLO::PassQueue.entries()[0].ID, 0) << "no PDF is counted";
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "pdf" / "upload-31.pdf"));
-    std::string shown;
-    for (const std::string& l : transcript_->lines()) shown += l + "\n";
-    EXPECT_NE(shown.find("the connection to the server was lost"), std::string::npos) << shown;
-    EXPECT_NE(shown.find(dict::parseConnectString(text)), std::string::npos) << "the message names the database";
-    EXPECT_EQ(shown.find("No Records Found"), std::string::npos) << shown;
+            for (int i = 0; i < 100; ++i) {  // until the server has ended it
+                r = PQexec(other, "SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+                bool gone = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 0;
+                PQclear(r);
+                if (gone) break;
+                ::usleep(50000);
+            }
+            PQfinish(other);
+        });
+        run(j);
+        dict::setStatementTrace(nullptr);
+        ASSERT_TRUE(killed) << "the report read no forms";
+        EXPECT_NE(dict::GlobalResponse, dict::RequestCompleted);
+        const entry::EntryOutcome outcome = entry::LastOutcome();
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_NE(outcome.message.find("database " + dict::parseConnectString(text) + ": the connection to the server was lost"),
+                  std::string::npos)
+            << outcome.message;
+        EXPECT_EQ(dict::GLO::PassQueue.entries()[0].ID, 0) << "no PDF is counted";
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "pdf" / "upload-31.pdf"));
+        EXPECT_EQ(prompts(), std::vector<std::string>{"entry.failed"});
+        std::string shown;
+        for (const std::string& l : transcript_->lines()) shown += l + "\n";
+        EXPECT_NE(shown.find(dict::parseConnectString(text)), std::string::npos) << "the message names the database";
+        EXPECT_EQ(shown.find("No Records Found"), std::string::npos) << shown;
+    }
     // The next connection is a new one.
     dict::setConnectString(text);
     EXPECT_GT(dict::file("Form1098E").records(), 0);

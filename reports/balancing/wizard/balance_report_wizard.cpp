@@ -438,15 +438,18 @@ void BalancingWizard::SaveFilerTags() {
     dict::GlobalRequest = 4;
     LONG saved = dict::ST::SELECTTAGSET("Filers", "S");
     if (dict::GlobalResponse == dict::RequestCancelled || saved == 0) return;
-    if (dict::CNTTAG_(saved) > 0 &&
-        askYes("balancing.filers.clearsaved", "Preparing to Save Tags", "Clear previously saved tags first?"))
-        dict::NEWTAG_(saved);
+    const bool clear = dict::CNTTAG_(saved) > 0 &&
+                       askYes("balancing.filers.clearsaved", "Preparing to Save Tags", "Clear previously saved tags first?");
+    // The set is written whole or not at all.
+    dict::Transaction tx;
+    if (clear) dict::NEWTAG_(saved);
     for (LONG v : dict::TagValues(75)) {
         ++TagLoopCount;
         dict::SETTAG_(saved, v, "");
     }
     // The saved set's count of tags and today's date.
     dict::StampSavedTagSet(saved);
+    tx.commit();
     filerList_->reset();
 }
 
