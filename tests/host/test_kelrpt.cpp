@@ -234,6 +234,49 @@ TEST(Kelrpt, SelfcheckPassesAndWritesItsPromptsToTheTranscript) {
     EXPECT_NE(all.find("\"kind\":\"progress.close\""), std::string::npos) << all;
 }
 
+// A server password in the command line is readable by every user of the machine: refused,
+// wherever it stands, before anything runs; a password file is checked before the command.
+TEST(Kelrpt, APasswordInTheCommandLineIsRefused) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"tags", "set", "1", "Filers", "1", "--db", "postgresql://kel:s3cr3t@localhost:1/returns"},
+        {"tags", "set", "1", "Filers", "1", "--db=host=/nowhere dbname=returns password=s3cr3t"},
+        {"db", "init", "postgres://kel:s3cr3t@localhost:1/returns"},
+        {"run", "job.json", "--db", "postgresql://kel@localhost:1/returns?password=s3cr3t"},
+    };
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args.back());
+        const auto r = runKelrpt(args);
+        expectOneErrorLine(r, 2, "give it in ~/.pgpass, in PGPASSWORD or with --db-password-file FILE");
+        EXPECT_EQ(r.err.find("s3cr3t"), std::string::npos) << r.err;
+    }
+    // Without a password the text is taken (and the server that is not there fails the command).
+    expectOneErrorLine(runKelrpt({"tags", "set", "1", "Filers", "1", "--db", "postgresql://kel@localhost:1/returns"}), 1,
+                       "postgresql://kel@localhost:1/returns");
+
+    const std::string open = scratch("open-password");
+    std::ofstream(open) << "s3cr3t\n";
+    std::filesystem::permissions(open, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    const std::string empty = scratch("empty-password");
+    std::ofstream(empty) << "\n";
+    std::filesystem::permissions(empty, std::filesystem::perms::owner_read);
+    const struct {
+        std::string file;
+        std::string mustSay;
+    } files[] = {
+        {scratch("no-such-password"), "no such file"},
+        {std::filesystem::path(open).parent_path().string(), "not a regular file"},
+        {open, "allow its owner only"},
+        {empty, "the first line is empty"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const auto r = runKelrpt({"--db-password-file", f.file, "selfcheck"});
+        expectOneErrorLine(r, 1, f.mustSay);
+        EXPECT_EQ(r.err.find("s3cr3t"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Kelrpt, SettingsAndAnswersFilesAreCheckedBeforeTheCommand) {
     std::string ini = scratch("settings.ini");
     std::ofstream(ini) << "[DISPLAY STRINGS 2.0]\nCaption=Quorvel 1099\n[Debug]\nLogFile=" << scratch("debug.log") << "\n";

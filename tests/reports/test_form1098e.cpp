@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "entry/outcome.h"
+#include "kelrpt.h"
 #include "platform/querywizard/querywizard.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
@@ -484,8 +485,10 @@ TEST_F(Form1098E, AConnectionLostInTheMiddleOfTheReportEndsItWithoutAFile) {
     struct Case {
         const char* when;
         int formStatements;  // statements on the forms' table that still reach the server
+        bool later;          // and then the next statement of any table too
     };
-    for (const Case& c : {Case{"opening the view", 0}, Case{"reading the forms", 1}}) {
+    for (const Case& c : {Case{"counting the forms", 0, false}, Case{"opening the view", 1, false},
+                          Case{"reading the forms (the first statement after the view's)", 2, true}}) {
         SCOPED_TRACE(c.when);
         dict::setConnectString(text);  // a new connection for each case
         dict::GLO::PassQueue.free();
@@ -496,15 +499,18 @@ TEST_F(Form1098E, AConnectionLostInTheMiddleOfTheReportEndsItWithoutAFile) {
         j.OutputMode = 2;
         entry::setPdfFileName(j, "upload-31.pdf");
         answer(R"([{"id":"entry.failed","textRegex":"the connection to the server was lost","button":"OK"}])");
-        // The statement on the forms' table after the first formStatements ones finds its
-        // connection gone.
+        // The statement on the forms' table after the first formStatements ones (or, later, the
+        // first statement after those) finds its connection gone.
         int formReads = 0;
         bool killed = false;
         dict::setStatementTrace([&](std::string_view sql) {
             std::string lower(sql);
             for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (killed || lower.find("form1098e") == std::string::npos) return;
-            if (formReads++ < c.formStatements) return;
+            if (killed) return;
+            if (!(c.later && formReads >= c.formStatements)) {
+                if (lower.find("form1098e") == std::string::npos) return;
+                if (formReads++ < c.formStatements) return;
+            }
             killed = true;
             PGconn* other = PQconnectdb(text.c_str());
             PGresult* r = PQexec(other,
@@ -520,7 +526,7 @@ TEST_F(Form1098E, AConnectionLostInTheMiddleOfTheReportEndsItWithoutAFile) {
             }
             PQfinish(other);
         });
-        run(j);
+        ::RunExtReport(&j, nullptr);  // the exported entry, which no exception leaves
         dict::setStatementTrace(nullptr);
         ASSERT_TRUE(killed) << "the report read no forms";
         EXPECT_NE(dict::GlobalResponse, dict::RequestCompleted);
