@@ -79,10 +79,12 @@ BYTE ControlTotalsRun::Prepare() {
             } catch (const rt::ExprError& e) {
                 why = e.what();
             }
+            // A refused query reads no form: listing every form of the mode instead would claim
+            // a selection that was never made.
             if (!why.empty()) {
                 entry::Trace(member_.procedureName + ": saved query refused: " + why);
                 entry::ShowWarning(36, member_.table);
-                QueryFilter.clear();
+                return ProcedureReturn();
             }
         }
     }

@@ -101,6 +101,23 @@ TEST_F(Modes, ASavedQueryTheViewCannotTakeReadsNoFormAndSaysWhy) {
     EXPECT_EQ(prompts(), (std::vector<std::string>{"warning.36", "report.nothing.print"}));
 }
 
+// A saved query the run refuses (an SQL clause, or one too long) reads no form either: the run
+// fails after warning 36 rather than listing every form of the filer unfiltered.
+TEST_F(Modes, ASavedQueryTheRunRefusesReadsNoForm) {
+    buildFilers();
+    for (const std::string& query : {std::string("SQL(1=1)"), "Form1098E:Box1Amt > 1" + std::string(4100, ' ') + "AND 1 = 1"}) {
+        SCOPED_TRACE(query.substr(0, 20));
+        dict::GLO::CurrentQuery = query;
+        answer(R"([{"id":"warning.36","button":"OK"}, {"id":"report.nothing.print","button":"OK","times":1}])");
+        rt::clearNotedFailure();
+        auto all = run(job(5));
+        EXPECT_TRUE(tins(all).empty());
+        EXPECT_TRUE(rt::notedFailure().has_value());
+        ASSERT_FALSE(prompts().empty());
+        EXPECT_EQ(prompts()[0], "warning.36");
+    }
+}
+
 TEST_F(Modes, WizardLeftWithoutQueryOrSkippedReadsTheFilersFormsUnderTheDefaultText) {
     buildFilers();
     for (const char* script : {R"([{"id":"qw.preaction","value":"Go on without the query wizard"}])",
