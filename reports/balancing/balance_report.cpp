@@ -432,7 +432,7 @@ private:
         EinFilerName.clear();
         const std::string clause = filerList_.empty() ? "" : " And FilerID in (" + filerList_ + ") ";
         dict::File& dummy = dict::file("DummyTable");
-        if (dummy.sql("Select Top 1 FilerID From Quorvel.Filers Where Tin = ?" + clause, {ein}) != dict::kNoError)
+        if (dummy.sql("Select Top 1 FilerID From Quorvel.Filers Where IsNull(Tin,'') = ?" + clause, {ein}) != dict::kNoError)
             throw BalancingSqlError(dict::lastError().driverMessage);
         const int rc = dummy.next();
         if (rc == dict::kNoError) {
@@ -455,7 +455,7 @@ private:
             ListOfPCodes = "All PCodes for above EIN";
             return;
         }
-        if (dummy.sql("Select FilerID,PCode From Quorvel.Filers Where Tin = ?" + clause, {ein}) != dict::kNoError)
+        if (dummy.sql("Select FilerID,PCode From Quorvel.Filers Where IsNull(Tin,'') = ?" + clause, {ein}) != dict::kNoError)
             throw BalancingSqlError(dict::lastError().driverMessage);
         for (;;) {
             const int r = dummy.next();

@@ -17,6 +17,7 @@ struct Fragments {
     int logFormType = 0;
 
     std::string isNull(std::string_view column) const { return "IsNull(" + W + "." + std::string(column) + ",0)"; }
+    std::string isNullText(std::string_view column) const { return "IsNull(" + W + "." + std::string(column) + ",'')"; }
     std::string original() const { return isNull("CorrectionParentID") + " = 0"; }
     std::string correction() const { return isNull("CorrectionParentID") + " > 0"; }
     std::string notVoid() const { return isNull("Void") + " = 0"; }
@@ -166,10 +167,12 @@ std::string source(const std::string& W) {
 std::string selectList(const QueryMember& m, const Fragments& f, int code) {
     const std::string& W = f.W;
     const std::string codeText = std::to_string(code);
+    // A NULL and an empty TIN, department or state are one group: the report reads both as "".
+    const std::string tin = "IsNull(Quorvel.Filers.Tin,'')";
     if (m.scope == Scope::State)
-        return W + ".FilerID," + W + ".FilerDept as Level3,Quorvel.Filers.Tin as Level1," + W + "." + m.stateColumn +
-               " as Level2," + f.isNull(m.amounts[0]) + " as C1," + codeText + " as Level4";
-    std::string s = W + ".FilerID," + W + ".FilerDept as Level2,Quorvel.Filers.Tin as Level1,";
+        return W + ".FilerID," + f.isNullText("FilerDept") + " as Level3," + tin + " as Level1," +
+               f.isNullText(m.stateColumn) + " as Level2," + f.isNull(m.amounts[0]) + " as C1," + codeText + " as Level4";
+    std::string s = W + ".FilerID," + f.isNullText("FilerDept") + " as Level2," + tin + " as Level1,";
     if (m.amounts.size() == 1) return s + f.isNull(m.amounts[0]) + " as C1," + codeText + " as Level3";
     // The eight W-2 amounts: C2 and the code first, then C1 and the rest (the union pairs the
     // columns by position, so every part keeps this order).

@@ -152,4 +152,29 @@ void build1042SFixture(const std::string& path) {
     b.commit();
 }
 
+void buildBlankLevelsFixture(const std::string& path) {
+    DataBuilder b;
+    start(path, b, 6);
+    const I C = Cutoff();
+    auto f1 = b.addFiler("Acme Payroll", "123456789", {{"PCode", std::string("P1")}});
+    auto f2 = b.addFiler("Null Tin Co", "999999999", {{"PCode", std::string("P2")}});
+    auto f3 = b.addFiler("Empty Tin Co", "888888888", {{"PCode", std::string("P3")}});
+    auto filed = [&](const char* amount, Fields more) {
+        return with({{"TaxYear", I{kTaxYear}}, {"DateCreated", C - 30}, {"DateFiled", C - 1}, {"MagGenAsCFS", I{1}},
+                     {"Box7Amt", std::string(amount)}},
+                    more);
+    };
+    const I nullLevels = b.addForm("Form1042S", f1, filed("100.00", {{"Box22Amt", std::string("10.00")}}));
+    const I emptyLevels = b.addForm("Form1042S", f1, filed("50.00", {{"Box22Amt", std::string("5.00")}}));
+    b.addForm("Form1042S", f2, filed("7.00", {{"FilerDept", std::string("X")}}));
+    b.addForm("Form1042S", f3, filed("3.00", {{"FilerDept", std::string("X")}}));
+    b.commit();
+    dict::Database& db = dict::Database::current();
+    db.exec(db.rewrite("UPDATE Quorvel.Form1042S SET FilerDept = NULL, Box24Str = NULL WHERE TaxRecID = " +
+                       std::to_string(nullLevels)));
+    db.exec(db.rewrite("UPDATE Quorvel.Form1042S SET FilerDept = '', Box24Str = '' WHERE TaxRecID = " + std::to_string(emptyLevels)));
+    db.exec(db.rewrite("UPDATE Quorvel.Filers SET TIN = NULL WHERE FilerID = " + std::to_string(f2)));
+    db.exec(db.rewrite("UPDATE Quorvel.Filers SET TIN = '' WHERE FilerID = " + std::to_string(f3)));
+}
+
 }  // namespace kel::reports::balancing::test

@@ -51,4 +51,11 @@ void build945Fixture(const std::string& path);
 // 25.00 not filed entered on the cutoff; state NY 30.00 (Box22) on the first.
 void build1042SFixture(const std::string& path);
 
+// ProgID 6, every 1042-S form filed the day before the cutoff with MagGenAsCFS: filer 1 "Acme
+// Payroll" (EIN 12-3456789) has one form of 100.00 (state 10.00) whose department and state are
+// NULL and one of 50.00 (state 5.00) whose department and state are empty; filer 2 "Null Tin Co"
+// (TIN NULL) has 7.00 and filer 3 "Empty Tin Co" (TIN empty) 3.00, both in department "X" with
+// no state amount.
+void buildBlankLevelsFixture(const std::string& path);
+
 }  // namespace kel::reports::balancing::test

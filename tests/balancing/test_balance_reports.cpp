@@ -323,6 +323,35 @@ TEST_F(BalanceReports, Forms1042SShowOnlyTheirColumn) {
         if (x[i].size() == 9) EXPECT_TRUE(x[i][4].empty() && x[i][5].empty() && x[i][6].empty()) << i;
 }
 
+// A NULL and an empty TIN, department or state are one level: each level line carries the whole
+// of its group, as the group's totals do (1042-S amounts stand in slot 4).
+TEST_F(BalanceReports, NullAndEmptyLevelsAreOneLevel) {
+    struct Case {
+        bool federal;
+        std::vector<std::string> levels;  // ?BOXTOTAL1_4 of each level line, in order
+        std::vector<std::string> groups;  // ?BOXTOTALT_4 of each EIN (state) totals line
+    };
+    const Case cases[] = {
+        {true, {"10.00", "150.00"}, {"10.00", "150.00"}},  // TIN NULL and empty; EIN 12-3456789
+        {false, {"15.00"}, {"15.00"}},
+    };
+    std::size_t seen = 0;  // the band log grows with every run
+    for (const Case& c : cases) {
+        database(balancing::test::buildBlankLevelsFixture, c.federal ? "bal-blank-fed" : "bal-blank-state");
+        answerPrint();
+        BalRptJobParms p = parms(c.federal, 0, 0);
+        BalanceReport945(p);
+        auto all = bands();
+        all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(seen));
+        seen += all.size();
+        std::vector<std::string> levels, groups;
+        for (const auto& b : only(all, "?REPORTTOTALS:4")) levels.push_back(b.text.at("?BOXTOTAL1_4"));
+        for (const auto& b : only(all, "?REPORTTOTALS:2")) groups.push_back(b.text.at("?BOXTOTALT_4"));
+        EXPECT_EQ(levels, c.levels) << (c.federal ? "federal" : "state");
+        EXPECT_EQ(groups, c.groups) << (c.federal ? "federal" : "state");
+    }
+}
+
 TEST_F(BalanceReports, NoRowsPrintTheNoRecordsPageUnderTheFederalTitle) {
     database(balancing::test::buildW2Fixture, "bal-e2e-none");
     dict::GLO::DisplayTaxYear = 2001;

@@ -73,7 +73,7 @@ TEST(BalancingSql, StatementsAreMadeOfTheirFragments) {
     const std::vector<Case> cases = {
         {ReportKind::R941, "Query941FederalOriginals", 0, fed941,
          {"0 as Level3", "0 as Level3", "8 as Level3", "8 as Level3"},
-         {"Quorvel.FormW2.FilerID,Quorvel.FormW2.FilerDept as Level2,Quorvel.Filers.Tin as Level1,"
+         {"Quorvel.FormW2.FilerID,IsNull(Quorvel.FormW2.FilerDept,'') as Level2,IsNull(Quorvel.Filers.Tin,'') as Level1,"
           "IsNull(Quorvel.FormW2.Box2Amt,0) as C2,0 as Level3,IsNull(Quorvel.FormW2.Box1Amt,0) as C1,"
           "IsNull(Quorvel.FormW2.Box3Amt,0) as C3,IsNull(Quorvel.FormW2.Box4Amt,0) as C4,"
           "IsNull(Quorvel.FormW2.Box5Amt,0) as C5,IsNull(Quorvel.FormW2.Box6Amt,0) as C6,"
@@ -103,8 +103,8 @@ TEST(BalancingSql, StatementsAreMadeOfTheirFragments) {
          {"48 as Level3", "40 as Level3", "32 as Level3", "24 as Level3"}, {"IsNull(WebStatus,0) = 0"},
          {"not in ("}},
         {ReportKind::R941, "Query941StateOriginals", 0, state, {"1 as Level4", "1 as Level4", "9 as Level4", "9 as Level4"},
-         {"Quorvel.FormW2.FilerID,Quorvel.FormW2.FilerDept as Level3,Quorvel.Filers.Tin as Level1,"
-          "Quorvel.FormW2.Box15Str1_1 as Level2,IsNull(Quorvel.FormW2.Box17Amt1,0) as C1,1 as Level4",
+         {"Quorvel.FormW2.FilerID,IsNull(Quorvel.FormW2.FilerDept,'') as Level3,IsNull(Quorvel.Filers.Tin,'') as Level1,"
+          "IsNull(Quorvel.FormW2.Box15Str1_1,'') as Level2,IsNull(Quorvel.FormW2.Box17Amt1,0) as C1,1 as Level4",
           "IsNull(Quorvel.FormW2.Box17Amt1,0) <> 0", "IsNull(MagGenAsCFS,0) = 0",
           list20 + "Quorvel.MagLogST.FormType = 20 and  Quorvel.MagLogST.AcctgPeriod = 0",
           list20 + "SessionDate < 80000 and Quorvel.MagLogST.FormType = 20",
@@ -122,7 +122,7 @@ TEST(BalancingSql, StatementsAreMadeOfTheirFragments) {
         {ReportKind::R941, "Query941StateCorrections", 1, state, {"49 as Level4", "41 as Level4", "33 as Level4", "25 as Level4"},
          {}, {"CorrImpactState"}},
         {ReportKind::R945, "Query1099RFederalOriginals", 0, fed945, {"2 as Level3", "2 as Level3", "6 as Level3", "6 as Level3"},
-         {"Quorvel.Form1099R.FilerID,Quorvel.Form1099R.FilerDept as Level2,Quorvel.Filers.Tin as Level1,"
+         {"Quorvel.Form1099R.FilerID,IsNull(Quorvel.Form1099R.FilerDept,'') as Level2,IsNull(Quorvel.Filers.Tin,'') as Level1,"
           "IsNull(Quorvel.Form1099R.Box4Amt,0) as C1,2 as Level3",
           "IsNull(Quorvel.Form1099R.Box4Amt,0) <> 0", " Union All  SELECT "},
          {}},
@@ -134,7 +134,7 @@ TEST(BalancingSql, StatementsAreMadeOfTheirFragments) {
         {ReportKind::R945, "Query1099IntFederalCorrections", 1, fed945,
          {"39 as Level3", "35 as Level3", "30 as Level3", "26 as Level3"}, {}, {}},
         {ReportKind::R945, "Query1099MiscStateOriginals", 0, state, {"3 as Level4", "3 as Level4", "7 as Level4", "7 as Level4"},
-         {"Quorvel.Form1099Misc.Box17Str1 as Level2,IsNull(Quorvel.Form1099Misc.Box16Amt,0) as C1",
+         {"IsNull(Quorvel.Form1099Misc.Box17Str1,'') as Level2,IsNull(Quorvel.Form1099Misc.Box16Amt,0) as C1",
           "IsNull(Quorvel.Form1099Misc.Box16Amt,0) <> 0", "Quorvel.MagLogST.FormType = 10 and"},
          {}},
         {ReportKind::R945, "QueryW2GStateCorrections", 0, state, {"33 as Level4", "33 as Level4", "29 as Level4", "29 as Level4"},
@@ -143,7 +143,7 @@ TEST(BalancingSql, StatementsAreMadeOfTheirFragments) {
           "IsNull(Quorvel.FormW2G.TypeOfCorrection,0) > 0", "Quorvel.MagLogST.FormType = 19 and"},
          {"> 3"}},
         {ReportKind::R945, "Query1042SStateOriginals", 0, state, {"4 as Level4", "4 as Level4", "8 as Level4", "8 as Level4"},
-         {"Quorvel.Form1042S.Box24Str as Level2,IsNull(Quorvel.Form1042S.Box22Amt,0) as C1", "FormType = 22 and"}, {}},
+         {"IsNull(Quorvel.Form1042S.Box24Str,'') as Level2,IsNull(Quorvel.Form1042S.Box22Amt,0) as C1", "FormType = 22 and"}, {}},
         {ReportKind::R945, "Query1042SFederalCorrections", 1, fed945,
          {"42 as Level3", "38 as Level3", "33 as Level3", "29 as Level3"}, {"IsNull(Quorvel.Form1042S.Box7Amt,0) as C1"}, {}},
     };
