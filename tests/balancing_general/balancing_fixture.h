@@ -15,8 +15,11 @@
 //     6 2 1 1 CA 102 0 0 0      999.00 0     0      on hold: never counted
 //     7 2 1 1 TX   0 1 0 0       77.00 0     0      void: never counted
 //     8 3 1 1 NY   6 0 0 0       40.00 0     0      original, accepted
-//   SysFormFields of form type 10: Box1Amt "Rents", Box2Amt "Royalties", Box3Amt "Other Income"
-//   (amount fields, in this record order) and Box4Amt (not an amount field); one of form type 8.
+//   SysFormFields of form type 10, in this record order (FormAmtField, FieldStatus, AmountStatus):
+//     Box1Amt "Rents" (1 A A), Box2Amt "Royalties" (0 A A), Box3Amt "Other Income" (1 A A),
+//     Box4Amt "Federal Tax" (0 A I), Box5Amt "Fishing Boat" (1 I A); one of form type 8 (1 A A).
+//   The amount fields are those with both flags "A": Box1Amt, Box2Amt, Box3Amt (FormAmtField
+//   says Box1Amt, Box3Amt, Box5Amt).
 #include <string>
 
 #include "platform/dict/builder.h"
@@ -56,14 +59,17 @@ inline void buildBalancingFixture(const std::string& path) {
         I form;
         const char *name, *desc;
         I amount;
-    } fields[] = {{10, "Box1Amt", "Rents", 1},
-                  {10, "Box2Amt", "Royalties", 1},
-                  {10, "Box3Amt", "Other Income", 1},
-                  {10, "Box4Amt", "Federal Tax", 0},
-                  {8, "Box1Amt", "Interest", 1}};
+        const char *fieldStatus, *amountStatus;
+    } fields[] = {{10, "Box1Amt", "Rents", 1, "A", "A"},
+                  {10, "Box2Amt", "Royalties", 0, "A", "A"},
+                  {10, "Box3Amt", "Other Income", 1, "A", "A"},
+                  {10, "Box4Amt", "Federal Tax", 0, "A", "I"},
+                  {10, "Box5Amt", "Fishing Boat", 1, "I", "A"},
+                  {8, "Box1Amt", "Interest", 1, "A", "A"}};
     for (const FieldRow& f : fields)
         b.add("SysFormFields", {{"FormID", f.form}, {"FieldName", S(f.name)}, {"ShortDesc", S(f.name)},
-                                {"Description", S(f.desc)}, {"FormAmtField", f.amount}});
+                                {"Description", S(f.desc)}, {"FormAmtField", f.amount},
+                                {"FieldStatus", S(f.fieldStatus)}, {"AmountStatus", S(f.amountStatus)}});
     b.commit();
     kel::dict::ClearAllTags();
 }

@@ -23,11 +23,11 @@ bal::BalanceQueryInput oneFilerLevel(kel::rt::BYTE isCorrections, std::vector<ba
 TEST(BalanceStatement, WorkedStatementByteForByte) {
     const std::string expected =
         "SELECT Level1,Tin ,Sum(C1) as C1,Sum(C2) as C2, Sum(TCount) as TCount,Status  FROM  (SELECT X.FilerID as "
-        "Level1,Quorvel.Filers.Tin ,X.CorrectionParentID,X.Void,X.DateCorrected,Sum(Box1Amt) as C1,Sum(Box2Amt) as C2, "
+        "Level1,IsNull(Quorvel.Filers.Tin,'') as Tin ,X.CorrectionParentID,X.Void,X.DateCorrected,Sum(Box1Amt) as C1,Sum(Box2Amt) as C2, "
         "Count(*) as TCount,CASE WHEN X.FormStatus < 100 THEN 1 ELSE 2 END AS Status  From X Inner Join Quorvel.Filers "
         "on Quorvel.Filers.FilerID =  X.FilerID GROUP  BY X.FilerID,Quorvel.Filers.Tin ,X.CorrectionParentID,X.Void "
         ",X. FormStatus ,X.DateCorrected Having IsNull(X.CorrectionParentID,0) = 0 And IsNull(X.Void,0) = 0  And "
-        "IsNull(X.DateCorrected,0) = 0 ) AS T1 GROUP BY Level1,Tin ,STATUS HAVING STATUS = 1  ORDER BY Tin  Asc ";
+        "IsNull(X.DateCorrected,0) = 0 ) AS T1 GROUP BY Level1,Tin ,STATUS HAVING STATUS = 1  ORDER BY Tin  Asc ,Level1 Asc ";
     EXPECT_EQ(bal::BuildBalanceStatement(oneFilerLevel(0)), expected);
 }
 
@@ -43,7 +43,7 @@ TEST(BalanceStatement, CorrectionsChoicesAndFiledOnly) {
     std::string both = bal::BuildBalanceStatement(oneFilerLevel(2));
     const std::string unionArm =
         corrHaving +
-        " Union All SELECT X.FilerID as Level1,Quorvel.Filers.Tin ,X.CorrectionParentID,X.Void,X.DateCorrected,"
+        " Union All SELECT X.FilerID as Level1,IsNull(Quorvel.Filers.Tin,'') as Tin ,X.CorrectionParentID,X.Void,X.DateCorrected,"
         "Sum(Box1Amt) as C1,Sum(Box2Amt) as C2, Count(*) as TCount,CASE WHEN X.FormStatus < 100 THEN 1 ELSE 2 END AS "
         "Status  From X Inner Join Quorvel.Filers on Quorvel.Filers.FilerID =  X.FilerID GROUP  BY "
         "X.FilerID,Quorvel.Filers.Tin ,X.CorrectionParentID,X.Void ,X. FormStatus ,X.DateCorrected Having "
@@ -54,12 +54,12 @@ TEST(BalanceStatement, CorrectionsChoicesAndFiledOnly) {
     filed.filedOriginals = 1;
     EXPECT_EQ(bal::BuildBalanceStatement(filed),
               "SELECT Level1,Tin ,Sum(C1) as C1, Sum(TCount) as TCount,Status  FROM  (SELECT X.FilerID as "
-              "Level1,Quorvel.Filers.Tin ,X.CorrectionParentID,X.Void,Sum(Box1Amt) as C1, Count(*) as TCount,CASE WHEN "
+              "Level1,IsNull(Quorvel.Filers.Tin,'') as Tin ,X.CorrectionParentID,X.Void,Sum(Box1Amt) as C1, Count(*) as TCount,CASE WHEN "
               "X.FormStatus < 100 THEN 1 ELSE 2 END AS Status  From X Inner Join Quorvel.Filers on "
               "Quorvel.Filers.FilerID =  X.FilerID Where X.FormStatus In (3,4,6,7,8)  GROUP  BY "
               "X.FilerID,Quorvel.Filers.Tin ,X.CorrectionParentID,X.Void ,X. FormStatus  Having "
               "IsNull(X.CorrectionParentID,0) = 0 And IsNull(X.Void,0) = 0 ) AS T1 GROUP BY Level1,Tin ,STATUS "
-              "HAVING STATUS = 1  ORDER BY Tin  Asc ");
+              "HAVING STATUS = 1  ORDER BY Tin  Asc ,Level1 Asc ");
     bal::BalanceQueryInput allOriginals = oneFilerLevel(3);
     EXPECT_EQ(bal::BuildBalanceStatement(allOriginals).find("Where"), std::string::npos);
 }
@@ -93,13 +93,13 @@ TEST(BalanceStatement, TwoAndFourLevels) {
     bal::BalanceQueryInput two = oneFilerLevel(0, {{"Box1Amt", "Box 1", 1}});
     two.levels = {{"TaxState", "Tax State", "Desc"}, {"FilerID", "Filer", "Asc"}};
     EXPECT_EQ(bal::BuildBalanceStatement(two),
-              "SELECT Level1,Level2,Tin ,Sum(C1) as C1, Sum(TCount) as TCount,Status  FROM  (SELECT X.TaxState as "
-              "Level1,X.FilerID as Level2,Quorvel.Filers.Tin ,X.CorrectionParentID,X.Void,X.DateCorrected,Sum(Box1Amt) "
+              "SELECT Level1,Level2,Tin ,Sum(C1) as C1, Sum(TCount) as TCount,Status  FROM  (SELECT IsNull(X.TaxState,'') as "
+              "Level1,X.FilerID as Level2,IsNull(Quorvel.Filers.Tin,'') as Tin ,X.CorrectionParentID,X.Void,X.DateCorrected,Sum(Box1Amt) "
               "as C1, Count(*) as TCount,CASE WHEN X.FormStatus < 100 THEN 1 ELSE 2 END AS Status  From X Inner Join "
               "Quorvel.Filers on Quorvel.Filers.FilerID =  X.FilerID GROUP  BY X.TaxState,X.FilerID,Quorvel.Filers.Tin "
               ",X.CorrectionParentID,X.Void ,X. FormStatus ,X.DateCorrected Having IsNull(X.CorrectionParentID,0) = 0 "
               "And IsNull(X.Void,0) = 0  And IsNull(X.DateCorrected,0) = 0 ) AS T1 GROUP BY Level1,Level2,Tin ,STATUS "
-              "HAVING STATUS = 1  ORDER BY Level1 Desc,Tin  Asc ");
+              "HAVING STATUS = 1  ORDER BY Level1 Desc,Tin  Asc ,Level2 Asc ");
 
     bal::BalanceQueryInput four = oneFilerLevel(0, {{"Box1Amt", "Box 1", 1}});
     four.levels = {{"FilerDept", "Filer Dept.", "Asc"},
@@ -108,7 +108,7 @@ TEST(BalanceStatement, TwoAndFourLevels) {
                    {"TaxState", "Tax State", "Asc"}};
     EXPECT_EQ(bal::BuildBalanceStatement(four),
               "SELECT Level1,Level2,Level3,Level4,Sum(C1) as C1, Sum(TCount) as TCount,Status  FROM  (SELECT "
-              "X.FilerDept as Level1,X.FormSource as Level2,X.FormCategory as Level3,X.TaxState as "
+              "IsNull(X.FilerDept,'') as Level1,IsNull(X.FormSource,'') as Level2,IsNull(X.FormCategory,'') as Level3,IsNull(X.TaxState,'') as "
               "Level4,X.CorrectionParentID,X.Void,X.DateCorrected,Sum(Box1Amt) as C1, Count(*) as TCount,CASE WHEN "
               "X.FormStatus < 100 THEN 1 ELSE 2 END AS Status  From X GROUP  BY "
               "X.FilerDept,X.FormSource,X.FormCategory,X.TaxState,X.CorrectionParentID,X.Void ,X. FormStatus "

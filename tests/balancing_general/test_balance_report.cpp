@@ -170,6 +170,56 @@ TEST_F(BalanceReportEndToEnd, TotalsByFilerAndStateThroughTheDispatcher) {
     EXPECT_EQ(grand.count, 4);
 }
 
+// Levels Filer then Filer Dept.: a NULL and an empty department are one group, and two filers
+// sharing a TIN each print as one group, ordered by FilerID. Acme Lending's first two forms get
+// the departments NULL and "" and a third form of department "2"; a fifth filer, Acme Second,
+// shares its TIN with forms of department "" and "1".
+TEST_F(BalanceReportEndToEnd, BlankDepartmentsAndFilersSharingATinAreOneGroupEach) {
+    std::int64_t second = 0, blank = 0;
+    {
+        dict::DataBuilder b;
+        b.begin();
+        auto form = [&](std::int64_t filer, const char* dept, const char* box1) {
+            return b.addForm("Form1099Misc", filer,
+                             {{"FilerDept", std::string(dept)}, {"FormSource", std::int64_t{1}}, {"FormCategory", std::int64_t{0}},
+                              {"Box17Str1", std::string("CA")}, {"FormStatus", std::int64_t{3}}, {"Void", std::int64_t{0}},
+                              {"CorrectionParentID", std::int64_t{0}}, {"DateCorrected", std::int64_t{0}},
+                              {"Box1Amt", std::string(box1)}, {"Box2Amt", std::string("0")}, {"Box3Amt", std::string("0")},
+                              {"RcpLName", std::string("Recipient")}});
+        };
+        form(1, "2", "10.00");
+        second = b.addFiler("Acme Second", "123456789", {{"PCode", std::string("ACME2")}});
+        blank = form(second, "9", "20.00");
+        form(second, "1", "30.00");
+        b.commit();
+    }
+    dict::Database& db = dict::Database::current();
+    db.exec(db.rewrite("UPDATE Quorvel.Form1099Misc SET FilerDept = NULL WHERE TaxRecID = 1"));
+    db.exec(db.rewrite("UPDATE Quorvel.Form1099Misc SET FilerDept = '' WHERE TaxRecID IN (2, " + std::to_string(blank) + ")"));
+    answer(R"js({"id":"balancing.wizard.intro","button":"Next"},{"id":"balancing.wizard.selectform","button":"Next"},
+      {"id":"balancing.wizard.options","fields":{"GROUPBYDESC_1":"Filer","GROUPBYDESC_2":"Filer Dept."},"button":"Next"},
+      {"id":"balancing.wizard.corrections","fields":{"ISCORRECTIONS":"Originals (Not Corrected)"},"button":"Next"},
+      {"id":"balancing.wizard.confirm","button":"Finish"})js");
+    kel::entry::Dispatcher("TOTALS", "", "");
+
+    auto clip = [](std::string t) {
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    std::vector<std::string> shown;
+    for (const json& b : bandsOf(log_)) {
+        if (b["band"] == "?GROUPHEADER1") shown.push_back(clip(control(b, "?HEADER_1")));
+        else if (b["band"] == "?GROUPHEADER2") shown.push_back("  " + clip(control(b, "?HEADER_2")));
+        else if (b["band"] == "?DETAILLINE") shown.push_back("    " + control(b, "?BOXTOTAL4_1") + " #" + control(b, "?BOXTOTAL4_21"));
+    }
+    const std::vector<std::string> expected = {
+        "Filer: 12-3456789   MAIN Acme Lending", "  Filer Dept.:", "    300.00 #2", "  Filer Dept.: 2", "    10.00 #1",
+        "Filer: 12-3456789 Acme Second",        "  Filer Dept.:", "    20.00 #1",  "  Filer Dept.: 1", "    30.00 #1",
+        "Filer: 98-7654321 Birch Supply",       "  Filer Dept.: 1", "    50.00 #1",
+        "Filer: Applied For Applied Corp",      "  Filer Dept.: 1", "    40.00 #1"};
+    EXPECT_EQ(shown, expected);
+}
+
 // A form type without amount fields: the refused statement is shown with the database's error
 // and nothing is previewed (never "Nothing to Preview.").
 TEST_F(BalanceReportEndToEnd, ARefusedStatementIsShownNotTakenForNoRecords) {

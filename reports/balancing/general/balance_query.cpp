@@ -49,7 +49,8 @@ std::vector<FieldQueueEntry> LoadFieldQueue(BYTE formType) {
     dict::Record& r = f.record();
     int rc = f.setStart("BY_FORMFIELDYEARFROM");
     while (rc == dict::kNoError && (rc = f.next()) == dict::kNoError) {
-        if (r.getLong("FormID") != formType || r.getLong("FormAmtField") != 1) continue;
+        // An amount field the form uses now: both flags "A" (FormAmtField is not consulted).
+        if (r.getLong("FormID") != formType || r.getText("FieldStatus") != "A" || r.getText("AmountStatus") != "A") continue;
         std::string column = r.getText("FieldName");
         if ((formType == 3 && column == "Box5Amt") || (formType == 22 && column == "Box5Num")) continue;
         FieldQueueEntry e;
@@ -87,30 +88,35 @@ std::string BuildBalanceStatement(const BalanceQueryInput& in) {
     std::string havingOriginals = "Having IsNull(" + T + ".CorrectionParentID,0) = 0 And IsNull(" + T +
                                   ".Void,0) = 0   And IsNull(" + T + ".DateCorrected,0) = 0 ";
 
-    std::string levelColumns, groupColumns, outerLevels, orderList, filerJoin, filerTinColumn, tinColumn;
+    // A text level reads NULL as "": a NULL and an empty value are one group, as they print alike.
+    // A filer level orders by the filer's TIN (NULL read as "" too), then by FilerID, so that
+    // filers sharing a TIN each print as one group.
+    std::string levelColumns, groupColumns, outerLevels, orderList, filerJoin, filerTinGroup, filerTinColumn, tinColumn;
     for (std::size_t i = 0; i < in.levels.size(); ++i) {
         const std::string& c = in.levels[i].COLUMNNAME;
         const std::string d = direction(in.levels[i].SORTORDER);
         const std::string n = std::to_string(i + 1);
         const std::string sep = i == 0 ? "" : ",";
-        levelColumns += sep + T + "." + c + " as Level" + n;
         groupColumns += sep + T + "." + c;
         outerLevels += sep + "Level" + n;
         if (c == "FilerID") {
+            levelColumns += sep + T + "." + c + " as Level" + n;
             filerJoin = " Inner Join Quorvel.Filers on Quorvel.Filers.FilerID =  " + T + "." + c;
-            filerTinColumn = ",Quorvel.Filers.Tin ";
+            filerTinGroup = ",Quorvel.Filers.Tin ";
+            filerTinColumn = ",IsNull(Quorvel.Filers.Tin,'') as Tin ";
             tinColumn = ",Tin ";
-            orderList += sep + "Tin  " + d;
+            orderList += sep + "Tin  " + d + ",Level" + n + " " + d;
         } else {
+            levelColumns += sep + "IsNull(" + T + "." + c + ",'') as Level" + n;
             orderList += sep + "Level" + n + " " + d;
         }
     }
     if (in.isCorrections < 3) {
-        groupColumns += filerTinColumn + "," + T + ".CorrectionParentID," + T + ".Void ," + T + ". FormStatus ," + T +
+        groupColumns += filerTinGroup + "," + T + ".CorrectionParentID," + T + ".Void ," + T + ". FormStatus ," + T +
                         ".DateCorrected";
         levelColumns += filerTinColumn + "," + T + ".CorrectionParentID," + T + ".Void," + T + ".DateCorrected";
     } else {
-        groupColumns += filerTinColumn + "," + T + ".CorrectionParentID," + T + ".Void ," + T + ". FormStatus ";
+        groupColumns += filerTinGroup + "," + T + ".CorrectionParentID," + T + ".Void ," + T + ". FormStatus ";
         levelColumns += filerTinColumn + "," + T + ".CorrectionParentID," + T + ".Void";
     }
     outerLevels += tinColumn;
