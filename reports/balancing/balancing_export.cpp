@@ -68,7 +68,9 @@ std::string BalancingExport::Create(bool federalPass, rt::LONG today, rt::LONG n
     bool& created = federalPass ? federalCreated_ : stateCreated_;
     if (created) return {};
     created = true;
-    const std::string name = ExportFileName(parms_.GENFILEPATH.str(), progId_, federalPass, parms_.CUTOFFDATE, today, now);
+    // The 941 report's files are named "941" whatever program kind the database has.
+    const int nameKind = report_ == ReportKind::R941 ? 5 : progId_;
+    const std::string name = ExportFileName(parms_.GENFILEPATH.str(), nameKind, federalPass, parms_.CUTOFFDATE, today, now);
     const std::size_t slash = name.rfind('/');
     const std::size_t leaf = name.size() - (slash == std::string::npos ? 0 : slash + 1);
     if (leaf > NAME_MAX || name.size() >= PATH_MAX)

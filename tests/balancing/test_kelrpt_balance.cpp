@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/dict/dict.h"
 #include "tests/balancing/balancing_fixture.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/host/run_kelrpt.h"
@@ -62,6 +63,7 @@ TEST_F(KelrptBalance, UsageAndRefusedRecords) {
     EXPECT_NE(r.out.find("BalanceReport941: failed"), std::string::npos) << r.out;
 }
 
+// The 941 report names its export file "941" under every program kind of the system record.
 TEST_F(KelrptBalance, HeadlessRunPrintsAndWritesTheExportFile) {
     const std::string p = parms(R"({"CUTOFFDATE": )" + std::to_string(balancing::test::Cutoff()) +
                                 R"(, "PROCFEDERAL": 1, "GENEXPORTFILE": 1, "GENFILEPATH": ")" + (dir_ / "export").string() +
@@ -71,23 +73,30 @@ TEST_F(KelrptBalance, HeadlessRunPrintsAndWritesTheExportFile) {
     // The fixture's forms are of tax year 2019: the settings say so.
     const std::string ini = (dir_ / "kelrpt.ini").string();
     std::ofstream(ini) << "[Preferences]\nDisplayTaxYear=2019\n";
-    // The host's printer spools into the user's folder under TMPDIR: the test's own folder.
-    const char* oldTmp = std::getenv("TMPDIR");
-    const std::string savedTmp = oldTmp ? oldTmp : "";
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-    auto r = test::runKelrpt({"--ini", ini, "--answers", answers, "balance", "941", p, "--db", fixtures::connectTextOf(db_), "--bandlog",
-                              (dir_ / "bands.jsonl").string()});
-    if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
-    else ::unsetenv("TMPDIR");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("BalanceReport941: completed"), std::string::npos) << r.out;
-    int files = 0;
-    for (auto& e : fs::directory_iterator(dir_ / "export")) {
-        ++files;
-        EXPECT_EQ(e.path().filename().string().rfind("941 Federal Balancing Report CD 01-31-2020 ", 0), 0u) << e.path();
+    for (int progId : {5, 4}) {
+        dict::Database& db = dict::Database::current();
+        db.exec(db.rewrite("UPDATE Quorvel.SystemID SET ProgID = " + std::to_string(progId)));
+        fs::remove_all(dir_ / "export");
+        fs::create_directories(dir_ / "export");
+        // The host's printer spools into the user's folder under TMPDIR: the test's own folder.
+        const char* oldTmp = std::getenv("TMPDIR");
+        const std::string savedTmp = oldTmp ? oldTmp : "";
+        ::setenv("TMPDIR", dir_.c_str(), 1);
+        auto r = test::runKelrpt({"--ini", ini, "--answers", answers, "balance", "941", p, "--db", fixtures::connectTextOf(db_),
+                                  "--bandlog", (dir_ / "bands.jsonl").string()});
+        if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("BalanceReport941: completed"), std::string::npos) << r.out;
+        int files = 0;
+        for (auto& e : fs::directory_iterator(dir_ / "export")) {
+            ++files;
+            EXPECT_EQ(e.path().filename().string().rfind("941 Federal Balancing Report CD 01-31-2020 ", 0), 0u)
+                << "ProgID " << progId << ": " << e.path();
+        }
+        EXPECT_EQ(files, 1) << "ProgID " << progId;
+        EXPECT_GT(fs::file_size(dir_ / "bands.jsonl"), 0u);
     }
-    EXPECT_EQ(files, 1);
-    EXPECT_GT(fs::file_size(dir_ / "bands.jsonl"), 0u);
 }
 
 }  // namespace
