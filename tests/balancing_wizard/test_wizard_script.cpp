@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "entry/dispatcher.h"
+#include "platform/dict/tags.h"
 #include "platform/runtime/dates.h"
 #include "tests/balancing_wizard/wizard_fixture.h"
 
@@ -32,6 +33,32 @@ TEST_F(WizardScript, GeneralReportFromAnswers) {
     ASSERT_EQ(bal::GroupByQueue.size(), 2u);
     EXPECT_EQ(bal::GroupByQueue[1].SORTORDER, "Desc");
     EXPECT_EQ(kel::dict::GlobalResponse, kel::dict::RequestCompleted);
+}
+
+// Filers loaded from a saved tag set that are all gone: the summary counts none, and Finish is
+// refused (the empty list would report on every filer), naming the page and why.
+TEST_F(WizardScript, EveryTaggedFilerGoneIsRefusedAtFinish) {
+    kel::rt::LONG saved = kel::dict::SavedTagSet(75, "Gone filers", kel::dict::UserName_, true);
+    kel::dict::SETTAG_(saved, 98);
+    kel::dict::SETTAG_(saved, 99);
+    answers(R"js([
+      {"id":"balancing.wizard.intro","button":"Next"},
+      {"id":"balancing.wizard.options","fields":{"SELECTOPTION":"Selected Filers"},"button":"Next"},
+      {"id":"balancing.wizard.filers","fields":{"Action":"Load Tags"},"button":"Apply"},
+      {"id":"tags.select.load","index":0},
+      {"id":"balancing.wizard.filers","button":"Next"},
+      {"id":"balancing.wizard.export","button":"Next"},
+      {"id":"balancing.wizard.confirm","textRegex":"Selected Filers: 0 selected Filers","button":"Finish"}
+    ])js");
+    try {
+        bal::BalanceReportWizard(1);
+        ADD_FAILURE() << "Finish was not refused";
+    } catch (const ui::Refused& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("balancing.wizard.confirm: None of the tagged Filers exists any more", 0), 0u)
+            << e.what();
+    }
+    EXPECT_TRUE(called_.empty());
+    EXPECT_EQ(nlohmann::json::parse(transcript_->lines().back())["kind"], "refused");
 }
 
 // "TOTALS945" with the calendar and the folder dialog; the 945 report gets the record.

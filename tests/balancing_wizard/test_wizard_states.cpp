@@ -315,7 +315,7 @@ TEST_F(WizardStates, FilerListTextDropsDeletedFilersAndAllFilersClearsTags) {
     EXPECT_EQ(dict::CNTTAG::PTRM(75), 2);
     dict::Database::current().exec("DELETE FROM Filers WHERE FilerID = 4");
     nextTo(w, "confirm");
-    EXPECT_EQ(w.summaryFilers, "2 selected Filers");
+    EXPECT_EQ(w.summaryFilers, "1 selected Filers") << "the filer that is gone is not counted";
     EXPECT_EQ(w.filerListText, "1");
     EXPECT_EQ(dict::CNTTAG::PTRM(75), 1);
     w.pressBack();

@@ -1,6 +1,8 @@
 #include "reports/balancing/wizard/balance_report_wizard.h"
 #include "platform/runtime/values.h"
 
+#include <algorithm>
+
 #include "entry/library.h"
 #include "entry/report_registry.h"
 #include "platform/dict/dict.h"
@@ -383,8 +385,9 @@ void BalancingWizard::fillSummary() {
         dict::NEWTAG::PTRM(75);
         summaryFilers = "ALL";
     } else {
-        summaryFilers = std::to_string(dict::CNTTAG::PTRM(75)) + " selected Filers";
+        // Counted once the list is built: a tagged filer that is gone is not one of them.
         BuildFilerList();
+        summaryFilers = std::to_string(SelectedFilerCount()) + " selected Filers";
     }
     std::string groupBy = groupByDesc[0];
     for (std::size_t i = 1; i < 4; ++i)
@@ -419,6 +422,11 @@ void BalancingWizard::BuildFilerList() {
     filers.close();
     // Untagged after the walk, so the walk of the set is not disturbed.
     for (LONG id : gone) dict::CLRTAG::PTRM(75, id);
+}
+
+std::size_t BalancingWizard::SelectedFilerCount() const {
+    if (filerListText.empty()) return 0;
+    return static_cast<std::size_t>(std::count(filerListText.begin(), filerListText.end(), ',')) + 1;
 }
 
 void BalancingWizard::LoadFilerTags() {
@@ -464,6 +472,9 @@ std::optional<std::string> BalancingWizard::finishProblem() const {
     if (kind == 0 && dict::GetTableName(static_cast<BYTE>(SelectedFormType)).empty())
         return "Form type " + std::to_string(SelectedFormType) +
                " has no forms to balance: go back to the form page, press Select Form and choose another.";
+    // "Selected Filers" with none of the tagged filers left: an empty list would mean every filer.
+    if (selectOption == 2 && filerListText.empty())
+        return "None of the tagged Filers exists any more: go back to the filer page and tag the Filers to include.";
     return std::nullopt;
 }
 

@@ -26,6 +26,9 @@
 //   the record holds is never cut: Finish is refused, saying so, and the wizard stays open.
 // - Finish of the general report is refused until a form type is chosen (the report reads the
 //   forms of that type).
+// - The summary counts the selected filers once the filer list is built, so tagged filers that
+//   are gone are not counted; when none is left, Finish is refused, as an empty list would mean
+//   every filer.
 #include <array>
 #include <functional>
 #include <memory>
@@ -148,6 +151,8 @@ public:
     void SaveFilerTags();
     // The filer list text from tag set 75 (filers deleted meanwhile are untagged and left out).
     void BuildFilerList();
+    // The number of filers in the filer list text as last built.
+    std::size_t SelectedFilerCount() const;
 
 private:
     void enterPage();
