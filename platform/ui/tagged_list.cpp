@@ -36,6 +36,29 @@ bool numberOf(const std::string& s, long double& out) {
     }
 }
 
+// A date shown as mm/dd/yyyy as the number yyyymmdd; false for any other text.
+bool dateOf(const std::string& s, long double& out) {
+    std::string t = trimmed(s);
+    if (t.empty()) {
+        out = 0;
+        return true;
+    }
+    if (t.size() != 10 || t[2] != '/' || t[5] != '/') return false;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    out = std::stold(t.substr(6, 4)) * 10000 + std::stold(t.substr(0, 2)) * 100 + std::stold(t.substr(3, 2));
+    return true;
+}
+
+// -1, 0 or 1: x against y as the column orders its values (texts without regard to case).
+int compareAs(const ListColumn* c, const std::string& x, const std::string& y) {
+    long double nx = 0, ny = 0;
+    if (c && c->date && dateOf(x, nx) && dateOf(y, ny)) return nx < ny ? -1 : nx > ny ? 1 : 0;
+    if (c && c->numeric && numberOf(x, nx) && numberOf(y, ny)) return nx < ny ? -1 : nx > ny ? 1 : 0;
+    std::string a = upper(trimmed(x)), b = upper(trimmed(y));
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
 constexpr const char* kDesc = " desc";
 
 }  // namespace
@@ -71,13 +94,37 @@ void TaggedList::select(std::size_t row) {
     highlight_ = rows_.empty() ? 0 : std::min(row, rows_.size() - 1);
 }
 
+std::size_t TaggedList::sortedColumn(bool* descending) const {
+    bool desc = sortOrder_.size() > 5 && sortOrder_.compare(sortOrder_.size() - 5, 5, kDesc) == 0;
+    if (descending) *descending = desc;
+    if (sortOrder_.empty()) return columns_.size();
+    std::string heading = desc ? sortOrder_.substr(0, sortOrder_.size() - 5) : sortOrder_;
+    auto it = std::find_if(columns_.begin(), columns_.end(), [&](const ListColumn& c) { return c.heading == heading; });
+    return static_cast<std::size_t>(it - columns_.begin());
+}
+
+std::string TaggedList::locatorHeading() const {
+    std::size_t sorted = sortedColumn();
+    if (sorted < columns_.size()) return columns_[sorted].heading;
+    if (options_.locateById) return "ID";
+    return options_.locatorColumn < columns_.size() ? columns_[options_.locatorColumn].heading : std::string();
+}
+
 bool TaggedList::locate(std::string_view text) {
     if (rows_.empty()) return false;
-    std::string want = upper(trimmed(text));
-    std::size_t col = options_.locatorColumn;
+    const std::string want(text);
+    bool desc = false;
+    const std::size_t sorted = sortedColumn(&desc);
+    // The locator of the sort order in force: the sorted column, or the key order's own.
+    const bool byId = sorted >= columns_.size() && options_.locateById;
+    const std::size_t col = sorted < columns_.size() ? sorted : options_.locatorColumn;
+    static const ListColumn kId{"", "ID", 0, true};
+    const ListColumn* column = byId ? &kId : col < columns_.size() ? &columns_[col] : nullptr;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        std::string have = col < rows_[i].cells.size() ? upper(trimmed(rows_[i].cells[col])) : std::string();
-        if (have >= want) {
+        const std::string have = byId ? std::to_string(rows_[i].id)
+                                      : col < rows_[i].cells.size() ? rows_[i].cells[col] : std::string();
+        const int o = compareAs(column, have, want);
+        if (desc ? o <= 0 : o >= 0) {
             highlight_ = i;
             return true;
         }
@@ -153,7 +200,7 @@ void TaggedList::nextTag() {
             return;
         }
     }
-    message(options_.id + ".nomoretags", NoMoreTagsText, "", Icon::Exclamation, OK);
+    message(options_.id + ".nomoretags", NoMoreTagsText, options_.caption, Icon::Exclamation, OK);
 }
 
 void TaggedList::prevTag() {
@@ -165,7 +212,7 @@ void TaggedList::prevTag() {
             return;
         }
     }
-    message(options_.id + ".nomoretags", NoMoreTagsText, "", Icon::Exclamation, OK);
+    message(options_.id + ".nomoretags", NoMoreTagsText, options_.caption, Icon::Exclamation, OK);
 }
 
 bool TaggedList::sortable(const ListColumn& c) const {
@@ -191,20 +238,15 @@ bool TaggedList::sortBy(std::string_view order) {
 }
 
 void TaggedList::applyOrder() {
-    if (sortOrder_.empty()) return;
-    bool desc = sortOrder_.size() > 5 && sortOrder_.compare(sortOrder_.size() - 5, 5, kDesc) == 0;
-    std::string heading = desc ? sortOrder_.substr(0, sortOrder_.size() - 5) : sortOrder_;
-    auto it = std::find_if(columns_.begin(), columns_.end(), [&](const ListColumn& c) { return c.heading == heading; });
-    if (it == columns_.end()) return;
-    std::size_t col = static_cast<std::size_t>(it - columns_.begin());
-    bool numeric = it->numeric;
+    bool desc = false;
+    const std::size_t col = sortedColumn(&desc);
+    if (col >= columns_.size()) return;
+    const ListColumn* column = &columns_[col];
     auto cell = [&](const ListRow& r) { return col < r.cells.size() ? r.cells[col] : std::string(); };
     std::stable_sort(rows_.begin(), rows_.end(), [&](const ListRow& a, const ListRow& b) {
         std::string x = cell(a), y = cell(b);
         if (desc) std::swap(x, y);
-        long double nx = 0, ny = 0;
-        if (numeric && numberOf(x, nx) && numberOf(y, ny)) return nx < ny;
-        return upper(trimmed(x)) < upper(trimmed(y));
+        return compareAs(column, x, y) < 0;
     });
 }
 
@@ -235,8 +277,7 @@ std::vector<std::string> TaggedList::actionChoices() const {
 std::vector<Field> TaggedList::fields() const {
     std::vector<Field> out;
     out.push_back({"Sort", "Sort by column", Field::Kind::Choice, sortOrder_, sortChoices()});
-    out.push_back({"Locate", "Go to (" + (options_.locatorColumn < columns_.size() ? columns_[options_.locatorColumn].heading : std::string()) + ")",
-                   Field::Kind::Text, "", {}});
+    out.push_back({"Locate", "Go to (" + locatorHeading() + ")", Field::Kind::Text, "", {}});
     Field row{"Row", "Highlighted row", Field::Kind::Number, std::to_string(rows_.empty() ? 0 : highlight_ + 1), {}};
     row.check = [shown = row.value, count = rows_.size()](const std::string& v) -> std::string {
         const std::string t = trimmed(v);

@@ -17,11 +17,12 @@
 //   its filter), count each step in the shared loop counter, and refill the list once at the end.
 //   The plain UntagAll empties the whole set, also values that no row of this list carries.
 // - PrevTag and NextTag search from the row next to the highlight towards the start or the end,
-//   never wrap around, and show "There are no more tagged records!" (prompt id <id>.nomoretags)
-//   when they reach it, leaving the highlight where it was.
+//   never wrap around, and show "There are no more tagged records!" (prompt id <id>.nomoretags,
+//   the options' caption) when they reach it, leaving the highlight where it was.
 // - Sorting by a column heading (the sort header) orders the rows by that column's texts
-//   (numbers by value), ascending or descending, ties in key order; a blank order returns to the
-//   key order of the source. A column the owner calls not sortable is refused.
+//   (numbers by value, dates by date), ascending or descending, ties in key order, and puts the
+//   step locator on that column; a blank order returns to the key order of the source and its
+//   locator. A column the owner calls not sortable is refused.
 //
 // As a prompt: fields() are the list's controls on its wizard page, describe() the rows as text,
 // and take() applies a page answer's list fields in the order Sort, Locate, Row, Action. A Row
@@ -58,6 +59,7 @@ struct ListColumn {
     std::string heading;  // "Payer Code"
     std::size_t width = 0;
     bool numeric = false; // sorted by value
+    bool date = false;    // a date shown as mm/dd/yyyy: sorted by the date
 };
 
 struct ListRow {
@@ -77,6 +79,10 @@ struct TaggedListOptions {
     std::function<bool(std::string_view field)> sortable;
     // The rows of the list's view in key order (read again by every reset()).
     std::function<std::vector<ListRow>()> source;
+    // The key order's locator searches the rows' record IDs (a number) instead of a column.
+    bool locateById = false;
+    // Caption of the list's messages.
+    std::string caption;
 };
 
 class TaggedList {
@@ -101,9 +107,14 @@ public:
     bool buttonsEnabled() const { return buttonsEnabled_; }
     const std::string& sortOrder() const { return sortOrder_; }
 
-    // The step locator: highlights the first row whose locator text, compared without regard to
-    // case, is not below `text`; the last row when none is. Answers whether the list has rows.
+    // The step locator: highlights the first row whose locator value is not below `text` (not
+    // above it when the list is sorted descending); the last row when none is. Texts compare
+    // without regard to case, numbers by value, dates by date. The locator is on the column the
+    // list is sorted by, else on the key order's locator (its column or the record ID). Answers
+    // whether the list has rows.
     bool locate(std::string_view text);
+    // The heading of the locator's column ("ID" when it searches the record ID).
+    std::string locatorHeading() const;
 
     void tagOne(TagFrom from = TagFrom::Button);
     void untagOne(TagFrom from = TagFrom::Button);
@@ -131,6 +142,8 @@ private:
     void showRowTag(TagFrom from);
     void walk(const std::function<void(std::int64_t)>& step);
     bool sortable(const ListColumn& c) const;
+    // The sorted column (columns_.size() when the list is in key order) and its direction.
+    std::size_t sortedColumn(bool* descending = nullptr) const;
     void applyOrder();
     std::vector<std::string> sortChoices() const;
     std::vector<std::string> actionChoices() const;

@@ -52,10 +52,13 @@ bool CancelConfirmed() {
     return ui::current().message(m) == ui::Yes;
 }
 
+// The caption of the wizard's pages and messages.
+std::string WizardCaption() { return TrimmedRight(dict::SYSTEMID::RECORD.Product1) + " eFile Log Report"; }
+
 struct Lists {
     std::int64_t TagLoopCount = 0;
     DictTagStore filers{kFilerTags}, forms{kFormTypeTags}, sessions{kSessionTags};
-    ui::TaggedList pcode{FilersByPCodeOptions("maglog.wizard.TABSELECTFILERSPCODE"), FilersByPCodeColumns(), filers, TagLoopCount};
+    ui::TaggedList pcode{withCaption(FilersByPCodeOptions("maglog.wizard.TABSELECTFILERSPCODE")), FilersByPCodeColumns(), filers, TagLoopCount};
     ui::TaggedList ein{einOptions(), FilersByEINColumns(), filers, TagLoopCount};
     ui::TaggedList formTypes{listOptions("maglog.wizard.TABSELECTFORMS", FormTypeRows), FormTypeColumns(), forms, TagLoopCount};
     ui::TaggedList sessionList{listOptions("maglog.wizard.TABSELECTSESSION", SessionRows), SessionColumns(), sessions, TagLoopCount};
@@ -64,12 +67,18 @@ struct Lists {
         ui::TaggedListOptions o;
         o.id = std::move(id);
         o.source = source;
+        return withCaption(std::move(o));
+    }
+    static ui::TaggedListOptions withCaption(ui::TaggedListOptions o) {
+        o.caption = WizardCaption();
         return o;
     }
+    // In FilerID order, its locator on the FilerID (not a column of the list).
     static ui::TaggedListOptions einOptions() {
         ui::TaggedListOptions o = listOptions("maglog.wizard.TABSELECTFILERSEIN", FilersByEINRows);
         o.advancing = false;
         o.untagAllViewOnly = true;
+        o.locateById = true;
         return o;
     }
     ui::TaggedList* of(const std::string& tab) {
@@ -135,7 +144,7 @@ void MagLogReportWizard() {
     MagLogWizardState w;
     Lists lists;
     for (ui::TaggedList* l : {&lists.pcode, &lists.formTypes, &lists.ein, &lists.sessionList}) l->reset();
-    const std::string caption = TrimmedRight(dict::SYSTEMID::RECORD.Product1) + " eFile Log Report";
+    const std::string caption = WizardCaption();
     ui::WizardSheet& sheet = w.sheet();
     WizardSummary summary;
     for (;;) {

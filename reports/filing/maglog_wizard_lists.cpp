@@ -66,7 +66,7 @@ std::vector<ui::ListRow> FormTypeRows() {
 }
 
 std::vector<ui::ListColumn> SessionColumns() {
-    return {{"FORM4804:SYSID", "Session ID", 9, true}, {"FORM4804:SESSIONDATE", "Session Date", 10},
+    return {{"FORM4804:SYSID", "Session ID", 9, true}, {"FORM4804:SESSIONDATE", "Session Date", 10, false, true},
             {"FORM4804:LOGCOUNT", "Log Count", 9, true}, {"FORM4804:DOSNAME4804", "File Name", 64}};
 }
 

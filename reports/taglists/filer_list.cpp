@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/dict/dict.h"
+#include "platform/dict/globals.h"
 #include "platform/dict/tin.h"
 
 namespace kel::reports {
@@ -51,6 +52,7 @@ kel::ui::TaggedListOptions FilersByPCodeOptions(std::string id) {
     o.locatorColumn = 0;
     o.sortable = FilerColumnSortable;
     o.source = FilersByPCodeRows;
+    o.caption = dict::SYSTEMID::RECORD.Caption;
     return o;
 }
 

@@ -5,7 +5,8 @@
 // Columns after the tag column, as shown: "Payer Code" (15 characters), "TIN" (11), "Location"
 // (15), "Name" (40), "Name 2" (40), "City" (21), "State" (14). The TIN is formatted by TinClass
 // from FLR:TIN and FLR:TINTYPE; a formatted TIN that starts with "A" shows "Applied For". The
-// step locator is on the payer code; the tag column is never sortable.
+// step locator is on the payer code (on the sorted column while the list is sorted by another);
+// the tag column is never sortable; the messages carry the system record's caption.
 #include <string_view>
 #include <vector>
 

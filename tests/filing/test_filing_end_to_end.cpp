@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "../host/run_kelrpt.h"
@@ -246,6 +247,52 @@ TEST_F(FilingEndToEnd, TheWizardEndsOnAnAnswerItsTabRefuses) {
         EXPECT_EQ(transcript().find("maglog.wizard.TABCONFIRM"), std::string::npos) << c.says;
         EXPECT_TRUE(bands().empty()) << c.says;
     }
+}
+
+// The wizard's lists as a user drives them: the EIN list's locator goes by FilerID ("12" finds
+// filer 12, EIN 05-0000000, where the EIN texts would give 22-2222222), "Next Tag" past the last
+// tag says so under the wizard's caption, and the session list sorted by date orders 12/31/2022
+// before 01/15/2023 and locates on the date ("12/01/2022" finds session 2).
+TEST_F(FilingEndToEnd, WizardListsLocateByFilerIdAndSortSessionsByDate) {
+    {
+        DataBuilder b;
+        b.begin();
+        for (std::int64_t id : {12, 15})
+            b.add("Filers", {{"FilerID", id}, {"TIN", std::string(id == 12 ? "050000000" : "990000000")}, {"TinType", std::int64_t{1}},
+                             {"PCode", std::string("C3")}, {"Name", "Filer " + std::to_string(id)}});
+        b.add("Form4804", {{"SysID", std::int64_t{2}}, {"LogCount", std::int64_t{1}}, {"SessionDate", std::int64_t{kDay - 213}}});
+        b.add("Form4804", {{"SysID", std::int64_t{3}}, {"LogCount", std::int64_t{2}}, {"SessionDate", std::int64_t{kDay - 198}}});
+        b.commit();
+        dict::resetThreadFiles();
+    }
+    const std::string ein = std::string(R"({"answers":[
+        {"id":"maglog.wizard.TABINTRO","button":"Next"},
+        {"id":"maglog.wizard.TABSELECTCRITERIA","fields":{"ReportType":"2"},"button":"Next"},
+        {"id":"maglog.wizard.TABSELECTFILERSEIN","fields":{"Locate":"12","Action":"Tag"},"button":"Apply"},
+        {"id":"maglog.wizard.TABSELECTFILERSEIN","fields":{"Action":"Next Tag"},"button":"Apply"},
+        {"id":"maglog.wizard.TABSELECTFILERSEIN.nomoretags","button":"OK"},
+        {"id":"maglog.wizard.TABSELECTFILERSEIN","button":"Cancel"},
+        {"id":"maglog.wizard.cancel","button":"Yes"}]})");
+    test::Run r = kelrpt(ein, {"dispatch", "MAGLOGTOT"});
+    ASSERT_EQ(r.status, 3) << r.err;  // cancelled: nothing produced
+    std::string t = transcript();
+    EXPECT_NE(t.find("> 4 *  05-0000000"), std::string::npos) << t;
+    bool captioned = false;
+    for (std::istringstream lines(t); std::getline(lines, t);)
+        if (t.find("\"maglog.wizard.TABSELECTFILERSEIN.nomoretags\"") != std::string::npos)
+            captioned = t.find("\"caption\":\"Quorvel eFile Log Report\"") != std::string::npos;
+    EXPECT_TRUE(captioned);
+
+    const std::string sessions = std::string(R"({"answers":[
+        {"id":"maglog.wizard.TABINTRO","button":"Next"},
+        {"id":"maglog.wizard.TABSELECTCRITERIA","fields":{"ReportType":"4"},"button":"Next"},
+        {"id":"maglog.wizard.TABSELECTSESSION","fields":{"Sort":"Session Date","Locate":"12/01/2022","Action":"Tag"},"button":"Apply"},
+        {"id":"maglog.wizard.TABSELECTSESSION","button":"Cancel"},
+        {"id":"maglog.wizard.cancel","button":"Yes"}]})");
+    r = kelrpt(sessions, {"dispatch", "MAGLOGTOT"});
+    ASSERT_EQ(r.status, 3) << r.err;
+    t = transcript();
+    EXPECT_TRUE(std::regex_search(t, std::regex(R"(  1 \*  2 +12/31/2022[^|]*\|> 2    3 +01/15/2023[^|]*\|  3    1 +08/01/2023)"))) << t;
 }
 
 TEST_F(FilingEndToEnd, FilerImpListsTheSessionsFilers) {

@@ -39,9 +39,9 @@ struct ListFixture {
     std::int64_t loops = 0;
     std::vector<ui::ListRow> view = fiveFilers();
     ui::TaggedList list;
-    explicit ListFixture(bool advancing = true, bool untagViewOnly = false)
+    explicit ListFixture(bool advancing = true, bool untagViewOnly = false, std::string caption = "")
         : list(ui::TaggedListOptions{"test.list", advancing, untagViewOnly, 0,
-                                     {}, [this] { return view; }},
+                                     {}, [this] { return view; }, false, std::move(caption)},
                columns(), tags, loops) {
         list.reset();
     }
@@ -125,7 +125,7 @@ TEST(TaggedList, NextAndPrevTagSearchWithoutWrapping) {
     auto transcript = ui::Transcript::inMemory();
     auto old = ui::setCurrent(ui::Scripted::fromJson(
         R"([{"id":"test.list.nomoretags","button":"OK","times":3}])", "answers", ui::Scripted::Mode::Strict, transcript));
-    ListFixture f;
+    ListFixture f(true, false, "Quorvel 1099");
     f.tags.ids = {11, 14};
     f.list.select(1);
     f.list.nextTag();
@@ -141,6 +141,7 @@ TEST(TaggedList, NextAndPrevTagSearchWithoutWrapping) {
     EXPECT_EQ(f.list.highlight(), 0u);
     ASSERT_EQ(transcript->lines().size(), 3u);
     EXPECT_NE(transcript->lines()[0].find("There are no more tagged records!"), std::string::npos);
+    EXPECT_NE(transcript->lines()[0].find("\"caption\":\"Quorvel 1099\""), std::string::npos) << transcript->lines()[0];
     ui::setCurrent(std::move(old));
 }
 
@@ -195,6 +196,50 @@ TEST(TaggedList, SortHeaderOrdersAndRestoresKeyOrder) {
     EXPECT_TRUE(f.list.sortBy("Name"));
     EXPECT_EQ(order(f.list), (std::vector<std::string>{"ACME", "BOLT", "CRANE", "DELTA", "EAGLE"}))
         << "\"crane & co\" sorts among the capitals";
+}
+
+// The locator follows the sort order in force: the sorted column (its direction, numbers and
+// dates by value), else the key order's locator, a column or the record ID. Dates shown as
+// mm/dd/yyyy sort by date.
+TEST(TaggedList, TheLocatorFollowsTheSortOrderAndDatesSortByDate) {
+    SetStore tags;
+    std::int64_t loops = 0;
+    auto rows = [] {
+        return std::vector<ui::ListRow>{{21, {"A", "12/31/2025", "zeta"}}, {22, {"B", "01/15/2026", "alpha"}},
+                                        {23, {"C", "03/02/2025", "mid"}}};
+    };
+    const std::vector<ui::ListColumn> cols = {{"K", "Key", 3}, {"D", "Session Date", 10, false, true}, {"N", "Name", 10}};
+    struct Case {
+        bool byId;
+        const char* sort;
+        const char* locate;
+        std::int64_t found;  // the highlighted record
+    };
+    const Case cases[] = {
+        {false, "", "b", 22},
+        {false, "Name", "m", 23},
+        {false, "Name desc", "n", 23},
+        {false, "Session Date", "06/01/2025", 21},
+        {false, "Session Date desc", "01/01/2026", 21},
+        {true, "", "22", 22},
+        {true, "", "3", 21},
+        {true, "Key", "c", 23},
+    };
+    for (const Case& c : cases) {
+        ui::TaggedListOptions o{"test.list", true, false, 0, {}, rows};
+        o.locateById = c.byId;
+        ui::TaggedList l(o, cols, tags, loops);
+        l.reset();
+        ASSERT_TRUE(l.sortBy(c.sort));
+        l.locate(c.locate);
+        EXPECT_EQ(l.rows()[l.highlight()].id, c.found) << c.sort << " / " << c.locate;
+    }
+    ui::TaggedList dates({"test.list", true, false, 0, {}, rows}, cols, tags, loops);
+    dates.reset();
+    ASSERT_TRUE(dates.sortBy("Session Date"));
+    std::vector<std::int64_t> ids;
+    for (const auto& r : dates.rows()) ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{23, 21, 22}));
 }
 
 // A page answer drives the list: locate, then the action; a row past the end or an action the
