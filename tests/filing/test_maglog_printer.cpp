@@ -40,15 +40,16 @@ protected:
         auto log = [&](std::int64_t form, std::int64_t filer, const char* type, const char* code, std::int64_t count, Fields amounts) {
             Fields f = {{"FormType", form}, {"FilerID", filer}, {"TransType", std::string(type)}, {"CorrCode", std::string(code)},
                         {"FormCount", count}, {"Status", std::string("O")}, {"XmitFormID", std::int64_t{1}}};
+            if (filer == 3) f.push_back({"MagLogID", std::int64_t{8995}});  // four digits: printed without grouping
             f.insert(f.end(), amounts.begin(), amounts.end());
             b.add("MagLog", f);
         };
         log(1, 1, "O", "", 3, {{"Amount1", std::string("990.00")}});                                     // MagLog 1
         log(1, 2, "Q", "", 2, {{"Amount1", std::string("10000.00")}, {"Amount6", std::string("50.00")}});  // 2
         log(10, 2, "C", "G", 1, {{"Amount17", std::string("250.00")}});                                  // 3
-        log(10, 3, "O", "", 4, {{"Amount1", std::string("5000.00")}});                                   // 4
-        log(20, 1, "O", "", 9, {{"Amount1", std::string("100.00")}});                                    // 5: W-2, skipped
-        log(22, 2, "O", "", 9, {{"Amount1", std::string("100.00")}});                                    // 6: 1042-S, skipped
+        log(10, 3, "O", "", 4, {{"Amount1", std::string("5000.00")}});                                   // 8995
+        log(20, 1, "O", "", 9, {{"Amount1", std::string("100.00")}});                                    // W-2, skipped
+        log(22, 2, "O", "", 9, {{"Amount1", std::string("100.00")}});                                    // 1042-S, skipped
         b.commit();
     }
 
@@ -92,7 +93,7 @@ TEST_F(MagLogPrinterTest, PCodeGroupsAndOneLinePerLog) {
         "?BOXTOTAL4_3=0.00 ?BOXTOTAL4_4=0.00 ?BOXTOTAL4_5=0.00 ?BOXTOTAL4_6=0.00 ?BOXTOTAL4_7=0.00 ?BOXTOTAL4_8=0.00 "
         "?BOXTOTAL4_9=0.00 ?BOXTOTAL4_10=0.00 ?BOXTOTAL4_11=0.00 ?BOXTOTAL4_12=0.00 ?BOXTOTAL4_13=0.00 ?BOXTOTAL4_14=250.00",
         "2 ?FILERHEADING ?HEADER1STR=Filer: 33-3333333",
-        "2 ?LOGLINE ?MAGLOGID=4 ?SESSIONSTATUS=Original ?BOXTOTAL4_25=4 ?BOXTOTAL4_1=50.00 ?BOXTOTAL4_2=0.00 "
+        "2 ?LOGLINE ?MAGLOGID=8995 ?SESSIONSTATUS=Original ?BOXTOTAL4_25=4 ?BOXTOTAL4_1=50.00 ?BOXTOTAL4_2=0.00 "
         "?BOXTOTAL4_3=0.00 ?BOXTOTAL4_4=0.00 ?BOXTOTAL4_5=0.00 ?BOXTOTAL4_6=0.00 ?BOXTOTAL4_7=0.00 ?BOXTOTAL4_8=0.00 "
         "?BOXTOTAL4_9=0.00 ?BOXTOTAL4_10=0.00 ?BOXTOTAL4_11=0.00 ?BOXTOTAL4_12=0.00 ?BOXTOTAL4_13=0.00 ?BOXTOTAL4_14=0.00",
         "2 ?REPORTTOTALS:4 ?BOXTOTAL3_25=5 ?BOXTOTAL3_1=50.00 ?BOXTOTAL3_2=0.00 ?BOXTOTAL3_3=0.00 ?BOXTOTAL3_4=0.00 "
