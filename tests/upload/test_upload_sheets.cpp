@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "entry/dispatcher.h"
 #include "platform/dict/globals.h"
@@ -71,6 +73,34 @@ TEST_F(UploadSheet, WritesItsPdfNamedAfterTheUploadFileAndQueuesEveryLog) {
 
     UploadSummaryRpt(5, 0, 0, 1);
     EXPECT_TRUE(fs::exists(pdf("CompleteWizABC.PDF")));
+}
+
+// Numbers print whole on both sheets: a session number of four digits, more than 999 logs and a
+// log number of six digits.
+TEST_F(UploadSheet, SessionNumbersLogCountsAndLogIdsPrintWhole) {
+    {
+        dict::DataBuilder b;
+        addSession(b, 1042, "F", "big.zip", 1500);
+        b.add("UpLog", {{"UpLogID", std::int64_t{123456}}, {"SessionID", std::int64_t{1042}}, {"FilerID", filer1_},
+                        {"FormType", std::int64_t{6}}, {"FormCount", std::int64_t{1}}, {"CFSFP", std::int64_t{0}},
+                        {"ZipName", std::string("big.zip")}});
+        b.add("UpDetail", {{"SessionID", std::int64_t{1042}}, {"Password", std::string("pw")}});
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"?UPSESSION:SESSIONID", "1042"}, {"?UPSESSION:LOGCOUNT", "1500"}, {"?UPLOG:UPLOGID", "123456"},
+        {"?UPSESSION:LOGCOUNT:2", "1500"}, {"?UPSESSION:SESSIONID:2", "1042"}};
+    for (auto sheet : {&UploadSummaryRpt, &UploadBulkTinSummaryRpt}) {
+        fs::remove(bandLog_);
+        sheet(1042, 0, 0, 0);
+        ASSERT_EQ(dict::GlobalResponse, dict::RequestCompleted);
+        std::map<std::string, std::set<std::string>> shown;
+        for (const Band& band : bands())
+            for (const auto& [label, text] : band.text) shown[label].insert(text);
+        for (const auto& [label, text] : expected)
+            if (shown.count(label)) EXPECT_EQ(shown[label], std::set<std::string>{text}) << label;
+        EXPECT_EQ(shown.count("?UPSESSION:SESSIONID"), 1u);
+        EXPECT_EQ(shown.count("?UPLOG:UPLOGID"), 1u);
+    }
 }
 
 TEST_F(UploadSheet, ClosingBandsFollowTheSessionsState) {
