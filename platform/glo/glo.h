@@ -216,7 +216,8 @@ struct TypeMergeQ {
     std::string TEMPFILENAME;
 };
 // Writes one PDF file under `target` holding the pages of the listed files in list order; the
-// first listed file may be the target itself. The target is written atomically: on any failure (a
+// first listed file may be the target itself, and its document information (title, subject,
+// author, keywords, creator, producer) is the target's. The target is written atomically: on any failure (a
 // listed file missing, unreadable, encrypted with a password, or no pages at all) the target is
 // left as it was and the answer is empty. Otherwise the answer is the target's name.
 std::string MergePDF(const std::vector<TypeMergeQ>& files, const std::string& target);

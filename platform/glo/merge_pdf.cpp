@@ -36,13 +36,17 @@ bool wide(const std::string& text, std::u16string& out) {
 std::string MergePDF(const std::vector<TypeMergeQ>& files, const std::string& target) {
     using namespace kel::pdftool;
     if (files.empty() || target.empty()) return {};
+    // The first file is the merged document: its pages come first and its document information
+    // (title, subject, creator ...) is the target's; the pages of the others are added behind.
     ToolDocument merged;
     if (!merged.ok()) return {};
-    std::int32_t total = 0;
     std::u16string name;
-    for (const TypeMergeQ& entry : files) {
+    if (!wide(files.front().TEMPFILENAME, name) || PDT_ReadDocumentW(merged.handle(), name.c_str(), 0) != 0) return {};
+    std::int32_t total = 0;
+    if (PDT_GetPagesCount(merged.handle(), &total) != 0) return {};
+    for (std::size_t i = 1; i < files.size(); ++i) {
         ToolDocument source;
-        if (!source.ok() || !wide(entry.TEMPFILENAME, name)) return {};
+        if (!source.ok() || !wide(files[i].TEMPFILENAME, name)) return {};
         if (PDT_ReadDocumentW(source.handle(), name.c_str(), 0) != 0) return {};
         std::int32_t count = 0;
         if (PDT_GetPagesCount(source.handle(), &count) != 0) return {};

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "platform/glo/glo.h"
+#include "platform/pdftool/pdftool.h"
 #include "tests/pdfmake/pdf_fixture.h"
 
 namespace {
@@ -31,6 +33,40 @@ TEST(MergePDF, WritesThePagesOfEveryFileInListOrderEvenOverTheFirstFile) {
     EXPECT_NE(pageText(target, 3).find("Report A page 2"), std::string::npos);
     EXPECT_NE(pageText(target, 4).find("Report B page 1"), std::string::npos);
     EXPECT_EQ(run("qpdf --check " + shq(target)).status, 0);
+}
+
+// The merged file carries the first file's document information, not that of a later file and
+// not none: the upload sheet's title, subject and creator stay on the merged upload PDF.
+TEST(MergePDF, TheFirstFilesDocumentInformationIsKept) {
+    using namespace kel::pdftool;
+    ScratchDir dir;
+    ASSERT_EQ(makePdf(dir, dir / "summary.pdf", {{"Summary sheet"}}), 0);
+    ASSERT_EQ(makePdf(dir, dir / "a.pdf", {{"Report A page 1"}}), 0);
+    struct Info {
+        const char* file;
+        std::vector<std::pair<std::int32_t, const char*>> entries;  // kind 0 title, 1 subject, 4 creator
+    };
+    const Info infos[] = {{"summary.pdf", {{0, "Quorvel 2023 Upload 1042 Summary"}, {1, "Upload Summary"}, {4, "Quorvel"}}},
+                          {"a.pdf", {{0, "Control Totals"}, {1, "Form 1099-MISC"}, {4, "Other Creator"}}}};
+    for (const Info& info : infos) {
+        std::int32_t doc = 0;
+        ASSERT_EQ(PDT_Init(&doc), 0);
+        std::u16string path;
+        ASSERT_TRUE(utf8ToUtf16(dir / info.file, path));
+        ASSERT_EQ(PDT_ReadDocumentW(doc, path.c_str(), 0), 0);
+        for (const auto& [kind, text] : info.entries) {
+            std::u16string wide;
+            ASSERT_TRUE(utf8ToUtf16(text, wide));
+            ASSERT_EQ(PDT_SetDocumentInfoW(doc, kind, wide.c_str()), 0);
+        }
+        ASSERT_EQ(PDT_WriteDocumentW(doc, path.c_str(), 0, 0), 0);
+    }
+    const std::string target = dir / "summary.pdf";
+    ASSERT_EQ(MergePDF({{target}, {dir / "a.pdf"}}, target), target);
+    ASSERT_EQ(pageCount(target), 2);
+    const std::string info = run("pdfinfo " + shq(target)).output;
+    for (const char* line : {"Title: +Quorvel 2023 Upload 1042 Summary\n", "Subject: +Upload Summary\n", "Creator: +Quorvel\n"})
+        EXPECT_TRUE(std::regex_search(info, std::regex(line))) << line << "\n" << info;
 }
 
 TEST(MergePDF, AFailureLeavesTheTargetAsItWas) {
