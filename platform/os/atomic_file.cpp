@@ -149,14 +149,9 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     if (base.size() > 200) base = "partial";
     std::string pattern = folder + "/." + base + ".kelrpt-" + std::to_string(::getpid()) + "-XXXXXX";
     // Listed with the run's cleanup before mkostemp makes it: a signal at any moment finds it.
-    const int slot = internal::reserveSlot(internal::SlotKind::File, pattern);
-    std::vector<char> own;
-    char* name = slot >= 0 ? internal::slotBuffer(slot) : nullptr;
-    if (name == nullptr) {
-        own.assign(pattern.begin(), pattern.end());
-        own.push_back('\0');
-        name = own.data();
-    }
+    internal::ReservedName reserved(internal::SlotKind::File, pattern);
+    const int slot = reserved.slot();
+    char* name = reserved.name();
     int fd = ::mkostemp(name, O_CLOEXEC);
     if (fd < 0) {
         int err = errno;

@@ -4,6 +4,7 @@
 // lets mkdtemp/mkstemp fill in the name in the slot itself, so a signal that comes at any moment,
 // to any thread, finds the new folder or file already listed.
 #include <string>
+#include <vector>
 
 namespace kel::os::internal {
 
@@ -13,5 +14,29 @@ enum class SlotKind { Folder = 1, File = 2 };
 int reserveSlot(SlotKind kind, const std::string& pattern);
 char* slotBuffer(int slot);
 void releaseSlot(int slot);  // off the list (the name was not made, or its owner took it back)
+
+// The buffer mkdtemp/mkstemp fill the name in: a reserved slot when one is free, else a buffer of
+// its own (unlisted). slot() is -1 in the second case.
+class ReservedName {
+public:
+    ReservedName(SlotKind kind, const std::string& pattern) : slot_(reserveSlot(kind, pattern)) {
+        if (slot_ >= 0) {
+            name_ = slotBuffer(slot_);
+        } else {
+            own_.assign(pattern.begin(), pattern.end());
+            own_.push_back('\0');
+            name_ = own_.data();
+        }
+    }
+    ReservedName(const ReservedName&) = delete;
+    ReservedName& operator=(const ReservedName&) = delete;
+    int slot() const { return slot_; }
+    char* name() { return name_; }
+
+private:
+    int slot_;
+    std::vector<char> own_;
+    char* name_ = nullptr;
+};
 
 }  // namespace kel::os::internal

@@ -190,14 +190,9 @@ std::string makeScratchFolder(std::string_view prefix) {
     std::string pattern = tempFolder() + "/" + std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX";
     if (pattern.size() >= kPathMax) throw kel::Error("temporary folder: " + pattern + ": the name is too long");
     // The slot is listed before mkdtemp makes the folder in it: a signal at any moment finds it.
-    const int slot = internal::reserveSlot(internal::SlotKind::Folder, pattern);
-    std::vector<char> own;
-    char* name = slot >= 0 ? internal::slotBuffer(slot) : nullptr;
-    if (name == nullptr) {
-        own.assign(pattern.begin(), pattern.end());
-        own.push_back('\0');
-        name = own.data();
-    }
+    internal::ReservedName reserved(internal::SlotKind::Folder, pattern);
+    const int slot = reserved.slot();
+    char* name = reserved.name();
     if (::mkdtemp(name) == nullptr) {  // mode 0700, a new name: nobody else's folder or link
         const int err = errno;
         if (slot >= 0) internal::releaseSlot(slot);

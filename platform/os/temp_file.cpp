@@ -34,14 +34,9 @@ std::string makeTempFile(std::string_view prefix, std::string_view suffix, const
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::string pattern = dir + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix);
     // Listed with the run's cleanup before mkstemps makes it: a signal at any moment finds it.
-    const int slot = internal::reserveSlot(internal::SlotKind::File, pattern);
-    std::vector<char> own;
-    char* name = slot >= 0 ? internal::slotBuffer(slot) : nullptr;
-    if (name == nullptr) {
-        own.assign(pattern.begin(), pattern.end());
-        own.push_back('\0');
-        name = own.data();
-    }
+    internal::ReservedName reserved(internal::SlotKind::File, pattern);
+    const int slot = reserved.slot();
+    char* name = reserved.name();
     int fd = ::mkstemps(name, static_cast<int>(suffix.size()));
     if (fd < 0) {
         int err = errno;
