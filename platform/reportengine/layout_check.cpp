@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -390,6 +391,44 @@ std::vector<std::string> geometryFaults(const ReportLayout& r) {
     return faults;
 }
 
+// A static text (a caption) whose ink is wider than its own frame: the page cuts it at the
+// frame's edges. A text of several lines wraps and is left out.
+std::vector<std::string> captionWidthFaults(const ReportLayout& r) {
+    std::vector<std::string> faults;
+    std::vector<const Band*> bands = {&r.header, &r.footer};
+    for (const Band& b : r.bands) bands.push_back(&b);
+    for (const Band* b : bands)
+        for (const Control& c : b->controls) {
+            if (!printsText(c) || c.kind != ControlKind::Text || c.height >= 2 * (c.font.size * 1000 * 115 / (72 * 100))) continue;
+            const double ink = inkWidth(c.font, c.text);
+            if (ink > c.width + kTolerance)
+                faults.push_back(b->label + ": " + nameOf(c) + " is cut at its frame (its text " + std::to_string(static_cast<int>(ink)) +
+                                 " wide in a frame of " + std::to_string(c.width) + ")");
+        }
+    return faults;
+}
+
+// A text past the right end of its band's closing rule (a horizontal line across most of the band):
+// the rule and the frames above it bound the band's columns. `top` is where the band prints on
+// the page, `left` the body's left edge.
+std::vector<std::string> closingRuleFaults(const Band& band, const PageDrawing& d, double left, double top) {
+    std::vector<std::string> faults;
+    double ruleLeft = 0, ruleRight = -1;  // the rule's ends, in the band
+    for (const Control& c : band.controls) {
+        if (c.kind != ControlKind::Line || c.hidden || c.height != 0 || std::abs(c.width) * 4 < band.width * 3) continue;
+        ruleLeft = std::min(c.x, c.x + c.width), ruleRight = std::max(c.x, c.x + c.width);
+    }
+    if (ruleRight < 0) return faults;
+    for (const DrawnText& t : d.texts) {
+        if (t.top < top - kTolerance || t.bottom > top + band.height + kTolerance) continue;
+        if (t.right > left + ruleRight + kTolerance)
+            faults.push_back(quoted(t.text) + " runs past the band's closing rule (its ink from " + std::to_string(static_cast<int>(t.left - left)) +
+                             " to " + std::to_string(static_cast<int>(t.right - left)) + ", the rule from " + std::to_string(static_cast<int>(ruleLeft)) +
+                             " to " + std::to_string(static_cast<int>(ruleRight)) + ")");
+    }
+    return faults;
+}
+
 }  // namespace
 
 std::vector<std::string> DrawingFaults(const PageDrawing& d) {
@@ -462,6 +501,7 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
     std::vector<std::string> faults;
     const std::string where = layout.module + " " + layout.label + " ";
     for (const std::string& f : geometryFaults(shown)) faults.push_back(where + f);
+    for (const std::string& f : captionWidthFaults(shown)) faults.push_back(where + f);
     std::error_code ec;
     const fs::path folder = fs::temp_directory_path() / ("kel-layout-check-" + std::to_string(::getpid()) + "-" +
                                                          std::to_string(reinterpret_cast<std::uintptr_t>(&layout)));
@@ -497,9 +537,14 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
                     report.setValue(c.label, *v);
             report.printBand(band.label);
             const PageQueue& pages = report.endReport();
-            for (const std::string& page : pages.files)
-                for (const std::string& f : DrawingFaults(measurePage(readWmfFile(page))))
+            for (const std::string& page : pages.files) {
+                const PageDrawing drawing = measurePage(readWmfFile(page));
+                for (const std::string& f : DrawingFaults(drawing))
                     faults.push_back(where + (first ? "?PAGEHEADER/" : "") + band.label + ": " + f);
+                if (page == pages.files.front())
+                    for (const std::string& f : closingRuleFaults(band, drawing, one.body.x, one.body.y))
+                        faults.push_back(where + band.label + ": " + f);
+            }
             report.close();
         }
         first = false;

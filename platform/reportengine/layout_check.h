@@ -26,10 +26,12 @@
 //   outside; two check boxes touch or overlap; a text comes within a blank's width beside, or two
 //   points above or below, a check box; or a value stands far after its own caption and
 //   close before the next caption of its line, no rule or frame between ("Code D:  ...  4,049.00
-//   Code E:"). Barcodes and images are not looked at.
+//   Code E:"); a text of a band ends past the right end of the band's closing rule (a horizontal
+//   line across three quarters of the band or more). Barcodes and images are not looked at.
 // - And, from the layout itself: a body that reaches into the page header or footer; a header or
 //   footer past the page; a control's frame, or a static text's ink, past its band's right edge
-//   (so past the page); two texts of one band stacked closer than a line of the upper one's font.
+//   (so past the page); two texts of one band stacked closer than a line of the upper one's font;
+//   a static text of one line whose ink is wider than its frame (the page cuts it there).
 // - A layout that cannot be printed (a bad picture value) throws as printing would.
 #include <set>
 #include <string>

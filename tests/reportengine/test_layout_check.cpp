@@ -106,8 +106,8 @@ TEST(LayoutCheck, TextFieldsAreMeasuredAtTheirWidest) {
     EXPECT_TRUE(kel::re::CheckLayout(clear.reports.at(0)).empty()) << listed(kel::re::CheckLayout(clear.reports.at(0)));
 }
 
-// One fixture of each fault the check finds in a layout's geometry, its lines and its check boxes;
-// the same layouts mended pass.
+// One fixture of each fault the check finds in a layout's geometry, its captions, its lines and its
+// check boxes; the same layouts mended pass.
 TEST(LayoutCheck, EachKindOfFaultHasAFixture) {
     const auto layoutOf = [](const std::string& body, const std::string& controls) {
         return kel::re::parseLayoutFile(R"({"module": "Test$Kinds", "reports": {"P1$REPORT": {
@@ -154,6 +154,16 @@ TEST(LayoutCheck, EachKindOfFaultHasAFixture) {
          R"({"kind": "text", "x": 6800, "y": 0, "width": 1400, "height": 125, "text": "Trustee-to-trustee"},
             {"kind": "check", "label": "?STATECHK", "x": 7280, "y": 130, "width": 90, "height": 90, "use": "F:StateChk"})",
          "\"Trustee-to-trustee\" touches a check box"},
+        {"a caption wider than its frame, cut at its edge", body,
+         R"({"kind": "text", "x": 3800, "y": 0, "width": 1000, "height": 110, "text": "Box 1: Contribution date", "font": {"size": 7}})",
+         R"({"kind": "text", "x": 3800, "y": 0, "width": 1080, "height": 110, "text": "Box 1: Contribution date", "font": {"size": 7}})",
+         "\"Box 1: Contribution date\" is cut at its frame"},
+        {"a total past the right end of the closing rule", body,
+         R"j({"kind": "string", "label": "?TOTAL10", "x": 8700, "y": 0, "width": 1700, "height": 125, "picture": "@N(20.2)", "use": "F:Total10", "align": "right"},
+            {"kind": "line", "x": 52, "y": 200, "width": 10300, "height": 0})j",
+         R"j({"kind": "string", "label": "?TOTAL10", "x": 8700, "y": 0, "width": 1640, "height": 125, "picture": "@N(20.2)", "use": "F:Total10", "align": "right"},
+            {"kind": "line", "x": 52, "y": 200, "width": 10300, "height": 0})j",
+         "runs past the band's closing rule"},
     };
     for (const Case& c : cases) {
         const auto faults = kel::re::CheckLayout(layoutOf(c.body, c.bad));
