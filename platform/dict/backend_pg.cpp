@@ -130,9 +130,63 @@ struct ColumnKey {
     bool operator<(const ColumnKey& o) const { return table != o.table ? table < o.table : column < o.column; }
 };
 
+// The server connection, shared by a ServerConnection and the rows it handed out: rows may
+// outlive the connection object (a view kept open across a new connection text), and the
+// connection ends with the last of them.
+struct Link {
+    PGconn* conn = nullptr;
+    std::string label;
+    std::uint64_t cursors = 0;         // cursor names given so far
+    std::vector<std::string> toClose;  // cursors read to their end or given up, closed by the next query
+    Link() = default;
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+    ~Link() {
+        if (conn) PQfinish(conn);
+    }
+};
+
+// Rows come from a cursor this many at a time; a statement of fewer rows is done in one fetch.
+constexpr int kFetchRows = 1000;
+
+bool connectionLost(const Link& link) { return PQstatus(link.conn) == CONNECTION_BAD; }
+
+// The server's message, or that the connection is gone.
+std::string failure(const Link& link, const PGresult* r) {
+    std::string m = trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(link.conn));
+    if (m.empty()) m = trimmed(PQerrorMessage(link.conn));
+    if (connectionLost(link))
+        return "the connection to the server was lost" + (m.empty() ? std::string() : " (" + m + ")");
+    return m;
+}
+
+std::string sqlState(const PGresult* r) {
+    const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? s : "";
+}
+
+// A statement that failed: a lost connection ends whatever was running, wherever it was (no
+// caller can go on without its database, and none may take the missing rows for an empty
+// result); another failure is the library's error, and its code is answered.
+int statementFailed(const Link& link, const PGresult* r, const std::string& sql, std::string_view what) {
+    std::string state = sqlState(r);
+    std::string m = failure(link, r);
+    if (connectionLost(link)) throw DictError("database " + link.label + ": " + m);
+    int kind = state == "55P03" || state == "40P01" ? kFileLocked : kDriverError;
+    // The cause first: a message box that shows the start of a long text still shows it.
+    setError(kind, kind == kFileLocked ? "File Is Locked" : "File System Error", state,
+             "database " + link.label + ": " + m + " (" + std::string(what) + ")");
+    setErrorStatement(sql);
+    return kind;
+}
+
+// The rows of one statement: the whole result, or those of a cursor read kFetchRows at a time
+// (the cursor's name set), so that a long result never sits in memory whole.
 class ServerRows : public Rows {
 public:
-    ServerRows(PGresult* res, const std::map<ColumnKey, ColumnDef>& columns, const std::string& sql) : res_(res) {
+    ServerRows(std::shared_ptr<Link> link, PGresult* res, const std::map<ColumnKey, ColumnDef>& columns,
+               const std::string& sql, std::string cursor, std::string_view what)
+        : link_(std::move(link)), res_(res), cursor_(std::move(cursor)), sql_(sql), what_(what) {
         auto spelled = spellings(sql);
         int n = PQnfields(res_);
         for (int i = 0; i < n; ++i) {
@@ -147,15 +201,26 @@ public:
             places_.push_back(c.kind == ColumnDef::Kind::Amount ? c.places : -1);
             cols_.push_back(std::move(c));
         }
+        if (!cursor_.empty() && PQntuples(res_) < kFetchRows) endCursor();
     }
-    ~ServerRows() override { PQclear(res_); }
+    ~ServerRows() override {
+        PQclear(res_);
+        endCursor();
+    }
     int next() override {
-        if (row_ + 1 >= PQntuples(res_)) {
-            row_ = PQntuples(res_);
-            return kRecordNotAvailable;
+        if (row_ + 1 < PQntuples(res_)) {
+            ++row_;
+            return kNoError;
         }
-        ++row_;
-        return kNoError;
+        if (!cursor_.empty()) {
+            if (int rc = fetch(); rc != kNoError) return rc;
+            if (PQntuples(res_) > 0) {
+                row_ = 0;
+                return kNoError;
+            }
+        }
+        row_ = PQntuples(res_);
+        return kRecordNotAvailable;
     }
     int columnCount() const override { return static_cast<int>(cols_.size()); }
     ColumnDef column(int i) const override { return cols_.at(static_cast<std::size_t>(i)); }
@@ -189,8 +254,46 @@ public:
     }
 
 private:
+    // The next rows of the cursor in place of those read (none at its end).
+    int fetch() {
+        const std::string sql = "FETCH " + std::to_string(kFetchRows) + " FROM " + cursor_;
+        PGresult* r = PQexec(link_->conn, sql.c_str());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQnfields(r) != PQnfields(res_)) {
+            const std::string cursor = cursor_;
+            endCursor();
+            int code = kDriverError;
+            try {
+                code = statementFailed(*link_, r, sql_, what_);
+            } catch (...) {
+                PQclear(r);
+                throw;
+            }
+            PQclear(r);
+            return code;
+        }
+        PQclear(res_);
+        res_ = r;
+        row_ = -1;
+        if (PQntuples(res_) < kFetchRows) endCursor();
+        return kNoError;
+    }
+    // The cursor is read to its end or given up: the next query closes it on the server.
+    void endCursor() noexcept {
+        if (cursor_.empty()) return;
+        try {
+            if (!connectionLost(*link_)) link_->toClose.push_back(cursor_);
+        } catch (...) {
+            // Out of memory: the cursor lasts until the connection ends.
+        }
+        cursor_.clear();
+    }
+
+    std::shared_ptr<Link> link_;
     PGresult* res_;
     int row_ = -1;
+    std::string cursor_;  // empty: the whole result is in res_, or the cursor is done
+    std::string sql_;
+    std::string what_;
     std::vector<ColumnDef> cols_;
     std::vector<int> places_;
 };
@@ -222,12 +325,16 @@ PGconn* connectTo(const ConnectTarget& t) {
 
 class ServerConnection : public Connection {
 public:
-    explicit ServerConnection(const ConnectTarget& t) : label_(t.label) {
-        conn_ = connectTo(t);
-        try {
-            PGresult* r = PQexec(conn_, "SET search_path TO quorvel; SET client_min_messages TO warning");
+    explicit ServerConnection(const ConnectTarget& t) : label_(t.label), link_(std::make_shared<Link>()) {
+        link_->label = label_;
+        link_->conn = connectTo(t);
+        {
+            // A cursor is planned as the statement it holds would be: for all of its rows.
+            PGresult* r = PQexec(link_->conn,
+                                 "SET search_path TO quorvel; SET client_min_messages TO warning; "
+                                 "SET cursor_tuple_fraction TO 1");
             PQclear(r);
-            r = PQexec(conn_, "SELECT SchemaName, Version FROM quorvel.DctSchema");
+            r = PQexec(link_->conn, "SELECT SchemaName, Version FROM quorvel.DctSchema");
             if (PQresultStatus(r) != PGRES_TUPLES_OK) {
                 std::string state = sqlState(r);
                 std::string m = trimmed(PQresultErrorMessage(r));
@@ -251,25 +358,27 @@ public:
             if (version != kSchemaVersion)
                 throw DictError("database " + label_ + ": schema version " + std::to_string(version) +
                                 ", this program needs version " + std::to_string(kSchemaVersion));
-        } catch (...) {
-            PQfinish(conn_);
-            throw;
         }
     }
-    ~ServerConnection() override { PQfinish(conn_); }
 
     const std::string& label() const override { return label_; }
 
     std::unique_ptr<Rows> query(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
                                 int& code) override {
+        code = kNoError;
+        traceStatement(sql);
+        if (PQtransactionStatus(link_->conn) == PQTRANS_IDLE && readsRows(sql))
+            if (auto rows = cursor(sql, params, what, code)) return rows;
+        if (code != kNoError) return nullptr;
         PGresult* r = run(sql, params, what, code);
         if (!r) return nullptr;
-        return std::make_unique<ServerRows>(r, columns_, sql);
+        return std::make_unique<ServerRows>(link_, r, columns_, sql, std::string(), what);
     }
 
     int change(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
                std::int64_t* changed) override {
         int code = kNoError;
+        traceStatement(sql);
         PGresult* r = run(sql, params, what, code);
         if (!r) return code;
         if (changed) *changed = std::strtoll(PQcmdTuples(r), nullptr, 10);
@@ -278,10 +387,10 @@ public:
     }
 
     void exec(std::string_view sql) override {
-        PGresult* r = PQexec(conn_, std::string(sql).c_str());
+        PGresult* r = PQexec(link_->conn, std::string(sql).c_str());
         auto st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            std::string m = failure(r);
+            std::string m = failure(*link_, r);
             PQclear(r);
             throw DictError("database " + label_ + ": " + m);
         }
@@ -373,85 +482,177 @@ public:
     }
 
 private:
-    static std::string sqlState(const PGresult* r) {
-        const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        return s ? s : "";
-    }
-
-    // The server's message, or that the connection is gone.
-    std::string failure(const PGresult* r) const {
-        std::string m = trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
-        if (m.empty()) m = trimmed(PQerrorMessage(conn_));
-        if (PQstatus(conn_) == CONNECTION_BAD)
-            return "the connection to the server was lost" + (m.empty() ? std::string() : " (" + m + ")");
-        return m;
-    }
-
     PGresult* checked(const char* sql) {
-        PGresult* r = PQexec(conn_, sql);
+        PGresult* r = PQexec(link_->conn, sql);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            std::string m = failure(r);
+            std::string m = failure(*link_, r);
             PQclear(r);
             throw DictError("database " + label_ + ": " + m);
         }
         return r;
     }
 
-    PGresult* run(const std::string& sql, const std::vector<Bound>& params, std::string_view what, int& code) {
-        traceStatement(sql);
+    // A statement's ? marks numbered and its values as the texts the server reads.
+    struct Sent {
+        std::string text;
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+        std::vector<Oid> types;
+        int count() const { return static_cast<int>(values.size()); }
+    };
+    // False with `code` set when the marks and the values do not agree.
+    static bool prepare(const std::string& sql, const std::vector<Bound>& params, std::string_view what, Sent& out,
+                        int& code) {
         int marks = 0;
-        std::string text = numberedMarks(sql, marks);
+        out.text = numberedMarks(sql, marks);
         if (marks != static_cast<int>(params.size())) {
             code = setDriverError(kDriverError, "25", std::string(what),
                                   "it has " + std::to_string(marks) + " parameter marks but " +
                                       std::to_string(params.size()) + " values were given");
             setErrorStatement(sql);
-            return nullptr;
+            return false;
         }
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
-        std::vector<Oid> types(params.size(), 0);
+        out.texts.assign(params.size(), std::string());
+        out.values.assign(params.size(), nullptr);
+        out.types.assign(params.size(), 0);
         for (std::size_t i = 0; i < params.size(); ++i) {
             const Value& v = params[i].value;
             if (auto p = std::get_if<std::int64_t>(&v)) {
-                texts[i] = decimalText(*p, params[i].places);
-                if (params[i].places > 0) types[i] = kNumericOid;
+                out.texts[i] = decimalText(*p, params[i].places);
+                if (params[i].places > 0) out.types[i] = kNumericOid;
             } else if (auto s = std::get_if<std::string>(&v)) {
-                texts[i] = *s;
+                out.texts[i] = *s;
             } else if (auto d = std::get_if<double>(&v)) {
                 char buf[40];
                 std::snprintf(buf, sizeof buf, "%.17g", *d);
-                texts[i] = buf;
-                types[i] = kFloat8Oid;
+                out.texts[i] = buf;
+                out.types[i] = kFloat8Oid;
             } else {
                 continue;
             }
-            values[i] = texts[i].c_str();
+            out.values[i] = out.texts[i].c_str();
         }
-        PGresult* r = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
+        return true;
+    }
+
+    // The statement run at once, its whole result answered.
+    PGresult* run(const std::string& sql, const std::vector<Bound>& params, std::string_view what, int& code) {
+        Sent sent;
+        if (!prepare(sql, params, what, sent, code)) return nullptr;
+        PGresult* r = PQexecParams(link_->conn, sent.text.c_str(), sent.count(), sent.types.data(), sent.values.data(),
                                    nullptr, nullptr, 0);
         auto st = PQresultStatus(r);
         if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
             code = kNoError;
             return r;
         }
-        std::string state = sqlState(r);
-        std::string m = failure(r);
+        try {
+            code = statementFailed(*link_, r, sql, what);
+        } catch (...) {
+            PQclear(r);
+            throw;
+        }
         PQclear(r);
-        // A lost connection ends whatever was running, wherever it was: no caller can go on
-        // without its database, and none may take the missing rows for an empty result.
-        if (PQstatus(conn_) == CONNECTION_BAD) throw DictError("database " + label_ + ": " + m);
-        int kind = state == "55P03" || state == "40P01" ? kFileLocked : kDriverError;
-        // The cause first: a message box that shows the start of a long text still shows it.
-        setError(kind, kind == kFileLocked ? "File Is Locked" : "File System Error", state,
-                 "database " + label_ + ": " + m + " (" + std::string(what) + ")");
-        setErrorStatement(sql);
-        code = kind;
         return nullptr;
     }
 
+    // A statement that only reads rows (a cursor can hold it).
+    static bool readsRows(std::string_view sql) {
+        std::size_t i = 0;
+        while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+        std::size_t j = i;
+        while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+        const std::string word = upper(sql.substr(i, j - i));
+        return word == "SELECT" || word == "VALUES";
+    }
+
+    // The results of one part of a pipeline up to its sync: the first failure (else the last
+    // rows) is kept, the others cleared. False when the connection ended before the sync.
+    struct Part {
+        PGresult* failed = nullptr;
+        PGresult* rows = nullptr;
+        ~Part() {
+            PQclear(failed);
+            PQclear(rows);
+        }
+    };
+    bool readPart(Part& part) {
+        for (int nulls = 0; nulls < 2;) {
+            PGresult* r = PQgetResult(link_->conn);
+            if (!r) {
+                if (connectionLost(*link_)) return false;
+                ++nulls;
+                continue;
+            }
+            nulls = 0;
+            const auto st = PQresultStatus(r);
+            if (st == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                return true;
+            }
+            if (st == PGRES_TUPLES_OK && !part.failed) {
+                PQclear(part.rows);
+                part.rows = r;
+            } else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && (!part.failed || PQresultStatus(part.failed) == PGRES_PIPELINE_ABORTED)) {
+                PQclear(part.failed);
+                part.failed = r;
+            } else {
+                PQclear(r);
+            }
+        }
+        return false;
+    }
+
+    // A statement that reads rows, through a cursor held past its own transaction: the server
+    // keeps the result and hands it over kFetchRows at a time. The cursors given up since the
+    // last query are closed, the cursor declared and its first rows fetched, all in one exchange
+    // with the server. Outside a transaction only (a cursor declared in one would end with it):
+    // there the whole result is read at once. nullptr with `code` kNoError when the cursor
+    // refused the statement (run it as it stands, and its error is the server's own for it).
+    std::unique_ptr<Rows> cursor(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
+                                 int& code) {
+        Sent sent;
+        if (!prepare(sql, params, what, sent, code)) return nullptr;
+        PGconn* c = link_->conn;
+        const std::string name = "kel_rows_" + std::to_string(++link_->cursors);
+        const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sent.text;
+        const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name;
+        std::vector<std::string> closing;
+        closing.swap(link_->toClose);
+        if (!PQenterPipelineMode(c)) return nullptr;
+        bool sent_ = true;
+        for (const std::string& n : closing)
+            sent_ = sent_ && PQsendQueryParams(c, ("CLOSE " + n).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!closing.empty()) sent_ = sent_ && PQpipelineSync(c);
+        // The statement runs whole when its transaction ends (the sync), and the fetch reads
+        // what it kept.
+        sent_ = sent_ && PQsendQueryParams(c, declare.c_str(), sent.count(), sent.types.data(), sent.values.data(),
+                                           nullptr, nullptr, 0);
+        sent_ = sent_ && PQpipelineSync(c);
+        sent_ = sent_ && PQsendQueryParams(c, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        sent_ = sent_ && PQpipelineSync(c);
+        Part closed, declared, fetched;
+        bool whole = sent_ && (closing.empty() || readPart(closed));
+        whole = whole && readPart(declared) && readPart(fetched);
+        whole = PQexitPipelineMode(c) && whole;
+        if (!whole || connectionLost(*link_)) {
+            if (connectionLost(*link_))
+                throw DictError("database " + label_ + ": " + failure(*link_, declared.failed ? declared.failed : fetched.failed));
+            throw DictError("database " + label_ + ": " + trimmed(PQerrorMessage(c)));
+        }
+        if (declared.failed) return nullptr;
+        if (fetched.failed || !fetched.rows) {
+            link_->toClose.push_back(name);
+            code = statementFailed(*link_, fetched.failed, sql, what);
+            return nullptr;
+        }
+        PGresult* first = fetched.rows;
+        fetched.rows = nullptr;
+        return std::make_unique<ServerRows>(link_, first, columns_, sql, name, what);
+    }
+
     std::string label_;
-    PGconn* conn_ = nullptr;
+    std::shared_ptr<Link> link_;
     mutable RewriteCache rewrites_{toPostgres};
     std::map<ColumnKey, ColumnDef> columns_;
 };
