@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "entry/outcome.h"
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "entry/router.h"
 #include "entry/session_loop.h"
-#include "entry/support_text.h"
+#include "reports/base/support_text.h"
 #include "entry/text_number.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
+using namespace kel::base;
 namespace {
 
 namespace dict = kel::dict;

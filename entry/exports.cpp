@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "entry/dispatcher.h"
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "entry/outcome.h"
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "entry/router.h"
 #include "platform/runtime/error.h"
 
@@ -22,16 +22,16 @@ using kel::entry::Guarded;
 extern "C" {
 
 KELRPT_EXPORT void KELRPT_INIT(KelRptErrorClass* errors, KelRptIniClass* settings) {
-    Guarded("INIT", [&] { kel::entry::KELRPT::INIT(errors, settings); }, settings);
+    Guarded("INIT", [&] { kel::base::KELRPT::INIT(errors, settings); }, settings);
 }
 
 KELRPT_EXPORT void KELRPT_INITDLL(KelRptFilerClass* filer, KelRptProductClass* product) {
-    Guarded("INITDLL", [&] { kel::entry::KELRPT::INITDLL(filer, product); });
+    Guarded("INITDLL", [&] { kel::base::KELRPT::INITDLL(filer, product); });
 }
 
 KELRPT_EXPORT void KELRPT_KILL(void) {
     Guarded("KILL", [] {
-        kel::entry::KELRPT::KILL();
+        kel::base::KELRPT::KILL();
         kel::entry::RemoveDefaultInterface();
     });
 }
@@ -50,17 +50,17 @@ KELRPT_EXPORT void RunExtReport(TypeRptJobParms* job, const char* note) {
 KELRPT_EXPORT void StateQTRReport(KelRptStateQTRQueue* stateQtrQueue, uint8_t detail) {
     Guarded("StateQTRReport", [&] {
         if (stateQtrQueue == nullptr) throw kel::Error("StateQTRReport: no state queue given");
-        kel::entry::CallStateQTRReport(stateQtrQueue, detail);
+        kel::base::CallStateQTRReport(stateQtrQueue, detail);
     });
 }
 
 KELRPT_EXPORT void UploadSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard) {
-    Guarded("UploadSummaryRpt", [&] { kel::entry::CallUploadSummaryRpt(sessionID, askPreview, reprint, fromWizard); });
+    Guarded("UploadSummaryRpt", [&] { kel::base::CallUploadSummaryRpt(sessionID, askPreview, reprint, fromWizard); });
 }
 
 KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview, uint8_t reprint, uint8_t fromWizard) {
     Guarded("UploadBulkTinSummaryRpt",
-            [&] { kel::entry::CallUploadBulkTinSummaryRpt(sessionID, askPreview, reprint, fromWizard); });
+            [&] { kel::base::CallUploadBulkTinSummaryRpt(sessionID, askPreview, reprint, fromWizard); });
 }
 
 KELRPT_EXPORT int32_t KELRPT_OUTCOME(char* message, size_t size) {

@@ -4,12 +4,13 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/json_text.h"
 #include "platform/runtime/limits.h"
 
 namespace kel::entry {
+using namespace kel::base;
 namespace {
 
 using json = nlohmann::ordered_json;

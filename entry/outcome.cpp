@@ -6,13 +6,14 @@
 #include <mutex>
 #include <optional>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "platform/dict/errorclass.h"
 #include "platform/dict/globals.h"
 #include "platform/runtime/outcome.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
+using namespace kel::base;
 namespace {
 
 // The [Interface] keys of the last settings object given to InstallDefaultInterface.

@@ -64,7 +64,7 @@ void endCall(const char* entry) noexcept;
 
 }  // namespace kel::entry
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/runtime/halt.h"
 
 template <class Work>
@@ -74,7 +74,7 @@ void kel::entry::Guarded(const char* entry, Work&& work, const kel::dict::IniCla
         InstallDefaultInterface(settings);
         work();
         detail::endCall(entry);
-    } catch (const ReportNotAvailable& e) {
+    } catch (const kel::base::ReportNotAvailable& e) {
         detail::failCall(entry, e.what(), true);
     } catch (const kel::rt::Halted& e) {
         detail::failCall(entry, e.message(), false);

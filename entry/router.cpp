@@ -3,13 +3,15 @@
 #include <cstring>
 
 #include "entry/outcome.h"
-#include "entry/report_registry.h"
+#include "reports/base/job_runner.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
+using namespace kel::base;
 namespace {
 
 std::function<void(const RouteEvent&)>& observer() {
@@ -72,6 +74,10 @@ struct EFileNoteGuard {
 };
 
 }  // namespace
+
+// The reports run their further jobs through this router (reports/base/job_runner.h); installed
+// while the library loads, before any entry can be called.
+[[maybe_unused]] const bool kRouterInstalled = (kel::base::InstallJobRunner(&RunExtReport), true);
 
 void setRouteObserver(std::function<void(const RouteEvent&)> o) { observer() = std::move(o); }
 

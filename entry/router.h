@@ -19,9 +19,12 @@
 #include <string>
 #include <string_view>
 
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 
 namespace kel::entry {
+
+using kel::base::BYTE;
+using kel::base::LONG;
 
 // note: null when the caller has none.
 void RunExtReport(TypeRptJobParms& job, const char* note);

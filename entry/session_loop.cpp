@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "entry/outcome.h"
 #include "entry/router.h"
 #include "entry/text_number.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
+using namespace kel::base;
 namespace {
 
 namespace dict = kel::dict;

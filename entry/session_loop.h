@@ -17,9 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 
 namespace kel::entry {
+
+using kel::base::BYTE;
+using kel::base::LONG;
 
 struct SessionLogEntry {
     LONG LOGID = 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/library.h"
-#include "entry/warnings.h"
+#include "reports/base/library.h"
+#include "reports/base/warnings.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/tin.h"
 #include "platform/runtime/dates.h"
@@ -82,7 +82,7 @@ protected:
             m.text = "The balancing report was given " + refused + ".|No report is printed.";
             m.icon = ui::Icon::Stop;
             m.buttons = ui::OK;
-            entry::Trace(variant().procedure + ": options refused: " + refused);
+            base::Trace(variant().procedure + ": options refused: " + refused);
             ui::current().message(m);
             rt::noteFailure(m.text);
             return ProcedureReturn();
@@ -96,7 +96,7 @@ protected:
                  ").|No report is printed.";
         m.icon = ui::Icon::Stop;
         m.buttons = ui::OK;
-        entry::Trace(variant().procedure + ": filer list refused: " + problem);
+        base::Trace(variant().procedure + ": filer list refused: " + problem);
         ui::current().message(m);
         rt::noteFailure(m.text);
         return ProcedureReturn();
@@ -119,7 +119,7 @@ protected:
         rt::Window wait(T::kWaitWindow, "Please Wait");
         wait.addControl("?PROMPTPROCESSING1", T::kWaitText);
         wait.open();
-        entry::Trace(variant().procedure + ": " + T::kWaitText);
+        base::Trace(variant().procedure + ": " + T::kWaitText);
         ResultQueue.clear();
         ResultQueueCorr.clear();
         ResultQueueSpl.clear();
@@ -135,7 +135,7 @@ protected:
         for (const char* name : kTables) {
             dict::File& f = dict::file(name);
             const bool create = std::string_view(name) != "DummyTable" && std::string_view(name) != "SysFormFields";
-            entry::OpenFileChecked(f, create ? 1 : 0, 0, 0, 1);
+            base::OpenFileChecked(f, create ? 1 : 0, 0, 0, 1);
             opened_.push_back(&f);
         }
         wait.close();
@@ -199,7 +199,7 @@ private:
         const std::vector<QueryMember> members = K == ReportKind::R941 ? Members941() : Members945(progId_);
         for (const QueryMember& m : members) {
             const std::string sql = CategoryStatement(K, m, o);
-            entry::Trace(variant().procedure + ": " + m.routine);
+            base::Trace(variant().procedure + ": " + m.routine);
             RunStatement(sql, T::kColumns, [&](const ResultColumns& row) {
                 if (m.scope == Scope::Federal) AddFederalRow(ResultQueue, row);
                 else AddStateRow(ResultQueueCorr, row);
@@ -214,7 +214,7 @@ private:
     }
 
     BYTE SqlFailed(const std::string& text) {
-        entry::DebugLog().Write(variant().procedure + ": the database refused a statement: " + text, "", 1, 0, 1);
+        base::DebugLog().Write(variant().procedure + ": the database refused a statement: " + text, "", 1, 0, 1);
         ui::Message m;
         m.id = "balancing.sql";
         m.caption = dict::SYSTEMID::RECORD.Caption;
@@ -331,7 +331,7 @@ private:
     }
 
     void ExportProblem(const std::string& problem) {
-        entry::Trace(variant().procedure + ": " + problem);
+        base::Trace(variant().procedure + ": " + problem);
         ui::Message m;
         m.id = "balancing.export";
         m.caption = dict::SYSTEMID::RECORD.Caption;

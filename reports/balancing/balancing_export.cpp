@@ -3,7 +3,7 @@
 #include <array>
 #include <climits>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "platform/dict/globals.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/ui.h"
@@ -217,7 +217,7 @@ void OpenExportFiles(const BalancingExport& exportFiles) {
         result = os::openWithDefaultProgram(last);
     }
     if (last.empty() || result.done()) return;
-    entry::Trace("balancing export: " + last + " was not opened: " + result.message);
+    base::Trace("balancing export: " + last + " was not opened: " + result.message);
     ui::Message m;
     m.id = "balancing.export.open";
     m.caption = dict::SYSTEMID::RECORD.Caption;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/dict.h"
 #include "reports/filing/filing_support.h"
 #include "reports/plain_run/plain_run.h"
@@ -59,7 +59,7 @@ private:
 };
 
 const bool kRegistered = [] {
-    entry::services().ImpFilerReport = [](LONG session) { ImpFilerReport(session); };
+    base::services().ImpFilerReport = [](LONG session) { ImpFilerReport(session); };
     return true;
 }();
 

@@ -2,8 +2,8 @@
 #include "platform/runtime/values.h"
 #include <string_view>
 
-#include "entry/library.h"
-#include "entry/support_text.h"
+#include "reports/base/library.h"
+#include "reports/base/support_text.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
@@ -119,11 +119,11 @@ bool MagLogPrinter::CheckFieldCount() {
     for (auto& d : BOXDESC) d.clear();
     if (FieldQueue.size() > static_cast<std::size_t>(kAmountColumns)) {
         std::string formName = glo::GetFormName(CurFormType);
-        entry::Trace(">>>>>>>>>>ERROR: " + formName + " - Max BoxDesc = " + std::to_string(kAmountColumns) +
+        base::Trace(">>>>>>>>>>ERROR: " + formName + " - Max BoxDesc = " + std::to_string(kAmountColumns) +
                      ", FieldQueue Recs = " + std::to_string(FieldQueue.size()));
         ui::message("maglog.toomanyfields",
                     "Unable to process " + formName + " - too many fields." + "||Report cancelled, please contact:" + "|" +
-                        "\t" + entry::SupportText(),
+                        "\t" + base::SupportText(),
                     dict::SYSTEMID::RECORD.Caption, ui::Icon::Stop);
         rt::noteFailure("Unable to process " + formName + " - too many fields.");
         return false;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/ui/ui.h"
@@ -80,7 +80,7 @@ private:
 };
 
 const bool kRegistered = [] {
-    entry::services().MagLogReportWizard = [] { MagLogReportWizard(); };
+    base::services().MagLogReportWizard = [] { MagLogReportWizard(); };
     return true;
 }();
 

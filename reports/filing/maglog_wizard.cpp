@@ -2,7 +2,7 @@
 // question.
 #include <memory>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "platform/dict/errorclass.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/tags.h"
@@ -126,7 +126,7 @@ std::string TabContents(const std::string& tab, MagLogWizardState& w, ui::Tagged
 }  // namespace
 
 void MagLogReportWizard() {
-    dict::ErrorClass& errors = entry::ErrorsInUse();
+    dict::ErrorClass& errors = base::ErrorsInUse();
     std::string previous = errors.GetProcedureName();
     errors.SetProcedureName("MagLogReportWizard");
     struct Restore {

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "entry/job_record.h"
-#include "entry/library.h"
-#include "entry/report_registry.h"
-#include "entry/router.h"
+#include "reports/base/job_record.h"
+#include "reports/base/library.h"
+#include "reports/base/report_registry.h"
+#include "reports/base/job_runner.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/filer.h"
 #include "platform/dict/globals.h"
@@ -46,7 +46,7 @@ void Show(const std::string& id, const std::string& text, bool plain) {
     }
     m.text = text;
     m.buttons = ui::OK;
-    entry::Trace(std::string(kName) + ": " + text);
+    base::Trace(std::string(kName) + ": " + text);
     ui::current().message(m);
 }
 void Stop(const std::string& id, const std::string& text, bool plain = false) {
@@ -127,7 +127,7 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     } else {
         if (uploadRun) {
             GLO::PassQueue.free();
-            entry::CallUploadSummaryRpt(SessionID, GLO::DevMode, 0, 0);
+            base::CallUploadSummaryRpt(SessionID, GLO::DevMode, 0, 0);
             if (!LoadSession(SessionID)) return;
             pdfName = std::string(PdfNameText);
         } else {
@@ -149,19 +149,19 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     const UploadSession session = webRun ? UploadSession{} : ReadUploadSession(dict::file("UpSession").record());
 
     dict::FilerClass ownFiler;
-    dict::FilerClass& filer = entry::Filer() ? *entry::Filer() : ownFiler;
+    dict::FilerClass& filer = base::Filer() ? *base::Filer() : ownFiler;
     SavedState restore(filer, printerRun);
 
-    TypeRptJobParms job = entry::clearedJob();
+    TypeRptJobParms job = base::clearedJob();
     std::string uploadID;
     FormsAre formsAre;
     if (!webRun) {
         formsAre = BuildFormsAre(session);
         uploadID = BuildUploadID(session);
     }
-    job.ReportMode = webRun ? entry::ReportMode::EFileJob
-                            : (session.Task == "P" ? entry::ReportMode::UploadPrintLog : entry::ReportMode::UploadFileLog);
-    job.ReportOrder = entry::ReportOrder::ByTin;
+    job.ReportMode = webRun ? base::ReportMode::EFileJob
+                            : (session.Task == "P" ? base::ReportMode::UploadPrintLog : base::ReportMode::UploadFileLog);
+    job.ReportOrder = base::ReportOrder::ByTin;
     job.PreviewMode = printerRun && GLO::DevMode ? 1 : 0;
     job.ValidationMode = 0;
     job.PrintTotalsOnly = 1;
@@ -199,11 +199,11 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
         std::string fileName;
         if (!printerRun) {
             fileName = mergeStarted ? LoopReportFileName(uploadRun, entry.FILERID, entry.FORMTYPE, Today(), Now()) : pdfName;
-            entry::setPdfFileName(job, fileName);
+            base::setPdfFileName(job, fileName);
         }
         job.SessionID = entry.UPLOGID;
         job.FormType = entry.FORMTYPE;
-        if (!webRun) entry::setBarcode(job, barcode);
+        if (!webRun) base::setBarcode(job, barcode);
         dict::ThreadMan::PrimaryFormType = entry.FORMTYPE;
         dict::ThreadMan::PrimaryFormName = glo::GetFormName(entry.FORMTYPE);
         GLO::FilterPayerType = entry.PAYERTYPE;
@@ -212,7 +212,7 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
         queue.buffer.ID = 0;
         queue.put();
         TypeRptJobParms run = job;
-        entry::RunExtReport(run, GLO::CustomNote.c_str());
+        base::RunReportJob(run, GLO::CustomNote.c_str());
         if (printerRun) continue;
 
         dict::PassQEntry& after = queue.entries()[static_cast<std::size_t>(reportNo - 1)];
@@ -262,7 +262,7 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
 
 namespace {
 const bool kRegistered = [] {
-    entry::services().SBLoopControl = [](LONG id, std::string_view text, BYTE print) { SBLoopControl(id, text, print); };
+    base::services().SBLoopControl = [](LONG id, std::string_view text, BYTE print) { SBLoopControl(id, text, print); };
     return true;
 }();
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/ui/ui.h"
@@ -57,7 +57,7 @@ private:
 };
 
 const bool kRegistered = [] {
-    entry::services().StateQTRReport = [](void* queue, BYTE detail) {
+    base::services().StateQTRReport = [](void* queue, BYTE detail) {
         filing::StateQTRReport(static_cast<KelRptStateQTRQueue*>(queue), detail);
     };
     return true;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "entry/library.h"
-#include "entry/report_registry.h"
-#include "entry/warnings.h"
+#include "reports/base/library.h"
+#include "reports/base/report_registry.h"
+#include "reports/base/warnings.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
@@ -57,7 +57,7 @@ protected:
         for (const char* table : tables()) {
             dict::File& f = dict::file(table);
             if (f.open() == dict::kFileNotFound) {
-                entry::ShowWarning(35, table);
+                base::ShowWarning(35, table);
                 return ProcedureReturn();
             }
             opened_.push_back(&f);
@@ -122,7 +122,7 @@ protected:
         re::Report& r = report();
         r.setValue("?BIGFOOTERMSG", BigFooterMsg(session_, Reprint));
         const std::string uploadID = BuildUploadID(session_);
-        if (!bulk()) entry::Trace("Task: " + session_.Task + ", Class: " + session_.Class);
+        if (!bulk()) base::Trace("Task: " + session_.Task + ", Class: " + session_.Class);
         const std::string whatToDo =
             bulk() ? BulkTinWhatToDo(session_, FilingAgency_) : SummaryWhatToDo(session_, FilingAgency_);
         r.setValue("?UPLOADID", uploadID);
@@ -283,10 +283,10 @@ private:
 };
 
 const bool kRegistered = [] {
-    entry::services().UploadSummaryRpt = [](LONG id, BYTE preview, BYTE reprint, BYTE wizard) {
+    base::services().UploadSummaryRpt = [](LONG id, BYTE preview, BYTE reprint, BYTE wizard) {
         UploadSummaryRpt(id, preview, reprint, wizard);
     };
-    entry::services().UploadBulkTinSummaryRpt = [](LONG id, BYTE preview, BYTE reprint, BYTE wizard) {
+    base::services().UploadBulkTinSummaryRpt = [](LONG id, BYTE preview, BYTE reprint, BYTE wizard) {
         UploadBulkTinSummaryRpt(id, preview, reprint, wizard);
     };
     return true;

@@ -1,15 +1,15 @@
 // The control-totals family's start-up: entry checks, the saved query of mode 5, the recipient
 // lines, the form file set and the bound names, the print options and the preview decision, the
 // query-wizard mode; and what its clean-up closes.
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "reports/forms/control_totals_run.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "entry/display_strings.h"
-#include "entry/library.h"
-#include "entry/warnings.h"
+#include "reports/base/display_strings.h"
+#include "reports/base/library.h"
+#include "reports/base/warnings.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
 #include "platform/glo/glo.h"
@@ -19,7 +19,7 @@
 
 namespace kel::reports {
 
-namespace Mode = entry::ReportMode;
+namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 using dict::RequestCancelled;
@@ -82,8 +82,8 @@ BYTE ControlTotalsRun::Prepare() {
             // A refused query reads no form: listing every form of the mode instead would claim
             // a selection that was never made.
             if (!why.empty()) {
-                entry::Trace(member_.procedureName + ": saved query refused: " + why);
-                entry::ShowWarning(36, member_.table);
+                base::Trace(member_.procedureName + ": saved query refused: " + why);
+                base::ShowWarning(36, member_.table);
                 return ProcedureReturn();
             }
         }
@@ -93,7 +93,7 @@ BYTE ControlTotalsRun::Prepare() {
     try {
         QueryIniName = qw::QWGetIniFileName(QueryFeatures);
     } catch (const kel::Error& e) {
-        entry::Trace(member_.procedureName + ": query wizard settings: " + e.what());
+        base::Trace(member_.procedureName + ": query wizard settings: " + e.what());
     }
     rt::threadBindings().bindRef("FilterSessionID", FilterSessionID);
 
@@ -142,7 +142,7 @@ BYTE ControlTotalsRun::Prepare() {
     dict::Access("States").useFile(2);
     FilesOpened = 1;
     if (form.open() != dict::kNoError && !form.isOpen()) {
-        entry::ShowWarning(36, member_.table);
+        base::ShowWarning(36, member_.table);
         return ProcedureReturn();
     }
     if (hooks_) hooks_->Opened(*this);
@@ -180,7 +180,7 @@ BYTE ControlTotalsRun::ChoosePreview() {
         setShowPreview(false);
     } else if (JobParm.PreviewMode == 1) {
         setShowPreview(true);
-    } else if (!AskPreview(entry::AskPrvwDialogTitle.str(), entry::AskPrvwDialogText.str(), ui::Icon::Question)) {
+    } else if (!AskPreview(base::AskPrvwDialogTitle.str(), base::AskPrvwDialogText.str(), ui::Icon::Question)) {
         return ProcedureReturn();
     }
     return 0;

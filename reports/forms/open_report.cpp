@@ -3,8 +3,8 @@
 #include <string>
 #include "platform/runtime/values.h"
 
-#include "entry/job_record.h"
-#include "entry/library.h"
+#include "reports/base/job_record.h"
+#include "reports/base/library.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
 #include "platform/glo/glo.h"
@@ -16,7 +16,7 @@
 
 namespace kel::reports {
 
-namespace Mode = entry::ReportMode;
+namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -225,7 +225,7 @@ void ControlTotalsRun::ReportOpening() {
     try {
         PageBarcode.Init(barcode);
     } catch (const kel::Error& e) {
-        entry::Trace(member_.procedureName + ": the page barcode is left out: " + e.what());
+        base::Trace(member_.procedureName + ": the page barcode is left out: " + e.what());
         PageBarcode.Init("");
     }
 }

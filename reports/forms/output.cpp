@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "entry/job_record.h"
-#include "entry/library.h"
+#include "reports/base/job_record.h"
+#include "reports/base/library.h"
 #include "platform/dict/globals.h"
 #include "platform/runtime/outcome.h"
 #include "reports/forms/control_totals_run.h"
@@ -13,7 +13,7 @@
 
 namespace kel::reports {
 
-namespace Mode = entry::ReportMode;
+namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -29,7 +29,7 @@ AutomaticPdf ControlTotalsRun::AutomaticOutput() {
         const std::string name(JobParm.PDFFileName, ::strnlen(JobParm.PDFFileName, sizeof JobParm.PDFFileName));
         const std::optional<std::string> file = PdfFolderFile(name);
         if (!file) {
-            entry::Trace(member_.procedureName + ": PDFFileName \"" + name + "\" does not name a file in the PDF folder");
+            base::Trace(member_.procedureName + ": PDFFileName \"" + name + "\" does not name a file in the PDF folder");
             rt::noteFailure("the PDF " + name + " was not written: it does not name a file in the PDF folder", false);
             target.kind = AutomaticPdf::Kind::Refuse;
             return target;

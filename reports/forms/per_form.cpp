@@ -3,8 +3,8 @@
 // at the end of the run (the last filer's totals, the grand totals, the notes).
 #include <cctype>
 
-#include "entry/job_record.h"
-#include "entry/library.h"
+#include "reports/base/job_record.h"
+#include "reports/base/library.h"
 #include "platform/dict/filer.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
@@ -14,7 +14,7 @@
 
 namespace kel::reports {
 
-namespace Mode = entry::ReportMode;
+namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -172,7 +172,7 @@ BYTE ControlTotalsRun::GetFilerInfo() {
         if (!rt::clipText(pcode).empty()) line += " (" + pcode + ")";
         FlrTinLine = line;
     };
-    const dict::FilerClass* current = entry::Filer();
+    const dict::FilerClass* current = base::Filer();
     if (current != nullptr && current->Loaded() && current->FilerID == FilerIDToFind) {
         tinLine(current->TIN, current->TinType, current->TinSubKey, current->PCode);
         lines(current->Name, current->Name2);
@@ -198,12 +198,12 @@ BYTE ControlTotalsRun::GetFilerInfo() {
     }
     LastFilerID = FilerIDToFind;
     ++FilerCount;
-    entry::Trace(formName_ + " Filer #" + std::to_string(FilerCount) + ": " + std::string(FlrLine1.str()));
+    base::Trace(formName_ + " Filer #" + std::to_string(FilerCount) + ": " + std::string(FlrLine1.str()));
     return 0;
 }
 
 BYTE ControlTotalsRun::EndOfData() {
-    entry::Trace("-- End of report, FilerCount = " + std::to_string(FilerCount));
+    base::Trace("-- End of report, FilerCount = " + std::to_string(FilerCount));
     if (reportOpen()) {
         report().printBand("?REPORTTOTALS");
         try {
@@ -212,7 +212,7 @@ BYTE ControlTotalsRun::EndOfData() {
             return TotalsOverflowReported(e);
         }
         if (FilerCount > 1) {
-            entry::Trace("*Multi-Filer: Print grand totals");
+            base::Trace("*Multi-Filer: Print grand totals");
             try {
                 AddSlots(TotalForBox, GrandTotals, member_.formText);
             } catch (const TotalsOverflow& e) {

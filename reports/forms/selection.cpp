@@ -1,13 +1,13 @@
 // Record selection and order of the control-totals run: the bound names, the view's filter and
 // order, the read routine and the per-form tests.
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "reports/forms/selection.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "entry/library.h"
-#include "entry/warnings.h"
+#include "reports/base/library.h"
+#include "reports/base/warnings.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/security.h"
 #include "platform/dict/tags.h"
@@ -17,7 +17,7 @@
 
 namespace kel::reports {
 
-namespace Mode = entry::ReportMode;
+namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -158,7 +158,7 @@ void ControlTotalsRun::OpenSource() {
         StateFilter = c.text;
         StateFilterParams = c.params;
         if (GLO::UseSQL && !c.stateValid)
-            entry::Trace(member_.procedureName + ": state \"" + state + "\" is not two letters; nothing is selected");
+            base::Trace(member_.procedureName + ": state \"" + state + "\" is not two letters; nothing is selected");
     }
     std::vector<LONG> passIds;
     if (mode == Mode::BelowThreshold)
@@ -177,21 +177,21 @@ void ControlTotalsRun::OpenSource() {
         view_->setFilter(filter);
         if ((mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && GLO::UseSQL) view_->setSqlParams(StateFilterParams);
     } catch (const kel::Error& e) {
-        entry::Trace(member_.procedureName + ": filter not set: " + e.what());
-        entry::ShowWarning(36, member_.table);
+        base::Trace(member_.procedureName + ": filter not set: " + e.what());
+        base::ShowWarning(36, member_.table);
         view_.reset();  // no rows: an unfiltered view would list every filer's forms
         return;
     }
     try {
         view_->setOrder(order);
     } catch (const kel::Error& e) {
-        entry::Trace(member_.procedureName + ": order not set: " + e.what());
-        entry::ShowWarning(36, member_.table);
+        base::Trace(member_.procedureName + ": order not set: " + e.what());
+        base::ShowWarning(36, member_.table);
     }
     if (view_->open() != dict::kNoError) {
-        entry::Trace(member_.procedureName + ": view not opened: " + dict::lastError().message);
+        base::Trace(member_.procedureName + ": view not opened: " + dict::lastError().message);
         SourceFailed();
-        entry::ShowWarning(36, member_.table);
+        base::ShowWarning(36, member_.table);
     }
 }
 

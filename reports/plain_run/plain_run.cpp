@@ -1,6 +1,6 @@
 #include "reports/plain_run/plain_run.h"
 
-#include "entry/warnings.h"
+#include "reports/base/warnings.h"
 #include "platform/dict/globals.h"
 
 namespace kel::reports {
@@ -69,12 +69,12 @@ void PlainReportRun::OpenSource() {
         view_->setFilter(filter_);
         view_->setOrder(order_);
     } catch (const dict::DictError&) {
-        entry::ShowWarning(36);
+        base::ShowWarning(36);
         return;  // no rows: an unfiltered view would list rows the selection does not name
     }
     if (view_->open() != dict::kNoError) {
         SourceFailed();
-        entry::ShowWarning(36);
+        base::ShowWarning(36);
     }
     else viewOpen_ = true;
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "entry/display_strings.h"
-#include "entry/library.h"
+#include "reports/base/display_strings.h"
+#include "reports/base/library.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
 #include "platform/preview/preview.h"
@@ -24,10 +24,10 @@ void ReportRun::NothingTo(bool preview) {
     if (!ShowNoRecsMessage) return;
     ui::Message m;
     m.id = preview ? "report.nothing.preview" : "report.nothing.print";
-    m.caption = preview ? entry::NothingToPrvwTitle.str() : entry::NothingToPrntTitle.str();
-    m.text = preview ? entry::NothingToPrvwText.str() : entry::NothingToPrntText.str();
+    m.caption = preview ? base::NothingToPrvwTitle.str() : base::NothingToPrntTitle.str();
+    m.text = preview ? base::NothingToPrvwText.str() : base::NothingToPrntText.str();
     m.icon = params_.nothingIcon;
-    m.buttonTexts = entry::ButtonOk.str();
+    m.buttonTexts = base::ButtonOk.str();
     ui::current().message(m);
 }
 
@@ -109,7 +109,7 @@ void ReportRun::WritePdfNow(const AutomaticPdf& target) {
     PdfReport.Kill();
     if (done == 0) {
         // The service-bureau loop takes a count in GLO:PassQueue to mean the file was written.
-        entry::Trace(params_.procedureName + ": the PDF " + ThisPDF.FILENAME + " was not written");
+        base::Trace(params_.procedureName + ": the PDF " + ThisPDF.FILENAME + " was not written");
         LocalResponse = RequestCancelled;
     } else {
         rt::noteProduced();
@@ -185,7 +185,7 @@ void ReportRun::PreviewPath() {
             if (PdfReport.GeneratePdf(pages, 1, 0, 0) != 0) {
                 PdfWritten = 1;
                 done = true;
-                entry::Trace(params_.procedureName + ": PDF written: " + ThisPDF.FILENAME);
+                base::Trace(params_.procedureName + ": PDF written: " + ThisPDF.FILENAME);
             }
         }
         if (!done) {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "entry/display_strings.h"
-#include "entry/library.h"
-#include "entry/warnings.h"
+#include "reports/base/display_strings.h"
+#include "reports/base/library.h"
+#include "reports/base/warnings.h"
 #include "platform/dict/globals.h"
 #include "platform/reportengine/layout.h"
 #include "platform/runtime/dates.h"
@@ -64,7 +64,7 @@ void ReportRun::Run() {
 }
 
 BYTE ReportRun::InitDisplayStrings() {
-    entry::InitDisplayStrings();
+    base::InitDisplayStrings();
     return 0;
 }
 
@@ -75,8 +75,8 @@ BYTE ReportRun::StartUp() {
     progress_ = std::make_unique<re::ProgressWindow>(re::findWindow(params_.layoutModule, params_.windowLabel));
     report_->setResolver(&rt::threadBindings());
 
-    previousProcedure_ = entry::ErrorsInUse().GetProcedureName();
-    entry::ErrorsInUse().SetProcedureName(params_.procedureName);
+    previousProcedure_ = base::ErrorsInUse().GetProcedureName();
+    base::ErrorsInUse().SetProcedureName(params_.procedureName);
     InitDisplayStrings();
     std::error_code ec;
     SavedPath = std::filesystem::current_path(ec).string();
@@ -99,10 +99,10 @@ BYTE ReportRun::StartUp() {
     w.clearKeyCode();
     if (progressHidden_) progress_->setWindowHidden(true);
     if (cancelDisabled_) w.setDisabled(re::kCancelButton, true);
-    w.setText(re::kPercentText, entry::ProgWinPctText.str());
+    w.setText(re::kPercentText, base::ProgWinPctText.str());
     textPercent_ = -1;
-    w.setTitle(ShowPreview ? entry::ProgWinTitlePrvw.str() : entry::ProgWinTitlePrnt.str());
-    w.setText(re::kUserText, entry::ProgWinUsrText.str());
+    w.setTitle(ShowPreview ? base::ProgWinTitlePrvw.str() : base::ProgWinTitlePrnt.str());
+    w.setText(re::kUserText, base::ProgWinUsrText.str());
     w.open();
     WindowOpened = 1;
     w.setHidden(re::kThermometer, false);
@@ -135,7 +135,7 @@ bool ReportRun::AskPreview(const std::string& caption, const std::string& text, 
 }
 
 BYTE ReportRun::TotalsOverflowReported(const TotalsOverflow& e) {
-    entry::Trace(params_.procedureName + ": " + e.what());
+    base::Trace(params_.procedureName + ": " + e.what());
     ui::Message m;
     m.id = "report.totals.overflow";
     m.caption = dict::SYSTEMID::RECORD.Caption;
@@ -185,7 +185,7 @@ BYTE ReportRun::GetNextRecord() {
         if (err == dict::kRecordNotAvailable) return 0;
         // A database failure ends the run: no report (and no "nothing to print") from the rows
         // read before it.
-        entry::ShowWarning(35, params_.recordsName);
+        base::ShowWarning(35, params_.recordsName);
         return ProcedureReturn();
     }
     LocalResponse = RequestCompleted;
@@ -254,14 +254,14 @@ void ReportRun::CancelAccepted() {
         m.defaultButton = 2;
         return ui::current().message(m);
     };
-    if (ask("report.cancel", entry::CancelAreYouSureTitle.str(), entry::CancelAreYouSureText.str(),
-            entry::ButtonYesNo.str()) == 2)
+    if (ask("report.cancel", base::CancelAreYouSureTitle.str(), base::CancelAreYouSureText.str(),
+            base::ButtonYesNo.str()) == 2)
         return;
     CancelRequested = 1;
     RecordsPerCycle = 1;
     if (ShowPreview && report_ && !report_->pages().empty()) {
-        const unsigned a = ask("report.cancel.partial", entry::CancelPrvwPartialTitle.str(),
-                               entry::CancelPrvwPartialText.str(), entry::ButtonYesNoIgnore.str());
+        const unsigned a = ask("report.cancel.partial", base::CancelPrvwPartialTitle.str(),
+                               base::CancelPrvwPartialText.str(), base::ButtonYesNoIgnore.str());
         if (a == 1) {
             LocalResponse = RequestCompleted;
             PreviewPartial = 1;
@@ -293,7 +293,7 @@ BYTE ReportRun::UpdateProgress() {
     if (PercentProgress != textPercent_) {  // the text is made only when the percent moves
         textPercent_ = PercentProgress;
         static const rt::Picture kPercent = rt::Picture::parse("@n3");  // once, not per record
-        w.setText(re::kPercentText, kPercent.format(rt::Decimal(PercentProgress)) + entry::ProgWinPctText.str());
+        w.setText(re::kPercentText, kPercent.format(rt::Decimal(PercentProgress)) + base::ProgWinPctText.str());
     }
     return 0;
 }
@@ -310,7 +310,7 @@ BYTE ReportRun::ProcedureReturn() {
     Release();
     if (LocalResponse != RequestCompleted && PdfWritten) LocalResponse = RequestCompleted;
     dict::GlobalResponse = static_cast<BYTE>(LocalResponse != 0 ? LocalResponse : RequestCancelled);
-    entry::ErrorsInUse().SetProcedureName(previousProcedure_);
+    base::ErrorsInUse().SetProcedureName(previousProcedure_);
     std::error_code ec;
     const std::string now = std::filesystem::current_path(ec).string();
     if (!SavedPath.empty() && upperClipped(now) != upperClipped(SavedPath)) std::filesystem::current_path(SavedPath, ec);

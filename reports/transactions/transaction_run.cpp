@@ -5,11 +5,11 @@
 #include "reports/transactions/transaction_run.h"
 #include "platform/runtime/values.h"
 
-#include "entry/job_record.h"
-#include "entry/library.h"
-#include "entry/outcome.h"
-#include "entry/report_registry.h"
-#include "entry/warnings.h"
+#include "reports/base/job_record.h"
+#include "reports/base/library.h"
+#include "platform/runtime/outcome.h"
+#include "reports/base/report_registry.h"
+#include "reports/base/warnings.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
 #include "platform/glo/glo.h"
@@ -53,13 +53,13 @@ void RunTransactionReport(const TransactionMember& member, TypeRptJobParms& job)
 BYTE TransactionRun::Prepare() {
     if (member.makeHooks) hooks_ = member.makeHooks();
     const std::string bracketed =
-        member.selection == Selection::W2 ? entry::filterState(JobParm) : std::string(GLO::CustomNote.view());
+        member.selection == Selection::W2 ? base::filterState(JobParm) : std::string(GLO::CustomNote.view());
     ReportModeDesc = SelectionText(member.selection, JobParm.ReportMode, JobParm.SessionID, bracketed);
     return 0;
 }
 
 BYTE TransactionRun::ChoosePreview() {
-    JobParm.ReportOrder = entry::ReportOrder::Transactions;
+    JobParm.ReportOrder = base::ReportOrder::Transactions;
     JobParm.PrintTransactions = 1;
     if (glo::SetPrintOptions(JobParm) == 0) return ProcedureReturn();
     setShowPreview(JobParm.PreviewMode != 0);
@@ -76,7 +76,7 @@ BYTE TransactionRun::BeforeReading() {
         m.icon = ui::Hand;
         m.buttons = ui::OK;
         ui::current().message(m);
-        entry::NoteFailure(m.text);
+        kel::rt::noteFailure(m.text);
         return ProcedureReturn();
     }
     filesOpened_ = true;
@@ -116,13 +116,13 @@ void TransactionRun::OpenSource() {
         view_->setFilter("SQL(" + clause->text + ")");
         view_->setSqlParams(clause->params);
     } catch (const dict::DictError& e) {
-        entry::Trace(member.procedureName + ": the view refused its clause: " + e.what());
-        entry::ShowWarning(36);
+        base::Trace(member.procedureName + ": the view refused its clause: " + e.what());
+        base::ShowWarning(36);
         return;  // no clause, no rows: an unfiltered view would list rows the title does not name
     }
     if (view_->open() != dict::kNoError) {
         SourceFailed();
-        entry::ShowWarning(36);
+        base::ShowWarning(36);
     }
 }
 
@@ -230,7 +230,7 @@ namespace {
 const bool kRegistered = [] {
     for (const TransactionMember* m : {&Ag5498Member(), &Ag1099RMember(), &Ag1099MiscMember(), &Ag1099IntMember(),
                                        &AgW2GMember(), &Ag1099LtcMember(), &AgW2Member()})
-        entry::registerReportProcedure(m->procedureName, [m](TypeRptJobParms& job) { RunTransactionReport(*m, job); });
+        base::registerReportProcedure(m->procedureName, [m](TypeRptJobParms& job) { RunTransactionReport(*m, job); });
     return true;
 }();
 }  // namespace

@@ -13,7 +13,7 @@
 #include <regex>
 #include <sstream>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
@@ -42,7 +42,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "export");
         fs::create_directories(dir_ / "pdf");
-        entry::ResetLibraryForTests();
+        base::ResetLibraryForTests();
         bandLog_ = kel::test::useOutputFolders(dir_);
     }
     void TearDown() override {

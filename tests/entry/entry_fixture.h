@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/library.h"
-#include "entry/report_registry.h"
+#include "reports/base/library.h"
+#include "reports/base/report_registry.h"
 #include "entry/router.h"
 #include "platform/dict/builder.h"
 #include "platform/dict/dict.h"
@@ -47,13 +47,13 @@ protected:
         transcript_ = kel::ui::Transcript::inMemory();
         kel::ui::setCurrent(kel::ui::Scripted::fromJson(R"({"answers":[{"kind":"message","button":"OK","repeat":true}]})",
                                                        "answers", kel::ui::Scripted::Mode::Strict, transcript_));
-        kel::entry::ResetLibraryForTests();
+        kel::base::ResetLibraryForTests();
         kel::dict::GLO::UseSQL = 1;
         kel::dict::GLO::CustomNote = "";
         kel::dict::ClearAllTags();
-        for (std::string_view name : kel::entry::KnownReportProcedures()) {
+        for (std::string_view name : kel::base::KnownReportProcedures()) {
             std::string n(name);
-            kel::entry::registerReportProcedure(name, [this, n](TypeRptJobParms& job) {
+            kel::base::registerReportProcedure(name, [this, n](TypeRptJobParms& job) {
                 RecordedRun r;
                 r.procedure = n;
                 r.job = job;
@@ -65,8 +65,8 @@ protected:
         }
     }
     void TearDown() override {
-        kel::entry::clearReportProcedures();
-        kel::entry::services() = {};
+        kel::base::clearReportProcedures();
+        kel::base::services() = {};
         kel::ui::setCurrent(nullptr);
         kel::dict::ClearAllTags();
         // The managers hold this thread's files: both go with the test's database.

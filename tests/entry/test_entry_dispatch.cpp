@@ -75,14 +75,14 @@ TEST_F(DispatchTable, RequestsRunTheirJobsOrAreRefused) {
 TEST_F(DispatchTable, StateTextGoesIntoTheNoteForTheRequestAndByTwoLettersIntoFilterState) {
     Dispatcher("MAGSUB", "", "20,7,CA");
     ASSERT_EQ(runs_.size(), 1u);
-    EXPECT_EQ(kel::entry::filterState(runs_[0].job), "CA");
+    EXPECT_EQ(kel::base::filterState(runs_[0].job), "CA");
     EXPECT_EQ(runs_[0].noteDuringRun, "CA");
     EXPECT_EQ(kel::dict::GLO::CustomNote.str(), "");
 
     runs_.clear();
     Dispatcher("MAGSUB", "", "20,7,CALIFORNIA");
     ASSERT_EQ(runs_.size(), 1u);
-    EXPECT_EQ(kel::entry::filterState(runs_[0].job), "CA");
+    EXPECT_EQ(kel::base::filterState(runs_[0].job), "CA");
     EXPECT_EQ(runs_[0].noteDuringRun, "CALIFORNIA");
     EXPECT_EQ(kel::dict::GLO::CustomNote.str(), "");
 
@@ -90,7 +90,7 @@ TEST_F(DispatchTable, StateTextGoesIntoTheNoteForTheRequestAndByTwoLettersIntoFi
     runs_.clear();
     kel::dict::GLO::CustomNote = "kept";
     Dispatcher("IMPORT", "", "2,15");
-    EXPECT_EQ(kel::entry::filterState(runs_[0].job), "  ");
+    EXPECT_EQ(kel::base::filterState(runs_[0].job), "  ");
     EXPECT_EQ(kel::dict::GLO::CustomNote.str(), "kept");
 }
 
@@ -109,8 +109,8 @@ TEST_F(DispatchTable, CallerTagClearsThePrimaryThreadFlagAfterEveryRequest) {
     Dispatcher("NOSUCH", "tag", "");
     EXPECT_EQ(kel::dict::ThreadMan::PrimaryThread, 0);
     kel::dict::ThreadMan::PrimaryThread = 1;
-    kel::entry::services().BalanceReportWizard = nullptr;  // a wizard this build does not hold
-    EXPECT_THROW(Dispatcher("TOTALS", "tag", ""), kel::entry::ReportNotAvailable);
+    kel::base::services().BalanceReportWizard = nullptr;  // a wizard this build does not hold
+    EXPECT_THROW(Dispatcher("TOTALS", "tag", ""), kel::base::ReportNotAvailable);
     EXPECT_EQ(kel::dict::ThreadMan::PrimaryThread, 0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(DispatchTable, LoopsAndWizardsReachTheirServices) {
         int flag;
     };
     std::vector<Call> calls;
-    auto& s = kel::entry::services();
+    auto& s = kel::base::services();
     s.SBLoopControl = [&](kel::rt::LONG id, std::string_view text, kel::rt::BYTE flag) {
         calls.push_back({"SBLoopControl", id, std::string(text), flag});
     };
@@ -156,8 +156,8 @@ TEST_F(DispatchTable, LoopsAndWizardsReachTheirServices) {
 }
 
 TEST_F(DispatchTable, AServiceNotBuiltSaysSoAndEndsTheRequest) {
-    kel::entry::services() = {};  // the library registers its services at load: here none is built
-    EXPECT_THROW(Dispatcher("MAGLOGTOT", "", ""), kel::entry::ReportNotAvailable);
+    kel::base::services() = {};  // the library registers its services at load: here none is built
+    EXPECT_THROW(Dispatcher("MAGLOGTOT", "", ""), kel::base::ReportNotAvailable);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "MagLogReportWizard: this report is not available yet.");
 }

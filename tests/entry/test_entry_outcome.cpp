@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "entry/outcome.h"
 #include "entry_fixture.h"
 #include "kelrpt.h"
@@ -21,7 +21,7 @@ class EntryOutcomeTest : public EntryTest {
 protected:
     // A job the router hands to a report procedure (a test double here).
     static TypeRptJobParms job() {
-        TypeRptJobParms j = kel::entry::clearedJob();
+        TypeRptJobParms j = kel::base::clearedJob();
         j.ReportMode = 2;
         j.FormType = 10;
         j.UseExtended = 1;
@@ -82,7 +82,7 @@ TEST_F(EntryOutcomeTest, ARefusalShownByTheLibraryFailsTheCall) {
         {"MAGALL", "6,4294967302", "session 4294967302 is out of range (-2147483648 to 2147483647)"},
         {"TOTALS", "", "BalanceReportWizard: this report is not available yet"},
     };
-    kel::entry::services().BalanceReportWizard = nullptr;  // a report this build does not hold
+    kel::base::services().BalanceReportWizard = nullptr;  // a report this build does not hold
     for (const auto& c : cases) {
         KELRPT_DISPATCHER(c.code, "", c.parms);
         EXPECT_TRUE(kel::entry::LastOutcome().failed) << c.code;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "entry/display_strings.h"
+#include "reports/base/display_strings.h"
 #include "entry/job_json.h"
 #include "entry/text_number.h"
-#include "entry/warnings.h"
+#include "reports/base/warnings.h"
 #include "entry_fixture.h"
 #include "platform/dict/keldct.h"
 #include "platform/dict/managers.h"
@@ -18,13 +18,13 @@ namespace kel::test {
 namespace {
 
 TEST(JobRecord, AClearedRecordHasBlankStringsAnEmptyFileNameAndZeros) {
-    TypeRptJobParms j = kel::entry::clearedJob();
+    TypeRptJobParms j = kel::base::clearedJob();
     const auto* b = reinterpret_cast<const unsigned char*>(&j);
     for (std::size_t i = 0; i < sizeof j; ++i) {
         const bool blank = (i >= 29 && i < 61);
         EXPECT_EQ(b[i], blank ? ' ' : 0) << "offset " << i;
     }
-    EXPECT_EQ(kel::entry::pdfFileName(j), "");
+    EXPECT_EQ(kel::base::pdfFileName(j), "");
 }
 
 TEST(JobRecord, JsonFieldsLandAtTheirOffsets) {
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(DisplayStrings, DefaultsWithoutTheFileAndCutValuesWithIt) {
-    using namespace kel::entry;
+    using namespace kel::base;
     LoadDisplayStrings((dir_ / "missing.ini").string(), "", "Preview", "Do you wish to PREVIEW this Report?");
     EXPECT_EQ(ProgWinUsrText.str(), "");
     EXPECT_EQ(AskPrvwDialogTitle.str(), "Preview");
@@ -101,9 +101,9 @@ TEST_F(DisplayStrings, ABlankFileNameReadsWinIni) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     std::ofstream("WIN.INI") << "[DISPLAY STRINGS 2.0]\nNothingToPrvwText=From win.ini\n";
-    kel::entry::LoadDisplayStrings("   ", "", "Preview", "?");
+    kel::base::LoadDisplayStrings("   ", "", "Preview", "?");
     std::filesystem::current_path(cwd);
-    EXPECT_EQ(kel::entry::NothingToPrvwText.str(), "From win.ini");
+    EXPECT_EQ(kel::base::NothingToPrvwText.str(), "From win.ini");
 }
 
 class Warnings : public EntryTest {};
@@ -111,10 +111,10 @@ class Warnings : public EntryTest {};
 TEST_F(Warnings, RecordAndViewWarningsShowTheErrorAndGoOn) {
     kel::dict::File& f = kel::dict::file("Form1099A");
     f.next();  // no position: "Record Not Available" (33)
-    EXPECT_EQ(kel::entry::ShowWarning(35, "Form1099A  "), 1);
-    const std::string err = kel::entry::WarningErrorText();
+    EXPECT_EQ(kel::base::ShowWarning(35, "Form1099A  "), 1);
+    const std::string err = kel::base::WarningErrorText();
     EXPECT_EQ(err, kel::dict::lastError().message + " (33)");
-    kel::entry::ShowWarning(36);
+    kel::base::ShowWarning(36);
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0], "Error: (" + err + ") attempting to access a record from the Form1099A file.  Returning to previous window.");
     EXPECT_EQ(messages()[1], "Error: (" + err + ") attempting to open the current VIEW. Filter and Range Limits ignored.");
@@ -122,14 +122,14 @@ TEST_F(Warnings, RecordAndViewWarningsShowTheErrorAndGoOn) {
 
 TEST_F(Warnings, FatalWarningsHaltWithTheirMessage) {
     try {
-        kel::entry::ShowWarning(4, "Form1099A");
+        kel::base::ShowWarning(4, "Form1099A");
         FAIL() << "no halt";
     } catch (const kel::rt::Halted& h) {
         EXPECT_EQ(h.message(), "File Creation Error!");
     }
     kel::dict::File& f = kel::dict::file("Form1099A");
-    EXPECT_EQ(kel::entry::OpenFileChecked(f, 0, 0, 0x22, 0), 0);
-    EXPECT_EQ(kel::entry::OpenFileChecked(f, 0, 0, 0x22, 0), 52);
+    EXPECT_EQ(kel::base::OpenFileChecked(f, 0, 0, 0x22, 0), 0);
+    EXPECT_EQ(kel::base::OpenFileChecked(f, 0, 0, 0x22, 0), 52);
     f.close();
     f.close();
 }
@@ -138,30 +138,30 @@ class StartUp : public EntryTest {};
 
 TEST_F(StartUp, InitActsOnceAndHandsItsErrorObjectToTheFileManagers) {
     kel::dict::ErrorClass hostErrors, other;
-    kel::entry::KELRPT::INIT(&hostErrors, nullptr);
-    EXPECT_EQ(&kel::entry::ErrorsInUse(), &hostErrors);
+    kel::base::KELRPT::INIT(&hostErrors, nullptr);
+    EXPECT_EQ(&kel::base::ErrorsInUse(), &hostErrors);
     EXPECT_EQ(kel::dict::ErrorsOf("FORM1099A"), &hostErrors);
     EXPECT_EQ(kel::dict::ErrorsOf("TAGSET_"), &hostErrors);
     EXPECT_TRUE(kel::glo::KELGLO::Started());
-    kel::entry::KELRPT::INIT(&other, nullptr);
-    EXPECT_EQ(&kel::entry::ErrorsInUse(), &hostErrors);
-    kel::entry::KELRPT::KILL();
+    kel::base::KELRPT::INIT(&other, nullptr);
+    EXPECT_EQ(&kel::base::ErrorsInUse(), &hostErrors);
+    kel::base::KELRPT::KILL();
     EXPECT_FALSE(kel::glo::KELGLO::Started());
     kel::glo::KELGLO::INIT(nullptr, nullptr);
-    kel::entry::KELRPT::KILL();  // once only
+    kel::base::KELRPT::KILL();  // once only
     EXPECT_TRUE(kel::glo::KELGLO::Started());
     kel::glo::KELGLO::KILL();
 }
 
 TEST_F(StartUp, InitWithoutObjectsKeepsTheOwnErrorObjectAndStillStartsTheSiblings) {
-    kel::dict::ErrorClass* own = &kel::entry::ErrorsInUse();
-    kel::entry::KELRPT::INIT(nullptr, nullptr);
-    EXPECT_EQ(&kel::entry::ErrorsInUse(), own);
+    kel::dict::ErrorClass* own = &kel::base::ErrorsInUse();
+    kel::base::KELRPT::INIT(nullptr, nullptr);
+    EXPECT_EQ(&kel::base::ErrorsInUse(), own);
     EXPECT_EQ(kel::dict::ErrorsOf("CFORM1099INT"), own);
     EXPECT_EQ(kel::dict::SetErrorsLog().size() % 95, 0u);
     EXPECT_TRUE(kel::dict::KELDCT::Started());
     EXPECT_TRUE(kel::glo::KELGLO::Started());
-    kel::entry::KELRPT::KILL();
+    kel::base::KELRPT::KILL();
     EXPECT_FALSE(kel::dict::KELDCT::Started());
     // The dictionary's shut-down forgot the connection's system record; the fixture's next test
     // sets it up again.
@@ -171,9 +171,9 @@ TEST_F(StartUp, EachTraceLineCarriesTheShowDebugFlagOfItsMoment) {
     const std::string log = (dir_ / "debug.log").string();
     kel::os::Debuger::setLogFile(log);
     kel::dict::GLO::ShowDebug = 0;
-    kel::entry::Trace("hidden line");
+    kel::base::Trace("hidden line");
     kel::dict::GLO::ShowDebug = 1;
-    kel::entry::Trace("shown line");
+    kel::base::Trace("shown line");
     kel::dict::GLO::ShowDebug = 0;
     kel::os::Debuger::setLogFile("");
     std::ifstream in(log);
@@ -187,15 +187,15 @@ TEST_F(StartUp, InitDllNeedsBothObjectsAndKeepsTheLastFiler) {
     kel::dict::FilerClass a, b;
     kel::dict::ProductClass p;
     try {
-        kel::entry::KELRPT::INITDLL(&a, nullptr);
+        kel::base::KELRPT::INITDLL(&a, nullptr);
         FAIL() << "no halt";
     } catch (const kel::rt::Halted& h) {
         EXPECT_EQ(h.message(), "DaxRpt:InitDLL failed");
     }
-    EXPECT_EQ(kel::entry::Filer(), nullptr);
-    kel::entry::KELRPT::INITDLL(&a, &p);
-    kel::entry::KELRPT::INITDLL(&b, &p);
-    EXPECT_EQ(kel::entry::Filer(), &b);
+    EXPECT_EQ(kel::base::Filer(), nullptr);
+    kel::base::KELRPT::INITDLL(&a, &p);
+    kel::base::KELRPT::INITDLL(&b, &p);
+    EXPECT_EQ(kel::base::Filer(), &b);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using kel::entry::RunExtReport;
 
 TypeRptJobParms job(int mode, int formType, int useExtended = 1) {
-    TypeRptJobParms j = kel::entry::clearedJob();
+    TypeRptJobParms j = kel::base::clearedJob();
     j.ReportMode = static_cast<kel::rt::BYTE>(mode);
     j.FormType = static_cast<kel::rt::BYTE>(formType);
     j.UseExtended = static_cast<kel::rt::BYTE>(useExtended);
@@ -87,8 +87,8 @@ TEST_F(Router, UseExtendedZeroIsRefusedWithTheStandardMessageWhateverTheFormType
 }
 
 TEST_F(Router, AProcedureNotBuiltYetAnswersAsAFormTypeWithoutOne) {
-    kel::entry::registerReportProcedure("Form1099A_RptEx", nullptr);
-    kel::entry::registerReportProcedure("Ag1099Int_Rpt", nullptr);
+    kel::base::registerReportProcedure("Form1099A_RptEx", nullptr);
+    kel::base::registerReportProcedure("Ag1099Int_Rpt", nullptr);
     TypeRptJobParms a = job(2, 2), t = job(32, 8);
     RunExtReport(a, nullptr);
     RunExtReport(t, nullptr);
@@ -96,7 +96,7 @@ TEST_F(Router, AProcedureNotBuiltYetAnswersAsAFormTypeWithoutOne) {
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "The Extended Control Totals report for Form 1099-A has not been created yet.",
                               "1099-INT transaction report not available yet."}));
-    EXPECT_THROW(kel::entry::registerReportProcedure("Form9999_RptEx", [](TypeRptJobParms&) {}), kel::Error);
+    EXPECT_THROW(kel::base::registerReportProcedure("Form9999_RptEx", [](TypeRptJobParms&) {}), kel::Error);
 }
 
 TEST_F(Router, TransactionJobsReachTheirReportWithoutOrderAndValidation) {
@@ -188,7 +188,7 @@ TEST_F(Router, TheHostsOwnFieldsComeBackUntouched) {
 TEST_F(Router, TheRouteObserverSeesEveryJob) {
     std::vector<kel::entry::RouteEvent> events;
     kel::entry::setRouteObserver([&](const kel::entry::RouteEvent& e) { events.push_back(e); });
-    kel::entry::registerReportProcedure("Form1099A_RptEx", nullptr);
+    kel::base::registerReportProcedure("Form1099A_RptEx", nullptr);
     TypeRptJobParms a = job(2, 2), b = job(2, 6), c = job(2, 21);
     RunExtReport(a, nullptr);
     RunExtReport(b, nullptr);

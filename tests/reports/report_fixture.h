@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/job_record.h"
-#include "entry/library.h"
+#include "reports/base/job_record.h"
+#include "reports/base/library.h"
 #include "entry/router.h"
 #include "platform/dict/builder.h"
 #include "platform/dict/dict.h"
@@ -46,7 +46,7 @@ protected:
         b.addSystemRecord(4);
         b.addStandardStates();
         dict::LoadSystemRecord();
-        entry::ResetLibraryForTests();
+        base::ResetLibraryForTests();
         dict::GLO::UseSQL = 1;
         dict::GLO::SQLReportManager = 0;
         dict::GLO::CustomNote = "";
@@ -75,7 +75,7 @@ protected:
     }
 
     static TypeRptJobParms job(rt::BYTE mode, rt::LONG session = 0) {
-        TypeRptJobParms j = entry::clearedJob();
+        TypeRptJobParms j = base::clearedJob();
         j.ReportMode = mode;
         j.SessionID = session;
         j.FormType = 6;

@@ -352,7 +352,7 @@ TEST_F(Form1098E, StateConditionIsBoundAndNeverEmpty) {
     dict::SETTAG::PTRM(6, static_cast<rt::LONG>(forms_[0].id));
     dict::SETTAG::PTRM(6, static_cast<rt::LONG>(forms_[3].id));
     auto j = job(47, 12);
-    entry::setFilterState(j, "NY");
+    base::setFilterState(j, "NY");
     auto details = only(run(j), "?DETAILBAND");
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0].text["?FORM1098E:RCPTIN"], "111-22-3333");
@@ -365,7 +365,7 @@ TEST_F(Form1098E, AutomaticPdfIsWrittenAndItsCountHandedBack) {
     ASSERT_TRUE(dict::GLO::PassQueue.get(1));
     auto j = job(15, 31);
     j.OutputMode = 2;
-    entry::setPdfFileName(j, "upload-31.pdf");
+    base::setPdfFileName(j, "upload-31.pdf");
     run(j);
     EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
     EXPECT_EQ(dict::GLO::PassQueue.entries()[0].ID, 3);
@@ -404,7 +404,7 @@ TEST_F(Form1098E, ThePdfHoldsEveryLetterTheBandLogHolds) {
     ASSERT_TRUE(dict::GLO::PassQueue.get(1));
     auto j = job(15, 31);
     j.OutputMode = 2;
-    entry::setPdfFileName(j, "letters.pdf");
+    base::setPdfFileName(j, "letters.pdf");
     const auto details = only(run(j), "?DETAILBAND");
     ASSERT_EQ(details.size(), names.size());
     const std::string pdf = (dir_ / "pdf" / "letters.pdf").string();
@@ -467,7 +467,7 @@ TEST_F(Form1098E, AFailedAutomaticPdfIsNotCountedAsWritten) {
     j.OutputMode = 2;
     for (const char* name : {"no-such-folder/x.pdf", "../escape.pdf"}) {
         SCOPED_TRACE(name);
-        entry::setPdfFileName(j, name);
+        base::setPdfFileName(j, name);
         run(j);
         EXPECT_EQ(dict::GlobalResponse, dict::RequestCancelled);
         EXPECT_EQ(dict::GLO::PassQueue.entries()[0].ID, 0);
@@ -497,7 +497,7 @@ TEST_F(Form1098E, AConnectionLostInTheMiddleOfTheReportEndsItWithoutAFile) {
         ASSERT_TRUE(dict::GLO::PassQueue.get(1));
         auto j = job(15, 31);
         j.OutputMode = 2;
-        entry::setPdfFileName(j, "upload-31.pdf");
+        base::setPdfFileName(j, "upload-31.pdf");
         answer(R"([{"id":"entry.failed","textRegex":"the connection to the server was lost","button":"OK"}])");
         // The statement on the forms' table after the first formStatements ones (or, later, the
         // first statement after those) finds its connection gone.

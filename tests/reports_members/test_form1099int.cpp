@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "platform/dict/globals.h"
 #include "reports/forms/form1099int/form1099int.h"
 #include "tests/reports_members/member_run.h"
@@ -235,7 +235,7 @@ TEST_F(Form1099IntTest, AutomaticPdfOfAnUploadLog) {
         j.SessionID = 31;
         j.OutputMode = 2;
         j.PrintTransactions = 1;
-        kel::entry::setPdfFileName(j, "upload-31.pdf");
+        kel::base::setPdfFileName(j, "upload-31.pdf");
     });
     EXPECT_EQ(kel::dict::GlobalResponse, kel::dict::RequestCompleted);
     EXPECT_EQ(kel::dict::GLO::PassQueue.entries()[0].ID, static_cast<kel::rt::LONG>(forms.size()));

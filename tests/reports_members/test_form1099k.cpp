@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "platform/dict/builder.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/filer.h"
@@ -109,10 +109,10 @@ protected:
         MemberRun::SetUp();
         filer_.PayEntityType = 3;
         filer_.PSEName = "Northwind Payments";
-        kel::entry::KELRPT::INITDLL(&filer_, &product_);
+        kel::base::KELRPT::INITDLL(&filer_, &product_);
     }
     void TearDown() override {
-        kel::entry::ResetLibraryForTests();
+        kel::base::ResetLibraryForTests();
         MemberRun::TearDown();
     }
     std::vector<Band> run1099K(const std::vector<Form>& forms, const std::function<void(TypeRptJobParms&)>& tweak = {}) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "platform/reportengine/resources.h"
 #include "platform/runtime/error.h"
 #include "reports/run/report_run.h"
@@ -127,7 +127,7 @@ protected:
     void SetUp() override {
         ReportTest::SetUp();
         re::addResource("Test$ReportRun", kLayout);
-        entry::ErrorsInUse().SetProcedureName("Caller_Proc");
+        base::ErrorsInUse().SetProcedureName("Caller_Proc");
     }
     void TearDown() override {
         reports::setTickObserver(nullptr);
@@ -181,7 +181,7 @@ TEST_F(ReportRunTest, CallsTheFamilysStepsInTheOrderOfItsContract) {
     EXPECT_EQ(printedRows(), (std::vector<std::string>{"1", "3", "4"}));
     EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
     EXPECT_EQ(spooled(), 1u) << "the printer got the report";
-    EXPECT_EQ(entry::ErrorsInUse().GetProcedureName(), "Caller_Proc");
+    EXPECT_EQ(base::ErrorsInUse().GetProcedureName(), "Caller_Proc");
 }
 
 TEST_F(ReportRunTest, EachOutcomeSetsItsResponseFlagsAndPrompts) {
@@ -264,7 +264,7 @@ TEST_F(ReportRunTest, EachOutcomeSetsItsResponseFlagsAndPrompts) {
         EXPECT_EQ(progressOpened(), !c.script.refuse);
         EXPECT_EQ(r.log.back(), "Release") << "ProcedureReturn ends every path";
         EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "Release"), 1);
-        EXPECT_EQ(entry::ErrorsInUse().GetProcedureName(), "Caller_Proc");
+        EXPECT_EQ(base::ErrorsInUse().GetProcedureName(), "Caller_Proc");
         const bool written = std::string(c.what) == "written as PDF without a dialog";
         EXPECT_EQ(fs::exists(pdf), written);
         EXPECT_FALSE(fs::exists(nowhere));
@@ -336,7 +336,7 @@ TEST_F(ReportRunTest, AStepThatThrowsStillEndsInProcedureReturn) {
     }
     EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
               (std::vector<std::string>{"Detail 2", "CloseSource", "CloseFiles", "Release"}));
-    EXPECT_EQ(entry::ErrorsInUse().GetProcedureName(), "Caller_Proc");
+    EXPECT_EQ(base::ErrorsInUse().GetProcedureName(), "Caller_Proc");
     bool closed = false;
     for (const std::string& l : transcript_->lines())
         if (nlohmann::json::parse(l).value("kind", "") == "progress.close") closed = true;

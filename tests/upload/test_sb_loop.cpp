@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "entry/dispatcher.h"
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/filer.h"
 #include "platform/runtime/dates.h"
 #include "reports/filing/sb_loop_control.h"
@@ -31,8 +31,8 @@ class SBLoop : public UploadTest {
 protected:
     void SetUp() override {
         UploadTest::SetUp();
-        saved_ = entry::services().UploadSummaryRpt;
-        entry::services().UploadSummaryRpt = [this](rt::LONG session, rt::BYTE, rt::BYTE reprint, rt::BYTE) {
+        saved_ = base::services().UploadSummaryRpt;
+        base::services().UploadSummaryRpt = [this](rt::LONG session, rt::BYTE, rt::BYTE reprint, rt::BYTE) {
             ++sheet_.calls;
             EXPECT_EQ(reprint, 0);
             dict::StatementFile st;
@@ -55,7 +55,7 @@ protected:
         dict::GLO::PassQueue.add();
     }
     void TearDown() override {
-        entry::services().UploadSummaryRpt = saved_;
+        base::services().UploadSummaryRpt = saved_;
         reports::upload::setLoopClock({});
         UploadTest::TearDown();
     }
@@ -110,7 +110,7 @@ TEST_F(SBLoop, UploadPdfRunMergesTheSheetThenEveryReportInQueueOrder) {
 }
 
 TEST_F(SBLoop, UploadPdfRunWithTheRealSheetPutsTheSheetFirst) {
-    entry::services().UploadSummaryRpt = saved_;
+    base::services().UploadSummaryRpt = saved_;
     entry::Dispatcher("UPLOOP", "", "000000000005 Merged.pdf");
     EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
     const std::string merged = pdf("ABC.PDF");
@@ -225,7 +225,7 @@ TEST_F(SBLoop, PrinterRunPrintsEveryReportWithItsNoteAndPutsTheFilerBack) {
     dict::FilerClass host;
     host.Load(static_cast<rt::LONG>(filer2_));
     dict::ProductClass product;
-    entry::KELRPT::INITDLL(&host, &product);
+    base::KELRPT::INITDLL(&host, &product);
     dict::GLO::FilterFilerID = host.FilerID;
     dict::ThreadMan::PrimaryFormType = 20;
     dict::ThreadMan::PrimaryFormName = "W-2";

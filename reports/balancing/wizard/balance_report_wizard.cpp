@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "entry/library.h"
-#include "entry/report_registry.h"
+#include "reports/base/library.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/errorclass.h"
 #include "platform/dict/globals.h"
@@ -495,7 +495,7 @@ void BalancingWizard::pressFinish() {
     if (kind == 0) {
         record.ISCORRECTIONS = isCorrections;
         record.FILEDORIGINALS = filedOnly;
-        if (!calls.BalanceReport) kel::entry::ReportIsNotAvailable("BalanceReport");
+        if (!calls.BalanceReport) kel::base::ReportIsNotAvailable("BalanceReport");
         calls.BalanceReport(record);
     } else {
         record.CUTOFFDATE = cutoffDate ? cutoffDate : kel::rt::today();
@@ -513,10 +513,10 @@ void BalancingWizard::pressFinish() {
             record.GENFILEPATH = "";
         }
         if (progID == 5) {
-            if (!calls.BalanceReport941) kel::entry::ReportIsNotAvailable("BalanceReport941");
+            if (!calls.BalanceReport941) kel::base::ReportIsNotAvailable("BalanceReport941");
             calls.BalanceReport941(record);
         } else {
-            if (!calls.BalanceReport945) kel::entry::ReportIsNotAvailable("BalanceReport945");
+            if (!calls.BalanceReport945) kel::base::ReportIsNotAvailable("BalanceReport945");
             calls.BalanceReport945(record);
         }
     }
@@ -541,7 +541,7 @@ bool BalancingWizard::requestClose() {
 }
 
 void BalanceReportWizard(BYTE pReportKind) {
-    dict::ErrorClass& errors = kel::entry::ErrorsInUse();
+    dict::ErrorClass& errors = kel::base::ErrorsInUse();
     const std::string previous = errors.GetProcedureName();
     errors.SetProcedureName("BalanceReportWizard");
     struct Restore {
@@ -559,7 +559,7 @@ void BalanceReportWizard(BYTE pReportKind) {
 namespace {
 // The dispatcher's "TOTALS" and "TOTALS945" reach the wizard through the entry layer's services.
 const bool kRegistered [[maybe_unused]] = [] {
-    kel::entry::services().BalanceReportWizard = [](kel::rt::BYTE kind) { kel::reports::balancing::BalanceReportWizard(kind); };
+    kel::base::services().BalanceReportWizard = [](kel::rt::BYTE kind) { kel::reports::balancing::BalanceReportWizard(kind); };
     return true;
 }();
 }  // namespace

@@ -1,4 +1,4 @@
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "platform/runtime/values.h"
 #include "reports/forms/form1042s/form1042s.h"
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/tin.h"
 #include "platform/glo/glo.h"
@@ -18,7 +18,7 @@
 
 namespace kel::reports {
 
-namespace Mode = entry::ReportMode;
+namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/runtime/picture.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"

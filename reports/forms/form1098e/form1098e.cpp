@@ -4,7 +4,7 @@
 // KelRpt$KelRpt002; the query wizard's 44 fields.
 #include "reports/forms/form1098e/form1098e.h"
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/descriptor_rows.h"
 
 namespace kel::reports {

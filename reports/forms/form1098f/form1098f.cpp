@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/runtime/bind.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"

@@ -1,6 +1,6 @@
 #include "reports/forms/form1099c/form1099c.h"
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/descriptor_rows.h"
 
 namespace kel::reports {

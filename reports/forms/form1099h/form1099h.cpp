@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/library.h"
-#include "entry/report_registry.h"
+#include "reports/base/library.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/filer.h"
 #include "platform/runtime/bind.h"
 #include "reports/forms/control_totals_run.h"
@@ -130,7 +130,7 @@ public:
 
 private:
     void FilerType() {
-        const dict::FilerClass* filer = entry::Filer();
+        const dict::FilerClass* filer = base::Filer();
         flrType_ = filer ? Form1099KFilerType(filer->PayEntityType, filer->PSEName) : Form1099KFilerType(0, "");
     }
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
 #include "platform/runtime/ini.h"

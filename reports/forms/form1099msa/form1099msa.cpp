@@ -1,6 +1,6 @@
 #include "reports/forms/form1099msa/form1099msa.h"
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/descriptor_rows.h"
 
 namespace kel::reports {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/globals.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"

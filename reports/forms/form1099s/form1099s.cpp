@@ -1,6 +1,6 @@
 #include "reports/forms/form1099s/form1099s.h"
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/descriptor_rows.h"
 
 namespace kel::reports {

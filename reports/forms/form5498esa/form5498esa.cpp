@@ -1,6 +1,6 @@
 #include "reports/forms/form5498esa/form5498esa.h"
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/descriptor_rows.h"
 
 namespace kel::reports {

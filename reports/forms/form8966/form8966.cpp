@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/tin.h"
 #include "platform/runtime/bind.h"
 #include "reports/forms/control_totals_run.h"

@@ -1,4 +1,4 @@
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "platform/runtime/values.h"
 #include "reports/forms/formw2/formw2.h"
 
@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <optional>
 
-#include "entry/library.h"
-#include "entry/report_registry.h"
+#include "reports/base/library.h"
+#include "reports/base/report_registry.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
 #include "platform/dict/tags.h"
@@ -22,7 +22,7 @@
 
 namespace kel::reports {
 
-namespace Mode = entry::ReportMode;
+namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
@@ -299,7 +299,7 @@ private:
                 run.totalForBox()[12 + k] = e[i + k].Total;
             }
             r.printBand("?BOX12LINE");
-            entry::Trace("Print(Rpt:Box12Line)");
+            base::Trace("Print(Rpt:Box12Line)");
         }
         r.printBand("?ERRORLINE");
         codes_.Clear();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"
 #include "reports/forms/variant_hooks.h"

@@ -1,4 +1,4 @@
-#include "entry/report_registry.h"
+#include "reports/base/report_registry.h"
 
 #include <algorithm>
 #include <map>
@@ -6,7 +6,7 @@
 #include "platform/dict/globals.h"
 #include "platform/ui/ui.h"
 
-namespace kel::entry {
+namespace kel::base {
 namespace {
 
 struct FormRoute {
@@ -137,4 +137,4 @@ void CallStateQTRReport(void* stateQtrQueue, BYTE detail) {
     services().StateQTRReport(stateQtrQueue, detail);
 }
 
-}  // namespace kel::entry
+}  // namespace kel::base

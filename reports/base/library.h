@@ -21,7 +21,7 @@
 #include "platform/dict/filer.h"
 #include "platform/os/debuger.h"
 
-namespace kel::entry {
+namespace kel::base {
 
 namespace KELRPT {
 void INIT(kel::dict::ErrorClass* errors, kel::dict::IniClass* settings);
@@ -39,4 +39,4 @@ kel::dict::FilerClass* Filer();
 // which load the library once and need each case to start from the beginning.
 void ResetLibraryForTests();
 
-}  // namespace kel::entry
+}  // namespace kel::base

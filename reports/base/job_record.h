@@ -7,7 +7,7 @@
 #include "kelrpt.h"
 #include "platform/runtime/values.h"
 
-namespace kel::entry {
+namespace kel::base {
 
 using kel::rt::BYTE;
 using kel::rt::LONG;
@@ -94,4 +94,4 @@ inline constexpr BYTE FormsW2 = 5;
 inline constexpr BYTE Forms1042S = 6;
 }  // namespace ProgID
 
-}  // namespace kel::entry
+}  // namespace kel::base

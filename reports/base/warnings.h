@@ -26,7 +26,7 @@ namespace kel::dict {
 class File;
 }
 
-namespace kel::entry {
+namespace kel::base {
 
 kel::rt::LONG ShowWarning(kel::rt::LONG number, std::string_view text1, std::string_view text2);
 inline kel::rt::LONG ShowWarning(kel::rt::LONG number, std::string_view text1) { return ShowWarning(number, text1, ""); }
@@ -38,4 +38,4 @@ std::string WarningErrorText();
 int OpenFileChecked(kel::dict::File& file, kel::rt::BYTE create, kel::rt::BYTE noCreate, kel::rt::BYTE openMode,
                     kel::rt::BYTE shared);
 
-}  // namespace kel::entry
+}  // namespace kel::base

@@ -1,4 +1,4 @@
-#include "entry/library.h"
+#include "reports/base/library.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 #include "platform/glo/glo.h"
 #include "platform/runtime/halt.h"
 
-namespace kel::entry {
+namespace kel::base {
 namespace {
 
 // One copy for the library and all its threads, made when the library is loaded and torn down
@@ -92,4 +92,4 @@ void ResetLibraryForTests() {
     if (!s.debugLog.isOpen()) s.debugLog.Init("KelRpt", 0, 50);
 }
 
-}  // namespace kel::entry
+}  // namespace kel::base

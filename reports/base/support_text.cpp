@@ -1,8 +1,8 @@
-#include "entry/support_text.h"
+#include "reports/base/support_text.h"
 
 #include "platform/dict/dict.h"
 
-namespace kel::entry {
+namespace kel::base {
 
 std::string SupportText() {
     if (kel::dict::connectString().empty()) return {};
@@ -14,4 +14,4 @@ std::string SupportText() {
     return text;
 }
 
-}  // namespace kel::entry
+}  // namespace kel::base

@@ -13,7 +13,7 @@
 
 #include "platform/runtime/values.h"
 
-namespace kel::entry {
+namespace kel::base {
 
 using kel::rt::CString;
 
@@ -44,4 +44,4 @@ void LoadDisplayStrings(std::string_view iniFile, std::string_view usrTextDefaul
 // "Do you wish to PREVIEW this Report?".
 void InitDisplayStrings();
 
-}  // namespace kel::entry
+}  // namespace kel::base

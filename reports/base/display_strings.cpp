@@ -1,11 +1,11 @@
-#include "entry/display_strings.h"
+#include "reports/base/display_strings.h"
 
 #include <string>
 
 #include "platform/dict/globals.h"
 #include "platform/runtime/ini.h"
 
-namespace kel::entry {
+namespace kel::base {
 
 void LoadDisplayStrings(std::string_view iniFile, std::string_view usrTextDefault, std::string_view askTitleDefault,
                         std::string_view askTextDefault) {
@@ -38,4 +38,4 @@ void InitDisplayStrings() {
     LoadDisplayStrings(kel::dict::GLO::SystemINI, "", "Preview", "Do you wish to PREVIEW this Report?");
 }
 
-}  // namespace kel::entry
+}  // namespace kel::base

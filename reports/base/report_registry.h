@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 #include "platform/runtime/error.h"
 
-namespace kel::entry {
+namespace kel::base {
 
 using ReportProcedure = std::function<void(TypeRptJobParms&)>;
 
@@ -54,7 +54,7 @@ struct ReportProcedureRegistrar {
 #define KEL_REPORT_CONCAT_(a, b) a##b
 #define KEL_REPORT_CONCAT(a, b) KEL_REPORT_CONCAT_(a, b)
 #define KEL_REPORT_PROCEDURE(name, fn) \
-    static const ::kel::entry::ReportProcedureRegistrar KEL_REPORT_CONCAT(kelReportProcedure_, __LINE__){name, fn}
+    static const ::kel::base::ReportProcedureRegistrar KEL_REPORT_CONCAT(kelReportProcedure_, __LINE__){name, fn}
 
 // The wizards, loops and directly called reports of the other subsystems, by their names.
 struct ReportServices {
@@ -90,4 +90,4 @@ void CallUploadSummaryRpt(LONG sessionID, BYTE askPreview, BYTE reprint, BYTE fr
 void CallUploadBulkTinSummaryRpt(LONG sessionID, BYTE askPreview, BYTE reprint, BYTE fromWizard);
 void CallStateQTRReport(void* stateQtrQueue, BYTE detail);
 
-}  // namespace kel::entry
+}  // namespace kel::base

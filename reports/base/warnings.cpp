@@ -1,12 +1,12 @@
-#include "entry/warnings.h"
+#include "reports/base/warnings.h"
 
-#include "entry/library.h"
+#include "reports/base/library.h"
 #include "platform/dict/dict.h"
 #include "platform/runtime/halt.h"
 #include "platform/runtime/outcome.h"
 #include "platform/ui/ui.h"
 
-namespace kel::entry {
+namespace kel::base {
 namespace {
 
 std::string clip(std::string_view s) { return std::string(kel::rt::clipText(s)); }
@@ -129,4 +129,4 @@ int OpenFileChecked(kel::dict::File& file, kel::rt::BYTE create, kel::rt::BYTE n
     kel::rt::Halt(0, "Disk Error");
 }
 
-}  // namespace kel::entry
+}  // namespace kel::base

@@ -3,6 +3,6 @@
 // database's system record; "" when no database is connected or the record holds none.
 #include <string>
 
-namespace kel::entry {
+namespace kel::base {
 std::string SupportText();
 }

@@ -1,9 +1,9 @@
-#include "entry/job_record.h"
+#include "reports/base/job_record.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace kel::entry {
+namespace kel::base {
 namespace {
 template <std::size_t N>
 void putString(char (&field)[N], std::string_view text) {
@@ -46,4 +46,4 @@ std::string pdfFileName(const TypeRptJobParms& job) {
 bool isTransactionMode(BYTE mode) { return mode >= 32 && mode <= 38; }
 bool isEFileMode(BYTE mode) { return mode == 9 || mode == 20 || mode == 46 || mode == 47; }
 
-}  // namespace kel::entry
+}  // namespace kel::base
