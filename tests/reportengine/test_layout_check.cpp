@@ -27,10 +27,11 @@ std::string listed(const std::vector<std::string>& faults) {
 }
 
 // Every report of every family (control totals, transactions, 941/945 and general balancing,
-// e-file log, filing and upload sheets), its page header and footer with it, at the widest values.
-// No field is excused: every text shows within its control.
+// e-file log, filing and upload sheets), its page header and footer with it, at the widest values
+// and again with the long values of real data. No field is excused: every text shows within its
+// control.
 TEST(LayoutCheck, EveryReportLayoutPasses) {
-    for (const auto set : {kel::re::SampleSet::Widest}) {
+    for (const auto set : {kel::re::SampleSet::Widest, kel::re::SampleSet::Long}) {
         int reports = 0;
         for (const std::string& module : kel::re::resourceNames()) {
             if (module.rfind("KelRpt$", 0) != 0) continue;  // layouts other tests of this program add
