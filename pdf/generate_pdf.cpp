@@ -250,34 +250,106 @@ bool GenerationRun::loadPages() {
     return true;
 }
 
+// A creation document with the run's options (AES 256-bit written by the creation library
+// itself when `secureHere`); empty and why when it can't be made.
+std::unique_ptr<PdfCreatorClass> startDocument(const PdfReportClass& pdf, bool secureHere, std::string& why) {
+    auto creator = std::make_unique<PdfCreatorClass>();
+    if (creator->NewDocument(1, 0, "") != 0) {
+        why = "a PDF document could not be started";
+        return nullptr;
+    }
+    creator->SetAnnotsInfo(255, 0, 0, 0, 0, 0, 0);
+    creator->SetCompression(pdf.VBCOMPRESS, pdf.VBTEXT, pdf.VBASCII, pdf.VCOLOR, pdf.VJPGQUAL, pdf.VINDEXED, pdf.VMONO);
+    creator->EnableLinkAnalyzer(pdf.VBENABLELINK);
+    if (secureHere && creator->SetSecurity(3, pdf.PERMISSIONS, pdf.VSUSERPW.view(), pdf.VSOWNERPW.view()) != 0) {
+        why = "the security of the PDF (level 3, key length 256) could not be set (code " +
+              std::to_string(creator->GetLastError()) + ")";
+        return nullptr;
+    }
+    if (pdf.DOEMBEDDEDFONTS) {
+        creator->SetEmbeddingOptions(pdf.DOEMBEDALLOW, pdf.DOEMBEDFORCE, 0);
+        if (pdf.DOEMPTYEMBEDLIST) creator->ClearNoEmbedList();
+        if (pdf.EMBEDFONTQ) {
+            for (const auto& f : *pdf.EMBEDFONTQ) creator->SetFontEmbedding(f.EMBEDTYPE, f.FONTNAME.view());
+        }
+    }
+    return creator;
+}
+
+// The images the creator loaded last, each on a page of the page's size; false and why when one
+// can't be placed or drawn. `name` says which page image it is in messages.
+bool placeImages(PdfCreatorClass& creator, const PageEntry& page, const std::string& name, std::string& why) {
+    for (LONG image = 1; image <= creator.GetImageCount(); ++image) {
+        const bool landscape = page.ISLANDSCAPE == 1;
+        if (creator.AddPage(page.ISLANDSCAPE, kUnitPoints, page.PWIDTH, page.PHEIGHT, page.MWIDTH, page.MHEIGHT) != 0 ||
+            creator.PlaceImage(image, 0, 0, landscape ? page.PHEIGHT : page.PWIDTH,
+                               landscape ? page.PWIDTH : page.PHEIGHT) != 0 ||
+            creator.EndPage() != 0) {
+            // Pages are drawn after they end: a page image that can't be drawn is answered by the
+            // end of this page or of one after it.
+            const LONG code = creator.GetLastError();
+            if (code == kel::pdfmake::PDM_E_DRAW || code == kel::pdfmake::PDM_E_FORMAT) {
+                why = "a page image up to page " + std::to_string(page.number) + " (" + name +
+                      ") could not be drawn (code " + std::to_string(code) + "); no PDF written";
+            } else {
+                why = "page " + std::to_string(page.number) + " (" + name + ") could not be placed on a " +
+                      std::to_string(page.PWIDTH) + " x " + std::to_string(page.PHEIGHT) + " page; no PDF written";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+// The document information, version and viewer settings, and the file written; false and why.
+bool writeDocument(PdfCreatorClass& creator, const PdfReportClass& pdf, const std::string& outputName, std::string& why) {
+    const std::pair<LONG, std::string_view> info[] = {{0, pdf.TITLE.view()},   {1, pdf.SUBJECT.view()},
+                                                      {2, pdf.AUTHOR.view()},  {3, pdf.KEYWORDS.view()},
+                                                      {4, pdf.CREATOR.view()}};
+    for (const auto& [kind, text] : info) {
+        if (creator.SetDocumentInfo(kind, text) != 0) {
+            why = "the document information of " + outputName + " could not be set (code " +
+                  std::to_string(creator.GetLastError()) + ")";
+            return false;
+        }
+    }
+    if (creator.SetVersion(pdf.VVERSION) != 0 || creator.SetViewerSettings(pdf.VLAYOUT, pdf.VPAGEMODE, pdf.VVIEWERPREFS) != 0 ||
+        creator.WriteDocument(0, 0, -1, outputName) != 0) {
+        why = "the file " + outputName + " could not be written (code " + std::to_string(creator.GetLastError()) + ")";
+        return false;
+    }
+    return true;
+}
+
+// What only the tools library's finishing pass does, security aside.
+bool needsToolsBesidesSecurity(const PdfReportClass& pdf) {
+    if (pdf.WPAR) {
+        WmfParserClass& parser = *pdf.WPAR;
+        for (LONG n = 1; n <= parser.Records(); ++n) {
+            LONG type = 0, page = 0, user = 0;
+            REAL x = 0, y = 0;
+            std::string text;
+            if (parser.GetObject(n, type, page, x, y, user, text) == 0 &&
+                (type == kMarkerBookmark || type == kMarkerAnnotation || type == kMarkerWatermark))
+                return true;
+        }
+    }
+    return (pdf.BOOKMARKS && pdf.BOOKMARKS->Records() > 0) || (pdf.WATERMARKS && pdf.WATERMARKS->Records() > 0) ||
+           (pdf.ANNOTATIONS && pdf.ANNOTATIONS->Records() > 0) || pdf.DOOVERLAY || pdf.DSG.SOURCE == 1 ||
+           pdf.DSG.SOURCE == 2 || pdf.VVERSION < 0x13 || pdf.VVERSION > 0x17;
+}
+
 void GenerationRun::addPdfPage(std::size_t i) {
     const PageEntry page = chunk_.entry(i - 1, pages_);
     if (i == 1 || !creator_) {
-        creator_ = std::make_unique<PdfCreatorClass>();
-        if (creator_->NewDocument(1, 0, "") != 0) {
-            fail("a PDF document could not be started");
-            return;
-        }
-        creator_->SetAnnotsInfo(255, 0, 0, 0, 0, 0, 0);
-        creator_->SetCompression(pdf_.VBCOMPRESS, pdf_.VBTEXT, pdf_.VBASCII, pdf_.VCOLOR, pdf_.VJPGQUAL, pdf_.VINDEXED,
-                                 pdf_.VMONO);
-        creator_->EnableLinkAnalyzer(pdf_.VBENABLELINK);
         // AES 256-bit the creation library writes itself, unless the finishing pass runs anyway.
-        secured_ = false;
-        if (pdf_.VBENABLESECURITY == 3 && !needsToolsBesidesSecurity()) {
-            if (creator_->SetSecurity(3, pdf_.PERMISSIONS, pdf_.VSUSERPW.view(), pdf_.VSOWNERPW.view()) != 0) {
-                fail("the security of the PDF (level 3, key length 256) could not be set (code " +
-                     std::to_string(creator_->GetLastError()) + ")");
-                return;
-            }
-            secured_ = true;
-        }
-        if (pdf_.DOEMBEDDEDFONTS) {
-            creator_->SetEmbeddingOptions(pdf_.DOEMBEDALLOW, pdf_.DOEMBEDFORCE, 0);
-            if (pdf_.DOEMPTYEMBEDLIST) creator_->ClearNoEmbedList();
-            if (pdf_.EMBEDFONTQ) {
-                for (const auto& f : *pdf_.EMBEDFONTQ) creator_->SetFontEmbedding(f.EMBEDTYPE, f.FONTNAME.view());
-            }
+        secured_ = pdf_.VBENABLESECURITY == 3 && !needsToolsBesidesSecurity();
+        std::string why;
+        creator_ = startDocument(pdf_, secured_, why);
+        if (!creator_) {
+            secured_ = false;
+            fail(why);
+            return;
         }
     }
     // A page that can't be loaded or placed fails the run: a PDF that lacks a page is not written.
@@ -286,41 +358,11 @@ void GenerationRun::addPdfPage(std::size_t i) {
              std::to_string(creator_->GetLastError()) + "); no PDF written");
         return;
     }
-    for (LONG image = 1; image <= creator_->GetImageCount(); ++image) {
-        const bool landscape = page.ISLANDSCAPE == 1;
-        if (creator_->AddPage(page.ISLANDSCAPE, kUnitPoints, page.PWIDTH, page.PHEIGHT, page.MWIDTH, page.MHEIGHT) != 0 ||
-            creator_->PlaceImage(image, 0, 0, landscape ? page.PHEIGHT : page.PWIDTH,
-                                 landscape ? page.PWIDTH : page.PHEIGHT) != 0 ||
-            creator_->EndPage() != 0) {
-            // Pages are drawn after they end: a page image that can't be drawn is answered by the
-            // end of this page or of one after it.
-            const LONG code = creator_->GetLastError();
-            if (code == kel::pdfmake::PDM_E_DRAW || code == kel::pdfmake::PDM_E_FORMAT) {
-                fail("a page image up to page " + std::to_string(page.number) + " (" + page.FILENAME +
-                     ") could not be drawn (code " + std::to_string(code) + "); no PDF written");
-            } else {
-                fail("page " + std::to_string(page.number) + " (" + page.FILENAME + ") could not be placed on a " +
-                     std::to_string(page.PWIDTH) + " x " + std::to_string(page.PHEIGHT) + " page; no PDF written");
-            }
-            return;
-        }
-    }
+    std::string why;
+    if (!placeImages(*creator_, page, page.FILENAME, why)) fail(why);
 }
 
-bool GenerationRun::needsToolsBesidesSecurity() const {
-    WmfParserClass& parser = *pdf_.WPAR;
-    for (LONG n = 1; n <= parser.Records(); ++n) {
-        LONG type = 0, page = 0, user = 0;
-        REAL x = 0, y = 0;
-        std::string text;
-        if (parser.GetObject(n, type, page, x, y, user, text) == 0 &&
-            (type == kMarkerBookmark || type == kMarkerAnnotation || type == kMarkerWatermark))
-            return true;
-    }
-    return (pdf_.BOOKMARKS && pdf_.BOOKMARKS->Records() > 0) || (pdf_.WATERMARKS && pdf_.WATERMARKS->Records() > 0) ||
-           (pdf_.ANNOTATIONS && pdf_.ANNOTATIONS->Records() > 0) || pdf_.DOOVERLAY || pdf_.DSG.SOURCE == 1 ||
-           pdf_.DSG.SOURCE == 2 || pdf_.VVERSION < 0x13 || pdf_.VVERSION > 0x17;
-}
+bool GenerationRun::needsToolsBesidesSecurity() const { return kel::pdf::needsToolsBesidesSecurity(pdf_); }
 
 bool GenerationRun::needsTools() const {
     return needsToolsBesidesSecurity() || (pdf_.VBENABLESECURITY != 0 && !secured_);
@@ -362,23 +404,9 @@ void GenerationRun::finishPdf() {
         return;
     }
     if (!needsTools()) {
-        const std::pair<LONG, std::string_view> info[] = {{0, pdf_.TITLE.view()},   {1, pdf_.SUBJECT.view()},
-                                                          {2, pdf_.AUTHOR.view()},  {3, pdf_.KEYWORDS.view()},
-                                                          {4, pdf_.CREATOR.view()}};
-        for (const auto& [kind, text] : info) {
-            if (creator_->SetDocumentInfo(kind, text) != 0) {
-                fail("the document information of " + outputName + " could not be set (code " +
-                     std::to_string(creator_->GetLastError()) + ")");
-                return;
-            }
-        }
-        if (creator_->SetVersion(pdf_.VVERSION) != 0 ||
-            creator_->SetViewerSettings(pdf_.VLAYOUT, pdf_.VPAGEMODE, pdf_.VVIEWERPREFS) != 0 ||
-            creator_->WriteDocument(0, 0, -1, outputName) != 0) {
-            fail("the file " + outputName + " could not be written (code " + std::to_string(creator_->GetLastError()) + ")");
-        } else if (pdf_.GENFILENAMELIST) {
-            pdf_.GENFILENAMELIST->push_back(outputName);
-        }
+        std::string why;
+        if (!writeDocument(*creator_, pdf_, outputName, why)) fail(why);
+        else if (pdf_.GENFILENAMELIST) pdf_.GENFILENAMELIST->push_back(outputName);
         creator_.reset();
         return;
     }
@@ -544,6 +572,120 @@ BYTE GenerationRun::run(BYTE showProgress) {
 }
 
 }  // namespace
+
+// The PDF drawn while its report runs: each page the report ends goes straight into one creation
+// document, whose threads draw it while the report goes on; the page count of "of N" texts is a
+// form of the document, written with the file. Nothing is written but the file itself.
+class PdfStream final : public kel::re::PageSink {
+public:
+    explicit PdfStream(PdfReportClass& pdf) : pdf_(pdf) {}
+
+    void page(std::vector<std::uint8_t> bytes, bool marked, bool markAlone) override {
+        ++pages_;
+        if (!failure_.empty()) return;  // the first failure stands; the report runs on to its end
+        if (marked && !markAlone) {
+            fail("page " + std::to_string(pages_) + " shows the page count inside a text the PDF cannot fill before " +
+                 "the count is known; no PDF written");
+            return;
+        }
+        std::string why;
+        if (!creator_) {
+            creator_ = startDocument(pdf_, pdf_.VBENABLESECURITY == 3, why);
+            if (!creator_ || creator_->SetPageCountMark(1) != 0) {
+                creator_.reset();
+                fail(why.empty() ? "a PDF document could not be started" : why);
+                return;
+            }
+        }
+        PageEntry page;
+        page.number = pages_;
+        if (pdf_.PAPERCODE != 0) {
+            page.PWIDTH = pdf_.PAPERWIDTH;
+            page.PHEIGHT = pdf_.PAPERHEIGHT;
+            page.ISLANDSCAPE = static_cast<BYTE>(pdf_.ORIENTATION);
+        }
+        const std::string name = "page image " + std::to_string(pages_);
+        if (WmfParserClass::ParseHeader(bytes.data(), bytes.size(), page.PWIDTH, page.PHEIGHT, page.MWIDTH, page.MHEIGHT) != 0) {
+            fail("page " + std::to_string(pages_) + " is not a placeable metafile; no PDF written");
+            return;
+        }
+        if (creator_->AddImageBytes(bytes) != 0) {
+            fail("page " + std::to_string(pages_) + " could not be loaded (code " + std::to_string(creator_->GetLastError()) +
+                 "); no PDF written");
+            return;
+        }
+        bytes = {};
+        if (!placeImages(*creator_, page, name, why)) fail(why);
+    }
+
+    BYTE write() {
+        if (pages_ == 0) {
+            trace("PDF: no pages to write");
+            return 0;
+        }
+        if (pdf_.FILENAME.empty()) {
+            trace("PDF: no file name given; no PDF written");
+            return 0;
+        }
+        if (holdsControlCharacter(pdf_.FILENAME))
+            fail("the file name \"" + visibleName(pdf_.FILENAME) + "\" holds a control character (a new line, a tab); no PDF written");
+        if (!failure_.empty()) return 0;
+        FileNamePartsClass output;
+        output.SetPath(longPathName(pdf_.FILENAME), 0);
+        const std::string outputName = output.GetPath();
+        std::string why;
+        if (!writeDocument(*creator_, pdf_, outputName, why)) {
+            fail(why);
+            return 0;
+        }
+        creator_.reset();
+        if (pdf_.GENFILENAMELIST) pdf_.GENFILENAMELIST->push_back(outputName);
+        if (pdf_.DORUN) {
+            PdfCreatorClass opener;
+            opener.NewDocument(1, 0, "");
+            const bool defaultViewer = pdf_.RUNAPPNAME.empty();
+            if (opener.OpenWithShell(1, 0, defaultViewer ? 1 : 0, pdf_.FILENAME, pdf_.RUNAPPNAME.view()) != 0)
+                trace("PDF: " + pdf_.FILENAME + " was written but could not be opened");
+            opener.Kill();
+        }
+        return 1;
+    }
+
+    const std::string& failure() const { return failure_; }
+
+private:
+    void fail(const std::string& why) {
+        if (failure_.empty()) failure_ = why;
+        trace("PDF: " + why);
+        creator_.reset();  // its drawers stop; nothing more is drawn
+    }
+
+    PdfReportClass& pdf_;
+    std::unique_ptr<PdfCreatorClass> creator_;
+    std::size_t pages_ = 0;
+    std::string failure_;
+};
+
+void PdfReportClass::DropStream::operator()(PdfStream* stream) const { delete stream; }
+
+kel::re::PageSink* PdfReportClass::BeginStream(const kel::re::ReportLayout& layout) {
+    STREAM.reset();
+    const bool streamable = !EMBEDFILENAMES && (!OUTFILENAMELIST || OUTFILENAMELIST->empty()) &&
+                            (!WPAR || WPAR->ReadsHeadersOnly()) && !needsToolsBesidesSecurity(*this) &&
+                            (VBENABLESECURITY == 0 || VBENABLESECURITY == 3) && kel::re::pageCountMarksAlone(layout);
+    if (!streamable) return nullptr;
+    STREAM.reset(new PdfStream(*this));
+    return STREAM.get();
+}
+
+BYTE PdfReportClass::WriteStream() {
+    if (!STREAM) return 0;
+    const BYTE done = STREAM->write();
+    if (done == 0 && !STREAM->failure().empty())
+        kel::rt::noteFailure("the PDF " + visibleName(FILENAME) + " was not written: " + STREAM->failure(), false);
+    STREAM.reset();
+    return done;
+}
 
 BYTE PdfReportClass::GeneratePdf(const kel::re::PageQueue& pages, BYTE showProgress, LONG pagesPerTempFile,
                                  LONG pagesPerOutputFile) {

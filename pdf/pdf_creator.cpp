@@ -121,6 +121,32 @@ LONG PdfCreatorClass::AddImageFile(std::string_view fileName) {
     return 0;
 }
 
+LONG PdfCreatorClass::AddImageBytes(const std::vector<std::uint8_t>& bytes) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    IMAGECOUNT = 0;
+    freeImages();
+    // A picture file holds one image: it is read once, straight into its handle.
+    auto* array = static_cast<LONG*>(pm::PDM_Alloc(sizeof(LONG)));
+    if (!array) return LASTERRORCODE = -1;
+    LASTERRORCODE = pm::PDM_AddImageBytes(PDFDOC, bytes.data(), bytes.size(), array, 1);
+    if (LASTERRORCODE < 0) {
+        pm::PDM_Free(array);
+        return -1;
+    }
+    PTRIMAGEARRAY = array;
+    IMAGECOUNT = LASTERRORCODE;
+    LASTERRORCODE = 0;
+    return 0;
+}
+
+LONG PdfCreatorClass::SetPageCountMark(LONG on) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    LASTERRORCODE = pm::PDM_SetPageCountMark(PDFDOC, on);
+    return LASTERRORCODE == 0 ? 0 : -1;
+}
+
 LONG PdfCreatorClass::AddPage(kel::rt::BYTE orientation, LONG units, kel::rt::REAL width, kel::rt::REAL height,
                               kel::rt::REAL lrMargin, kel::rt::REAL tbMargin) {
     LASTERRORCODE = 0;

@@ -2,7 +2,9 @@
 // PdfCreatorClass: the creation library's wrapper (platform/pdfmake). A run starts a document,
 // loads each page image (AddImageFile), adds a page per image, places the image, ends the page,
 // and writes the document to a file. The rules of PdfDocumentClass hold.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "pdf/pdf_document.h"
 
@@ -36,6 +38,10 @@ public:
     kel::rt::LONG ClearNoEmbedList();
     kel::rt::LONG SetFontEmbedding(kel::rt::LONG mode, std::string_view fontName);
     kel::rt::LONG AddImageFile(std::string_view fileName);
+    // The same for a page image's bytes (copied), which need no file.
+    kel::rt::LONG AddImageBytes(const std::vector<std::uint8_t>& bytes);
+    // on 1: a page-count mark alone on a page shows the document's page count (PDM_SetPageCountMark).
+    kel::rt::LONG SetPageCountMark(kel::rt::LONG on);
     kel::rt::LONG AddPage(kel::rt::BYTE orientation, kel::rt::LONG units, kel::rt::REAL width, kel::rt::REAL height,
                           kel::rt::REAL lrMargin, kel::rt::REAL tbMargin);
     kel::rt::LONG PlaceImage(kel::rt::LONG imageIndex, kel::rt::REAL x, kel::rt::REAL y, kel::rt::REAL width,

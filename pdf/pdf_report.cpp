@@ -163,6 +163,7 @@ BYTE PdfReportClass::SetFileName(std::string_view name) {
 }
 
 void PdfReportClass::Kill() {
+    STREAM.reset();
     resetOptions();
     WATERMARKS.reset();
     BOOKMARKS.reset();

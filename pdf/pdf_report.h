@@ -36,6 +36,8 @@
 namespace kel::re {
 class Report;
 struct PageQueue;
+class PageSink;
+struct ReportLayout;
 }  // namespace kel::re
 
 namespace kel::pdf {
@@ -136,8 +138,25 @@ public:
     kel::rt::BYTE GeneratePdf(const std::vector<std::string>& pages, kel::rt::BYTE showProgress,
                               kel::rt::LONG pagesPerTempFile, kel::rt::LONG pagesPerOutputFile);
 
+    // The PDF drawn while the report runs, for a report whose PDF is written without a dialog:
+    // BeginStream (once the options are set, before the report's first page) answers the sink
+    // the report hands its pages to (Report::setPageSink), or null when these options need the
+    // page files (outlines, watermarks, annotations, overlays, a signature, page markers, other
+    // security, several output files) or a page-count mark of the layout is not alone in its
+    // left-aligned text. The security and compression are taken at the first page; the document
+    // information, version and viewer settings when WriteStream writes FILENAME after the last
+    // page. WriteStream answers as GeneratePdf does (no page files are read); Kill drops a
+    // stream that was not written, and a stream is written once.
+    kel::re::PageSink* BeginStream(const kel::re::ReportLayout& layout);
+    kel::rt::BYTE WriteStream();
+    bool Streaming() const { return STREAM != nullptr; }
+
 private:
     void resetOptions();
+    struct DropStream {
+        void operator()(class PdfStream* stream) const;
+    };
+    std::unique_ptr<class PdfStream, DropStream> STREAM;
 };
 
 }  // namespace kel::pdf

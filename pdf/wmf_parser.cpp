@@ -48,6 +48,20 @@ bool readHeader(const std::string& name, unsigned char* out, std::size_t size) {
 
 }  // namespace
 
+kel::rt::LONG WmfParserClass::ParseHeader(const unsigned char* bytes, std::size_t size, kel::rt::REAL& width,
+                                          kel::rt::REAL& height, kel::rt::REAL& leftMargin, kel::rt::REAL& topMargin) {
+    if (!bytes || size < 22 || u32(bytes) != kPlaceableKey) return -1;
+    const std::int16_t left = s16(bytes + 6), top = s16(bytes + 8), right = s16(bytes + 10), bottom = s16(bytes + 12);
+    const std::uint16_t scale = u16(bytes + 14);
+    if (scale == 0) return -1;  // no size can be taken from a header without units per inch
+    const double unit = 72.0 / scale;
+    if (width == 0) width = (right - left) * unit;
+    if (height == 0) height = (bottom - top) * unit;
+    leftMargin = 0;
+    topMargin = 0;
+    return 0;
+}
+
 kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG pageNo, kel::rt::REAL& width,
                                         kel::rt::REAL& height, kel::rt::REAL& leftMargin,
                                         kel::rt::REAL& topMargin) {
@@ -61,16 +75,10 @@ kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG
     } else if (!readHeader(name, aph, sizeof aph)) {  // the size only: every page is asked, one read each
         return -1;
     }
-    if (u32(aph) != kPlaceableKey) return -1;
-    const std::int16_t left = s16(aph + 6), top = s16(aph + 8), right = s16(aph + 10), bottom = s16(aph + 12);
-    const std::uint16_t scale = u16(aph + 14);
-    if (scale == 0) return -1;  // no size can be taken from a header without units per inch
-    const double unit = 72.0 / scale;
-    if (width == 0) width = (right - left) * unit;
-    if (height == 0) height = (bottom - top) * unit;
-    leftMargin = 0;
-    topMargin = 0;
+    if (ParseHeader(aph, sizeof aph, width, height, leftMargin, topMargin) != 0) return -1;
     if (!walk) return 0;
+    const std::int16_t left = s16(aph + 6), top = s16(aph + 8);
+    const double unit = 72.0 / u16(aph + 14);
 
     file.seekg(0, std::ios::end);
     const auto fileSize = static_cast<std::size_t>(file.tellg());

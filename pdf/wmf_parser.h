@@ -12,6 +12,7 @@
 // - With no marker definitions and PARSEALL 0 only the first 22 bytes are read and the file is
 //   neither opened for writing nor changed.
 // - GetObject answers -1 for n outside 1..Records() and leaves its out-arguments untouched.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ public:
 
     kel::rt::LONG ParseFile(std::string_view fileName, kel::rt::LONG pageNo, kel::rt::REAL& width,
                             kel::rt::REAL& height, kel::rt::REAL& leftMargin, kel::rt::REAL& topMargin);
+    // The page size of a page image's first `size` bytes (its placeable header), as ParseFile
+    // takes it; answers 0 or -1 alike. Reads nothing else and changes nothing here.
+    static kel::rt::LONG ParseHeader(const unsigned char* bytes, std::size_t size, kel::rt::REAL& width,
+                                     kel::rt::REAL& height, kel::rt::REAL& leftMargin, kel::rt::REAL& topMargin);
     kel::rt::LONG GetObject(kel::rt::LONG n, kel::rt::LONG& objType, kel::rt::LONG& pageNo,
                             kel::rt::REAL& x, kel::rt::REAL& y, kel::rt::LONG& user, std::string& text);
     kel::rt::LONG Records() const { return static_cast<kel::rt::LONG>(WMFOBJQ.size()); }

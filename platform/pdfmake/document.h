@@ -85,6 +85,7 @@ struct Document {
     DocumentInfo info;
     std::string version = "1.5";
     std::shared_ptr<const Aes256Security> security;  // given to the file when it is made
+    bool pageCountLater = false;  // PDM_SetPageCountMark: page-count marks show the page count
     // The picture a count-only PDM_AddImageExA read, for the load of the same file that follows.
     std::string countedPath;
     std::shared_ptr<Image> counted;
@@ -117,6 +118,9 @@ private:
 
 // Reads a picture file into images. Answers PDM_OK, PDM_E_FILE or PDM_E_FORMAT.
 std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Image>>* images);
+// The same for a picture's bytes; path names it in messages.
+std::int32_t loadPicture(std::vector<unsigned char> bytes, const std::string& path,
+                         std::vector<std::shared_ptr<Image>>* images);
 
 // Hands the ended pages at the start of doc's page list that are not yet written to doc's
 // drawers (all of the unwritten pages when `all`), in order, and commits the drawn ones into

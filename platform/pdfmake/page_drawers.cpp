@@ -85,6 +85,7 @@ void drawJob(PageJob& job) noexcept {
                 return;
             }
             PdfCanvas canvas;
+            canvas.showPageCountLater(job.pageCountLater);
             try {
                 re::playPage(*metafile, canvas, d.width, d.height);
             } catch (const std::bad_alloc&) {

@@ -34,6 +34,7 @@ struct PageJob {
     std::shared_ptr<Page> page;
     std::vector<FirstDraw> draws;
     std::int32_t failure = 0;  // PDM_OK, or what drawing it answered (PDM_E_DRAW, PDM_E_MEMORY ...)
+    bool pageCountLater = false;  // a page-count mark shows the document's count (PdfCanvas)
     bool done = false;         // guarded by the drawers' lock
 };
 

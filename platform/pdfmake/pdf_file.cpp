@@ -148,11 +148,7 @@ std::string pdfDate() {
 
 std::string Resources::dictionary() const {
     std::string out = "<<";
-    auto group = [&](const char* name, const char* prefix, const std::map<int, int>& objects) {
-        if (objects.empty()) return;
-        out += " /";
-        out += name;
-        out += " <<";
+    auto entries = [&](const char* prefix, const std::map<int, int>& objects) {
         for (const auto& [resource, object] : objects) {
             out += " /";
             out += prefix;
@@ -161,10 +157,19 @@ std::string Resources::dictionary() const {
             appendInt(out, object);
             out += " 0 R";
         }
+    };
+    auto group = [&](const char* name, const char* prefix, const std::map<int, int>& objects,
+                     const char* prefix2 = nullptr, const std::map<int, int>* objects2 = nullptr) {
+        if (objects.empty() && (!objects2 || objects2->empty())) return;
+        out += " /";
+        out += name;
+        out += " <<";
+        entries(prefix, objects);
+        if (objects2) entries(prefix2, *objects2);
         out += " >>";
     };
     group("Font", "F", fonts);
-    group("XObject", "X", xobjects);
+    group("XObject", "X", xobjects, "C", &counts);  // the pictures and the page-count forms
     group("ExtGState", "G", states);
     return out + " >>";
 }
@@ -297,6 +302,8 @@ Resources PdfFile::place(const StreamUses& uses) {
     for (const ImageStream& i : uses.images) r.xobjects.emplace(++name, image(i));
     name = 0;
     for (re::Blend b : uses.states) r.states.emplace(++name, blendState(b));
+    name = 0;
+    for (const FontFace* face : uses.counts) r.counts.emplace(++name, pageCountForm(*face));
     return r;
 }
 
@@ -311,72 +318,137 @@ int PdfFile::blendState(re::Blend blend) {
     return n;
 }
 
-void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::string& asked) {
-    // AES 256-bit encryption is a 1.7 extension.
-    const std::string version = security_ && asked < "1.7" ? std::string("1.7") : asked;
-    if (failed_ || std::fflush(spool_) != 0) throw kel::Error("PDF: the spool " + path_ + " could not be written");
-    if (version.size() != 3) throw kel::Error("PDF: version " + version);
-    {
-        std::FILE* in = std::fopen(path_.c_str(), "rb");
-        if (!in) throw kel::Error("PDF: the spool " + path_ + " could not be read");
-        std::vector<char> buffer(1 << 20);
-        std::uint64_t left = size_;
-        bool first = true;
-        while (left > 0) {
-            const std::size_t n = std::fread(buffer.data(), 1, std::min<std::uint64_t>(left, buffer.size()), in);
-            if (n == 0) break;
-            if (first && n >= 8) std::copy(version.begin(), version.end(), buffer.begin() + 5);
-            first = false;
-            out.write(buffer.data(), static_cast<std::streamsize>(n));
-            left -= n;
-        }
-        std::fclose(in);
-        if (left != 0) throw kel::Error("PDF: the spool " + path_ + " ended early");
+// write() in named steps: the spool copied, the page-count forms, the fonts, the page tree, the
+// catalog, the document information and the cross-references. The objects made here are placed
+// in the spool's table for this write only (a copy of a table of many thousand pages would
+// double it): the destructor takes them out again, so that the document can go on and be
+// written again.
+class PdfFile::Writer {
+public:
+    Writer(PdfFile& file, std::ostream& out) : f_(file), out_(out), size_(file.offsets_.size()), at_(file.size_) {}
+    ~Writer() {
+        f_.offsets_.resize(size_);
+        for (int n : placed_)
+            if (static_cast<std::size_t>(n) < size_) f_.offsets_[static_cast<std::size_t>(n)] = 0;
     }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
-    // The objects made here are placed in the spool's table for this write only (a copy of a
-    // table of many thousand pages would double it): the guard takes them out again, so that the
-    // document can go on and be written again.
-    auto& offsets = offsets_;
-    struct Restore {
-        std::deque<std::uint64_t>& offsets;
-        std::size_t size;
-        std::vector<int> placed;
-        ~Restore() {
-            offsets.resize(size);
-            for (int n : placed)
-                if (static_cast<std::size_t>(n) < size) offsets[static_cast<std::size_t>(n)] = 0;
-        }
-    } restore{offsets, offsets.size(), {}};
-    std::uint64_t at = size_;
-    auto emit = [&](std::string_view bytes) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        at += bytes.size();
-    };
-    auto open = [&](int number) {
-        restore.placed.push_back(number);
-        offsets[static_cast<std::size_t>(number)] = at;
+    void copySpool(const std::string& version);
+    void pageCountForms();
+    void fonts();
+    void pageTree();
+    void catalog(const DocumentInfo& info);
+    void information(const DocumentInfo& info);
+    void crossReferences(const std::string& version);
+
+private:
+    void emit(std::string_view bytes) {
+        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        at_ += bytes.size();
+    }
+    void open(int number) {
+        placed_.push_back(number);
+        f_.offsets_[static_cast<std::size_t>(number)] = at_;
         std::string head;
         appendInt(head, number);
         head += " 0 obj\n";
         emit(head);
-    };
-    auto object = [&](int number, std::string_view body) {
+    }
+    void object(int number, std::string_view body) {
         open(number);
         emit(body);
         emit("\nendobj\n");
-    };
-
+    }
+    // A stream object: dict holds the entries besides /Length; data is sealed here.
+    void streamObject(int number, const std::string& dict, std::string data) {
+        const std::string packed = sealed(std::move(data));
+        std::string body = "<< " + dict + " /Length ";
+        appendInt(body, static_cast<long long>(packed.size()));
+        body += " >>\nstream\n";
+        body += packed;
+        body += "\nendstream";
+        object(number, body);
+    }
     // Streams and strings made here are encrypted like the spooled ones; the encryption
     // dictionary and the cross-reference stream are not.
-    auto sealed = [&](std::string data) { return security_ ? security_->encrypt(data) : data; };
-    auto text = [&](const std::string& utf8) {
-        return security_ ? hexString(security_->encrypt(textBytes(utf8))) : textString(utf8);
-    };
+    std::string sealed(std::string data) const { return f_.security_ ? f_.security_->encrypt(data) : data; }
+    std::string text(const std::string& utf8) const {
+        return f_.security_ ? hexString(f_.security_->encrypt(textBytes(utf8))) : textString(utf8);
+    }
 
+    PdfFile& f_;
+    std::ostream& out_;
+    const std::size_t size_;  // the table's size before the write
+    std::vector<int> placed_;
+    std::uint64_t at_;
+};
+
+void PdfFile::Writer::copySpool(const std::string& version) {
+    std::FILE* in = std::fopen(f_.path_.c_str(), "rb");
+    if (!in) throw kel::Error("PDF: the spool " + f_.path_ + " could not be read");
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t left = f_.size_;
+    bool first = true;
+    while (left > 0) {
+        const std::size_t n = std::fread(buffer.data(), 1, std::min<std::uint64_t>(left, buffer.size()), in);
+        if (n == 0) break;
+        if (first && n >= 8) std::copy(version.begin(), version.end(), buffer.begin() + 5);
+        first = false;
+        out_.write(buffer.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    std::fclose(in);
+    if (left != 0) throw kel::Error("PDF: the spool " + f_.path_ + " ended early");
+}
+
+// Each face's page-count form: the number of pages as glyphs of the face (or of the fallback
+// font that has a digit the face lacks), one string per font, from the form's origin on. The
+// glyphs are noted for the fonts' subsets, so this step comes before the fonts.
+void PdfFile::Writer::pageCountForms() {
+    const std::string count = std::to_string(f_.pageObjects_.size());
+    for (const auto& [face, number] : f_.countForms_) {
+        Resources resources;
+        std::string content = "BT\n";
+        const FontProgram* last = nullptr;
+        bool inString = false;
+        for (const char digit : count) {
+            std::uint16_t glyph = 0;
+            const FontProgram& program = face->draw(static_cast<char32_t>(digit), glyph);
+            if (&program != last) {
+                if (inString) content += ") Tj\n";
+                inString = false;
+                const int font = f_.useFont(program, {{glyph, static_cast<char32_t>(digit)}});
+                resources.fonts.emplace(font, font);
+                content += "/F";
+                appendInt(content, font);
+                content += " 1 Tf\n";
+                last = &program;
+            } else {
+                f_.useFont(program, {{glyph, static_cast<char32_t>(digit)}});
+            }
+            if (!inString) content += '(';
+            inString = true;
+            for (const auto byte : {static_cast<unsigned char>(glyph >> 8), static_cast<unsigned char>(glyph & 0xFF)}) {
+                if (byte == '(' || byte == ')' || byte == '\\') content += '\\';
+                if (byte == '\r') content += "\\r";
+                else content += static_cast<char>(byte);
+            }
+        }
+        if (inString) content += ") Tj\n";
+        content += "ET\n";
+        std::string dict = "/Type /XObject /Subtype /Form /BBox [-1 -1 ";
+        appendInt(dict, static_cast<long long>(count.size()) * 2 + 1);
+        dict += " 2] /Resources " + resources.dictionary();
+        streamObject(number, dict, std::move(content));
+    }
+}
+
+// A subset of each font used, its descriptor, its character map and its widths.
+void PdfFile::Writer::fonts() {
     char line[32];
     // A subset's name carries a tag of six capitals made of the glyphs it keeps.
-    for (const auto& [program, f] : fonts_) {
+    for (const auto& [program, f] : f_.fonts_) {
         const FontProgram& p = *f.program;
         const std::vector<unsigned char> subset = subsetFont(p, f.glyphs);
         std::uint32_t h = 2166136261u;
@@ -481,14 +553,17 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         object(f.font, body);
     }
 
+}
+
+void PdfFile::Writer::pageTree() {
     // The page list goes out in pieces: a long report's is megabytes.
-    open(pages_);
+    open(f_.pages_);
     std::string body = "<< /Type /Pages /Count ";
-    appendInt(body, static_cast<long long>(pageObjects_.size()));
+    appendInt(body, static_cast<long long>(f_.pageObjects_.size()));
     body += " /Kids [";
-    for (std::size_t i = 0; i < pageObjects_.size(); ++i) {
+    for (std::size_t i = 0; i < f_.pageObjects_.size(); ++i) {
         body += i % 10 == 0 ? "\n" : " ";
-        appendInt(body, pageObjects_[i]);
+        appendInt(body, f_.pageObjects_[i]);
         body += " 0 R";
         if (body.size() >= 1 << 16) {
             emit(body);
@@ -497,8 +572,11 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     }
     body += " ] >>\nendobj\n";
     emit(body);
-    body = "<< /Type /Catalog /Pages ";
-    appendInt(body, pages_);
+}
+
+void PdfFile::Writer::catalog(const DocumentInfo& info) {
+    std::string body = "<< /Type /Catalog /Pages ";
+    appendInt(body, f_.pages_);
     body += " 0 R";
     static const char* const layouts[] = {nullptr,          "/SinglePage",     "/OneColumn",  "/TwoColumnLeft",
                                           "/TwoColumnRight", "/TwoPageLeft",   "/TwoPageRight"};
@@ -516,10 +594,13 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         if (info.preferences & 0x80) body += " /PrintScaling /None";
         body += " >>";
     }
-    if (security_) body += " /Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>";
+    if (f_.security_) body += " /Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>";
     body += " >>";
-    object(catalog_, body);
-    body = "<<";
+    object(f_.catalog_, body);
+}
+
+void PdfFile::Writer::information(const DocumentInfo& info) {
+    std::string body = "<<";
     const std::pair<const char*, const std::string*> entries[] = {{"Title", &info.title},     {"Subject", &info.subject},
                                                                   {"Author", &info.author},   {"Keywords", &info.keywords},
                                                                   {"Creator", &info.creator}, {"Producer", &info.producer}};
@@ -531,8 +612,11 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         body += text(*value);
     }
     body += " /CreationDate " + text(pdfDate()) + " >>";
-    object(info_, body);
+    object(f_.info_, body);
+}
 
+void PdfFile::Writer::crossReferences(const std::string& version) {
+    char line[32];
     std::random_device random;
     std::string id;
     for (int k = 0; k < 4; ++k) {
@@ -540,25 +624,25 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         id += line;
     }
     std::string trailer = " /Root ";
-    appendInt(trailer, catalog_);
+    appendInt(trailer, f_.catalog_);
     trailer += " 0 R /Info ";
-    appendInt(trailer, info_);
+    appendInt(trailer, f_.info_);
     trailer += " 0 R /ID [<" + id + "> <" + id + ">]";
-    if (security_) {
-        const int encryption = static_cast<int>(offsets.size());
-        offsets.push_back(0);
-        object(encryption, security_->dictionary());
+    if (f_.security_) {
+        const int encryption = static_cast<int>(f_.offsets_.size());
+        f_.offsets_.push_back(0);
+        object(encryption, f_.security_->dictionary());
         trailer += " /Encrypt ";
         appendInt(trailer, encryption);
         trailer += " 0 R";
     }
-    const std::uint64_t xref = at;
+    const std::uint64_t xref = at_;
     if (version >= "1.5") {
         // A cross-reference stream: read in one piece (a table is read entry by entry).
-        const std::size_t size = offsets.size() + 1;  // and the stream's own object
-        offsets.push_back(xref);
-        // Its entries are made and compressed a few thousand at a time, each row of six bytes as
-        // its difference from the row before (the PNG "Up" predictor): offsets that grow steadily
+        const std::size_t size = f_.offsets_.size() + 1;  // and the stream's own object
+        f_.offsets_.push_back(xref);
+        // Its entries are made and compressed a few thousand at_ a time, each row of six bytes as
+        // its difference from the row before (the PNG "Up" predictor): f_.offsets_ that grow steadily
         // leave little but zeros, a tenth of the size the plain rows compress to.
         z_stream z{};
         if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw kel::Error("PDF: zlib could not start");
@@ -570,7 +654,7 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         while (flush != Z_FINISH && rc != Z_STREAM_ERROR) {
             entries.clear();
             for (; n < size && entries.size() < (1 << 15); ++n) {
-                const std::uint64_t offset = offsets[n];
+                const std::uint64_t offset = f_.offsets_[n];
                 unsigned char row[6];
                 row[0] = static_cast<unsigned char>(n == 0 || offset == 0 ? 0 : 1);
                 for (int k = 1; k < 6; ++k) row[k] = static_cast<unsigned char>((offset >> (8 * (5 - k))) & 0xFF);
@@ -605,23 +689,57 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
         emit(tail);
     } else {
         std::string table = "xref\n0 ";
-        appendInt(table, static_cast<long long>(offsets.size()));
+        appendInt(table, static_cast<long long>(f_.offsets_.size()));
         table += "\n0000000000 65535 f \n";
-        for (std::size_t n = 1; n < offsets.size(); ++n) {
-            if (offsets[n] == 0) {
+        for (std::size_t n = 1; n < f_.offsets_.size(); ++n) {
+            if (f_.offsets_[n] == 0) {
                 table += "0000000000 00000 f \n";
             } else {
-                std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets[n]));
+                std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(f_.offsets_[n]));
                 table += line;
             }
         }
         table += "trailer\n<< /Size ";
-        appendInt(table, static_cast<long long>(offsets.size()));
+        appendInt(table, static_cast<long long>(f_.offsets_.size()));
         table += trailer + " >>\nstartxref\n";
         appendInt(table, static_cast<long long>(xref));
         table += "\n%%EOF\n";
         emit(table);
     }
+}
+
+void PdfFile::notePageCountGlyphs() {
+    const std::string count = std::to_string(pageObjects_.size());
+    for (const auto& [face, number] : countForms_) {
+        for (const char digit : count) {
+            std::uint16_t glyph = 0;
+            const FontProgram& program = face->draw(static_cast<char32_t>(digit), glyph);
+            useFont(program, {{glyph, static_cast<char32_t>(digit)}});
+        }
+    }
+}
+
+int PdfFile::pageCountForm(const FontFace& face) {
+    int& n = countForms_[&face];
+    if (n == 0) n = reserve();
+    return n;
+}
+
+void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::string& asked) {
+    // AES 256-bit encryption is a 1.7 extension.
+    const std::string version = security_ && asked < "1.7" ? std::string("1.7") : asked;
+    if (failed_ || std::fflush(spool_) != 0) throw kel::Error("PDF: the spool " + path_ + " could not be written");
+    if (version.size() != 3) throw kel::Error("PDF: version " + version);
+    // The count's glyphs join the fonts for good: a font first used here gets its objects.
+    notePageCountGlyphs();
+    Writer w(*this, out);
+    w.copySpool(version);
+    w.pageCountForms();
+    w.fonts();
+    w.pageTree();
+    w.catalog(info);
+    w.information(info);
+    w.crossReferences(version);
     if (!out) throw kel::Error("PDF: the file could not be written");
 }
 
@@ -1061,6 +1179,28 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
     double dx = user, dy = 0;
     userToDeviceDistance(dx, dy);
     curX_ = startX + dx, curY_ = startY + dy;
+}
+
+void PdfCanvas::showPageCount() {
+    if (!haveFont() || !hasPoint_) return;
+    const Matrix& m = s_.ctm;
+    const double size = s_.fontSize;
+    endText();
+    fillColour();
+    int n = 1;
+    while (n <= static_cast<int>(uses_.counts.size()) && uses_.counts[static_cast<std::size_t>(n - 1)] != s_.font) ++n;
+    if (n > static_cast<int>(uses_.counts.size())) uses_.counts.push_back(s_.font);
+    // The form's space is the text's: glyph space y upward, its origin where the text's first
+    // glyph would go (on the grid texts use).
+    out_ += "q\n";
+    for (double v : {m.xx * size, m.yx * size, -m.xy * size, -m.yy * size, std::round(curX_ * 256) / 256,
+                     std::round(curY_ * 256) / 256}) {
+        appendPrecise(out_, v);
+        out_ += ' ';
+    }
+    out_ += "cm /C";
+    appendInt(out_, n);
+    out_ += " Do\nQ\n";
 }
 
 void PdfCanvas::showText(const std::string& text) { this->text(text, nullptr); }

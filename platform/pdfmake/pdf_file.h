@@ -37,6 +37,7 @@ struct DocumentInfo {
 // What a content stream uses: resource name numbers (/F3, /X3, /G3) to object numbers.
 struct Resources {
     std::map<int, int> fonts, xobjects, states;
+    std::map<int, int> counts;  // /C3: the page-count forms (PdfFile::pageCountForm)
     std::string dictionary() const;
 };
 
@@ -63,6 +64,7 @@ struct StreamUses {
     std::vector<FontUse> fonts;
     std::vector<ImageStream> images;
     std::vector<re::Blend> states;
+    std::vector<const FontFace*> counts;  // /C1 ...: the page count, shown in these faces
 };
 
 // Flate (zlib) at its fastest level. Throws kel::Error when zlib fails.
@@ -98,6 +100,10 @@ public:
     int image(const ImageStream& image);
     // What a stream drawn away from the file uses, written or noted here; the stream's resources.
     Resources place(const StreamUses& uses);
+    // The form that shows the page count (the number of pages when the file is written) in
+    // `face`: one per face, its content written by write(). Its space is the text space of a
+    // text of size 1 with its origin at the form's.
+    int pageCountForm(const FontFace& face);
 
     // Any write to the spool failed (a full disk): the document can't be written.
     bool failed() const { return failed_; }
@@ -106,6 +112,8 @@ public:
     void write(std::ostream& out, const DocumentInfo& info, const std::string& asked);
 
 private:
+    class Writer;
+    void notePageCountGlyphs();
     void put(std::string_view bytes);
     void writeStream(int number, std::string_view dict, std::string_view bytes, bool flate);
 
@@ -127,6 +135,7 @@ private:
     std::vector<int> pageObjects_;
     std::map<const FontProgram*, UsedFont> fonts_;
     std::map<re::Blend, int> states_;
+    std::map<const FontFace*, int> countForms_;
     std::shared_ptr<const Aes256Security> security_;
 };
 
@@ -183,6 +192,11 @@ public:
     void paintImage(const re::RgbImage& image, bool nearest, re::Blend blend) override;
 
     std::string failure() const override { return failure_; }
+
+    // Whether a page-count mark is shown as the document's count (showPageCount) or as text.
+    void showPageCountLater(bool on) { countLater_ = on; }
+    bool showsPageCountLater() const override { return countLater_; }
+    void showPageCount() override;
 
 private:
     struct Matrix {
@@ -245,6 +259,7 @@ private:
     bool hasPoint_ = false;
     double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;  // device space
     std::string failure_;
+    bool countLater_ = false;
 };
 
 }  // namespace kel::pdfmake

@@ -80,9 +80,10 @@ std::int32_t writePage(PdfFile& file, Page& page) {
 
 // The job of an ended page: the pictures no page before it placed, claimed for this one, so
 // each is drawn once and by the first page that shows it.
-std::shared_ptr<PageJob> pageJob(const std::shared_ptr<Page>& page) {
+std::shared_ptr<PageJob> pageJob(const Document& doc, const std::shared_ptr<Page>& page) {
     auto job = std::make_shared<PageJob>();
     job->page = page;
+    job->pageCountLater = doc.pageCountLater;
     for (const Placement& p : page->placements) {
         Image& image = *p.image;
         if (image.object != 0 || image.claimed) continue;
@@ -134,7 +135,7 @@ std::int32_t writePages(Document& doc, bool all) {
             }
             if (!doc.drawers) doc.drawers = std::make_unique<PageDrawers>(doc.drawerThreads);
             page->ended = true;
-            auto job = pageJob(page);
+            auto job = pageJob(doc, page);
             doc.inFlight.push_back(job);
             doc.drawers->post(std::move(job));
             doc.pages.pop_front();

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/pdfmake/document.h"
@@ -118,6 +119,37 @@ std::int32_t PDM_AddImageExA(std::int32_t document, const char* fileName, std::i
         doc->images.emplace(loaded[i]->handle, loaded[i]);
     }
     return static_cast<std::int32_t>(loaded.size());
+}
+
+std::int32_t PDM_AddImageBytes(std::int32_t document, const unsigned char* data, std::size_t size,
+                               std::int32_t* images, std::int32_t count) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!data || size == 0) return PDM_E_ARGUMENT;
+    std::vector<std::shared_ptr<Image>> loaded;
+    try {
+        const std::int32_t answer =
+            loadPicture(std::vector<unsigned char>(data, data + size), "page image in memory", &loaded);
+        if (answer != PDM_OK) return answer;
+    } catch (const std::bad_alloc&) {
+        return PDM_E_MEMORY;
+    }
+    if (!images) return static_cast<std::int32_t>(loaded.size());
+    if (count < 1 || static_cast<std::int32_t>(loaded.size()) > count) return PDM_E_ARGUMENT;
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        loaded[i]->handle = reg().newHandle();
+        images[i] = loaded[i]->handle;
+        doc->images.emplace(loaded[i]->handle, loaded[i]);
+    }
+    return static_cast<std::int32_t>(loaded.size());
+}
+
+std::int32_t PDM_SetPageCountMark(std::int32_t document, std::int32_t on) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!isZeroOrOne(on)) return PDM_E_ARGUMENT;
+    doc->pageCountLater = on == 1;
+    return PDM_OK;
 }
 
 std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std::int32_t* page) {

@@ -100,6 +100,17 @@ std::int32_t PDM_SetFontEmbeddA(std::int32_t document, const char* fontName, std
 std::int32_t PDM_AddImageExA(std::int32_t document, const char* fileName, std::int32_t* images,
                              std::int32_t count);
 
+// The same for a picture's bytes in memory (size bytes at data, copied): a page image handed
+// over by the report that made it, which then needs no file. data null or size 0: PDM_E_ARGUMENT.
+std::int32_t PDM_AddImageBytes(std::int32_t document, const unsigned char* data, std::size_t size,
+                               std::int32_t* images, std::int32_t count);
+
+// on 1: a text of the pages drawn from now on that is the page-count mark "?PP?" alone, left-
+// aligned, shows the number of pages the document has when it is written, in the mark's font,
+// size and colour; every page shares one form for it, written with the file. on 0 (the
+// default): the mark shows as it is. Other values: PDM_E_ARGUMENT.
+std::int32_t PDM_SetPageCountMark(std::int32_t document, std::int32_t on);
+
 // Adds a page of width x height points (each above 0 and at most 14400, else PDM_E_ARGUMENT);
 // its handle goes to *page.
 std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std::int32_t* page);

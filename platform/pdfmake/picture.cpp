@@ -68,6 +68,12 @@ std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Im
     images->clear();
     std::vector<unsigned char> bytes;
     if (!os::readWholeFile(path, bytes)) return PDM_E_FILE;
+    return loadPicture(std::move(bytes), path, images);
+}
+
+std::int32_t loadPicture(std::vector<unsigned char> bytes, const std::string& path,
+                         std::vector<std::shared_ptr<Image>>* images) {
+    images->clear();
     auto image = std::make_shared<Image>();
     if (isMetafile(bytes)) {
         // Its frame is checked now; its records are read by the drawer of the page that first

@@ -88,6 +88,12 @@ public:
     // pixels stay square (else they are smoothed).
     virtual void paintImage(const RgbImage& image, bool nearest, Blend blend) = 0;
 
+    // A canvas that can show the page count of a document whose pages are still being made
+    // answers true; showPageCount then shows it, as a text of the current font, size and colour
+    // with its origin at the current point, and the count itself is filled in once known.
+    virtual bool showsPageCountLater() const { return false; }
+    virtual void showPageCount() {}
+
     // Empty while all is well; else why drawing failed.
     virtual std::string failure() const = 0;
 };

@@ -256,6 +256,11 @@ private:
             }
         }
         const bool updateCp = dc_.textAlign & wmf::TA_UPDATECP;
+        if (bytes == kPageCountMark && !dx && !updateCp && (dc_.textAlign & wmf::TA_CENTER) == 0 && dc_.bkMode != 2 &&
+            !dc_.font.underline && !dc_.font.strikeOut && c_.showsPageCountLater()) {
+            drawPageCount(x, y, options, rect);
+            return;
+        }
         if (updateCp) {
             x = dc_.curX;
             y = dc_.curY;
@@ -376,6 +381,30 @@ private:
         }
         c_.restore();
         if (updateCp && dc_.winExtX != 0 && dc_.vpExtX != 0) dc_.curX = x + width * dc_.winExtX / dc_.vpExtX;
+    }
+
+    // The page-count mark alone, left-aligned, as the canvas's count: a text whose width nobody
+    // needs. Its clip rectangle, when it has one, is always set (the count's ink is not known).
+    void drawPageCount(double x, double y, std::uint16_t options, const std::int16_t* rect) {
+        selectFont();
+        c_.save();
+        if (rect && (options & wmf::ETO_OPAQUE)) fillRect(rect[0], rect[1], rect[2], rect[3], dc_.bkColour);
+        if (rect && (options & wmf::ETO_CLIPPED)) {
+            const double l = std::min(px(rect[0]), px(rect[2])), r = std::max(px(rect[0]), px(rect[2]));
+            const double t = std::min(py(rect[1]), py(rect[3])), b = std::max(py(rect[1]), py(rect[3]));
+            c_.rectangle(l, t, r - l, b - t);
+            c_.clip();
+        }
+        const FontExtents fe = c_.fontExtents();
+        double baseline = fe.ascent;  // TA_TOP
+        if ((dc_.textAlign & wmf::TA_BASELINE) == wmf::TA_BASELINE) baseline = 0;
+        else if (dc_.textAlign & wmf::TA_BOTTOM) baseline = -fe.descent;
+        c_.translate(px(x), py(y));
+        if (dc_.font.escapement != 0) c_.rotate(-dc_.font.escapement * M_PI / 1800.0);
+        setColour(dc_.textColour);
+        c_.moveTo(0, baseline);
+        c_.showPageCount();
+        c_.restore();
     }
 
     void extTextOut(const WmfRecord& r) {

@@ -410,9 +410,28 @@ int Report::bandHeight(const Band& band) const {
     return h;
 }
 
+void Report::setPageSink(PageSink* sink) {
+    requireNoPage("the page sink");
+    sink_ = sink;
+}
+
+bool pageCountMarksAlone(const ReportLayout& layout) {
+    auto alone = [](const Band& band) {
+        for (const Control& c : band.controls) {
+            if (c.text.find(kPageCountMark) == std::string::npos) continue;
+            if (c.text != kPageCountMark || c.align != Align::Left) return false;
+        }
+        return true;
+    };
+    if (!alone(layout.header) || !alone(layout.footer)) return false;
+    for (const Band& band : layout.bands)
+        if (!alone(band)) return false;
+    return true;
+}
+
 void Report::ensurePage() {
     if (page_) return;
-    makeFolder();
+    if (!sink_) makeFolder();
     page_ = std::make_unique<WmfWriter>(layout_.pageWidth(), layout_.pageHeight());
     ++pageNumber_;
     cursor_ = 0;
@@ -428,6 +447,12 @@ void Report::finishPage() {
     if (!footerDrawn_ && (!layout_.footer.label.empty() || !layout_.footer.controls.empty()))
         drawBand(layout_.footer, layout_.footer.x, layout_.footer.y, true);
     footerDrawn_ = true;
+    if (sink_) {
+        // A page the sink refused stays open: the next call that ends a page hands it over again.
+        sink_->page(page_->bytes(), page_->holdsPageCountMark(), page_->pageCountMarksAlone());
+        page_.reset();
+        return;
+    }
     char name[32];
     std::snprintf(name, sizeof name, "page%04d.wmf", pageNumber_);
     // Held for every page of the run: no spare room in it.

@@ -46,6 +46,9 @@
 //   drawn with the texts they printed with, outer first; a heading band that starts such a page
 //   brings only the outer ones. Pages begun by a page-break band or endPage() bring none.
 // - After endReport() no band prints (an error); endReport() twice answers the same pages.
+// - A report given a PageSink (setPageSink, before the first page) writes no page files: each
+//   finished page's bytes go to the sink as the page ends, on the report's thread, and pages()
+//   holds no files (pageCount() counts the pages). The band log is kept as without one.
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +68,21 @@
 namespace kel::re {
 
 class PageWriter;
+
+// Where a report's finished pages go instead of page files (Report::setPageSink).
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // A finished page (a placeable metafile). `marked`: its texts hold the page-count mark;
+    // `markAlone`: each such text is the mark alone, left-aligned, not underlined, so the count
+    // can be drawn in its place before it is known. May throw kel::Error (the band that ended
+    // the page fails).
+    virtual void page(std::vector<std::uint8_t> bytes, bool marked, bool markAlone) = 0;
+};
+
+// Whether every text of the layout that holds the page-count mark is the mark alone in a
+// left-aligned control (see PageSink::page).
+bool pageCountMarksAlone(const ReportLayout& layout);
 
 // The page images of a report in page order (PrintPreviewQueue). HandleCopies may repeat
 // entries. `bandLog` is the report's log, so that AssgnPgOfPg can fill the page count there too.
@@ -152,6 +170,10 @@ public:
     // Where pages go; REQUIRES no page printed yet. The folder is created when missing.
     void setPageFolder(const std::string& folder);
     const std::string& pageFolder() const { return pageFolder_; }
+    // Finished pages go to `sink` (not owned; it outlives the report's pages), not to files;
+    // REQUIRES no page printed yet. Null: page files again.
+    void setPageSink(PageSink* sink);
+    bool hasPageSink() const { return sink_ != nullptr; }
     void setBandLog(const std::string& path) { bandLogPath_ = path; }
     // Whether the band log's entries are kept (the default). A report whose log nobody reads
     // (no band-log path and no process-wide log) is told false, so that a long report does not
@@ -222,6 +244,7 @@ private:
     const kel::rt::BindScopes* scopes_ = nullptr;  // resolver_, when it is a bind stack
     std::unique_ptr<WmfWriter> page_;
     std::unique_ptr<PageWriter> writer_;  // the pages after the first; made when the first is written
+    PageSink* sink_ = nullptr;
     int pageNumber_ = 0;
     int cursor_ = 0;
     bool footerDrawn_ = false;  // the open page has its footer (a failed write is retried without redrawing it)

@@ -309,7 +309,10 @@ void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& fo
     r.u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(clipped ? wmf::ETO_CLIPPED : 0);
     if (clipped) r.u16(clip[0]).u16(clip[1]).u16(clip[2]).u16(clip[3]);
     r.bytes(bytes).end();
-    if (bytes.find(kPageCountMark) != std::string_view::npos) holdsPageCountMark_ = true;
+    if (bytes.find(kPageCountMark) != std::string_view::npos) {
+        holdsPageCountMark_ = true;
+        if (bytes != kPageCountMark || align != TextAlign::Left || font.underline) pageCountMarksAlone_ = false;
+    }
 }
 
 void WmfWriter::line(int x1, int y1, int x2, int y2, int penWidth, Rgb colour) {

@@ -67,6 +67,9 @@ public:
     int height() const { return height_; }
     // Whether a text written so far holds kPageCountMark.
     bool holdsPageCountMark() const { return holdsPageCountMark_; }
+    // Whether each text written so far that holds kPageCountMark is the mark alone, left-aligned
+    // and not underlined: a reader can draw the count in its place without measuring it.
+    bool pageCountMarksAlone() const { return pageCountMarksAlone_; }
 
     // Text with its top-left corner at (x, y) (the top of the character cell, as TA_TOP).
     // `utf8` is written as it is (invalid UTF-8 is a kel::Error). An empty text writes nothing;
@@ -143,6 +146,7 @@ private:
     Rgb textColour_;
     int textAlign_ = -1;
     bool holdsPageCountMark_ = false;
+    bool pageCountMarksAlone_ = true;
 };
 
 // Replaces every kPageCountMark inside the texts (META_EXTTEXTOUT and META_TEXTOUT) of the

@@ -81,6 +81,7 @@ private:
     void WindowClosing() override;
     BYTE EndOfData() override;
     AutomaticPdf AutomaticOutput() override;
+    bool StreamsAutomaticPdf() override;
     dict::File* PrimaryFile() override { return &form; }
     void CloseFiles() override;
     void Release() override;

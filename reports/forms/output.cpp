@@ -17,6 +17,15 @@ namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
+bool ControlTotalsRun::StreamsAutomaticPdf() {
+    if (GLO::SQLReportManager) return true;
+    const BYTE mode = JobParm.ReportMode;
+    if ((mode != Mode::EFileJob && mode != Mode::UploadPrintLog && mode != Mode::UploadFileLog) || JobParm.OutputMode != 2)
+        return false;
+    return PdfFolderFile(std::string(JobParm.PDFFileName, ::strnlen(JobParm.PDFFileName, sizeof JobParm.PDFFileName)))
+        .has_value();
+}
+
 AutomaticPdf ControlTotalsRun::AutomaticOutput() {
     AutomaticPdf target;
     const BYTE mode = JobParm.ReportMode;

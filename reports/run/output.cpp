@@ -85,6 +85,9 @@ BYTE ReportRun::OpenReport() {
     PdfReport.SetRun(1, 1, "");
 
     if (rt::clipText(r.caption()).empty()) r.setCaption(params_.procedureName);
+    if (r.pageCount() == 0 && StreamsAutomaticPdf()) {
+        if (re::PageSink* sink = PdfReport.BeginStream(r.layout())) r.setPageSink(sink);
+    }
     return 0;
 }
 
@@ -103,8 +106,16 @@ void ReportRun::WritePdfNow(const AutomaticPdf& target) {
     ThisPDF.FILENAME = target.file;
     PdfReport.SetRun(0, 1, "");
     PdfReport.SetFileName(ThisPDF.FILENAME);
-    preview::AssgnPgOfPg(report_->pages());
-    const BYTE done = PdfReport.GeneratePdf(report_->pages(), 0, 0, 0);
+    BYTE done = 0;
+    if (PdfReport.Streaming()) {
+        // The pages are in the PDF already; its page count is filled in as it is written.
+        report_->endReport();
+        if (const auto& log = report_->pages().bandLog) log->replacePageCountMark(report_->pageCount());
+        done = PdfReport.WriteStream();
+    } else {
+        preview::AssgnPgOfPg(report_->pages());
+        done = PdfReport.GeneratePdf(report_->pages(), 0, 0, 0);
+    }
     report_->close();
     PdfReport.Kill();
     if (done == 0) {

@@ -42,7 +42,9 @@ void setTickObserver(std::function<void(const RunTick&)> observer) {
 
 ReportRun::ReportRun(RunParameters parameters) : params_(std::move(parameters)), bindScope_(rt::threadBindings()) {}
 
-ReportRun::~ReportRun() = default;
+ReportRun::~ReportRun() {
+    report_.reset();  // a report still open hands its last page to the PDF it streams to first
+}
 
 void ReportRun::Run() {
     try {

@@ -1,5 +1,5 @@
 // What a run leaves behind, through the real kelrpt: a run that SIGTERM, SIGINT or SIGHUP ends
-// leaves neither its page images nor a hidden partial PDF; what a run killed outright left is
+// leaves neither its PDF spool nor a hidden partial PDF; what a run killed outright left is
 // removed by the next run of the same user; the demo database is there whole or not at all and
 // takes larger sizes; band logs are the owner's alone. A run is signalled when the file or folder
 // it is about has been created (inotify tells), never after a wait.
@@ -160,6 +160,9 @@ protected:
         std::ofstream(job_) << R"({"ReportMode": 15, "SessionID": )" << std::stol(buf)
                             << R"(, "FormType": 6, "UseExtended": 1, "ReportOrder": 25, "PreviewMode": 0,)"
                             << R"( "ValidationMode": 1, "OutputMode": 2, "PDFFileName": "Forms.pdf"})";
+        previewJob_ = (dir_ / "preview.json").string();
+        std::ofstream(previewJob_) << R"({"ReportMode": 15, "SessionID": )" << std::stol(buf)
+                                   << R"(, "FormType": 6, "UseExtended": 1, "ReportOrder": 25, "PreviewMode": 1})";
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -175,20 +178,25 @@ protected:
     }
 
     static inline fs::path dir_;
-    static inline std::string db_, job_;
+    static inline std::string db_, job_, previewJob_;
 };
 
 TEST_F(Leftovers, ASignalDuringAReportLeavesNoPageImagesAndNoPartialPdf) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE("signal " + std::to_string(sig));
-        const std::string tmp = folder("tmp" + std::to_string(sig)), pdf = folder("pdf" + std::to_string(sig));
-        Watch pages(tmp, "kelrpt-pages-");
-        const pid_t pid = start(report(pdf), tmp);
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(pages.until(pid)) << "the report ended before it made its page folder";
-        EXPECT_EQ(endWith(pid, sig), sig);
-        EXPECT_EQ(namesIn(tmp), std::vector<std::string>{}) << joined(namesIn(tmp));
-        EXPECT_EQ(hiddenIn(pdf), std::vector<std::string>{}) << joined(hiddenIn(pdf));
+    // The previewed report writes page images; the PDF written without a dialog draws its pages
+    // as they end into its spool, made as the first page ends.
+    const std::vector<std::pair<std::string, std::string>> runs = {{previewJob_, "kelrpt-pages-"}, {job_, "kelspool"}};
+    for (const auto& [job, made] : runs) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(made + ", signal " + std::to_string(sig));
+            const std::string tmp = folder("tmp" + std::to_string(sig)), pdf = folder("pdf" + std::to_string(sig));
+            Watch pages(tmp, made);
+            const pid_t pid = start({"--headless", "run", job, "--db", db_, "--pdf-dir", pdf}, tmp);
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(pages.until(pid)) << "the report ended before it made " << made;
+            EXPECT_EQ(endWith(pid, sig), sig);
+            EXPECT_EQ(namesIn(tmp), std::vector<std::string>{}) << joined(namesIn(tmp));
+            EXPECT_EQ(hiddenIn(pdf), std::vector<std::string>{}) << joined(hiddenIn(pdf));
+        }
     }
 }
 
@@ -206,7 +214,7 @@ TEST_F(Leftovers, ASignalWhileThePdfIsCommittedLeavesNoPartialFile) {
 TEST_F(Leftovers, WhatARunKilledOutrightLeftGoesWithTheNextRun) {
     const std::string tmp = folder("tmpkill"), pdf = folder("pdfkill");
     {
-        Watch pages(tmp, "kelrpt-pages-");
+        Watch pages(tmp, "kelspool");
         const pid_t pid = start(report(pdf), tmp);
         ASSERT_TRUE(pages.until(pid));
         EXPECT_EQ(endWith(pid, SIGKILL), SIGKILL);

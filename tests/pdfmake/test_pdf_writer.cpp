@@ -53,10 +53,11 @@ struct Word {
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
-// The words pdftotext finds on page 1, by text.
-std::map<std::string, Word> words(const std::string& pdf) {
+// The words pdftotext finds on a page (page 1 unless said), by text.
+std::map<std::string, Word> words(const std::string& pdf, int page = 1) {
     std::map<std::string, Word> out;
-    std::istringstream in(run("pdftotext -f 1 -l 1 -bbox " + shq(pdf) + " -").output);
+    const std::string n = std::to_string(page);
+    std::istringstream in(run("pdftotext -f " + n + " -l " + n + " -bbox " + shq(pdf) + " -").output);
     for (std::string line; std::getline(in, line);) {
         Word w;
         char text[256] = {};
@@ -299,3 +300,96 @@ TEST_F(PdfWriter, DocumentInformationVersionAndWritingAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A letter page "Page: N of ?PP?" as the reports' headers print it: the page number right-aligned
+// in its box, "of", and the page-count mark alone in a box of its own, left-aligned; `count`
+// instead of the mark when given.
+std::vector<std::uint8_t> countedPage(int number, const std::string& count, const kel::re::WmfFont& font) {
+    kel::re::WmfWriter w(8500, 11000);
+    w.text({1000, 1000, 1600, 1200}, "Page:", font, kel::re::TextAlign::Left);
+    w.text({1600, 1000, 2400, 1200}, std::to_string(number), font, kel::re::TextAlign::Right);
+    w.text({2430, 1000, 2600, 1200}, "of", font, kel::re::TextAlign::Left);
+    w.text({2630, 1000, 3200, 1200}, count.empty() ? std::string(kel::re::kPageCountMark) : count, font,
+           kel::re::TextAlign::Left);
+    w.text({1000, 2000, 7000, 2200}, "body of page " + std::to_string(number), font, kel::re::TextAlign::Left);
+    return w.bytes();
+}
+
+}  // namespace
+
+// Pages handed over as bytes, their page-count mark drawn as the document's count: each page of
+// a write shows the number of pages it has, where and as a page written with that number shows
+// it; a write after more pages shows the new count; without the setting the mark shows as it is.
+TEST_F(PdfWriter, APageCountMarkShowsTheCountOfTheWrite) {
+    const kel::re::WmfFont font = kel::re::WmfFont::fromPoints("Arial", 10, 700);
+    auto addPage = [&](std::int32_t d, const std::vector<std::uint8_t>& bytes) {
+        std::int32_t image = 0, page = 0;
+        ASSERT_EQ(PDM_AddImageBytes(d, bytes.data(), bytes.size(), &image, 1), 1);
+        ASSERT_EQ(PDM_AddPage(d, 612, 792, &page), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
+        ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+    };
+    EXPECT_EQ(PDM_AddImageBytes(doc, nullptr, 10, nullptr, 0), PDM_E_ARGUMENT);
+    const std::vector<std::uint8_t> junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'g', 'e'};
+    EXPECT_EQ(PDM_AddImageBytes(doc, junk.data(), junk.size(), nullptr, 0), PDM_E_FORMAT);
+    EXPECT_EQ(PDM_SetPageCountMark(doc, 2), PDM_E_ARGUMENT);
+    ASSERT_EQ(PDM_SetPageCountMark(doc, 1), PDM_OK);
+    for (int n = 1; n <= 3; ++n) addPage(doc, countedPage(n, "", font));
+    const std::string marked = write("marked.pdf");
+    ASSERT_EQ(run("qpdf --check " + shq(marked)).status, 0);
+
+    // The same pages with the count written into them.
+    std::int32_t plain = 0;
+    ASSERT_EQ(PDM_NewDocumentEx(&plain, 0), PDM_OK);
+    for (int n = 1; n <= 3; ++n) addPage(plain, countedPage(n, "3", font));
+    const std::string expected = dir / "expected.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(plain, expected.c_str(), 4096, 0, ""), PDM_OK);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("page " + std::to_string(n));
+        EXPECT_EQ(kel::testpdf::pageText(marked, n), kel::testpdf::pageText(expected, n));
+        const auto got = words(marked, n), want = words(expected, n);
+        ASSERT_EQ(got.count("3"), 1u) << kel::testpdf::pageText(marked, n);
+        // Within what a reader's glyph widths (whole thousandths of an em) let a written text drift.
+        EXPECT_NEAR(got.at("3").xMin, want.at("3").xMin, 0.05);
+        EXPECT_NEAR(got.at("3").yMax, want.at("3").yMax, 0.01);
+        EXPECT_NEAR(got.at("3").xMax, want.at("3").xMax, 0.05);
+    }
+    ASSERT_EQ(PDM_ReleaseDocument(plain), PDM_OK);
+
+    addPage(doc, countedPage(4, "", font));
+    const std::string again = write("again.pdf");
+    ASSERT_EQ(run("qpdf --check " + shq(again)).status, 0);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NE(kel::testpdf::pageText(again, n).find(std::to_string(n) + " of 4"), std::string::npos)
+            << kel::testpdf::pageText(again, n);
+
+    std::int32_t off = 0;
+    ASSERT_EQ(PDM_NewDocumentEx(&off, 0), PDM_OK);
+    addPage(off, countedPage(1, "", font));
+    const std::string literal = dir / "literal.pdf";
+    ASSERT_EQ(PDM_WriteDocumentExA(off, literal.c_str(), 4096, 0, ""), PDM_OK);
+    EXPECT_NE(kel::testpdf::pageText(literal, 1).find("of ?PP?"), std::string::npos) << kel::testpdf::pageText(literal, 1);
+    ASSERT_EQ(PDM_ReleaseDocument(off), PDM_OK);
+}
+
+// The count's form is encrypted with the rest of an AES 256-bit file: a reader with the password
+// reads the count.
+TEST_F(PdfWriter, APageCountMarkInAnEncryptedFile) {
+    ASSERT_EQ(PDM_SetSecurityA(doc, 3, 256, -4, "pw", "owner"), PDM_OK);
+    ASSERT_EQ(PDM_SetPageCountMark(doc, 1), PDM_OK);
+    const kel::re::WmfFont font = kel::re::WmfFont::fromPoints("Arial", 10);
+    for (int n = 1; n <= 2; ++n) {
+        const std::vector<std::uint8_t> bytes = countedPage(n, "", font);
+        std::int32_t image = 0, page = 0;
+        ASSERT_EQ(PDM_AddImageBytes(doc, bytes.data(), bytes.size(), &image, 1), 1);
+        ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
+        ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+    }
+    const std::string pdf = write("secret.pdf");
+    EXPECT_EQ(run("qpdf --password=pw --check " + shq(pdf)).status, 0);
+    EXPECT_NE(kel::testpdf::pageText(pdf, 2, "pw").find("2 of 2"), std::string::npos)
+        << kel::testpdf::pageText(pdf, 2, "pw");
+}

@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <set>
 
 #include "entry/outcome.h"
 #include "kelrpt.h"
+#include "platform/os/os.h"
 #include "platform/querywizard/querywizard.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/form1098e/form1098e.h"
 #include "reports/forms/selection.h"
+#include "reports/run/report_run.h"
 #include "tests/reports/report_fixture.h"
 
 namespace kel::test {
@@ -379,6 +382,57 @@ TEST_F(Form1098E, AutomaticPdfIsWrittenAndItsCountHandedBack) {
                              "1,234.56", "100,001,214.55", "1098-E Count", "Page:"})
         EXPECT_NE(text.find(want), std::string::npos) << want;
     EXPECT_NE(text.find("O'Brien"), std::string::npos);
+}
+
+// The automatic PDF of a report of several pages is drawn as the pages end: no page image is
+// ever written to the temporary folder, and each page's "Page: n of N" shows the page count,
+// in the PDF as in the band log.
+TEST_F(Form1098E, AnAutomaticPdfOfManyPagesWritesNoPageFilesAndCountsItsPages) {
+    DataBuilder b;
+    const auto filer = b.addFiler("Acme Lending", "123456789");
+    for (int i = 0; i < 150; ++i)
+        b.addForm("Form1098E", filer,
+                  {{"RcpTIN", std::to_string(111220000 + i)}, {"RcpTinType", std::int64_t{2}},
+                   {"RcpLName", "Last" + std::to_string(i)}, {"RcpFName", std::string("Pat")},
+                   {"Box1Amt", std::string("1.00")}, {"UpLogID", std::int64_t{31}}});
+    // The page folders of this process (other processes may share the temporary folder).
+    const std::string ours = "kelrpt-pages-" + std::to_string(::getpid()) + "-";
+    std::set<std::string> pageFolders;
+    reports::setTickObserver([&](const reports::RunTick&) {
+        for (const auto& e : std::filesystem::directory_iterator(os::tempFolder()))
+            if (e.path().filename().string().rfind(ours, 0) == 0) pageFolders.insert(e.path().string());
+    });
+    auto j = job(15, 31);
+    j.OutputMode = 2;
+    base::setPdfFileName(j, "many.pdf");
+    const auto all = run(j);
+    reports::setTickObserver(nullptr);
+    EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
+    EXPECT_EQ(pageFolders, std::set<std::string>{});
+    const std::string pdf = (dir_ / "pdf" / "many.pdf").string();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    ASSERT_EQ(std::system(("qpdf --check '" + pdf + "' > /dev/null").c_str()), 0);
+    int pages = 0;
+    for (const auto& band : all) pages = std::max(pages, band.page);
+    ASSERT_GE(pages, 3);
+    int counted = 0;
+    for (const auto& band : all) {
+        const auto count = band.text.find("?PRVWPGOFPGSTR");
+        if (count == band.text.end()) continue;
+        ++counted;
+        EXPECT_EQ(count->second, std::to_string(pages)) << "page " << band.page;
+    }
+    EXPECT_EQ(counted, pages);
+    for (int page = 1; page <= pages; ++page) {
+        const std::string txt = (dir_ / "page.txt").string();
+        ASSERT_EQ(std::system(("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" +
+                               txt + "'").c_str()),
+                  0);
+        std::ifstream in(txt);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(std::to_string(page) + " of " + std::to_string(pages)), std::string::npos) << text;
+        EXPECT_EQ(text.find("?PP?"), std::string::npos) << text;
+    }
 }
 
 // Names as payroll imports carry them reach the PDF letter for letter: what pdftotext reads back
