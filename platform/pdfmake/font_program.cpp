@@ -64,6 +64,10 @@ bool load(const re::FontFile& file, FontProgram* font) {
         FT_UInt gid = 0;
         for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid))
             if (gid < 0x10000) font->cmap.emplace(static_cast<char32_t>(c), static_cast<std::uint16_t>(gid));
+        for (char32_t c = 0; c < font->latin.size(); ++c) {
+            const auto it = font->cmap.find(c);
+            font->latin[c] = it == font->cmap.end() ? 0 : it->second;
+        }
         const auto glyphs = static_cast<std::size_t>(std::min<FT_Long>(face->num_glyphs, 0x10000));
         font->advance.assign(glyphs, 0);
         font->ink.assign(glyphs, {});
@@ -142,9 +146,7 @@ const FontFace& fontFace(const std::string& family, bool italic, bool bold) {
     return *slot;
 }
 
-const FontProgram& FontFace::draw(char32_t letter, std::uint16_t& glyph) const {
-    glyph = main_.glyph(letter);
-    if (glyph != 0) return main_;
+const FontProgram& FontFace::drawFallback(char32_t letter, std::uint16_t& glyph) const {
     const FontProgram* font = nullptr;
     {
         std::lock_guard lock(mutex_);

@@ -26,12 +26,14 @@ struct FontProgram {
     int italicAngle = 0, capHeight = 0;         // degrees; font units
     bool fixedPitch = false, italic = false;
     std::unordered_map<char32_t, std::uint16_t> cmap;  // letter to glyph
+    std::array<std::uint16_t, 256> latin{};            // the same for the letters below 256
     std::vector<double> advance;                // em, by glyph
     std::vector<std::array<double, 4>> ink;     // by glyph: xMin, yMin, xMax, yMax in em (y upward)
     std::vector<unsigned char> data;            // the whole file
 
     // The letter's glyph; 0 (the font's box) when the font lacks it.
     std::uint16_t glyph(char32_t letter) const {
+        if (letter < latin.size()) return latin[letter];
         const auto it = cmap.find(letter);
         return it == cmap.end() ? 0 : it->second;
     }
@@ -46,9 +48,14 @@ public:
     const FontProgram& main() const { return main_; }
     // The font that draws `letter` and its glyph there: the main font's when it has one, else
     // the fallback font's, else the main font's box (glyph 0). Safe from any thread.
-    const FontProgram& draw(char32_t letter, std::uint16_t& glyph) const;
+    const FontProgram& draw(char32_t letter, std::uint16_t& glyph) const {
+        glyph = main_.glyph(letter);
+        return glyph != 0 ? main_ : drawFallback(letter, glyph);
+    }
 
 private:
+    const FontProgram& drawFallback(char32_t letter, std::uint16_t& glyph) const;
+
     std::string family_;
     bool italic_, bold_;
     const FontProgram& main_;

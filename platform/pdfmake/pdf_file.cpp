@@ -45,6 +45,30 @@ void appendPrecise(std::string& out, double v) {
         out += '0';
         return;
     }
+    // Most numbers are positions and sizes of a few digits: their six decimals come from one
+    // multiplication when it leaves no doubt how they round (the exact decimal expansion is not
+    // within a hundred-thousandth of a last digit's half); the others as printf's "%.*f" does.
+    if (std::fabs(v) >= 0.1 && std::fabs(v) < 1e9) {
+        const double scaled = std::fabs(v) * 1e6;
+        const double whole = std::floor(scaled), frac = scaled - whole;
+        if (std::fabs(frac - 0.5) > 1e-5) {
+            auto units = static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
+            if (v < 0) out += '-';
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, units / 1000000);
+            out.append(buf, r.ptr);
+            long long decimals = units % 1000000;
+            if (decimals != 0) {
+                char digits[6];
+                for (int k = 5; k >= 0; --k, decimals /= 10) digits[k] = static_cast<char>('0' + decimals % 10);
+                int n = 6;
+                while (digits[n - 1] == '0') --n;
+                out += '.';
+                out.append(digits, static_cast<std::size_t>(n));
+            }
+            return;
+        }
+    }
     // printf's "%.*f", cut to the 63 characters a 64-byte buffer holds; to_chars writes the same
     // digits without the locale and the formatting machinery.
     char buf[400];
@@ -175,9 +199,20 @@ std::string Resources::dictionary() const {
 }
 
 std::string deflate(std::string_view data) {
-    z_stream z{};
-    // The fastest level: page streams are small and many; the level changes the file by a few per cent.
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw kel::Error("PDF: zlib could not start");
+    // One stream per thread, reset for each use: starting zlib afresh for every one of many
+    // small streams costs more than compressing them.
+    struct Stream {
+        z_stream z{};
+        bool ready = false;
+        // The fastest level: page streams are small and many; the level changes the file by a few per cent.
+        Stream() { ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK; }
+        ~Stream() {
+            if (ready) deflateEnd(&z);
+        }
+    };
+    thread_local Stream stream;
+    if (!stream.ready || deflateReset(&stream.z) != Z_OK) throw kel::Error("PDF: zlib could not start");
+    z_stream& z = stream.z;
     std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
@@ -185,7 +220,6 @@ std::string deflate(std::string_view data) {
     z.avail_out = static_cast<uInt>(out.size());
     const int rc = ::deflate(&z, Z_FINISH);
     out.resize(z.total_out);
-    deflateEnd(&z);
     if (rc != Z_STREAM_END) throw kel::Error("PDF: zlib could not compress a stream");
     return out;
 }
@@ -1115,7 +1149,11 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
                 t.font = n;
             }
         }
-        use->glyphs.emplace(glyph, letter);
+        if (glyph >= use->noted.size()) use->noted.resize(glyph + 1u, false);
+        if (!use->noted[glyph]) {
+            use->noted[glyph] = true;
+            use->glyphs.emplace(glyph, letter);
+        }
         double gx = user, gy = 0;
         userToDeviceDistance(gx, gy);
         // Glyph positions on a grid of 1/256 point, as the files this system wrote before had them.

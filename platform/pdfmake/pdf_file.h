@@ -55,6 +55,7 @@ struct ImageStream {
 struct FontUse {
     const FontProgram* program = nullptr;
     std::unordered_map<std::uint16_t, char32_t> glyphs;
+    std::vector<bool> noted;  // by glyph: in glyphs already (a text's glyphs are noted once)
 };
 
 // What a content stream drawn away from the file refers to. It names them /F1, /F2 ..., /X1 ...
