@@ -31,6 +31,9 @@ constexpr double kCheckBoxLead = 20.0;
 // with the next one.
 constexpr double kFarFromCaption = 500.0;
 constexpr double kNearCaption = 150.0;
+// A value within two blanks of its caption (of an 8-point font) reads with it, however near the
+// next caption stands ("Ch 3: WV Ch 4:"): the colon leads the eye to what follows it.
+constexpr double kBesideCaption = 60.0;
 
 bool overlap(double a0, double a1, double b0, double b1) { return a0 < b1 - kTolerance && b0 < a1 - kTolerance; }
 
@@ -282,8 +285,8 @@ bool startsCaption(const std::string& s) {
 bool sameLine(const DrawnText& a, const DrawnText& b) { return overlap(a.top, a.bottom, b.top, b.bottom); }
 
 // A value between two captions of one line reads with the caption nearer to it: a value that
-// stands far after its own caption and close before the next one ("Code D:        4,049.00 Code E:")
-// is read as the next caption's.
+// stands far after its own caption and close before the next one ("Code D:        4,049.00 Code E:"),
+// or nearer the next one than its own, is read as the next caption's.
 std::vector<std::string> captionFaults(const PageDrawing& d) {
     std::vector<std::string> faults;
     auto nextRight = [&](const DrawnText& a) -> const DrawnText* {
@@ -313,7 +316,12 @@ std::vector<std::string> captionFaults(const PageDrawing& d) {
         };
         if (parted(caption, *value)) continue;
         const bool ruled = parted(*value, *next);
-        if (!ruled && own > kFarFromCaption && other < kNearCaption && own > 4 * other)
+        // Far from its caption and close before the next one; or, even at its widest, nearer the
+        // next caption than its own (a shorter value of a right-aligned column only drifts further
+        // from its own caption: "1:      1,234.56 2:").
+        const bool far = own > kFarFromCaption && own > 4 * other;
+        const bool nearer = own > kBesideCaption && other < own;
+        if (!ruled && other < kNearCaption && (far || nearer))
             faults.push_back(quoted(value->text) + " reads with " + quoted(next->text) + " (" + std::to_string(static_cast<int>(other)) +
                              " after it) rather than with its own caption " + quoted(caption.text) + " (" +
                              std::to_string(static_cast<int>(own)) + " before it)");

@@ -24,10 +24,11 @@
 // - A fault is reported, one text each, when on one page of one band: the ink of two texts
 //   overlaps; a line crosses a text's ink; a text lies partly inside a frame (a box) and partly
 //   outside; two check boxes touch or overlap; a text comes within a blank's width beside, or two
-//   points above or below, a check box; or a value stands far after its own caption and
-//   close before the next caption of its line, no rule or frame between ("Code D:  ...  4,049.00
-//   Code E:"); a text of a band ends past the right end of the band's closing rule (a horizontal
-//   line across three quarters of the band or more). Barcodes and images are not looked at.
+//   points above or below, a check box; or a value stands close before the next caption of its
+//   line, no rule or frame between, and far after its own caption ("Code D:  ...  4,049.00
+//   Code E:") or, at its widest, nearer the next caption than its own ("1:  (1,234.56) 2:"); a
+//   text of a band ends past the right end of the band's closing rule (a horizontal line across
+//   three quarters of the band or more). Barcodes and images are not looked at.
 // - And, from the layout itself: a body that reaches into the page header or footer; a header or
 //   footer past the page; a control's frame, or a static text's ink, past its band's right edge
 //   (so past the page); two texts of one band stacked closer than a line of the upper one's font;

@@ -149,6 +149,16 @@ TEST(LayoutCheck, EachKindOfFaultHasAFixture) {
             {"kind": "string", "label": "?CELL1", "x": 1550, "y": 0, "width": 1000, "height": 125, "picture": "@N18.2B", "use": "F:Cell1"},
             {"kind": "text", "x": 2600, "y": 0, "width": 1500, "height": 125, "text": "Code E:", "align": "right"})",
          "reads with \"Code E:\""},
+        // A transaction line's columns: even at its widest the amount stands nearer the next
+        // column's caption than its own, and a shorter one only drifts further from its own.
+        {"an amount nearer the next column's caption, even at its widest", body,
+         R"j({"kind": "text", "x": 1900, "y": 0, "width": 260, "height": 160, "text": "1:"},
+            {"kind": "string", "label": "?BOX1AMT", "x": 2160, "y": 0, "width": 710, "height": 160, "picture": "@n(16.2)", "use": "F:Box1Amt", "align": "right"},
+            {"kind": "text", "x": 2960, "y": 0, "width": 260, "height": 160, "text": "2:"})j",
+         R"j({"kind": "text", "x": 1900, "y": 0, "width": 230, "height": 160, "text": "1:", "align": "right"},
+            {"kind": "string", "label": "?BOX1AMT", "x": 2160, "y": 0, "width": 710, "height": 160, "picture": "@n(16.2)", "use": "F:Box1Amt"},
+            {"kind": "text", "x": 2960, "y": 0, "width": 260, "height": 160, "text": "2:"})j",
+         "reads with \"2:\""},
         {"a check box touching the line above", body,
          R"({"kind": "text", "x": 6800, "y": 0, "width": 1400, "height": 125, "text": "Trustee-to-trustee"},
             {"kind": "check", "label": "?STATECHK", "x": 7250, "y": 115, "width": 125, "height": 125, "use": "F:StateChk"})",
