@@ -15,6 +15,7 @@
 
 #include "platform/os/os.h"
 #include "platform/reportengine/barcode.h"
+#include "platform/reportengine/cp1252.h"
 #include "platform/reportengine/page_writer.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/outcome.h"
@@ -43,13 +44,24 @@ bool sameFont(const Font& a, const Font& b) {
 
 int lineHeightOf(const Font& f) { return f.size * 1000 * 115 / (72 * 100); }
 
-// An estimate of a text's width in page units. The engine has no font metrics of its own; the
-// estimate only decides where a long text in a control of several lines wraps.
+// A letter of the scripts drawn a whole em wide (CJK ideographs, kana, Hangul, full-width forms):
+// it weighs as two letters of the Latin average.
+bool wideLetter(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// An estimate of a text's width in page units, by its letters (not its UTF-8 bytes). The engine
+// has no font metrics of its own; the estimate only decides where a long text in a control of
+// several lines wraps.
 int estimatedWidth(std::string_view text, const Font& f) {
     double em = f.size * 1000.0 / 72.0;
     double per = f.name == "Courier New" ? 0.6 : (f.name == "Arial Narrow" ? 0.42 : 0.52);
     if (f.weight >= 600) per += 0.03;
-    return static_cast<int>(text.size() * em * per);
+    std::size_t letters = 0;
+    for (std::size_t at = 0; at < text.size();) letters += wideLetter(nextCodePoint(text, at)) ? 2 : 1;
+    return static_cast<int>(static_cast<double>(letters) * em * per);
 }
 
 // Lines of `text` for a control `width` wide: at '\n' and at blanks when a line grows too wide.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/reportengine/barcode.h"
+#include "platform/reportengine/page_player.h"
 #include "platform/reportengine/report.h"
 #include "tests/reportengine/report_fixture.h"
 
@@ -94,5 +95,55 @@ TEST(Controls, ATallTextControlWrapsItsTextIntoLines) {
     }
     EXPECT_GT(lines, 1);
     EXPECT_EQ(joined, note);  // every word, in order, none lost at a line end
+    std::filesystem::remove_all(dir);
+}
+
+// A tall text control wraps by letters, not by their UTF-8 bytes: a name of accented letters wraps
+// into as many lines as the same name without accents, a CJK name (each letter an em wide) as a
+// Latin one of twice its letters; and no line of either is cut at the control's edge.
+TEST(Controls, ATallTextControlWrapsByLettersNotBytes) {
+    struct Case {
+        const char* plain;  // ASCII words
+        const char* other;  // the same number of letters accented, or half as many CJK letters
+    };
+    const Case cases[] = {
+        {"Lukasz Dvorak-Wisniewski", "Łukasz Dvořák-Wiśniewski"},
+        {"Goncalves-Pena Muller", "Gonçalves-Peña Müller"},
+        {"abcdef ghij", "王小明 李华"},
+    };
+    std::string dir = kel::re::testing::tempDir("wrap-letters");
+    std::string note;
+    auto linesOf = [&](const std::string& word, bool* cut) {
+        SampleValues sample;
+        note.clear();
+        for (int i = 0; i < 12; ++i) note += word + " ";
+        sample.values["GLO:CustomNote"] = note;
+        Report r(findLayout("KelRpt$KelRpt002", "P1$REPORT"));
+        r.setResolver(&sample.resolver);
+        r.setPageFolder(dir + "/pages");
+        Rect box = r.position("?BOX3");
+        r.setPosition("?BOX3", Rect{box.x, box.y, box.width, 3000});
+        Rect text = r.position("?GLO:CUSTOMNOTE");
+        r.setPosition("?GLO:CUSTOMNOTE", Rect{text.x, text.y, 6000, 2800});
+        r.printBand("?CUSTOMNOTESBAND");
+        const PageDrawing d = measurePage(readWmfFile(r.endReport().files.at(0)));
+        int lines = 0;
+        for (const DrawnText& t : d.texts)
+            if (t.text.size() > 3 && note.find(t.text) != std::string::npos) {  // a line of the note
+                ++lines;
+                *cut = *cut || t.clipped;
+            }
+        r.close();
+        std::filesystem::remove_all(dir + "/pages");
+        return lines;
+    };
+    for (const Case& c : cases) {
+        bool plainCut = false, otherCut = false;
+        const int plain = linesOf(c.plain, &plainCut), other = linesOf(c.other, &otherCut);
+        EXPECT_GT(plain, 1) << c.plain;
+        EXPECT_EQ(other, plain) << c.other;
+        EXPECT_FALSE(plainCut) << c.plain;
+        EXPECT_FALSE(otherCut) << c.other;
+    }
     std::filesystem::remove_all(dir);
 }
