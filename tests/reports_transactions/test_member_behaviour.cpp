@@ -262,3 +262,65 @@ TEST_F(MemberModes, PreviewerButtonWritesThePdf) {
 }
 
 }  // namespace
+
+namespace {
+
+// A filer whose rows run over several pages: every page that continues them begins with the
+// filer's heading and the recipient's, as they printed, before the next row.
+TEST_F(MemberModes, ContinuationPagesBeginWithTheFilerAndRecipientHeadings) {
+    struct Member {
+        const char* formTable;
+        const char* agTable;
+        int formType;
+    };
+    const Member members[] = {{"Form5498", "Ag5498", 17},  {"Form1099R", "Ag1099R", 14}, {"Form1099Misc", "Ag1099Misc", 10},
+                              {"Form1099Int", "Ag1099Int", 8}, {"FormW2G", "AgW2G", 19},   {"Form1099Ltc", "Ag1099Ltc", 9},
+                              {"FormW2", "AgW2", 20}};
+    for (const Member& m : members) {
+        kel::dict::DataBuilder b;
+        b.begin();
+        const std::int64_t filer = b.addFiler(std::string("Continental Holdings ") + m.agTable, "123456789", {{"TinType", std::int64_t{1}}});
+        const std::int64_t form = b.addForm(m.formTable, filer,
+                                            {{"RcpTIN", std::string("111223333")}, {"RcpTinType", std::int64_t{2}}, {"RcpLName", std::string("Baker")},
+                                             {"RcpFName", std::string("Pat")}, {"TaxState", std::string("NY")}, {"AgMaster", std::int64_t{1}}});
+        constexpr int kRows = 60;
+        for (int s = 1; s <= kRows; ++s) {
+            b.addTransaction(m.agTable, form, s, {{"AcctgDate", std::int64_t{kel::rt::dayNumber(2024, 2, 10)}}, {"Status", std::int64_t{0}}});
+            b.add("MagLogSt", {{"MagLogID", std::int64_t{kStateLog}}, {"SessionID", std::int64_t{kStateSession}}, {"TaxRecID", form},
+                               {"AgRecSeq", std::int64_t{s}}, {"FormType", std::int64_t{m.formType}}});
+        }
+        b.commit();
+        answerPrintOptions();
+        const std::vector<Band> all = dispatch("MAGQTRLOG", std::to_string(m.formType) + "," + std::to_string(kStateLog));
+        ASSERT_EQ(only(all, "?DETAILBAND").size(), static_cast<std::size_t>(kRows)) << m.agTable;
+        // The body's bands of each page, in order.
+        std::map<int, std::vector<const Band*>> pages;
+        for (const Band& band : all)
+            if (band.band != "?PAGEHEADER" && band.band != "?PAGEFOOTER") pages[band.page].push_back(&band);
+        ASSERT_GE(pages.size(), 2u) << m.agTable << ": the rows fit one page";
+        int continued = 0;
+        for (const auto& [page, bands] : pages) {
+            if (page == pages.begin()->first) continue;
+            auto holds = [&bands](const char* label) {
+                return std::any_of(bands.begin(), bands.end(), [label](const Band* x) { return x->band == label; });
+            };
+            if (!holds("?DETAILBAND") && !holds("?FILERFTR")) break;  // the grand totals' pages
+            // A page of the filer's rows, or of its totals alone, says whose they are.
+            ASSERT_GE(bands.size(), 2u) << m.agTable << " page " << page;
+            EXPECT_EQ(bands[0]->band, "?FILERHDR") << m.agTable << " page " << page;
+            EXPECT_TRUE(bands[0]->repeated) << m.agTable << " page " << page;
+            EXPECT_EQ(at(*bands[0], "?FLR:NAME"), std::string("Continental Holdings ") + m.agTable) << "page " << page;
+            EXPECT_EQ(at(*bands[0], "?FLR:TIN"), "12-3456789") << m.agTable << " page " << page;
+            if (!holds("?DETAILBAND")) continue;
+            ++continued;
+            ASSERT_GE(bands.size(), 3u) << m.agTable << " page " << page;
+            EXPECT_EQ(bands[1]->band, "?TAXRECID:HDR") << m.agTable << " page " << page;
+            EXPECT_TRUE(bands[1]->repeated) << m.agTable << " page " << page;
+            EXPECT_EQ(at(*bands[1], "?RCPFULLNAME"), "Baker, Pat") << m.agTable << " page " << page;
+            EXPECT_EQ(bands[2]->band, "?DETAILBAND") << m.agTable << " page " << page;
+        }
+        EXPECT_GE(continued, 1) << m.agTable;
+    }
+}
+
+}  // namespace
