@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "platform/dict/errorclass.h"
 #include "platform/dict/globals.h"
 #include "platform/runtime/outcome.h"
+#include "platform/ui/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
@@ -20,6 +23,7 @@ namespace {
 struct InterfaceSettings {
     std::string answers, transcript;
     bool terminal = false;
+    std::string kind;  // "desktop", "terminal", "headless" or empty
 };
 
 std::mutex gInterfaceMutex;
@@ -85,9 +89,13 @@ private:
 
 std::unique_ptr<kel::ui::Ui> makeDefault(const InterfaceSettings& s) {
     using kel::ui::Scripted;
+    if (!s.kind.empty() && s.kind != "desktop" && s.kind != "terminal" && s.kind != "headless")
+        throw kel::Error("[Interface] Kind=" + s.kind + " names no interface (desktop, terminal or headless)");
     std::shared_ptr<kel::ui::Transcript> transcript;
     if (!s.transcript.empty()) transcript = kel::ui::Transcript::toFile(s.transcript);
-    if (s.terminal && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO))
+    // The user sees the windows: no trace of the prompts is needed.
+    if (s.kind == "desktop") return kel::ui::Desktop::create(transcript);
+    if ((s.terminal || s.kind == "terminal") && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO))
         return std::make_unique<TracedUi>(kel::ui::Terminal::onStdio(transcript));
     if (!s.answers.empty())
         return std::make_unique<TracedUi>(Scripted::fromFile(s.answers, Scripted::Mode::Defaults, transcript));
@@ -121,6 +129,8 @@ void InstallDefaultInterface(const kel::dict::IniClass* settings) {
         s.answers = settings->Fetch("Interface", "Answers", "");
         s.transcript = settings->Fetch("Interface", "Transcript", "");
         s.terminal = isOn(settings->Fetch("Interface", "Terminal", ""));
+        s.kind = settings->Fetch("Interface", "Kind", "");
+        for (char& c : s.kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         gSettings = s;
     }
     if (kel::ui::installed()) {

@@ -49,6 +49,7 @@ struct Context {
     std::string answersPath;     // --answers FILE: scripted answers; empty = none
     std::string transcriptPath;  // --transcript FILE; empty = none
     bool headless = false;       // --headless
+    bool gui = false;            // --gui: every prompt is a window (the desktop interface)
     std::string bandLogPath;     // --bandlog FILE: the band log of every report of this run
     long filerID = 0;            // --filer N: the current filer (0: [Host] FilerID, else the lowest)
     std::shared_ptr<kel::ui::Transcript> transcript;  // open when transcriptPath is given

@@ -24,6 +24,7 @@
 #include "platform/os/debuger.h"
 #include "platform/os/os.h"
 #include "platform/runtime/ini.h"
+#include "platform/ui/desktop/desktop.h"
 #include "platform/ui/ui.h"
 #include "platform/runtime/halt.h"
 
@@ -45,7 +46,7 @@ namespace {
 Context gContext;
 
 void printHelp(std::ostream& out) {
-    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless] [--bandlog FILE] [--filer N]\n"
+    out << "usage: kelrpt [--ini FILE] [--answers FILE] [--transcript FILE] [--headless | --gui] [--bandlog FILE] [--filer N]\n"
            "              [--db-password-file FILE] COMMAND [ARGS...]\n"
            "       kelrpt --help | --version\n"
            "\n"
@@ -54,6 +55,7 @@ void printHelp(std::ostream& out) {
            "  --answers FILE     answer prompts from this JSON answers file (unanswered ones take their default)\n"
            "  --transcript FILE  write every prompt and its answer to FILE, one JSON object per line\n"
            "  --headless         never prompt on a terminal and never start a viewer\n"
+           "  --gui              every prompt is a window on the desktop (Qt); not with --answers or --headless\n"
            "  --bandlog FILE     write one JSON line per printed band of every report to FILE\n"
            "  --filer N          the current filer (GLO:FilterFilerID and the filer object); default\n"
            "                     [Host] FilerID= of the settings, else the database's lowest FilerID\n"
@@ -120,7 +122,9 @@ void refusePasswordInCommandLine(const std::vector<std::string>& args) {
 // else the terminal.
 void setUpUi(const Context& ctx) {
     using kel::ui::Scripted;
-    if (!ctx.answersPath.empty()) {
+    if (ctx.gui) {
+        kel::ui::setCurrent(kel::ui::Desktop::create(ctx.transcript));
+    } else if (!ctx.answersPath.empty()) {
         kel::ui::setCurrent(Scripted::fromFile(ctx.answersPath, Scripted::Mode::Defaults, ctx.transcript));
     } else if (ctx.headless || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
         kel::ui::setCurrent(Scripted::empty(Scripted::Mode::Defaults, ctx.transcript));
@@ -182,6 +186,9 @@ int run(int argc, char** argv) {
         } else if (a == "--headless") {
             if (inlineValue) throw UsageError("--headless takes no value");
             ctx.headless = true;
+        } else if (a == "--gui") {
+            if (inlineValue) throw UsageError("--gui takes no value");
+            ctx.gui = true;
         } else if (a == "--bandlog") {
             ctx.bandLogPath = take(a);
         } else if (a == "--db-password-file") {
@@ -206,6 +213,9 @@ int run(int argc, char** argv) {
         }
     }
 
+    if (ctx.gui && (ctx.headless || !ctx.answersPath.empty()))
+        throw UsageError(std::string("--gui shows every prompt as a window: it does not go with ") +
+                         (ctx.headless ? "--headless" : "--answers"));
     kel::os::setHeadless(ctx.headless);
     // Page folders and spool folders of this user's runs that were killed outright.
     kel::os::removeLeftovers(kel::os::tempFolder());

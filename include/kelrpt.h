@@ -32,6 +32,13 @@
  *     Transcript=FILE   write every prompt and its answer to FILE (JSON lines, mode 0600).
  *     Terminal=1        ask on the terminal when standard input and standard error are
  *                       terminals; otherwise, and by default, headless.
+ *     Kind=desktop      every prompt is a window (Qt 6 Widgets, platform/ui/desktop): a host
+ *                       that runs its own QApplication has the windows on it (prompts from
+ *                       another thread wait for its event loop); a host that runs none gets one
+ *                       made on the thread of KELRPT:INIT, kept until the process ends. Without
+ *                       a display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) KELRPT:INIT
+ *                       fails saying so and the headless default takes over. Kind=terminal is
+ *                       Terminal=1, Kind=headless the default; any other Kind fails KELRPT:INIT.
  *
  * Headless, every prompt takes its default (the first button, the initial value) and writes one
  * line "KelRpt:Prompt <kind> <id> "<caption>": <text> -> <answer>" to the debug log (the file

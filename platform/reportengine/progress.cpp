@@ -5,7 +5,7 @@
 namespace kel::re {
 
 ProgressWindow::ProgressWindow(const WindowLayout& layout, std::string promptId)
-    : resource_(layout.module + " " + layout.label), promptId_(std::move(promptId)),
+    : resource_(layout.module + " " + layout.label), module_(layout.module), promptId_(std::move(promptId)),
       window_(layout.label, layout.caption) {
     (void)layout.control(kThermometer);
     for (const auto& c : layout.controls) {
@@ -42,6 +42,10 @@ void ProgressWindow::show() {
     p.id = promptId_;
     p.caption = window_.title();
     p.text = user && !user->hidden ? user->text : std::string();
+    p.windowModule = module_;
+    p.windowLabel = window_.label();
+    const kel::rt::Control* cancel = window_.find(kCancelButton);
+    p.cancelEnabled = cancel != nullptr && !cancel->disabled && !cancel->hidden;
     ui_ = kel::ui::current().openProgress(p);
     shownPercent_ = -1;
     shownText_.clear();

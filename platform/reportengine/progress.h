@@ -67,6 +67,7 @@ private:
     void postCancel();
 
     std::string resource_;
+    std::string module_;
     std::string promptId_;
     kel::rt::Window window_;
     std::unique_ptr<kel::ui::Progress> ui_;

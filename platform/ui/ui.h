@@ -176,12 +176,18 @@ struct Field {
     // date"); none: every value of the kind fits. The initial value must fit.
     std::function<std::string(const std::string&)> check = nullptr;
 };
+class TaggedList;
 struct Dialog {
     std::string id, caption, text;
     std::vector<Field> fields;
     unsigned buttons = OK | Cancel;
     std::string buttonTexts;
     unsigned defaultButton = 0;
+    // For a UI that draws windows (Desktop): the window layout the dialog is drawn from
+    // ("KelRpt$KelRpt032", "P22$WINDOW"; empty: a plain dialog), and the tagged list whose fields
+    // the dialog carries (TaggedList::fields()), drawn as a table. The other UIs ignore both.
+    std::string windowModule, windowLabel;
+    const TaggedList* list = nullptr;
 };
 struct DialogAnswer {
     unsigned button = 0;                       // the button pressed
@@ -191,6 +197,10 @@ struct DialogAnswer {
 // ---- progress windows -----------------------------------------------------------------------
 struct ProgressPrompt {
     std::string id, caption, text;
+    // For a UI that draws windows: the window layout ("KelRpt$KelRpt002", "P1$PROGRESSWINDOW")
+    // and whether its Cancel button takes a click (a disabled one never asks to cancel).
+    std::string windowModule, windowLabel;
+    bool cancelEnabled = true;
 };
 // An open progress window. REQUIRES: used by the thread that opened it.
 class Progress {

@@ -177,6 +177,9 @@ void MagLogReportWizard() {
         }
         const std::string id = "maglog.wizard." + tab;
         ui::Dialog page = sheet.page(id, caption, step.title + "|" + step.text + "||" + TabContents(tab, w, list, &summary), fields, extras);
+        page.windowModule = "KelRpt$KelRpt033";
+        page.windowLabel = "P24$WINDOW";
+        page.list = list;
         std::optional<ui::DialogAnswer> answer = ui::current().dialog(page);
         std::string pressed = answer ? ui::WizardSheet::pressed(page, *answer) : std::string("Cancel");
         if (pressed == "Cancel") {

@@ -186,6 +186,18 @@ TEST_F(EntryOutcomeTest, WithoutAnInterfaceTheSettingsChooseTheHeadlessDefault) 
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(EntryOutcomeTest, AnInterfaceKindThatNamesNoneFailsTheCallAndTheHeadlessDefaultAnswers) {
+    kel::dict::IniClass settings;
+    settings.InitText("[Interface]\nKind=window\n");
+    kel::ui::setCurrent(nullptr);
+    KELRPT_INIT(nullptr, &settings);
+    EXPECT_TRUE(kel::entry::LastOutcome().failed);
+    EXPECT_EQ(kel::entry::LastOutcome().message, "[Interface] Kind=window names no interface (desktop, terminal or headless)");
+    KELRPT_DISPATCHER("NOSUCHCODE", "", "");
+    EXPECT_EQ(kel::entry::LastOutcome().message, "Handler for \"NOSUCHCODE\" reports not done yet");
+    KELRPT_KILL();
+}
+
 TEST_F(EntryOutcomeTest, ADefaultThatCannotBeSetUpFailsTheCallAndStillAnswers) {
     kel::dict::IniClass settings;
     settings.InitText("[Interface]\nAnswers=" + (dir_ / "missing.json").string() + "\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,6 +141,9 @@ TEST_F(ExitStatus, GlobalOptionsRefuseAnOptionForAFileAndAMissingSettingsFile) {
         {{"--bandlog", "--bandlog", "selfcheck"}, 2, "--bandlog needs a file name, not the option --bandlog", "--bandlog"},
         {{"--answers", "--headless", "selfcheck"}, 2, "--answers needs a file name, not the option --headless", "--headless"},
         {{"--ini", "--headless", "selfcheck"}, 2, "--ini needs a file name, not the option --headless", "--headless"},
+        {{"--gui", "--headless", "selfcheck"}, 2, "--gui shows every prompt as a window: it does not go with --headless", "--gui"},
+        {{"--answers", path("a.json"), "--gui", "selfcheck"}, 2,
+         "--gui shows every prompt as a window: it does not go with --answers", "a.json"},
         {{"--ini", missing, "--transcript", path("t.jsonl"), "selfcheck"}, 1,
          "settings file \"" + missing + "\": no such file", "t.jsonl"},
     };
@@ -152,6 +156,27 @@ TEST_F(ExitStatus, GlobalOptionsRefuseAnOptionForAFileAndAMissingSettingsFile) {
         EXPECT_FALSE(fs::exists(c.notWritten));
         EXPECT_FALSE(fs::exists(dir_ / c.notWritten));
     }
+}
+
+// --gui on a machine without a display: one line saying so, before any command runs.
+TEST(KelrptGui, WithoutADisplayTheRunStopsSayingSo) {
+    struct Unset {
+        std::vector<std::pair<std::string, std::string>> saved;
+        Unset() {
+            for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+                if (const char* s = std::getenv(v)) saved.emplace_back(v, s);
+                ::unsetenv(v);
+            }
+        }
+        ~Unset() {
+            for (const auto& [k, v] : saved) ::setenv(k.c_str(), v.c_str(), 1);
+        }
+    } unset;
+    const kel::test::Run r = runKelrpt({"--gui", "selfcheck"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "kelrpt: the desktop interface has no display to show its windows on (DISPLAY is not set; "
+                     "QT_QPA_PLATFORM=offscreen draws without one)\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
 TEST(KelrptHelp, ListsTheExitStatuses) {

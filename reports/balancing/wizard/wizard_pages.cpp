@@ -129,7 +129,11 @@ ui::Dialog pageOf(BalancingWizard& w) {
     // effect, as a window tests it at the event after a control changed.
     ui::WizardSheet sheet = w.sheet();
     sheet.nextEnabled = true;
-    return sheet.page("balancing.wizard." + p, w.windowTitle, text, std::move(fields), extra);
+    ui::Dialog d = sheet.page("balancing.wizard." + p, w.windowTitle, text, std::move(fields), extra);
+    d.windowModule = "KelRpt$KelRpt032";
+    d.windowLabel = "P22$WINDOW";
+    if (p == BalancingWizard::SelectFilers) d.list = &w.filerList();
+    return d;
 }
 
 // The fields that changed, in page order, as accepted controls. False when one of them is refused

@@ -1,0 +1,537 @@
+// A dialog's page: drawn from its window layout when it names one, else as a plain form; a tagged
+// list it carries as a table.
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "platform/reportengine/layout.h"
+#include "platform/ui/desktop/desktop_impl.h"
+#include "platform/ui/prompt_json.h"
+#include "platform/ui/tagged_list.h"
+
+namespace kel::ui::desktop {
+
+Scale scaleOf(const QFont& font) {
+    QFontMetrics fm(font);
+    Scale s;
+    s.x = std::max(1.0, fm.averageCharWidth() / 4.0);
+    s.y = std::max(1.0, fm.height() / 8.0);
+    return s;
+}
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmed(std::string s) {
+    s.erase(0, s.find_first_not_of(' '));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+bool isNumberText(const QString& v) {
+    bool ok = false;
+    v.trimmed().toDouble(&ok);
+    return ok;
+}
+
+// ---- the tagged list as a table ------------------------------------------------------------
+
+class ListModel : public QAbstractTableModel {
+public:
+    explicit ListModel(const TaggedList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(list_.rows().size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(list_.columns().size() + 1);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto row = static_cast<std::size_t>(index.row());
+        if (row >= list_.rows().size()) return {};
+        if (index.column() == 0) {
+            if (role == Qt::DisplayRole) return list_.tagged(row) ? QStringLiteral("\u2714") : QString();
+            if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+            if (role == Qt::ToolTipRole) return QStringLiteral("Click to tag or untag");
+            return {};
+        }
+        const auto col = static_cast<std::size_t>(index.column() - 1);
+        if (role == Qt::DisplayRole) {
+            const auto& cells = list_.rows()[row].cells;
+            return col < cells.size() ? qs(cells[col]) : QString();
+        }
+        if (role == Qt::TextAlignmentRole && col < list_.columns().size() && list_.columns()[col].numeric)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        if (section == 0) return QStringLiteral("Tag");
+        const auto col = static_cast<std::size_t>(section - 1);
+        return col < list_.columns().size() ? qs(list_.columns()[col].heading) : QVariant();
+    }
+
+private:
+    const TaggedList& list_;
+};
+
+// The button texts of the eight actions, with their letters.
+const char* const kActionTexts[] = {"&Tag", "&Untag", "&Flip", "&Prev Tag", "Tag &All", "Unta&g All", "F&lip All", "&Next Tag"};
+
+struct FieldWidget {
+    const Field* field;
+    QWidget* widget;
+    std::function<std::string()> value;
+};
+
+}  // namespace
+
+unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& refusal, PageHooks hooks) {
+    // A new page: the old one goes (its widgets with it).
+    for (QObject* child : window.children()) {
+        if (child->isWidgetType()) delete child;
+    }
+    delete window.layout();
+    window.setObjectName(qs(d.id));
+    window.setWindowTitle(qs(d.caption));
+
+    const kel::re::WindowLayout* layout = nullptr;
+    if (!d.windowModule.empty()) layout = &kel::re::findWindow(d.windowModule, d.windowLabel);
+    QFont font = layout ? QFont(qs(layout->font.name), layout->font.size) : QFont();
+    window.setFont(font);
+    const Scale sc = scaleOf(font);
+    auto rect = [&](int x, int y, int w, int h) { return QRect(int(x * sc.x), int(y * sc.y), int(w * sc.x), int(h * sc.y)); };
+
+    const Message asMessage = detail::buttonsAsMessage(d);
+    const std::vector<Button> buttons = buttonsOf(asMessage);
+    const unsigned def = defaultButtonOf(asMessage);
+    const unsigned esc = escapeButton(asMessage, buttons);
+    auto isCancel = [&](unsigned value) { return value == esc && esc != 0; };
+
+    std::string text = d.text;
+    if (d.list != nullptr) {
+        // The table shows the rows: their description as text goes.
+        const std::string rows = d.list->describe();
+        if (auto at = text.find(rows); at != std::string::npos) text.erase(at, rows.size());
+    }
+    std::vector<std::string> lines = linesOf(text);
+    while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+
+    auto* fieldsState = new std::vector<FieldWidget>();  // owned by the page (deleted with it)
+    QWidget* page = &window;
+    auto* status = new QLabel;
+    status->setObjectName(QStringLiteral("status"));
+    status->setStyleSheet(QStringLiteral("color: #b00000"));
+    status->setWordWrap(true);
+    status->setText(qs(refusal));
+    status->setVisible(!refusal.empty());
+
+    // The widget of a field; `withLabel` puts its label in front of it in `row`.
+    auto makeField = [&](const Field& f, QWidget* parent) -> QWidget* {
+        QWidget* w = nullptr;
+        std::function<std::string()> value;
+        switch (f.kind) {
+        case Field::Kind::Check: {
+            auto* c = new QCheckBox(qs(f.label), parent);
+            c->setChecked(f.value == "1");
+            value = [c] { return std::string(c->isChecked() ? "1" : "0"); };
+            w = c;
+            break;
+        }
+        case Field::Kind::Choice: {
+            auto* c = new QComboBox(parent);
+            for (const std::string& o : f.options) c->addItem(o.empty() ? QString() : qs(o));
+            auto it = std::find(f.options.begin(), f.options.end(), f.value);
+            if (it != f.options.end()) c->setCurrentIndex(static_cast<int>(it - f.options.begin()));
+            value = [c, &f] {
+                int i = c->currentIndex();
+                return i >= 0 && static_cast<std::size_t>(i) < f.options.size() ? f.options[static_cast<std::size_t>(i)] : f.value;
+            };
+            w = c;
+            break;
+        }
+        case Field::Kind::Text:
+        case Field::Kind::Number: {
+            auto* e = new QLineEdit(qs(f.value), parent);
+            if (f.secret) e->setEchoMode(QLineEdit::Password);
+            value = [e] { return ss(e->text()); };
+            w = e;
+            break;
+        }
+        }
+        w->setObjectName(qs("field:" + f.name));
+        fieldsState->push_back({&f, w, value});
+        return w;
+    };
+
+    // The layout's controls that stand for fields, by field name.
+    std::map<std::string, const kel::re::WindowControl*> placed;
+    const kel::re::WindowControl* titleCtl = nullptr;
+    const kel::re::WindowControl* infoCtl = nullptr;
+    std::map<std::string, const kel::re::WindowControl*> layoutButtons;  // by plain label
+    int buttonsTop = 0;
+    if (layout) {
+        for (const auto& c : layout->controls) {
+            if (c.label == "?STEPTITLESTRING") titleCtl = &c;
+            else if (c.label == "?STEPINFOSTRING") infoCtl = &c;
+            else if (c.kind == kel::re::WindowControlKind::Button) {
+                layoutButtons[upper(trimmed(plainLabel(c.text)))] = &c;
+                buttonsTop = buttonsTop == 0 ? c.y : std::min(buttonsTop, c.y);
+            }
+        }
+        for (const Field& f : d.fields) {
+            for (const auto& c : layout->controls) {
+                if ((c.kind == kel::re::WindowControlKind::Entry || c.kind == kel::re::WindowControlKind::Check) &&
+                    upper(c.label) == "?" + upper(f.name))
+                    placed[f.name] = &c;
+            }
+        }
+        window.setFixedSize(int(layout->width * sc.x), int(layout->height * sc.y));
+    }
+
+    // ---- texts ----
+    std::size_t firstBodyLine = 0;
+    int bodyTop = 4;
+    if (layout && titleCtl && infoCtl && lines.size() >= 2) {
+        auto* title = new QLabel(qs(lines[0]), page);
+        title->setObjectName(QStringLiteral("?STEPTITLESTRING"));
+        QFont bold = font;
+        bold.setBold(true);
+        title->setFont(bold);
+        title->setGeometry(rect(titleCtl->x, titleCtl->y, titleCtl->width, titleCtl->height));
+        auto* info = new QLabel(qs(lines[1]), page);
+        info->setObjectName(QStringLiteral("?STEPINFOSTRING"));
+        info->setGeometry(rect(infoCtl->x, infoCtl->y, infoCtl->width, infoCtl->height));
+        firstBodyLine = 2;
+        bodyTop = std::max(titleCtl->y + titleCtl->height, infoCtl->y + infoCtl->height) + 6;
+    }
+    QStringList body;
+    for (std::size_t i = firstBodyLine; i < lines.size(); ++i) body << qs(lines[i]);
+    while (!body.isEmpty() && body.front().trimmed().isEmpty()) body.removeFirst();
+
+    // ---- the page's own area: text, fields without a layout place, the table ----
+    const int width = layout ? layout->width : 0;
+    int placedTop = 0, placedBottom = 0;
+    for (const auto& [name, c] : placed) {
+        placedTop = placedTop == 0 ? c->y : std::min(placedTop, c->y);
+        placedBottom = std::max(placedBottom, c->y + c->height);
+    }
+    QWidget* upperArea = nullptr;
+    QVBoxLayout* flow = nullptr;      // where text and unplaced fields go
+    QVBoxLayout* lowerFlow = nullptr;  // below the placed fields, when there are some
+    QVBoxLayout* outer = nullptr;
+    if (layout) {
+        const int bottom = buttonsTop > 0 ? buttonsTop - 22 : layout->height - 24;
+        upperArea = new QWidget(page);
+        upperArea->setObjectName(QStringLiteral("body"));
+        const int upperBottom = placed.empty() ? bottom : placedTop - 2;
+        upperArea->setGeometry(rect(8, bodyTop, width - 16, std::max(10, upperBottom - bodyTop)));
+        flow = new QVBoxLayout(upperArea);
+        flow->setContentsMargins(0, 0, 0, 0);
+        if (!placed.empty()) {
+            auto* lowerArea = new QWidget(page);
+            lowerArea->setGeometry(rect(8, placedBottom + 4, width - 16, std::max(10, bottom - placedBottom - 4)));
+            lowerFlow = new QVBoxLayout(lowerArea);
+            lowerFlow->setContentsMargins(0, 0, 0, 0);
+        }
+        // The status line: above the buttons.
+        status->setParent(page);
+        status->setGeometry(rect(8, bottom + 2, width - 16, 18));
+    } else {
+        outer = new QVBoxLayout(&window);
+        flow = new QVBoxLayout;
+        outer->addLayout(flow);
+    }
+    if (!body.isEmpty()) {
+        auto* label = new QLabel(body.join('\n'));
+        label->setObjectName(QStringLiteral("text"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        flow->addWidget(label);
+    }
+
+    // The fields, in their order (the Tab order follows).
+    const bool listFields = d.list != nullptr;
+    auto* form = new QVBoxLayout;
+    for (const Field& f : d.fields) {
+        if (listFields && (f.name == "Sort" || f.name == "Locate" || f.name == "Row" || f.name == "Action" || f.name == "From")) continue;
+        auto at = placed.find(f.name);
+        if (at != placed.end()) {
+            const auto& c = *at->second;
+            QWidget* w = makeField(f, page);
+            w->setGeometry(rect(c.x, c.y, c.width, std::max(c.height, 12)));
+            if (f.kind != Field::Kind::Check && !f.label.empty()) {
+                auto* l = new QLabel(qs(f.label), page);
+                l->setBuddy(w);
+                if (c.x - 12 >= 40) l->setGeometry(rect(8, c.y, c.x - 12, std::max(c.height, 12)));
+                else l->setGeometry(rect(c.x, c.y - 11, c.width, 10));
+            }
+            continue;
+        }
+        QWidget* w = makeField(f, nullptr);
+        if (f.kind == Field::Kind::Check || f.label.empty()) {
+            form->addWidget(w);
+        } else {
+            auto* row = new QHBoxLayout;
+            auto* l = new QLabel(qs(f.label));
+            l->setBuddy(w);
+            row->addWidget(l);
+            row->addWidget(w, 1);
+            form->addLayout(row);
+        }
+    }
+    (lowerFlow ? lowerFlow : flow)->addLayout(form);
+
+    // ---- the tagged list ----
+    // A list action answers the page at once with the list's fields, pressing its "Apply".
+    unsigned applyValue = 0;
+    for (const Button& b : buttons)
+        if (trimmed(plainLabel(b.label)) == "Apply") applyValue = b.value;
+    QTableView* table = nullptr;
+    auto listAnswer = [&d, hooks, applyValue, fieldsState](std::map<std::string, std::string> listFields) {
+        PageResult r;
+        r.button = applyValue;
+        r.fields = detail::initialFields(d);
+        for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
+        for (auto& [k, v] : listFields) r.fields[k] = v;
+        hooks.pressed(r);
+    };
+    if (d.list != nullptr && applyValue != 0) {
+        const TaggedList& list = *d.list;
+        auto* locRow = new QHBoxLayout;
+        auto* locLabel = new QLabel(qs("Locate (" + list.locatorHeading() + "):"));
+        auto* locator = new QLineEdit;
+        locator->setObjectName(QStringLiteral("locator"));
+        locLabel->setBuddy(locator);
+        locRow->addWidget(locLabel);
+        locRow->addWidget(locator, 1);
+        (lowerFlow ? lowerFlow : flow)->addLayout(locRow);
+
+        table = new QTableView;
+        table->setObjectName(QStringLiteral("list"));
+        auto* model = new ListModel(list, table);
+        table->setModel(model);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->hide();
+        table->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table->horizontalHeader()->setSectionsClickable(true);
+        table->horizontalHeader()->setHighlightSections(false);
+        table->setColumnWidth(0, int(19 * sc.x));
+        for (std::size_t c = 0; c < list.columns().size(); ++c)
+            table->setColumnWidth(static_cast<int>(c + 1), int(std::max<std::size_t>(list.columns()[c].width, 4) * sc.x * 1.3));
+        // The sorted column's indicator.
+        const std::string order = list.sortOrder();
+        if (!order.empty()) {
+            const bool desc = order.size() > 5 && order.substr(order.size() - 5) == " desc";
+            const std::string col = desc ? order.substr(0, order.size() - 5) : order;
+            for (std::size_t c = 0; c < list.columns().size(); ++c)
+                if (list.columns()[c].heading == col || list.columns()[c].field == col) {
+                    table->horizontalHeader()->setSortIndicatorShown(true);
+                    table->horizontalHeader()->setSortIndicator(static_cast<int>(c + 1), desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+                }
+        }
+        if (!list.rows().empty()) {
+            table->selectRow(static_cast<int>(list.highlight()));
+            table->scrollTo(model->index(static_cast<int>(list.highlight()), 0), QAbstractItemView::PositionAtCenter);
+        }
+        auto currentRow = [table, &list]() -> std::string {
+            if (list.rows().empty()) return "0";
+            QModelIndexList sel = table->selectionModel()->selectedRows();
+            int r = sel.isEmpty() ? static_cast<int>(list.highlight()) : sel.front().row();
+            return std::to_string(r + 1);
+        };
+        auto act = [listAnswer, currentRow](const std::string& action, const std::string& from) {
+            listAnswer({{"Row", currentRow()}, {"Action", action}, {"From", from}});
+        };
+        QObject::connect(table, &QTableView::clicked, table, [listAnswer](const QModelIndex& i) {
+            if (i.column() == 0)
+                listAnswer({{"Row", std::to_string(i.row() + 1)}, {"Action", "Click Tag Column"}, {"From", "Button"}});
+        });
+        QObject::connect(table->horizontalHeader(), &QHeaderView::sectionClicked, table, [&list, listAnswer, currentRow](int section) {
+            if (section == 0) return;  // the tag column is not sorted
+            const std::string heading = list.columns()[static_cast<std::size_t>(section - 1)].heading;
+            std::string order = list.sortOrder() == heading ? heading + " desc" : heading;
+            listAnswer({{"Sort", order}, {"Row", currentRow()}});
+        });
+        // The locator searches as the user types; the page that follows keeps its text and focus.
+        const QString kept = window.property("kel.locator").toString();
+        window.setProperty("kel.locator", QVariant());
+        if (!kept.isEmpty()) locator->setText(kept);
+        QObject::connect(locator, &QLineEdit::textEdited, locator, [listAnswer, &window](const QString& t) {
+            window.setProperty("kel.locator", t);
+            if (!t.isEmpty()) listAnswer({{"Locate", ss(t)}});
+        });
+        (lowerFlow ? lowerFlow : flow)->addWidget(table, 1);
+
+        // The eight actions on buttons, in two rows, then the owner's own.
+        auto* grid = new QVBoxLayout;
+        std::vector<std::string> names = TaggedList::ActionNames();
+        QMenu* menu = new QMenu(table);
+        menu->setObjectName(QStringLiteral("tagmenu"));
+        for (int rowNo = 0; rowNo < 2; ++rowNo) {
+            auto* row = new QHBoxLayout;
+            for (int i = rowNo * 4; i < rowNo * 4 + 4; ++i) {
+                auto* b = new QPushButton(QString::fromLatin1(kActionTexts[i]));
+                b->setObjectName(qs("action:" + names[static_cast<std::size_t>(i)]));
+                b->setAutoDefault(false);
+                b->setEnabled(list.buttonsEnabled());
+                const std::string name = names[static_cast<std::size_t>(i)];
+                QObject::connect(b, &QPushButton::clicked, b, [act, name] { act(name, "Button"); });
+                row->addWidget(b);
+            }
+            grid->addLayout(row);
+        }
+        // The owner's own actions on the list (Load Tags, Save Tags): buttons after the eight.
+        for (const Field& f : d.fields) {
+            if (f.name != "Action") continue;
+            auto* row = new QHBoxLayout;
+            for (const std::string& o : f.options) {
+                if (o.empty() || o == "Click Tag Column" || std::find(names.begin(), names.end(), o) != names.end()) continue;
+                auto* b = new QPushButton(qs(o));
+                b->setObjectName(qs("action:" + o));
+                b->setAutoDefault(false);
+                QObject::connect(b, &QPushButton::clicked, b, [act, o] { act(o, "Button"); });
+                row->addWidget(b);
+            }
+            row->addStretch();
+            grid->addLayout(row);
+        }
+        // The context menu: three groups, each item doing what its button does.
+        const int groups[][2] = {{0, 3}, {4, 7}, {3, 4}};
+        const int order8[] = {0, 1, 2, 4, 5, 6, 3, 7};
+        int k = 0;
+        for (int g = 0; g < 3; ++g) {
+            menu->addSeparator();
+            const int count = g == 2 ? 2 : 3;
+            for (int j = 0; j < count; ++j, ++k) {
+                const std::string name = names[static_cast<std::size_t>(order8[k])];
+                QAction* a = menu->addAction(QString::fromLatin1(kActionTexts[order8[k]]));
+                a->setObjectName(qs("menu:" + name));
+                a->setEnabled(list.buttonsEnabled());
+                QObject::connect(a, &QAction::triggered, table, [act, name] { act(name, "Menu"); });
+            }
+        }
+        (void)groups;
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, menu](const QPoint& p) {
+            QModelIndex i = table->indexAt(p);
+            if (i.isValid()) table->selectRow(i.row());
+            menu->popup(table->viewport()->mapToGlobal(p));
+        });
+        (lowerFlow ? lowerFlow : flow)->addLayout(grid);
+    }
+    if (!layout) {
+        flow->addStretch();
+        outer->addWidget(status);
+    }
+
+    // ---- buttons ----
+    auto press = [&d, hooks, fieldsState, status, isCancel](unsigned value) {
+        PageResult r;
+        r.button = value;
+        r.fields = detail::initialFields(d);
+        if (!isCancel(value)) {
+            for (const FieldWidget& fw : *fieldsState) {
+                const std::string v = fw.value();
+                std::string why;
+                if (fw.field->kind == Field::Kind::Number && !isNumberText(qs(v)) && !trimmed(v).empty())
+                    why = "\"" + v + "\" is not a number";
+                else if (fw.field->check)
+                    why = fw.field->check(v);
+                if (!why.empty()) {
+                    status->setText(qs((fw.field->label.empty() ? fw.field->name : fw.field->label) + " " + why));
+                    status->show();
+                    fw.widget->setFocus();
+                    return;
+                }
+            }
+        }
+        for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
+        hooks.pressed(r);
+    };
+    QHBoxLayout* buttonRow = nullptr;
+    if (!layout) {
+        buttonRow = new QHBoxLayout;
+        buttonRow->addStretch();
+        outer->addLayout(buttonRow);
+    }
+    int extraX = 8;
+    const int extraY = buttonsTop > 0 ? buttonsTop - 18 : 0;
+    std::set<std::string> shownLayoutButtons;
+    for (const Button& b : buttons) {
+        const std::string plain = trimmed(plainLabel(b.label));
+        if (d.list != nullptr && plain == "Apply") continue;  // the table's actions press it
+        auto* pb = new QPushButton(buttonText(asMessage, b), page);
+        pb->setObjectName(qs("button:" + plain));
+        pb->setAutoDefault(false);
+        if (b.value == def) pb->setDefault(true);
+        const unsigned value = b.value;
+        QObject::connect(pb, &QPushButton::clicked, pb, [press, value] { press(value); });
+        if (!layout) {
+            buttonRow->addWidget(pb);
+            continue;
+        }
+        auto it = layoutButtons.find(upper(plain));
+        if (it != layoutButtons.end()) {
+            const auto& c = *it->second;
+            pb->setGeometry(rect(c.x, c.y, c.width, c.height));
+            shownLayoutButtons.insert(it->first);
+        } else {
+            const int w = std::max(50, int(QFontMetrics(font).horizontalAdvance(qs(plain)) / sc.x) + 12);
+            pb->setGeometry(rect(extraX, extraY, w, 14));
+            extraX += w + 4;
+        }
+    }
+    if (layout) {
+        // The layout's buttons this page does not offer: shown but not taking a click, unless
+        // one that is offered stands in the same place (Finish where Next was).
+        for (const auto& [name, c] : layoutButtons) {
+            if (shownLayoutButtons.count(name) || c->hidden) continue;
+            bool covered = false;
+            for (const std::string& s : shownLayoutButtons) {
+                const auto* o = layoutButtons[s];
+                if (o->x == c->x && o->y == c->y) covered = true;
+            }
+            if (covered) continue;
+            auto* pb = new QPushButton(qs(c->text), page);
+            pb->setObjectName(qs("button:" + trimmed(plainLabel(c->text))));
+            pb->setGeometry(rect(c->x, c->y, c->width, c->height));
+            pb->setEnabled(false);
+            pb->setAutoDefault(false);
+        }
+    }
+    // The page's fields are answered from fieldsState; it goes with the page.
+    QObject::connect(status, &QObject::destroyed, [fieldsState] { delete fieldsState; });
+
+    // The first field takes the focus (the table when there is one, else the default button).
+    if (auto* loc = window.findChild<QLineEdit*>(QStringLiteral("locator")); loc && !loc->text().isEmpty()) loc->setFocus();
+    else if (!fieldsState->empty()) fieldsState->front().widget->setFocus();
+    else if (table) table->setFocus();
+    for (QObject* child : window.children())
+        if (auto* w = qobject_cast<QWidget*>(child)) w->show();
+    if (!layout) window.adjustSize();
+    return esc;
+}
+
+}  // namespace kel::ui::desktop
