@@ -3,6 +3,7 @@
 // timer of the window's own event loop) until the window of a prompt id shows, then clicks or
 // types into it as a user would.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +27,25 @@ inline QWidget* shownWindow(const QString& id) {
     return found;
 }
 
+// Makes `w` the active window as a user's click on it would, and waits until it is (keys,
+// shortcuts and mnemonics go to the active window only).
+inline void activate(QWidget* w) {
+    QElapsedTimer t;
+    t.start();
+    w->activateWindow();
+    while (QApplication::activeWindow() != w && t.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (QApplication::activeWindow() != w) w->activateWindow();
+    }
+}
+
+// A key as the user types it into the window: the window is the active one first (shortcuts
+// and mnemonics go to the active window only).
+inline void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    activate(w->window());
+    QTest::keyClick(w, k, mods);
+}
+
 // Once the window `id` shows, `act` runs on it (from the event loop the prompt runs). A window
 // that never shows ends the test program: a prompt left open would wait for ever.
 inline void whenShown(const QString& id, std::function<void(QWidget*)> act, int timeoutMs = 10000) {
@@ -43,17 +63,11 @@ inline void whenShown(const QString& id, std::function<void(QWidget*)> act, int 
         }
         timer->stop();
         timer->deleteLater();
+        // Keys go to the active window only: the prompt is that first, as for a user.
+        activate(w);
         act(w);
     });
     timer->start(5);
-}
-
-// A key as the user types it into the window: the window is the active one first (shortcuts
-// and mnemonics go to the active window only).
-inline void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    w->window()->activateWindow();
-    QApplication::processEvents();
-    QTest::keyClick(w, k, mods);
 }
 
 inline QPushButton* button(QWidget* w, const QString& plain) {
@@ -79,15 +93,17 @@ public:
         steps_.push_back({std::move(id), std::move(act)});
         return *this;
     }
-    void start(int timeoutMs = 60000) {
+    // `intervalMs` 0 looks at every pass of the event loop (a progress window, whose report lets
+    // the loop run only while it updates the window).
+    void start(int timeoutMs = 60000, int intervalMs = 5) {
         timer_ = std::make_unique<QTimer>();
+        waited_.start();
         QObject::connect(timer_.get(), &QTimer::timeout, [this, timeoutMs] {
             if (next_ >= steps_.size()) {
                 timer_->stop();
                 return;
             }
-            waited_ += 5;
-            if (waited_ > timeoutMs) {
+            if (waited_.elapsed() > timeoutMs) {
                 std::fprintf(stderr, "step %zu: the window %s never showed\n", next_ + 1, steps_[next_].id.toUtf8().constData());
                 std::_Exit(1);
             }
@@ -96,11 +112,12 @@ public:
                 if (c->isVisible() && c->objectName() == steps_[next_].id && c->property("kel.prompt").toULongLong() > last_) w = c;
             if (w == nullptr) return;
             last_ = w->property("kel.prompt").toULongLong();
-            waited_ = 0;
+            waited_.restart();
             const std::size_t i = next_++;
+            activate(w);
             steps_[i].act(w);
         });
-        timer_->start(5);
+        timer_->start(intervalMs);
     }
     bool done() const { return next_ >= steps_.size(); }
     std::size_t stepsRun() const { return next_; }
@@ -113,7 +130,7 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     qulonglong last_ = 0;
-    int waited_ = 0;
+    QElapsedTimer waited_;
     std::unique_ptr<QTimer> timer_;
 };
 

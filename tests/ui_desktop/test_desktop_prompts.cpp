@@ -36,8 +36,7 @@ struct BoxCase {
 };
 
 void key(QMessageBox* box, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    box->activateWindow();
-    QTest::keyClick(box, static_cast<Qt::Key>(k), mods);
+    kel::test::key(box, static_cast<Qt::Key>(k), mods);
 }
 
 TEST(DesktopMessage, EveryBoxOfTheTableShowsItsCaptionIconTextButtonsAndTakesItsKeyOrClick) {

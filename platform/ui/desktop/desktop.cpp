@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -374,11 +375,16 @@ std::optional<DialogAnswer> Desktop::dialog(const Dialog& d) {
     DialogAnswer out;
     bool cancelled = false;
     onGuiThread([&] {
-        const std::string key = d.windowModule.empty() ? std::string() : d.windowModule + " " + d.windowLabel;
+        // A layout's window stays open between its pages; so does a tagged list's, whose actions
+        // show the page again.
+        const std::string key = !d.windowModule.empty() ? d.windowModule + " " + d.windowLabel
+                                : d.list != nullptr     ? "list " + d.id
+                                                        : std::string();
         if (key.empty() || key != impl_->windowKey) impl_->closeWindow();
         if (!impl_->window) {
+            // Not modal itself: it stays open between its pages, and the boxes shown over it
+            // (modal, its children) take the input while they show.
             impl_->window = std::make_unique<PromptWindow>();
-            impl_->window->setModal(true);
             impl_->windowKey = key;
         }
         PromptWindow& w = *impl_->window;

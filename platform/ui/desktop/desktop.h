@@ -14,7 +14,8 @@
 //   control of their name ("?CUTOFFDATE" for the field CUTOFFDATE), the others in the free part
 //   of the window; a dialog that carries a tagged list (Dialog::list) shows it as a table.
 // - The window of a layout stays open from one dialog of that layout to the next (a wizard's
-//   pages are one window whose page changes); message boxes, entry prompts and file dialogs show
+//   pages are one window whose page changes), and so does a tagged list's page from one of its
+//   actions to the next; message boxes, entry prompts and file dialogs show
 //   over it; a dialog of another window or a progress window closes it, and so does the end of
 //   the UI. refuse() says why in that window when the refused prompt is its page (the reason
 //   shows until the next answer), else in a message box; it always returns (the user may answer

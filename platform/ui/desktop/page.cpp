@@ -105,9 +105,7 @@ struct FieldWidget {
 
 unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& refusal, PageHooks hooks) {
     // A new page: the old one goes (its widgets with it).
-    for (QObject* child : window.children()) {
-        if (child->isWidgetType()) delete child;
-    }
+    qDeleteAll(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     delete window.layout();
     window.setObjectName(qs(d.id));
     window.setWindowTitle(qs(d.caption));
