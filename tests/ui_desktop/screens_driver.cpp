@@ -1,0 +1,246 @@
+// kel_screens: runs one host command with the desktop interface and answers its windows by
+// clicks and keys from an answers file (the demo's), as a user following it would; writes a PNG
+// of every new kind of window (one per prompt id) into a folder. scripts/screens runs it for the
+// main job's requests on a virtual display.
+//
+//   kel_screens --png-dir DIR [--answers FILE] [--ini FILE] COMMAND [ARGS...]
+//
+// An answer is found for a window as the scripted interface finds it (by "id", first unused in
+// file order, "times" and "repeat" honoured); a window no answer matches takes its default
+// button (Enter); a progress window is only photographed.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "host/command.h"
+#include "platform/ui/desktop/desktop.h"
+#include "platform/ui/ui.h"
+
+namespace kel::host {
+Context gScreensContext;
+const Context& context() { return gScreensContext; }
+}  // namespace kel::host
+
+namespace {
+
+using nlohmann::json;
+
+struct Answer {
+    json a;
+    int left = 1;  // uses left; -1 for ever
+    // A tagged list's answer is given in steps (the locator, then the action, then the button),
+    // each showing the page again: how far it got.
+    int stage = 0;
+};
+
+std::vector<Answer> gAnswers;
+QString gPngDir;
+std::set<QString> gShot;
+qulonglong gLast = 0;
+
+Answer* answerFor(const QString& id) {
+    for (Answer& a : gAnswers) {
+        if (a.left == 0 || !a.a.contains("id")) continue;
+        if (QString::fromStdString(a.a["id"].get<std::string>()) == id) return &a;
+    }
+    return nullptr;
+}
+
+void used(Answer* a) {
+    if (a && a->left > 0) --a->left;
+}
+
+QString plain(QString s) { return s.remove('&').trimmed(); }
+
+void activate(QWidget* w) {
+    QElapsedTimer t;
+    t.start();
+    w->activateWindow();
+    while (QApplication::activeWindow() != w && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void shoot(QWidget* w) {
+    const QString id = w->objectName();
+    if (id.isEmpty() || gShot.count(id)) return;
+    gShot.insert(id);
+    QApplication::processEvents();
+    w->grab().save(gPngDir + "/" + id + ".png");
+}
+
+bool press(QWidget* w, const QString& label) {
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (!b->isVisible() || !b->isEnabled()) continue;
+        if (plain(b->text()).compare(plain(label), Qt::CaseInsensitive) == 0 ||
+            b->objectName().compare("button:" + plain(label), Qt::CaseInsensitive) == 0) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString buttonOf(const json& a) {
+    if (!a.contains("button")) return {};
+    if (a["button"].is_string()) return QString::fromStdString(a["button"].get<std::string>());
+    switch (a["button"].get<int>()) {
+    case 1: return "OK";
+    case 2: return "Yes";
+    case 4: return "No";
+    case 64: return "Cancel";
+    default: return {};
+    }
+}
+
+void setField(QWidget* w, const std::string& name, const std::string& value) {
+    QWidget* f = w->findChild<QWidget*>(QString::fromStdString("field:" + name));
+    if (auto* c = qobject_cast<QComboBox*>(f)) c->setCurrentIndex(c->findText(QString::fromStdString(value)));
+    else if (auto* c = qobject_cast<QCheckBox*>(f)) c->setChecked(value == "1");
+    else if (auto* e = qobject_cast<QLineEdit*>(f)) {
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromStdString(value));
+    }
+}
+
+void answerWindow(QWidget* w) {
+    const QString id = w->objectName();
+    activate(w);
+    shoot(w);
+    if (id.endsWith(".progress") || id == "pdf.status") return;
+    Answer* ans = answerFor(id);
+    const json a = ans ? ans->a : json::object();
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        used(ans);
+        const QString b = buttonOf(a);
+        if (b.isEmpty() || !press(box, b)) QTest::keyClick(box, Qt::Key_Return);
+        return;
+    }
+    if (auto* edit = w->findChild<QLineEdit*>("fileNameEdit")) {  // the file dialog
+        used(ans);
+        if (a.contains("path")) edit->setText(QString::fromStdString(a["path"].get<std::string>()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        return;
+    }
+    if (auto* field = w->findChild<QWidget*>("field")) {  // an entry prompt
+        used(ans);
+        if (auto* c = qobject_cast<QComboBox*>(field)) {
+            if (a.contains("index")) c->setCurrentIndex(a["index"].get<int>());
+            if (a.contains("value")) c->setCurrentIndex(c->findText(QString::fromStdString(a["value"].get<std::string>())));
+        } else if (auto* e = qobject_cast<QLineEdit*>(field); e && a.contains("value")) {
+            e->setText(QString::fromStdString(a["value"].is_string() ? a["value"].get<std::string>() : a["value"].dump()));
+        }
+        if (!press(w, "OK")) QTest::keyClick(w, Qt::Key_Return);
+        return;
+    }
+    // A dialog or wizard page.
+    const json fields = a.value("fields", json::object());
+    if (w->findChild<QWidget*>("list") != nullptr && ans) {
+        // The list's fields one after the other, each showing the page again.
+        const QString button = buttonOf(a);
+        if (ans->stage == 0) {
+            ans->stage = 1;
+            if (fields.contains("Locate") && !fields["Locate"].get<std::string>().empty()) {
+                auto* loc = w->findChild<QLineEdit*>("locator");
+                loc->setFocus();
+                QTest::keyClicks(loc, QString::fromStdString(fields["Locate"].get<std::string>()));
+                return;
+            }
+        }
+        if (ans->stage == 1) {
+            const std::string action = fields.value("Action", std::string());
+            if (auto* b = action.empty() ? nullptr : w->findChild<QPushButton*>(QString::fromStdString("action:" + action))) {
+                ans->stage = button == "Apply" || button.isEmpty() ? 0 : 2;
+                if (ans->stage == 0) used(ans);
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        }
+        used(ans);
+        ans->stage = 0;
+        if (button == "Apply") {
+            gLast = 0;  // nothing to press: the next answer takes this page
+            return;
+        }
+        if (button.isEmpty() || !press(w, button)) QTest::keyClick(w, Qt::Key_Return);
+        return;
+    }
+    used(ans);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        setField(w, it.key(), it.value().is_string() ? it.value().get<std::string>() : it.value().dump());
+    const QString b = buttonOf(a);
+    if (b.isEmpty() || !press(w, b)) QTest::keyClick(w, Qt::Key_Return);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string answersPath, iniPath;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        if (args[i] == "--png-dir" && i + 1 < args.size()) gPngDir = QString::fromStdString(args[++i]);
+        else if (args[i] == "--answers" && i + 1 < args.size()) answersPath = args[++i];
+        else if (args[i] == "--ini" && i + 1 < args.size()) iniPath = args[++i];
+        else break;
+    }
+    if (gPngDir.isEmpty() || i >= args.size()) {
+        std::cerr << "usage: kel_screens --png-dir DIR [--answers FILE] [--ini FILE] COMMAND [ARGS...]\n";
+        return 2;
+    }
+    try {
+        if (!answersPath.empty()) {
+            std::ifstream in(answersPath);
+            json j = json::parse(in);
+            if (j.is_object()) j = j["answers"];
+            for (const json& a : j) {
+                Answer an{a};
+                if (a.value("repeat", false)) an.left = -1;
+                else if (a.contains("times")) an.left = a["times"].get<int>();
+                gAnswers.push_back(an);
+            }
+        }
+        QDir().mkpath(gPngDir);
+        kel::host::Context& ctx = kel::host::gScreensContext;
+        ctx.iniPath = iniPath;
+        ctx.out = &std::cout;
+        ctx.err = &std::cerr;
+        kel::ui::setCurrent(kel::ui::Desktop::create());
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                const qulonglong seq = w->property("kel.prompt").toULongLong();
+                if (!w->isVisible() || seq <= gLast) continue;
+                // The newest prompt only: a box shown over a wizard is answered, not the wizard.
+                bool newer = false;
+                for (QWidget* o : QApplication::topLevelWidgets())
+                    if (o != w && o->isVisible() && o->property("kel.prompt").toULongLong() > seq) newer = true;
+                if (newer) continue;
+                gLast = seq;
+                answerWindow(w);
+                return;
+            }
+        });
+        timer.start(0);
+        const kel::host::Command* c = kel::host::findCommand(args[i]);
+        if (c == nullptr) throw kel::Error("unknown command " + args[i]);
+        const int status = c->run(ctx, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
+        kel::ui::setCurrent(nullptr);
+        return status;
+    } catch (const std::exception& e) {
+        std::cerr << "kel_screens: " << e.what() << "\n";
+        return 1;
+    }
+}
