@@ -34,6 +34,8 @@ constexpr double kNearCaption = 150.0;
 // A value within two blanks of its caption (of an 8-point font) reads with it, however near the
 // next caption stands ("Ch 3: WV Ch 4:"): the colon leads the eye to what follows it.
 constexpr double kBesideCaption = 60.0;
+// Closer than this to a vertical rule beside it, a text touches the rule (a hundredth of an inch).
+constexpr double kRuleGap = 10.0;
 
 bool overlap(double a0, double a1, double b0, double b1) { return a0 < b1 - kTolerance && b0 < a1 - kTolerance; }
 
@@ -345,6 +347,21 @@ std::pair<double, double> inkSpan(const Control& c) {
 
 std::string nameOf(const Control& c) { return c.label.empty() ? quoted(c.text) : c.label; }
 
+// A text whose ink ends less than a hundredth of an inch before a vertical rule beside it (or
+// begins as close after one) reads as touching the rule ("3,204,170.85|15a:").
+std::vector<std::string> ruleGapFaults(const PageDrawing& d) {
+    std::vector<std::string> faults;
+    for (const DrawnText& t : d.texts)
+        for (const DrawnSegment& s : d.lines) {
+            if (std::fabs(s.x1 - s.x2) >= 0.5 || !overlap(std::min(s.y1, s.y2), std::max(s.y1, s.y2), t.top, t.bottom) || crosses(s, t)) continue;
+            const double gap = s.x1 >= t.right - kTolerance ? s.x1 - t.right : s.x1 <= t.left + kTolerance ? t.left - s.x1 : kRuleGap;
+            if (gap < kRuleGap)
+                faults.push_back(quoted(t.text) + " touches the rule at " + std::to_string(static_cast<int>(s.x1)) + " (" +
+                                 std::to_string(static_cast<int>(std::max(gap, 0.0))) + " from it)");
+        }
+    return faults;
+}
+
 // What the layout itself says wrong, before anything prints: a body that reaches into the page
 // header or footer (its last band prints over the footer's lines), a header or footer past the
 // page, and two texts of one band stacked closer than a line of the upper one's font (capitals
@@ -481,6 +498,7 @@ std::vector<std::string> DrawingFaults(const PageDrawing& d) {
                      overlap(b->top - kCheckBoxLead, b->bottom + kCheckBoxLead, t.top, t.bottom))
                 faults.push_back(quoted(t.text) + " touches a check box at (" + std::to_string(static_cast<int>(b->left)) + ", " +
                                  std::to_string(static_cast<int>(b->top)) + ")");
+    for (const std::string& f : ruleGapFaults(d)) faults.push_back(f);
     for (const std::string& f : captionFaults(d)) faults.push_back(f);
     return faults;
 }

@@ -24,7 +24,8 @@
 // - A fault is reported, one text each, when on one page of one band: the ink of two texts
 //   overlaps; a line crosses a text's ink; a text lies partly inside a frame (a box) and partly
 //   outside; two check boxes touch or overlap; a text comes within a blank's width beside, or two
-//   points above or below, a check box; or a value stands close before the next caption of its
+//   points above or below, a check box; a text's ink comes within a hundredth of an inch of a
+//   vertical rule beside it; or a value stands close before the next caption of its
 //   line, no rule or frame between, and far after its own caption ("Code D:  ...  4,049.00
 //   Code E:") or, at its widest, nearer the next caption than its own ("1:  (1,234.56) 2:"); a
 //   text of a band ends past the right end of the band's closing rule (a horizontal line across

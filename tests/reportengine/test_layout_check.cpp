@@ -175,6 +175,12 @@ TEST(LayoutCheck, EachKindOfFaultHasAFixture) {
          R"j({"kind": "string", "label": "?TOTAL10", "x": 8700, "y": 0, "width": 1640, "height": 125, "picture": "@N(20.2)", "use": "F:Total10", "align": "right"},
             {"kind": "line", "x": 52, "y": 200, "width": 10300, "height": 0})j",
          "runs past the band's closing rule"},
+        {"an amount whose frame reaches the column rule after it", body,
+         R"j({"kind": "string", "label": "?BOX7AMT", "x": 6000, "y": 0, "width": 1250, "height": 125, "picture": "@n(18.2)", "use": "F:Box7Amt", "align": "right"},
+            {"kind": "line", "x": 7250, "y": 0, "width": 0, "height": 500})j",
+         R"j({"kind": "string", "label": "?BOX7AMT", "x": 6000, "y": 0, "width": 1240, "height": 125, "picture": "@n(18.2)", "use": "F:Box7Amt", "align": "right"},
+            {"kind": "line", "x": 7250, "y": 0, "width": 0, "height": 500})j",
+         "touches the rule at"},
     };
     for (const Case& c : cases) {
         const auto faults = kel::re::CheckLayout(layoutOf(c.body, c.bad));
