@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -115,11 +116,13 @@ void setField(QWidget* w, const std::string& name, const std::string& value) {
     }
 }
 
+bool isProgress(const QString& id) { return id.endsWith(".progress") || id == "pdf.status"; }
+
 void answerWindow(QWidget* w) {
     const QString id = w->objectName();
+    if (isProgress(id)) return;  // photographed once it shows some progress
     activate(w);
     shoot(w);
-    if (id.endsWith(".progress") || id == "pdf.status") return;
     Answer* ans = answerFor(id);
     const json a = ans ? ans->a : json::object();
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -220,6 +223,12 @@ int main(int argc, char** argv) {
         kel::ui::setCurrent(kel::ui::Desktop::create());
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && isProgress(w->objectName()) && !gShot.count(w->objectName())) {
+                    auto* pct = w->findChild<QLabel*>("pcttext");
+                    if (pct && !pct->text().trimmed().isEmpty()) shoot(w);
+                }
+            }
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 const qulonglong seq = w->property("kel.prompt").toULongLong();
                 if (!w->isVisible() || seq <= gLast) continue;

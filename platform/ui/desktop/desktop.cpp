@@ -240,6 +240,7 @@ std::optional<QString> askEntry(QWidget* parent, const std::string& id, const st
     w.setObjectName(qs(id));
     w.setWindowTitle(qs(caption));
     w.setModal(true);
+    w.setMinimumWidth(w.fontMetrics().averageCharWidth() * 48);
     auto* v = new QVBoxLayout(&w);
     auto* label = new QLabel(textOf(text));
     label->setTextFormat(Qt::PlainText);

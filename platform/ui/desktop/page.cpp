@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -268,7 +269,10 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
 
     // The fields, in their order (the Tab order follows).
     const bool listFields = d.list != nullptr;
-    auto* form = new QVBoxLayout;
+    // Fields without a place of their own: a label column and the fields at their own width.
+    auto* form = new QGridLayout;
+    form->setColumnStretch(2, 1);
+    int formRow = 0;
     for (const Field& f : d.fields) {
         if (listFields && (f.name == "Sort" || f.name == "Locate" || f.name == "Row" || f.name == "Action" || f.name == "From")) continue;
         auto at = placed.find(f.name);
@@ -285,15 +289,15 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
             continue;
         }
         QWidget* w = makeField(f, nullptr);
+        if (auto* c = qobject_cast<QComboBox*>(w)) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMinimumWidth(QFontMetrics(font).averageCharWidth() * 24);
         if (f.kind == Field::Kind::Check || f.label.empty()) {
-            form->addWidget(w);
+            form->addWidget(w, formRow++, 0, 1, 3);
         } else {
-            auto* row = new QHBoxLayout;
             auto* l = new QLabel(qs(f.label));
             l->setBuddy(w);
-            row->addWidget(l);
-            row->addWidget(w, 1);
-            form->addLayout(row);
+            form->addWidget(l, formRow, 0);
+            form->addWidget(w, formRow++, 1);
         }
     }
     (lowerFlow ? lowerFlow : flow)->addLayout(form);
@@ -336,8 +340,13 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
         table->horizontalHeader()->setSectionsClickable(true);
         table->horizontalHeader()->setHighlightSections(false);
         table->setColumnWidth(0, int(19 * sc.x));
-        for (std::size_t c = 0; c < list.columns().size(); ++c)
-            table->setColumnWidth(static_cast<int>(c + 1), int(std::max<std::size_t>(list.columns()[c].width, 4) * sc.x * 1.3));
+        // A column as wide as the characters it shows (or its heading).
+        const QFontMetrics fm(font);
+        for (std::size_t c = 0; c < list.columns().size(); ++c) {
+            const int chars = fm.averageCharWidth() * static_cast<int>(std::clamp<std::size_t>(list.columns()[c].width, 4, 40));
+            const int heading = fm.horizontalAdvance(qs(list.columns()[c].heading)) + 16;
+            table->setColumnWidth(static_cast<int>(c + 1), std::max(chars, heading));
+        }
         // The sorted column's indicator.
         const std::string order = list.sortOrder();
         if (!order.empty()) {
