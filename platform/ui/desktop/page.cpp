@@ -343,7 +343,8 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
         // A column as wide as the characters it shows (or its heading).
         const QFontMetrics fm(font);
         for (std::size_t c = 0; c < list.columns().size(); ++c) {
-            const int chars = fm.averageCharWidth() * static_cast<int>(std::clamp<std::size_t>(list.columns()[c].width, 4, 40));
+            const int count = static_cast<int>(std::clamp<std::size_t>(list.columns()[c].width, 4, 40));
+            const int chars = fm.horizontalAdvance(QString(count, QLatin1Char('0'))) + 12;
             const int heading = fm.horizontalAdvance(qs(list.columns()[c].heading)) + 16;
             table->setColumnWidth(static_cast<int>(c + 1), std::max(chars, heading));
         }
