@@ -102,6 +102,13 @@ std::string visibleName(std::string_view name) {
 // A temporary file of the run: unlinked and taken off the cleanup list of the ending signals.
 void removeFile(const std::string& path) { kel::os::removeTempFile(path); }
 
+// The file a run writes for a file name: its long form, as FileNamePartsClass puts it together.
+std::string outputNameOf(const std::string& fileName) {
+    FileNamePartsClass output;
+    output.SetPath(longPathName(fileName), 0);
+    return output.GetPath();
+}
+
 class GenerationRun {
 public:
     // The pages of an output file all go into one creation document, which draws each page as it
@@ -578,7 +585,9 @@ BYTE GenerationRun::run(BYTE showProgress) {
 // form of the document, written with the file. Nothing is written but the file itself.
 class PdfStream final : public kel::re::PageSink {
 public:
-    explicit PdfStream(PdfReportClass& pdf) : pdf_(pdf) {}
+    // `target`: the file, as the run names it (longPathName).
+    PdfStream(PdfReportClass& pdf, std::string target) : pdf_(pdf), target_(std::move(target)) {}
+    const std::string& target() const { return target_; }
 
     void page(std::vector<std::uint8_t> bytes, bool marked, bool markAlone) override {
         ++pages_;
@@ -591,9 +600,11 @@ public:
         std::string why;
         if (!creator_) {
             creator_ = startDocument(pdf_, pdf_.VBENABLESECURITY == 3, why);
-            if (!creator_ || creator_->SetPageCountMark(1) != 0) {
+            // Written straight into the target: its version goes into the file's first line.
+            if (!creator_ || creator_->SetPageCountMark(1) != 0 || creator_->SetVersion(pdf_.VVERSION) != 0 ||
+                creator_->SetDirectOutput(target_) != 0) {
                 creator_.reset();
-                fail(why.empty() ? "a PDF document could not be started" : why);
+                fail(why.empty() ? "a PDF document for " + target_ + " could not be started" : why);
                 return;
             }
         }
@@ -629,10 +640,10 @@ public:
         }
         if (holdsControlCharacter(pdf_.FILENAME))
             fail("the file name \"" + visibleName(pdf_.FILENAME) + "\" holds a control character (a new line, a tab); no PDF written");
+        const std::string outputName = outputNameOf(pdf_.FILENAME);
+        if (failure_.empty() && outputName != target_)
+            fail("the pages were drawn into " + target_ + ", not " + outputName + "; no PDF written");
         if (!failure_.empty()) return 0;
-        FileNamePartsClass output;
-        output.SetPath(longPathName(pdf_.FILENAME), 0);
-        const std::string outputName = output.GetPath();
         std::string why;
         if (!writeDocument(*creator_, pdf_, outputName, why)) {
             fail(why);
@@ -661,6 +672,7 @@ private:
     }
 
     PdfReportClass& pdf_;
+    const std::string target_;
     std::unique_ptr<PdfCreatorClass> creator_;
     std::size_t pages_ = 0;
     std::string failure_;
@@ -668,13 +680,15 @@ private:
 
 void PdfReportClass::DropStream::operator()(PdfStream* stream) const { delete stream; }
 
-kel::re::PageSink* PdfReportClass::BeginStream(const kel::re::ReportLayout& layout) {
+kel::re::PageSink* PdfReportClass::BeginStream(const kel::re::ReportLayout& layout, const std::string& file) {
     STREAM.reset();
-    const bool streamable = !EMBEDFILENAMES && (!OUTFILENAMELIST || OUTFILENAMELIST->empty()) &&
+    const std::string completed = CompletedFileName(file);
+    const bool streamable = !completed.empty() && !holdsControlCharacter(completed) && !EMBEDFILENAMES &&
+                            (!OUTFILENAMELIST || OUTFILENAMELIST->empty()) &&
                             (!WPAR || WPAR->ReadsHeadersOnly()) && !needsToolsBesidesSecurity(*this) &&
                             (VBENABLESECURITY == 0 || VBENABLESECURITY == 3) && kel::re::pageCountMarksAlone(layout);
     if (!streamable) return nullptr;
-    STREAM.reset(new PdfStream(*this));
+    STREAM.reset(new PdfStream(*this, outputNameOf(completed)));
     return STREAM.get();
 }
 

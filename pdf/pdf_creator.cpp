@@ -147,6 +147,14 @@ LONG PdfCreatorClass::SetPageCountMark(LONG on) {
     return LASTERRORCODE == 0 ? 0 : -1;
 }
 
+LONG PdfCreatorClass::SetDirectOutput(std::string_view fileName) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    const std::string name(fileName);
+    LASTERRORCODE = pm::PDM_SetDirectOutputA(PDFDOC, name.c_str());
+    return LASTERRORCODE == 0 ? 0 : -1;
+}
+
 LONG PdfCreatorClass::AddPage(kel::rt::BYTE orientation, LONG units, kel::rt::REAL width, kel::rt::REAL height,
                               kel::rt::REAL lrMargin, kel::rt::REAL tbMargin) {
     LASTERRORCODE = 0;

@@ -42,6 +42,8 @@ public:
     kel::rt::LONG AddImageBytes(const std::vector<std::uint8_t>& bytes);
     // on 1: a page-count mark alone on a page shows the document's page count (PDM_SetPageCountMark).
     kel::rt::LONG SetPageCountMark(kel::rt::LONG on);
+    // The document goes straight into fileName as its pages are drawn (PDM_SetDirectOutputA).
+    kel::rt::LONG SetDirectOutput(std::string_view fileName);
     kel::rt::LONG AddPage(kel::rt::BYTE orientation, kel::rt::LONG units, kel::rt::REAL width, kel::rt::REAL height,
                           kel::rt::REAL lrMargin, kel::rt::REAL tbMargin);
     kel::rt::LONG PlaceImage(kel::rt::LONG imageIndex, kel::rt::REAL x, kel::rt::REAL y, kel::rt::REAL width,

@@ -141,10 +141,12 @@ void PdfReportClass::SetCreator(BYTE clear, std::string_view text) { CREATOR = c
 void PdfReportClass::SetAuthor(BYTE clear, std::string_view text) { AUTHOR = clear == 1 ? std::string_view("") : trimBlanks(text); }
 
 BYTE PdfReportClass::SetFileName(std::string_view name) {
-    if (trimBlanks(name).empty()) {
-        FILENAME.clear();
-        return 1;
-    }
+    FILENAME = CompletedFileName(name);
+    return 1;
+}
+
+std::string PdfReportClass::CompletedFileName(std::string_view name) const {
+    if (trimBlanks(name).empty()) return {};
     FileNamePartsClass parts;
     parts.SetPath(name, 0);
     const bool relativeToCurrent = !parts.DIRECTORY.empty() && parts.DIRECTORY.front() == '.';
@@ -158,8 +160,7 @@ BYTE PdfReportClass::SetFileName(std::string_view name) {
         if (!parts.HasDirectory()) parts.SetDirectory(folder.HasDirectory() ? folder.DIRECTORY : current.DIRECTORY);
     }
     if (!parts.HasExtension()) parts.SetExtension(".pdf");
-    FILENAME = std::string(trimBlanks(longPathName(parts.GetPath())));
-    return 1;
+    return std::string(trimBlanks(longPathName(parts.GetPath())));
 }
 
 void PdfReportClass::Kill() {

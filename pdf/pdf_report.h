@@ -124,6 +124,9 @@ public:
     void SetCreator(kel::rt::BYTE clear, std::string_view text);
     void SetAuthor(kel::rt::BYTE clear, std::string_view text);
     kel::rt::BYTE SetFileName(std::string_view name);
+    // The name SetFileName would make FILENAME of: in FOLDERNAME (else the current folder) when
+    // it names none, with ".pdf" when it has no extension.
+    std::string CompletedFileName(std::string_view name) const;
     void Kill();
     std::string GetOutputFileName(kel::rt::LONG n) const;
     kel::rt::LONG GetOutputFileCount() const;
@@ -143,11 +146,13 @@ public:
     // the report hands its pages to (Report::setPageSink), or null when these options need the
     // page files (outlines, watermarks, annotations, overlays, a signature, page markers, other
     // security, several output files) or a page-count mark of the layout is not alone in its
-    // left-aligned text. The security and compression are taken at the first page; the document
-    // information, version and viewer settings when WriteStream writes FILENAME after the last
-    // page. WriteStream answers as GeneratePdf does (no page files are read); Kill drops a
-    // stream that was not written, and a stream is written once.
-    kel::re::PageSink* BeginStream(const kel::re::ReportLayout& layout);
+    // left-aligned text. The pages go straight into `file`'s hidden partial file (nothing is
+    // spooled); its security, compression and version are taken at the first page, the document
+    // information and viewer settings when WriteStream completes it after the last page, with
+    // FILENAME naming the same file (another: the call fails). WriteStream answers as
+    // GeneratePdf does (no page files are read); Kill drops a stream that was not written (its
+    // partial file with it), and a stream is written once.
+    kel::re::PageSink* BeginStream(const kel::re::ReportLayout& layout, const std::string& file);
     kel::rt::BYTE WriteStream();
     bool Streaming() const { return STREAM != nullptr; }
 

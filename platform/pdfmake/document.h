@@ -86,6 +86,8 @@ struct Document {
     std::string version = "1.5";
     std::shared_ptr<const Aes256Security> security;  // given to the file when it is made
     bool pageCountLater = false;  // PDM_SetPageCountMark: page-count marks show the page count
+    std::string directPath;  // PDM_SetDirectOutputA: the file written straight into, as pages are drawn
+    bool finished = false;   // a file written straight into its target is complete
     // The picture a count-only PDM_AddImageExA read, for the load of the same file that follows.
     std::string countedPath;
     std::shared_ptr<Image> counted;

@@ -240,14 +240,28 @@ PdfFile::PdfFile() {
     info_ = reserve();
 }
 
+PdfFile::PdfFile(const std::string& target, const std::string& version) : target_(target), version_(version) {
+    if (version_.size() != 3) throw kel::Error("PDF: version " + version_);
+    direct_ = std::make_unique<os::AtomicFile>(target);
+    offsets_.assign(1, 0);
+    put("%PDF-" + version_ + "\n%\xE2\xE3\xCF\xD3\n");
+    pages_ = reserve();
+    catalog_ = reserve();
+    info_ = reserve();
+}
+
 PdfFile::~PdfFile() {
     if (spool_) std::fclose(spool_);
-    os::removeScratchFolder(folder_);
+    if (!folder_.empty()) os::removeScratchFolder(folder_);
 }
 
 void PdfFile::put(std::string_view bytes) {
     if (failed_) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), spool_) != bytes.size()) failed_ = true;
+    if (direct_) {
+        if (!direct_->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) failed_ = true;
+    } else if (std::fwrite(bytes.data(), 1, bytes.size(), spool_) != bytes.size()) {
+        failed_ = true;
+    }
     size_ += bytes.size();
 }
 
@@ -762,19 +776,38 @@ int PdfFile::pageCountForm(const FontFace& face) {
 void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::string& asked) {
     // AES 256-bit encryption is a 1.7 extension.
     const std::string version = security_ && asked < "1.7" ? std::string("1.7") : asked;
+    if (direct_) throw kel::Error("PDF: a file written straight into " + target_ + " is finished, not copied");
     if (failed_ || std::fflush(spool_) != 0) throw kel::Error("PDF: the spool " + path_ + " could not be written");
     if (version.size() != 3) throw kel::Error("PDF: version " + version);
     // The count's glyphs join the fonts for good: a font first used here gets its objects.
     notePageCountGlyphs();
     Writer w(*this, out);
     w.copySpool(version);
+    writeTail(w, info, version);
+    if (!out) throw kel::Error("PDF: the file could not be written");
+}
+
+void PdfFile::finish(const DocumentInfo& info) {
+    if (!direct_) throw kel::Error("PDF: a spooled file is written, not finished");
+    if (failed_) throw kel::Error("PDF: the file " + target_ + " could not be written");
+    notePageCountGlyphs();
+    {
+        Writer w(*this, direct_->stream());
+        writeTail(w, info, version_);
+    }
+    if (!direct_->stream()) throw kel::Error("PDF: the file " + target_ + " could not be written");
+    std::unique_ptr<os::AtomicFile> done = std::move(direct_);
+    failed_ = true;  // nothing more goes into a finished file
+    done->commit();
+}
+
+void PdfFile::writeTail(Writer& w, const DocumentInfo& info, const std::string& version) {
     w.pageCountForms();
     w.fonts();
     w.pageTree();
     w.catalog(info);
     w.information(info);
     w.crossReferences(version);
-    if (!out) throw kel::Error("PDF: the file could not be written");
 }
 
 // ---- the canvas --------------------------------------------------------------------------------

@@ -24,6 +24,10 @@
 #include "platform/pdfmake/pdf_security.h"
 #include "platform/reportengine/canvas.h"
 
+namespace kel::os {
+class AtomicFile;
+}
+
 namespace kel::pdfmake {
 
 // Texts are UTF-8; empty ones are left out.
@@ -74,6 +78,10 @@ std::string deflate(std::string_view data);
 class PdfFile {
 public:
     PdfFile();  // makes the spool; throws kel::Error
+    // A file written straight into the hidden partial file of `target` (os::AtomicFile), with no
+    // spool: its header names `version` ("1.7" ...) from the start, and finish() completes and
+    // renames it, once. Throws kel::Error when the partial file can't be made.
+    PdfFile(const std::string& target, const std::string& version);
     ~PdfFile();
     PdfFile(const PdfFile&) = delete;
     PdfFile& operator=(const PdfFile&) = delete;
@@ -109,12 +117,20 @@ public:
     // Any write to the spool failed (a full disk): the document can't be written.
     bool failed() const { return failed_; }
 
-    // The complete file onto out: version is "1.4", "1.7" ... Throws kel::Error.
+    // The complete file onto out: version is "1.4", "1.7" ... Throws kel::Error. Not for a
+    // file written straight into its target.
     void write(std::ostream& out, const DocumentInfo& info, const std::string& asked);
+    // A file written straight into its target: what only the end knows is added, the file
+    // committed under its name. Once; throws kel::Error (the partial file is then removed).
+    void finish(const DocumentInfo& info);
+    // The target of a file written straight into it (empty for a spooled one), its version.
+    const std::string& target() const { return target_; }
+    const std::string& version() const { return version_; }
 
 private:
     class Writer;
     void notePageCountGlyphs();
+    void writeTail(Writer& w, const DocumentInfo& info, const std::string& version);
     void put(std::string_view bytes);
     void writeStream(int number, std::string_view dict, std::string_view bytes, bool flate);
 
@@ -127,6 +143,8 @@ private:
 
     std::string folder_, path_;
     std::FILE* spool_ = nullptr;
+    std::string target_, version_;
+    std::unique_ptr<os::AtomicFile> direct_;  // the target's partial file, when written straight into it
     std::uint64_t size_ = 0;
     bool failed_ = false;
     // By object number; 0 = not (yet) in the spool. A deque: a table of a million objects grows

@@ -130,7 +130,13 @@ std::int32_t writePages(Document& doc, bool all) {
             const std::shared_ptr<Page> page = doc.pages.front();
             if (!page->ended && !all) break;
             if (!doc.file) {
-                doc.file = std::make_unique<PdfFile>();
+                if (doc.directPath.empty()) {
+                    doc.file = std::make_unique<PdfFile>();
+                } else {
+                    // AES 256-bit encryption is a 1.7 extension.
+                    const std::string version = doc.security && doc.version < "1.7" ? std::string("1.7") : doc.version;
+                    doc.file = std::make_unique<PdfFile>(doc.directPath, version);
+                }
                 doc.file->encryptWith(doc.security);
             }
             if (!doc.drawers) doc.drawers = std::make_unique<PageDrawers>(doc.drawerThreads);
@@ -156,10 +162,22 @@ std::int32_t writePages(Document& doc, bool all) {
 }
 
 std::int32_t writePdf(Document& doc, const std::string& path) {
-    if (doc.pagesAdded == 0) return PDM_E_STATE;
+    if (doc.pagesAdded == 0 || doc.finished) return PDM_E_STATE;
+    if (!doc.directPath.empty() && path != doc.directPath) return PDM_E_ARGUMENT;
     const std::int32_t answer = writePages(doc, true);
     doc.drawers.reset();  // every page is in the file: no drawer outlives the write
     if (answer != PDM_OK) return answer;
+    if (!doc.directPath.empty()) {
+        doc.finished = true;
+        try {
+            doc.file->finish(doc.info);
+        } catch (const std::bad_alloc&) {
+            return PDM_E_MEMORY;
+        } catch (const std::exception&) {
+            return PDM_E_WRITE;
+        }
+        return PDM_OK;
+    }
     try {
         os::AtomicFile out(path);
         doc.file->write(out.stream(), doc.info, doc.version);

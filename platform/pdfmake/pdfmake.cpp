@@ -152,6 +152,15 @@ std::int32_t PDM_SetPageCountMark(std::int32_t document, std::int32_t on) {
     return PDM_OK;
 }
 
+std::int32_t PDM_SetDirectOutputA(std::int32_t document, const char* fileName) {
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!fileName || !*fileName || strnlen(fileName, 4096) >= 4096) return PDM_E_ARGUMENT;
+    if (doc->file || doc->pagesAdded > 0) return PDM_E_STATE;
+    doc->directPath = fileName;
+    return PDM_OK;
+}
+
 std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std::int32_t* page) {
     auto doc = reg().document(document);
     if (!doc) return PDM_E_HANDLE;
@@ -215,7 +224,10 @@ std::int32_t PDM_SetVersion(std::int32_t document, std::int32_t version) {
     auto doc = reg().document(document);
     if (!doc) return PDM_E_HANDLE;
     if (version < 0x13 || version > 0x17) return PDM_E_ARGUMENT;
-    doc->version = "1." + std::to_string(version - 0x10);
+    const std::string asked = "1." + std::to_string(version - 0x10);
+    // A file written straight into its target named its version in its first line.
+    if (doc->file && !doc->directPath.empty() && asked != doc->version) return PDM_E_STATE;
+    doc->version = asked;
     return PDM_OK;
 }
 

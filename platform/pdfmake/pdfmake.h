@@ -111,6 +111,15 @@ std::int32_t PDM_AddImageBytes(std::int32_t document, const unsigned char* data,
 // default): the mark shows as it is. Other values: PDM_E_ARGUMENT.
 std::int32_t PDM_SetPageCountMark(std::int32_t document, std::int32_t on);
 
+// The document is written straight into fileName as its pages are drawn, with no spool: into a
+// hidden partial file beside it (as PDM_WriteDocumentExA writes), which the write to the same
+// name (another: PDM_E_ARGUMENT) completes and renames; the document is then written once (a
+// second write: PDM_E_STATE), and its version is the one set before its first page (a
+// different PDM_SetVersion after it: PDM_E_STATE). The partial file is made when the first page
+// is drawn: a folder that takes no file fails that page's PDM_EndPage or a later one with
+// PDM_E_WRITE. After a page was added: PDM_E_STATE; an empty name: PDM_E_ARGUMENT.
+std::int32_t PDM_SetDirectOutputA(std::int32_t document, const char* fileName);
+
 // Adds a page of width x height points (each above 0 and at most 14400, else PDM_E_ARGUMENT);
 // its handle goes to *page.
 std::int32_t PDM_AddPage(std::int32_t document, double width, double height, std::int32_t* page);

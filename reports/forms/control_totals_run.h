@@ -81,7 +81,7 @@ private:
     void WindowClosing() override;
     BYTE EndOfData() override;
     AutomaticPdf AutomaticOutput() override;
-    bool StreamsAutomaticPdf() override;
+    std::optional<std::string> StreamedPdfFile() override;
     dict::File* PrimaryFile() override { return &form; }
     void CloseFiles() override;
     void Release() override;

@@ -17,13 +17,13 @@ namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
-bool ControlTotalsRun::StreamsAutomaticPdf() {
-    if (GLO::SQLReportManager) return true;
+std::optional<std::string> ControlTotalsRun::StreamedPdfFile() {
+    if (GLO::SQLReportManager)
+        return dict::FilePath::SQLReportManagerPath + "Report_" + std::to_string(JobParm.PrintBatchJob);
     const BYTE mode = JobParm.ReportMode;
     if ((mode != Mode::EFileJob && mode != Mode::UploadPrintLog && mode != Mode::UploadFileLog) || JobParm.OutputMode != 2)
-        return false;
-    return PdfFolderFile(std::string(JobParm.PDFFileName, ::strnlen(JobParm.PDFFileName, sizeof JobParm.PDFFileName)))
-        .has_value();
+        return std::nullopt;
+    return PdfFolderFile(std::string(JobParm.PDFFileName, ::strnlen(JobParm.PDFFileName, sizeof JobParm.PDFFileName)));
 }
 
 AutomaticPdf ControlTotalsRun::AutomaticOutput() {

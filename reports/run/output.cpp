@@ -85,8 +85,10 @@ BYTE ReportRun::OpenReport() {
     PdfReport.SetRun(1, 1, "");
 
     if (rt::clipText(r.caption()).empty()) r.setCaption(params_.procedureName);
-    if (r.pageCount() == 0 && StreamsAutomaticPdf()) {
-        if (re::PageSink* sink = PdfReport.BeginStream(r.layout())) r.setPageSink(sink);
+    if (r.pageCount() == 0) {
+        if (const std::optional<std::string> file = StreamedPdfFile()) {
+            if (re::PageSink* sink = PdfReport.BeginStream(r.layout(), *file)) r.setPageSink(sink);
+        }
     }
     return 0;
 }

@@ -38,7 +38,7 @@
 //     cancel sets RecordsPerCycle 1 and, when previewing with pages, asks about a partial preview.
 //  6. Window close: WindowClosing. After the loop: "QUICKSCAN=off", EndOfData.
 //  7. Output: AutomaticPdf when the family names a file (drawn while the report ran, when the
-//     family said so at OpenReport: StreamsAutomaticPdf); else the previewer (its extra button
+//     family named it at OpenReport: StreamedPdfFile); else the previewer (its extra button
 //     writes the PDF through the file dialog and the PDF options), or the printer; no page: the
 //     "Nothing to Preview." / "Nothing to Print." message.
 //  8. ProcedureReturn, once on every path (also when a step throws): CloseSource, CloseFiles, the progress
@@ -162,11 +162,11 @@ protected:
     virtual void WindowClosing() {}
     virtual BYTE EndOfData() { return 0; }
     virtual AutomaticPdf AutomaticOutput() { return {}; }
-    // Whether AutomaticOutput will answer Write (asked once, when the report opens, and without
-    // side effects): the PDF is then drawn while the report runs, its pages never written as
-    // files. A wrong guess costs time, never the file: the pages drawn are dropped when the
-    // answer is not Write, and without the guess the PDF is made from the page files.
-    virtual bool StreamsAutomaticPdf() { return false; }
+    // The file AutomaticOutput will answer Write with (asked once, when the report opens, and
+    // without side effects): the PDF is then drawn into it while the report runs, its pages
+    // never written as files. Nothing: the PDF is made from the page files. A wrong answer fails
+    // the PDF (its pages are dropped), never writes a wrong one.
+    virtual std::optional<std::string> StreamedPdfFile() { return std::nullopt; }
     virtual dict::File* PrimaryFile() { return nullptr; }
     virtual void CloseSource() {}
     virtual void CloseFiles() {}

@@ -1,5 +1,5 @@
 // What a run leaves behind, through the real kelrpt: a run that SIGTERM, SIGINT or SIGHUP ends
-// leaves neither its PDF spool nor a hidden partial PDF; what a run killed outright left is
+// leaves neither its page images nor a hidden partial PDF; what a run killed outright left is
 // removed by the next run of the same user; the demo database is there whole or not at all and
 // takes larger sizes; band logs are the owner's alone. A run is signalled when the file or folder
 // it is about has been created (inotify tells), never after a wait.
@@ -182,17 +182,23 @@ protected:
 };
 
 TEST_F(Leftovers, ASignalDuringAReportLeavesNoPageImagesAndNoPartialPdf) {
-    // The previewed report writes page images; the PDF written without a dialog draws its pages
-    // as they end into its spool, made as the first page ends.
-    const std::vector<std::pair<std::string, std::string>> runs = {{previewJob_, "kelrpt-pages-"}, {job_, "kelspool"}};
-    for (const auto& [job, made] : runs) {
+    // The previewed report writes page images into the temporary folder; the PDF written without
+    // a dialog draws its pages as they end straight into its hidden partial file, made as the
+    // first page is drawn.
+    struct Case {
+        std::string job;
+        bool inPdfFolder;
+        std::string made;
+    };
+    const std::vector<Case> cases = {{previewJob_, false, "kelrpt-pages-"}, {job_, true, "."}};
+    for (const Case& c : cases) {
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-            SCOPED_TRACE(made + ", signal " + std::to_string(sig));
+            SCOPED_TRACE(c.made + ", signal " + std::to_string(sig));
             const std::string tmp = folder("tmp" + std::to_string(sig)), pdf = folder("pdf" + std::to_string(sig));
-            Watch pages(tmp, made);
-            const pid_t pid = start({"--headless", "run", job, "--db", db_, "--pdf-dir", pdf}, tmp);
+            Watch made(c.inPdfFolder ? pdf : tmp, c.made);
+            const pid_t pid = start({"--headless", "run", c.job, "--db", db_, "--pdf-dir", pdf}, tmp);
             ASSERT_GT(pid, 0);
-            ASSERT_TRUE(pages.until(pid)) << "the report ended before it made " << made;
+            ASSERT_TRUE(made.until(pid)) << "the report ended before it made " << c.made;
             EXPECT_EQ(endWith(pid, sig), sig);
             EXPECT_EQ(namesIn(tmp), std::vector<std::string>{}) << joined(namesIn(tmp));
             EXPECT_EQ(hiddenIn(pdf), std::vector<std::string>{}) << joined(hiddenIn(pdf));
@@ -213,16 +219,18 @@ TEST_F(Leftovers, ASignalWhileThePdfIsCommittedLeavesNoPartialFile) {
 
 TEST_F(Leftovers, WhatARunKilledOutrightLeftGoesWithTheNextRun) {
     const std::string tmp = folder("tmpkill"), pdf = folder("pdfkill");
-    {
-        Watch pages(tmp, "kelspool");
-        const pid_t pid = start(report(pdf), tmp);
-        ASSERT_TRUE(pages.until(pid));
-        EXPECT_EQ(endWith(pid, SIGKILL), SIGKILL);
-    }
+    // The PDF's partial file first; then a previewed report's page images, in a run whose own
+    // PDF folder is another (a run clears the leftovers of runs that are gone as it starts).
     {
         Watch partial(pdf, ".");
         const pid_t pid = start(report(pdf), tmp);
         ASSERT_TRUE(partial.until(pid));
+        EXPECT_EQ(endWith(pid, SIGKILL), SIGKILL);
+    }
+    {
+        Watch pages(tmp, "kelrpt-pages-");
+        const pid_t pid = start({"--headless", "run", previewJob_, "--db", db_, "--pdf-dir", folder("pdfkill2")}, tmp);
+        ASSERT_TRUE(pages.until(pid));
         EXPECT_EQ(endWith(pid, SIGKILL), SIGKILL);
     }
     ASSERT_NE(namesIn(tmp), std::vector<std::string>{}) << "SIGKILL cannot be cleaned up after";

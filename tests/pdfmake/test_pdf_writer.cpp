@@ -393,3 +393,49 @@ TEST_F(PdfWriter, APageCountMarkInAnEncryptedFile) {
     EXPECT_NE(kel::testpdf::pageText(pdf, 2, "pw").find("2 of 2"), std::string::npos)
         << kel::testpdf::pageText(pdf, 2, "pw");
 }
+
+// A document written straight into its file: while its pages are drawn only the hidden partial
+// file stands beside the target; the write to the target completes it (another name and a
+// second write are refused), and a document released unwritten takes its partial file along.
+TEST_F(PdfWriter, ADocumentWrittenStraightIntoItsFile) {
+    const std::string target = dir / "straight.pdf";
+    EXPECT_EQ(PDM_SetDirectOutputA(doc, ""), PDM_E_ARGUMENT);
+    ASSERT_EQ(PDM_SetVersion(doc, 0x16), PDM_OK);
+    ASSERT_EQ(PDM_SetDirectOutputA(doc, target.c_str()), PDM_OK);
+    const std::string wmf = dir / "p.wmf";
+    kel::testpdf::writePage(wmf, {"straight into the file"});
+    const std::int32_t image = load(wmf);
+    letterPage(image);
+    letterPage(image);
+    EXPECT_EQ(PDM_SetDirectOutputA(doc, target.c_str()), PDM_E_STATE);
+    EXPECT_EQ(PDM_SetVersion(doc, 0x17), PDM_E_STATE);
+    EXPECT_EQ(PDM_SetVersion(doc, 0x16), PDM_OK);
+    std::vector<std::string> hidden;
+    for (const std::string& name : dir.names())
+        if (name[0] == '.') hidden.push_back(name);
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].rfind(".straight.pdf.kelrpt-", 0), 0u) << hidden[0];
+    EXPECT_FALSE(std::filesystem::exists(target));
+    const std::string other = dir / "other.pdf";
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, other.c_str(), 4096, 0, ""), PDM_E_ARGUMENT);
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, target.c_str(), 4096, 0, ""), PDM_OK);
+    EXPECT_EQ(PDM_WriteDocumentExA(doc, target.c_str(), 4096, 0, ""), PDM_E_STATE);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"p.wmf", "straight.pdf"}));
+    EXPECT_EQ(run("qpdf --check " + shq(target)).status, 0);
+    const std::string info = run("pdfinfo " + shq(target)).output;
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("PDF version:     1.6\n"), std::string::npos) << info;
+    EXPECT_NE(kel::testpdf::pageText(target, 2).find("straight into the file"), std::string::npos);
+
+    std::int32_t dropped = 0;
+    ASSERT_EQ(PDM_NewDocumentEx(&dropped, 0), PDM_OK);
+    const std::string never = dir / "never.pdf";
+    ASSERT_EQ(PDM_SetDirectOutputA(dropped, never.c_str()), PDM_OK);
+    std::int32_t img = 0, page = 0;
+    ASSERT_EQ(PDM_AddImageExA(dropped, wmf.c_str(), &img, 1), 1);
+    ASSERT_EQ(PDM_AddPage(dropped, 612, 792, &page), PDM_OK);
+    ASSERT_EQ(PDM_PlaceImage(page, img, 0, 792, 612, 792), PDM_OK);
+    ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+    ASSERT_EQ(PDM_ReleaseDocument(dropped), PDM_OK);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"p.wmf", "straight.pdf"}));
+}
