@@ -117,6 +117,13 @@ std::unique_ptr<Connection> openServer(const ConnectTarget& target);
 // Write the complete schema: whole or not at all.
 void initSqlite(const std::string& path);
 void initServer(const ConnectTarget& target);
+// A connection in a transaction that has just written the complete schema: what is written
+// through it, the schema included, is there only once it commits (a build that fails or is
+// killed leaves nothing). Throws as initServer.
+std::unique_ptr<Connection> openServerBuilding(const ConnectTarget& target);
+// The process's connection text becomes `connectText` (a server), and this thread's connection
+// openServerBuilding's: the caller commits (COMMIT) or rolls back.
+void beginServerBuild(std::string_view connectText);
 
 // Shared by the back ends. traceStatement: the hook of setStatementTrace.
 void traceStatement(std::string_view sql);

@@ -325,9 +325,10 @@ PGconn* connectTo(const ConnectTarget& t) {
 
 class ServerConnection : public Connection {
 public:
-    explicit ServerConnection(const ConnectTarget& t) : label_(t.label), link_(std::make_shared<Link>()) {
+    explicit ServerConnection(const ConnectTarget& t) : ServerConnection(t, connectTo(t)) {}
+    // Takes `conn` over (also when it throws).
+    ServerConnection(const ConnectTarget& t, PGconn* conn) : label_(t.label), link_(adopt(conn)) {
         link_->label = label_;
-        link_->conn = connectTo(t);
         {
             // A cursor is planned as the statement it holds would be: for all of its rows.
             PGresult* r = PQexec(link_->conn,
@@ -482,6 +483,17 @@ public:
     }
 
 private:
+    static std::shared_ptr<Link> adopt(PGconn* conn) {
+        try {
+            auto link = std::make_shared<Link>();
+            link->conn = conn;
+            return link;
+        } catch (...) {
+            PQfinish(conn);
+            throw;
+        }
+    }
+
     PGresult* checked(const char* sql) {
         PGresult* r = PQexec(link_->conn, sql);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
@@ -617,9 +629,9 @@ private:
         const std::string name = "kel_rows_" + std::to_string(++link_->cursors);
         const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sent.text;
         const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name;
+        if (!PQenterPipelineMode(c)) return nullptr;
         std::vector<std::string> closing;
         closing.swap(link_->toClose);
-        if (!PQenterPipelineMode(c)) return nullptr;
         bool sent_ = true;
         for (const std::string& n : closing)
             sent_ = sent_ && PQsendQueryParams(c, ("CLOSE " + n).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -884,9 +896,11 @@ namespace kel::dict::internal {
 
 std::unique_ptr<Connection> openServer(const ConnectTarget& target) { return std::make_unique<ServerConnection>(target); }
 
-void initServer(const ConnectTarget& target) {
-    PGconn* c = connectTo(target);
-    // One string, one transaction: the schema is written whole or not at all.
+namespace {
+
+// Writes the schema through `c` (in one statement string: as its own transaction, or as part of
+// the one open on `c`); throws DictError naming the database when the server refuses it.
+void writeSchema(PGconn* c, const ConnectTarget& target) {
     PGresult* r = PQexec(c, "SET client_min_messages TO warning");
     PQclear(r);
     r = PQexec(c, serverSchema().c_str());
@@ -895,13 +909,41 @@ void initServer(const ConnectTarget& target) {
         std::string state = s ? s : "";
         std::string m = trimmed(PQresultErrorMessage(r));
         PQclear(r);
-        PQfinish(c);
         if (state == "42P06")
             throw DictError("database " + target.label + ": schema quorvel exists already; refusing to overwrite it");
+        if (PQstatus(c) == CONNECTION_BAD) m = "the connection to the server was lost (" + m + ")";
         throw DictError("database " + target.label + ": cannot write the schema: " + m);
     }
     PQclear(r);
+}
+
+}  // namespace
+
+void initServer(const ConnectTarget& target) {
+    PGconn* c = connectTo(target);
+    // One string, one transaction: the schema is written whole or not at all.
+    try {
+        writeSchema(c, target);
+    } catch (...) {
+        PQfinish(c);
+        throw;
+    }
     PQfinish(c);
+}
+
+std::unique_ptr<Connection> openServerBuilding(const ConnectTarget& target) {
+    PGconn* c = connectTo(target);
+    try {
+        PGresult* r = PQexec(c, "BEGIN");
+        const bool begun = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!begun) throw DictError("database " + target.label + ": cannot begin: " + trimmed(PQerrorMessage(c)));
+        writeSchema(c, target);
+    } catch (...) {
+        PQfinish(c);
+        throw;
+    }
+    return std::make_unique<ServerConnection>(target, c);
 }
 
 }  // namespace kel::dict::internal

@@ -254,6 +254,27 @@ Transaction::~Transaction() {
     }
 }
 
+struct DatabaseAccess {
+    static std::unique_ptr<Database> make(std::unique_ptr<internal::Connection> conn) {
+        return std::unique_ptr<Database>(new Database(std::move(conn)));
+    }
+};
+
+void internal::beginServerBuild(std::string_view connectText) {
+    const auto target = parseTarget(connectText);
+    if (target.kind != ConnectTarget::Kind::Server) throw DictError("database " + target.label + ": not a server");
+    auto db = DatabaseAccess::make(openServerBuilding(target));
+    unsigned gen = 0;
+    {
+        std::lock_guard<std::mutex> lock(gConnectMutex);
+        gConnectText = std::string(connectText);
+        gen = ++gConnectGeneration;
+    }
+    resetThreadFiles();
+    tDb.db = std::move(db);
+    tDb.generation = gen;
+}
+
 void initDatabase(const std::string& path) { internal::initSqlite(path); }
 
 void initConnectString(std::string_view connectText) {

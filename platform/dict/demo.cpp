@@ -92,12 +92,8 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
 
 namespace {
 
-void writeDemoInto(const std::string& text, const DemoOptions& o) {
-    initConnectString(text);
-    setConnectString(text);
+void writeDemoRows(DataBuilder& b, const DemoOptions& o) {
     DemoRandom r(o.seed);
-    DataBuilder b;
-    b.begin();
     b.addSystemRecord(o.progId);
     b.addStandardStates();
     b.addStandardCountries();
@@ -281,7 +277,33 @@ void writeDemoInto(const std::string& text, const DemoOptions& o) {
     addBalancingDemoRows(b);
     writeTransactionDemo(b, filers, o.seed);
     internal::writeUploadDemo(b, o.seed);
-    b.commit();
+}
+
+void writeDemoInto(const std::string& text, const DemoOptions& o) {
+    const bool server = internal::parseTarget(text).kind == internal::ConnectTarget::Kind::Server;
+    DataBuilder b;
+    if (server) {
+        // The schema and every row in one transaction: a build that fails or is killed leaves
+        // nothing on the server, and the next one starts afresh.
+        internal::beginServerBuild(text);
+    } else {
+        initConnectString(text);
+        setConnectString(text);
+        b.begin();
+    }
+    try {
+        writeDemoRows(b, o);
+        b.commit();
+    } catch (...) {
+        if (server) {
+            try {
+                Database::current().exec("ROLLBACK");
+            } catch (...) {
+                // A lost connection has undone it already.
+            }
+        }
+        throw;
+    }
 }
 
 }  // namespace
