@@ -14,6 +14,7 @@
 #include "platform/os/cleanup_slots.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/ini.h"
 
 namespace kel::os {
 namespace {
@@ -221,6 +222,13 @@ void writeFileAtomically(const std::string& path, const std::function<void(std::
     fill(file.stream());
     file.commit();
 }
+
+namespace {
+// Settings files are kept files too: IniFile::save writes through writeFileAtomically wherever
+// this layer is part of the program.
+[[maybe_unused]] const bool kSettingsSaveAtomically =
+    (rt::setSaveWriter(static_cast<void (*)(const std::string&, std::string_view)>(&writeFileAtomically)), true);
+}  // namespace
 
 void writeScratchFile(const std::string& path, std::string_view bytes) {
     // Not O_TRUNC: ext4 flushes a file truncated to nothing and written again when it is closed

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,11 @@ std::string_view trim(std::string_view s) {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
+std::atomic<SaveWriter> gSaveWriter{nullptr};
+
 }  // namespace
+
+void setSaveWriter(SaveWriter writer) noexcept { gSaveWriter.store(writer); }
 
 IniError::IniError(const std::string& file, std::size_t line, const std::string& detail)
     : kel::Error("settings file \"" + file + "\" line " + std::to_string(line) + ": " + detail),
@@ -265,6 +270,10 @@ void IniFile::save() const {
     if (path_.empty()) throw kel::Error("settings: save() of a settings file that has no file name");
     const std::string name = path_.string();
     const std::string bytes = text();
+    if (const SaveWriter writer = gSaveWriter.load()) {
+        writer(name, bytes);
+        return;
+    }
     const std::filesystem::path dir = path_.parent_path();
     std::string tmpl = (dir.empty() ? std::string() : dir.string() + "/") + "." +
                        path_.filename().string() + ".XXXXXX";

@@ -20,7 +20,9 @@
 //   (later duplicates are kept in the file as they are).
 // - save() writes the whole file to a temporary name in the same folder and renames it over the
 //   file: a reader sees the old file or the new one, never half of one; on failure the old file
-//   is untouched, the temporary file removed and a kel::Error thrown. Lines that were not
+//   is untouched, the temporary file removed and a kel::Error thrown. Where the program's atomic
+//   writes are linked in (platform/os registers them, setSaveWriter), save() is one of them: its
+//   temporary file is listed with the cleanup that the ending signals run, as every kept file's. Lines that were not
 //   changed keep their text, comments and order; the line ending of the loaded file (LF or
 //   CR LF) is kept.
 // - Not thread-safe; one IniFile per user.
@@ -45,6 +47,11 @@ private:
     std::string file_;
     std::size_t line_;
 };
+
+// Writes `bytes` over `path` atomically, or throws kel::Error naming the path.
+using SaveWriter = void (*)(const std::string& path, std::string_view bytes);
+// The writer every IniFile::save() uses from now on (nullptr: save()'s own temporary file).
+void setSaveWriter(SaveWriter writer) noexcept;
 
 class IniFile {
 public:

@@ -1,3 +1,4 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/ini.h"
 #include "scratch_dir.h"
 
 using kel::test::ScratchDir;
@@ -160,4 +162,39 @@ TEST(AtomicWrite, AFullDiskLeavesTheOldFileAndSaysSo) {
     kel::os::writeFileAtomically(path, big);
     kel::os::simulateDiskFull(-1);
     EXPECT_EQ(slurp(path), big);
+}
+
+// A settings file is saved as every kept file is: through a hidden partial file that carries the
+// process id (listed with the cleanup of the ending signals, and known to a later run's leftover
+// removal), and a full disk leaves the old file whole and no partial file.
+TEST(AtomicWrite, SettingsFilesAreSavedThroughTheSameRoad) {
+    ScratchDir dir;
+    const std::string path = dir.file("settings.ini");
+    kel::os::writeFileAtomically(path, "[A]\nK=old\n");
+    kel::rt::IniFile ini = kel::rt::IniFile::load(path);
+    ini.put("A", "K", std::string(100000, 'n'));
+
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    ini.save();
+    std::vector<std::string> created;
+    alignas(inotify_event) char buf[8192];
+    const ssize_t n = ::read(watch, buf, sizeof buf);
+    for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->len > 0) created.emplace_back(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+    ::close(watch);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].rfind(".settings.ini.kelrpt-" + std::to_string(::getpid()) + "-", 0), 0u) << created[0];
+    EXPECT_EQ(kel::rt::IniFile::load(path).get("A", "K", ""), std::string(100000, 'n'));
+
+    ini.put("A", "K", "new");
+    kel::os::simulateDiskFull(3);
+    EXPECT_THROW(ini.save(), kel::Error);
+    kel::os::simulateDiskFull(-1);
+    EXPECT_EQ(kel::rt::IniFile::load(path).get("A", "K", ""), std::string(100000, 'n'));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"settings.ini"});
 }
