@@ -314,7 +314,13 @@ PGconn* connectTo(const ConnectTarget& t) {
     const char* values[] = {t.target.c_str(), password ? password->c_str() : nullptr, nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (!c) throw DictError("database " + t.label + ": out of memory");
-    if (PQstatus(c) == CONNECTION_OK) return c;
+    if (PQstatus(c) == CONNECTION_OK) {
+        // What the server says outside an answer (its notices, and the FATAL line of a connection
+        // it ends while idle) never reaches stderr: a failure is the one message that names the
+        // database, from the statement that finds it.
+        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        return c;
+    }
     std::string m = trimmed(PQerrorMessage(c));
     bool refused = PQconnectionNeedsPassword(c) || m.find("password authentication failed") != std::string::npos ||
                    m.find("no password supplied") != std::string::npos;
