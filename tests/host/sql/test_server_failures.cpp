@@ -57,6 +57,15 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
+// What kelrpt wrote to stderr, without the report of the leak checker of a sanitizer build (its
+// list of the suppressions used, between lines of dashes, at exit).
+std::string stderrOf(const std::string& path) {
+    std::string all = readAll(path);
+    const std::size_t checker = all.find("-----------------------------------------------------\nSuppressions used:");
+    if (checker != std::string::npos) all.erase(checker);
+    return all;
+}
+
 // One statement on the database through a connection of its own; the first value of its first
 // row ("" for none). Fails the test with the server's message.
 std::string admin(const std::string& text, const std::string& sql) {
@@ -184,7 +193,7 @@ TEST(ServerFailures, ADemoBuildThatFailsOrIsKilledLeavesNothingAndTheNextOneWork
         } else {
             endConnections(text);
             EXPECT_EQ(build.wait(), 1);
-            const std::string message = readAll(err);
+            const std::string message = stderrOf(err);
             EXPECT_EQ(message.rfind("kelrpt: ", 0), 0u) << message;
             EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
             EXPECT_NE(message.find("database " + dict::parseConnectString(text) + ": the connection to the server was lost"),
@@ -202,7 +211,7 @@ TEST(ServerFailures, ADemoBuildThatFailsOrIsKilledLeavesNothingAndTheNextOneWork
 }
 
 // A report to PDF of 20,000 forms, on a connection the server ends once the report is drawing
-// its pages: exit status 1 with the one message naming the database, no PDF (nor a hidden
+// its pages (its first 1000 forms read): exit status 1 with the one message naming the database, no PDF (nor a hidden
 // partial one) in the PDF folder, nothing left in TMPDIR.
 TEST(ServerFailures, AReportWhoseConnectionEndsMidwayFailsWithOneMessageAndNoFile) {
     if (!fixtures::onServer()) GTEST_SKIP() << "needs a server (KEL_TEST_PG)";
@@ -230,7 +239,8 @@ TEST(ServerFailures, AReportWhoseConnectionEndsMidwayFailsWithOneMessageAndNoFil
     std::ofstream(answers) << R"({"answers": [{"id": "entry.failed", "textRegex": "the connection to the server was lost", "button": "OK"}]})";
     Child report({"--headless", "--answers", answers, "run", job, "--db", text, "--pdf-dir", pdf}, tmp, err);
     ASSERT_TRUE(report.started());
-    // Its page folder: the report has opened its view of the forms and draws their pages.
+    // Its page folder or its PDF spool: the report has opened its view of the forms and draws
+    // their pages.
     const bool drawing = waitFor([&] {
         pollfd p{inotify, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0) return !report.running();
@@ -238,7 +248,8 @@ TEST(ServerFailures, AReportWhoseConnectionEndsMidwayFailsWithOneMessageAndNoFil
         const ssize_t n = ::read(inotify, buf, sizeof buf);
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-            if (e->len > 0 && std::string(e->name).rfind("kelrpt-pages-", 0) == 0) return true;
+            const std::string name = e->len > 0 ? e->name : "";
+            if (name.rfind("kelrpt-pages-", 0) == 0 || name.rfind("kelspool", 0) == 0) return true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
         return false;
@@ -247,7 +258,7 @@ TEST(ServerFailures, AReportWhoseConnectionEndsMidwayFailsWithOneMessageAndNoFil
     ASSERT_TRUE(drawing && report.running()) << "the report ended first: " << readAll(err);
     endConnections(text);
     EXPECT_EQ(report.wait(), 1);
-    const std::string message = readAll(err);
+    const std::string message = stderrOf(err);
     EXPECT_EQ(message.rfind("kelrpt: ", 0), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_NE(message.find("database " + dict::parseConnectString(text) + ": the connection to the server was lost"),
