@@ -1,5 +1,7 @@
-// MergePDF on the PDF tools library: every listed document is read whole into memory before the
-// target is written, so the target may be one of the listed files.
+// MergePDF on the PDF tools library: every listed document is read before the target is written,
+// so the target may be one of the listed files. One pass over the list: each file is read once
+// and the target written once, so a merge costs time in proportion to the pages it joins. The
+// files are read without being held open (a list may hold more files than a process may open).
 #include <string>
 #include <vector>
 
@@ -41,13 +43,14 @@ std::string MergePDF(const std::vector<TypeMergeQ>& files, const std::string& ta
     ToolDocument merged;
     if (!merged.ok()) return {};
     std::u16string name;
-    if (!wide(files.front().TEMPFILENAME, name) || PDT_ReadDocumentW(merged.handle(), name.c_str(), 0) != 0) return {};
+    if (!wide(files.front().TEMPFILENAME, name) || PDT_ReadDocumentW(merged.handle(), name.c_str(), PDT_READ_CLOSED) != 0)
+        return {};
     std::int32_t total = 0;
     if (PDT_GetPagesCount(merged.handle(), &total) != 0) return {};
     for (std::size_t i = 1; i < files.size(); ++i) {
         ToolDocument source;
         if (!source.ok() || !wide(files[i].TEMPFILENAME, name)) return {};
-        if (PDT_ReadDocumentW(source.handle(), name.c_str(), 0) != 0) return {};
+        if (PDT_ReadDocumentW(source.handle(), name.c_str(), PDT_READ_CLOSED) != 0) return {};
         std::int32_t count = 0;
         if (PDT_GetPagesCount(source.handle(), &count) != 0) return {};
         if (count == 0) continue;

@@ -2,6 +2,7 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/Buffer.hh>
+#include <qpdf/ClosedFileInputSource.hh>
 #include <qpdf/Pl_OStream.hh>
 
 #include <ostream>
@@ -24,10 +25,19 @@ std::shared_ptr<QPDF> newPdf() {
 
 enum class Open { Ok, Password, File, Format };
 
-Open openFile(const std::string& path, const std::string& password, std::shared_ptr<QPDF>* out) {
+// closed: the file is opened again for each later read of its objects instead of being held
+// open by the document, so a merge of thousands of files holds no more than one open at a time.
+Open openFile(const std::string& path, const std::string& password, std::shared_ptr<QPDF>* out, bool closed = false) {
     auto pdf = newPdf();
     try {
-        pdf->processFile(path.c_str(), password.c_str());
+        if (closed) {
+            auto source = std::make_shared<ClosedFileInputSource>(path.c_str());
+            source->stayOpen(true);  // one open while the cross-reference table is read
+            pdf->processInputSource(source, password.c_str());
+            source->stayOpen(false);
+        } else {
+            pdf->processFile(path.c_str(), password.c_str());
+        }
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password) return Open::Password;
         if (e.getErrorCode() == qpdf_e_system) return Open::File;
@@ -71,11 +81,11 @@ std::int32_t PDT_ReadDocumentW(std::int32_t document, const char16_t* fileName, 
     auto doc = reg().find(document);
     if (!doc) return PDT_E_HANDLE;
     std::string path = utf16ToUtf8(fileName);
-    if (path.empty() || flags != 0) return PDT_E_ARGUMENT;
+    if (path.empty() || (flags & ~PDT_READ_CLOSED) != 0) return PDT_E_ARGUMENT;
     doc->protectedWaiting = false;
     doc->unlocked.reset();
     std::shared_ptr<QPDF> pdf;
-    switch (openFile(path, "", &pdf)) {
+    switch (openFile(path, "", &pdf, (flags & PDT_READ_CLOSED) != 0)) {
     case Open::Ok: break;
     case Open::Password:
         doc->protectedPath = path;

@@ -158,9 +158,12 @@ std::int32_t PDT_Init(std::int32_t* document);
 // Deletes the document. Pages it gave to other documents stay valid there.
 std::int32_t PDT_Delete(std::int32_t document);
 
-// Reads fileName into the document, replacing what it held. flags: 0. Answers 0, PDT_E_PROTECTED
+// Reads fileName into the document, replacing what it held. flags: 0, or PDT_READ_CLOSED: the
+// document does not hold the file open but opens it again whenever it reads from it (slower per
+// object; for joining more files than a process may hold open). Answers 0, PDT_E_PROTECTED
 // (encrypted, the empty password opens nothing: the file is remembered for the two calls below),
 // PDT_E_FILE, PDT_E_FORMAT (qpdf refuses a damaged file; it isn't repaired).
+inline constexpr std::int32_t PDT_READ_CLOSED = 0x01;
 std::int32_t PDT_ReadDocumentW(std::int32_t document, const char16_t* fileName, std::int32_t flags);
 // After PDT_E_PROTECTED: tries password (length characters, CP1252). Answers 1 (user password),
 // 2 (owner password) or PDT_E_PASSWORD; PDT_E_STATE when no protected file is waiting.

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include "reports/base/job_record.h"
 #include "reports/base/library.h"
 #include "reports/base/report_registry.h"
@@ -15,6 +17,8 @@
 #include "platform/dict/filer.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
+#include "platform/os/os.h"
+#include "platform/runtime/error.h"
 #include "platform/runtime/dates.h"
 #include "platform/ui/ui.h"
 #include "reports/filing/upload_texts.h"
@@ -104,6 +108,38 @@ private:
     dict::File& filers_ = dict::file("Filers");
 };
 
+// The reports of a run that reused a file name (two reports of one filer and form type within a
+// second): the earlier one is kept under a hidden name beside it until the merge has read it, and
+// removed then, so the name ends up holding the later report as when each was merged at once.
+class AsideFiles {
+public:
+    AsideFiles() = default;
+    AsideFiles(const AsideFiles&) = delete;
+    AsideFiles& operator=(const AsideFiles&) = delete;
+    ~AsideFiles() {
+        for (const std::string& f : files_) os::removeTempFile(f);
+    }
+    std::vector<std::string> files_;
+};
+
+bool MoveAsideIfListed(std::vector<glo::TypeMergeQ>& toMerge, const std::string& file, AsideFiles& aside) {
+    auto listed = std::find_if(toMerge.begin(), toMerge.end(), [&](const glo::TypeMergeQ& m) { return m.TEMPFILENAME == file; });
+    if (listed == toMerge.end()) return true;
+    const fs::path path(file);
+    try {
+        const std::string hidden = os::makeTempFile("." + path.filename().string() + ".kelrpt-" + std::to_string(::getpid()) + "-", "",
+                                                    path.parent_path().string());
+        aside.files_.push_back(hidden);
+        std::error_code ec;
+        fs::rename(file, hidden, ec);
+        if (ec) return false;
+        listed->TEMPFILENAME = hidden;
+    } catch (const kel::Error&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void setLoopClock(LoopClock clock) { loopClock() = std::move(clock); }
@@ -183,6 +219,10 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     const std::string folder = dict::FilePath::DefaultPathPDF;
     bool mergeStarted = false;
     bool failed = false;
+    // The files written so far, the first under PdfName: joined under PdfName in one pass once the
+    // loop ends, so the merge reads each report once instead of rewriting the whole file per report.
+    std::vector<glo::TypeMergeQ> toMerge;
+    AsideFiles aside;
     const LONG reportCount = static_cast<LONG>(queue.records());
     for (LONG reportNo = 1; reportNo <= reportCount; ++reportNo) {
         queue.get(static_cast<std::size_t>(reportNo));
@@ -200,6 +240,12 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
         if (!printerRun) {
             fileName = mergeStarted ? LoopReportFileName(uploadRun, entry.FILERID, entry.FORMTYPE, Today(), Now()) : pdfName;
             base::setPdfFileName(job, fileName);
+            if (mergeStarted && !MoveAsideIfListed(toMerge, folder + fileName, aside)) {
+                Stop("sbloop.merge", std::string(kName) + ": the report " + folder + fileName +
+                                         " of an earlier entry could not be kept for the merge.");
+                failed = true;
+                break;
+            }
         }
         job.SessionID = entry.UPLOGID;
         job.FormType = entry.FORMTYPE;
@@ -224,16 +270,16 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
             fs::remove(file, ec);
             continue;
         }
-        if (mergeStarted) {
-            const std::string target = folder + pdfName;
-            if (glo::MergePDF({{target}, {file}}, target).empty()) {
-                Stop("sbloop.merge", std::string(kName) + ": the report " + file + " could not be merged into " + target +
-                                         "; " + target + " holds the reports before it.");
-                failed = true;
-                break;
-            }
-        }
+        toMerge.push_back({file});
         mergeStarted = true;
+    }
+    if (toMerge.size() > 1 && !failed) {
+        const std::string target = folder + pdfName;
+        if (glo::MergePDF(toMerge, target).empty()) {
+            Stop("sbloop.merge", std::string(kName) + ": the reports " + toMerge[1].TEMPFILENAME + " and after could not be merged into " +
+                                     target + "; " + target + " holds the first report only.");
+            failed = true;
+        }
     }
 
     if (uploadRun && mergeStarted && !failed) {

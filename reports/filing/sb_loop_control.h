@@ -12,6 +12,10 @@
 // - A merge goes through MergePDF, which writes its target whole or not at all; a merge that
 //   fails, or a rename that fails, stops the run with a message and GlobalResponse
 //   RequestCancelled. A run that reaches its end sets RequestCompleted.
+// - The reports are merged once the loop has ended, in one pass over the written files (the first
+//   written under the PDF name, the later ones under their own names), so merging costs time in
+//   proportion to the pages merged; the files left beside the result are the same as when each
+//   report is merged as it is written (a name two reports share holds the later one).
 // - The PDF name from the host and the upload file's name refuse "/", "\" and ".." and end in
 //   ".PDF" (SafePdfName): no file is written outside FilePath:DefaultPathPDF.
 // - The web PDF run prints no note: GLO:CustomNote is empty for each of its reports.

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <sys/resource.h>
+
 #include "platform/glo/glo.h"
 #include "platform/pdftool/pdftool.h"
 #include "tests/pdfmake/pdf_fixture.h"
@@ -67,6 +69,34 @@ TEST(MergePDF, TheFirstFilesDocumentInformationIsKept) {
     const std::string info = run("pdfinfo " + shq(target)).output;
     for (const char* line : {"Title: +Quorvel 2023 Upload 1042 Summary\n", "Subject: +Upload Summary\n", "Creator: +Quorvel\n"})
         EXPECT_TRUE(std::regex_search(info, std::regex(line))) << line << "\n" << info;
+}
+
+// The upload loop merges every report of a session in one call: a list longer than the files a
+// process may hold open at once is merged all the same, each file's pages in list order.
+TEST(MergePDF, MergesMoreFilesThanTheProcessMayHoldOpen) {
+    ScratchDir dir;
+    constexpr int kFiles = 120;
+    std::vector<TypeMergeQ> list;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = dir / ("r" + std::to_string(i) + ".pdf");
+        ASSERT_EQ(makePdf(dir, name, {{"Report " + std::to_string(i) + " end"}}), 0);
+        list.push_back({name});
+    }
+    int open = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(open + 40);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const std::string target = dir / "merged.pdf";
+    const std::string answer = MergePDF(list, target);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(answer, target);
+    ASSERT_EQ(pageCount(target), kFiles);
+    for (int page : {1, 2, 60, kFiles})
+        EXPECT_NE(pageText(target, page).find("Report " + std::to_string(page - 1) + " end"), std::string::npos) << page;
+    EXPECT_EQ(run("qpdf --check " + shq(target)).status, 0);
 }
 
 TEST(MergePDF, AFailureLeavesTheTargetAsItWas) {

@@ -149,6 +149,35 @@ TEST_F(SBLoop, AReportWithoutFormsNeitherCountsNorMerges) {
     EXPECT_EQ(pageText(pdf("ABC.PDF"), 2).find("Upload Log 10"), std::string::npos);
 }
 
+// Two later reports of one filer and form type within the same second get the same file name:
+// the merge at the end still holds each of them once, in queue order, and the name is left
+// holding the later one, with nothing hidden left beside it.
+TEST_F(SBLoop, ReportsSharingAFileNameAreEachMergedOnce) {
+    dict::DataBuilder b;
+    b.add("UpLog", {{"UpLogID", std::int64_t{14}}, {"SessionID", std::int64_t{5}}, {"FilerID", filer2_},
+                    {"FormType", std::int64_t{6}}, {"ZipName", std::string("abc.zip")}});
+    b.addForm("Form1098E", filer2_, {{"RcpTIN", std::string("555000111")}, {"RcpLName", std::string("Latecomer")},
+                                     {"FormStatus", std::int64_t{20}}, {"UpLogID", std::int64_t{14}},
+                                     {"PrintUpLogID", std::int64_t{14}}, {"Box1Amt", std::string("100.00")}});
+    answer(R"([])");
+    SBLoopControl(5, "Merged.pdf", 0);
+    EXPECT_EQ(dict::GlobalResponse, dict::RequestCompleted);
+    const std::string merged = pdf("ABC.PDF");
+    const std::vector<rt::LONG> order = {11, 13, 12, 14};
+    ASSERT_EQ(pageCount(merged), 5);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::string text = pageText(merged, static_cast<int>(i) + 2);
+        EXPECT_NE(text.find("Upload Log " + std::to_string(order[i])), std::string::npos) << text;
+        EXPECT_NE(text.find("This is Report #" + std::to_string(i + 1) + " of the"), std::string::npos) << text;
+    }
+    const std::string shared = pdf("UploadReport " + std::to_string(filer2_) + " 6 10-25-2019 14-05-33.PDF");
+    ASSERT_EQ(pageCount(shared), 1);
+    EXPECT_NE(pageText(shared, 1).find("Upload Log 14"), std::string::npos);
+    for (const auto& f : fs::directory_iterator(pdf("")))
+        EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
+    EXPECT_EQ(run("qpdf --check '" + merged + "' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
 TEST_F(SBLoop, AFailedRenameStopsTheRunAndSaysSo) {
     fs::create_directories(pdf("Temp 10-25-2019 14-05-33.PDF") + "/inside");
     answer(R"([{"id":"sbloop.rename","button":"OK"}])");
