@@ -74,6 +74,10 @@ public:
     virtual std::string truth(const std::string& expr) const = 0;
     // An ORDER BY term; NULLs sort lowest (first ascending, last descending) on every back end.
     virtual std::string orderTerm(const std::string& expr, bool descending) const = 0;
+    // An inner join whose left table is read first, in the statement's order when an index gives
+    // it, so that no sort of the joined rows is needed: a server's planner chooses by its own
+    // statistics.
+    virtual std::string joinInOrder() const { return "INNER JOIN"; }
     // The tables of the database with their columns and keys.
     virtual std::vector<TableDef> loadTables() = 0;
 };

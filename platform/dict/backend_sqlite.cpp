@@ -443,6 +443,9 @@ public:
     std::string orderTerm(const std::string& expr, bool descending) const override {
         return descending ? expr + " DESC" : expr;
     }
+    // SQLite, without statistics, starts from the table an indexed filter narrows and sorts what it
+    // finds; CROSS JOIN keeps the left table outermost.
+    std::string joinInOrder() const override { return "CROSS JOIN"; }
 
     std::vector<TableDef> loadTables() override { return readTableDefs(db_, path_); }
 

@@ -434,6 +434,12 @@ public:
     // Values for ? marks inside SQL(...) clauses of the filter, in order of appearance: the way a
     // clause carries a text from outside without splicing it into the SQL.
     void setSqlParams(std::vector<Value> params);
+    // Join::Transactions only, for a filter that holds for no form without a transaction row (a
+    // condition on B's fields): the forms are walked in the view's order (an index of A gives it)
+    // and each one's rows looked up, rather than the rows the filter selects found first and then
+    // sorted. The rows read are the same; for a filter that selects most of the forms it saves the
+    // sort of every joined row.
+    void setWalkMainTable(bool on);
 
     // The translated statement and its parameter values as open() would run them (for traces and
     // tests). Bound names are read now.

@@ -376,6 +376,7 @@ struct View::Impl {
     std::vector<Param> params;
     std::string orderSql;
     std::vector<Value> sqlParams;
+    bool walkMain = false;
     std::unique_ptr<internal::Rows> rows;
     // The files next() reads rows into, found once for this thread's set of files.
     File* fileA = nullptr;
@@ -389,7 +390,7 @@ struct View::Impl {
             for (auto& c : b.def->columns) s += ", B." + quoteId(c.name);
         s += " FROM " + conn().table(*a.def) + " AS A";
         if (join == Join::Transactions)
-            s += " LEFT JOIN " + conn().table(*b.def) + " AS B ON B." + quoteId("ParentTaxRecID") + " = A." + quoteId(a.def->primaryColumn);
+            s += " " + std::string(walkMain ? conn().joinInOrder() : "LEFT JOIN") + " " + conn().table(*b.def) + " AS B ON B." + quoteId("ParentTaxRecID") + " = A." + quoteId(a.def->primaryColumn);
         else if (join == Join::Lookup || join == Join::OuterLookup)
             s += std::string(join == Join::Lookup ? " INNER" : " LEFT") + " JOIN " + conn().table(*b.def) + " AS B ON B." + quoteId(lookupColumn) + " = A." + quoteId(lookupColumn);
         if (!filterSql.empty()) s += " WHERE " + filterSql;
@@ -548,6 +549,7 @@ void View::setOrderText(std::string_view order) {
 }
 
 void View::setSqlParams(std::vector<Value> params) { impl_->sqlParams = std::move(params); }
+void View::setWalkMainTable(bool on) { impl_->walkMain = on; }
 
 std::string View::sqlText() const { return impl_->statement(); }
 std::vector<Value> View::sqlParams() const {

@@ -38,6 +38,34 @@ std::string cutTo(std::string s, std::size_t width) {
     return std::string(rt::utf8First(s, width));
 }
 
+// The number in column N of a one-row count.
+std::int64_t CountOf(const std::string& sql, const std::vector<dict::Value>& params) {
+    dict::StatementFile st;
+    st.runOrThrow(sql, params);
+    return st.next() == dict::kNoError ? st.record().getLong("N") : 0;
+}
+
+// Modes 36 and 37 of the family members select transaction rows by their import log, with a
+// condition on the rows alone. When the rows selected are at least half as many as the forms,
+// walking the forms in key order and looking up each one's rows reads them in the report's order
+// at once; a smaller selection is found first and sorted. The forms are counted only up to
+// twice the rows, so the counting costs no more than reading the rows does.
+bool WalkForms(const TransactionMember& m, BYTE mode, const SqlClause& clause) {
+    if (m.selection != Selection::Family || (mode != 36 && mode != 37)) return false;
+    try {
+        const std::int64_t rows = CountOf("SELECT COUNT(*) AS N FROM Quorvel." + m.agTable + " AS B WHERE " + clause.text, clause.params);
+        if (rows == 0) return false;
+        const std::int64_t bound = 2 * rows + 1;
+        const std::int64_t forms = CountOf("SELECT COUNT(*) AS N FROM (SELECT TOP " + std::to_string(bound) + " A.TaxRecID FROM Quorvel." +
+                                               m.formTable + " AS A) AS T",
+                                           {});
+        return forms < bound;
+    } catch (const dict::DictError& e) {
+        base::Trace(m.procedureName + ": counting the rows of the selection failed (" + e.what() + "); they are sorted");
+        return false;
+    }
+}
+
 }  // namespace
 
 TransactionRun::TransactionRun(const TransactionMember& m, TypeRptJobParms& job)
@@ -115,6 +143,7 @@ void TransactionRun::OpenSource() {
                         member.agTable + ":SeqID");
         view_->setFilter("SQL(" + clause->text + ")");
         view_->setSqlParams(clause->params);
+        view_->setWalkMainTable(WalkForms(member, JobParm.ReportMode, *clause));
     } catch (const dict::DictError& e) {
         base::Trace(member.procedureName + ": the view refused its clause: " + e.what());
         base::ShowWarning(36);

@@ -176,6 +176,51 @@ TEST_F(ClauseOnDatabase, ImportSessionSelectsEveryLogOfItAndNothingWithoutLogs) 
     EXPECT_EQ(selected(Selection::W2, "Form1099Int", "Ag1099Int", 36, logs.back()), (Rows{{form, 2}}));
 }
 
+// A large import log is read by walking the forms in the report's order instead of sorting its
+// rows: the same rows in the same order (filer, recipient TIN, form, sequence number), and still
+// no form without a row of the log.
+TEST_F(ClauseOnDatabase, WalkingTheFormsReadsTheSameRowsInTheSameOrder) {
+    const auto other = b.addFiler("Birchwood", "987654321");
+    struct FormRow {
+        std::int64_t filer;
+        const char* tin;
+    };
+    // Added out of order: the order comes from the filer and TIN, not the form numbers.
+    const FormRow forms[] = {{other, "111000001"}, {filer, "999000001"}, {filer, "111000002"}, {other, "555000003"}, {filer, "555000004"}};
+    std::vector<std::int64_t> ids;
+    for (const FormRow& f : forms) ids.push_back(b.addForm("Form1099Ltc", f.filer, {{"RcpTIN", std::string(f.tin)}}));
+    const auto imp = b.add("ImpMast", {{"FileName", std::string("q.csv")}});
+    const auto log = b.add("ImpLog", {{"SessionID", imp}, {"FilerID", filer}});
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::int64_t seq : {3, 1, 2})  // rows added out of sequence too
+            if (i != 3) b.addTransaction("Ag1099Ltc", ids[i], seq, {{"ImpSessionID", seq == 2 && i == 1 ? log + 100 : log}});
+    b.commit();
+    using Ordered = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    // filer (lower number first), then TIN: forms 2 (111000002), 4 (555000004), 1 (999000001) of the
+    // first filer, then form 0 of the other; form 3 has no row.
+    Ordered expected;
+    for (std::size_t i : {2, 4, 1, 0})
+        for (std::int64_t seq : {1, 2, 3})
+            if (!(seq == 2 && i == 1)) expected.push_back({ids[i], seq});
+    for (const auto& [mode, number] : {std::pair<int, std::int64_t>{36, log}, {37, imp}})
+        for (bool walk : {false, true}) {
+            const auto clause = SelectionClause(Selection::Family, static_cast<kel::rt::BYTE>(mode), static_cast<kel::rt::LONG>(number), 9);
+            ASSERT_TRUE(clause.has_value());
+            dict::View v("Form1099Ltc", "Ag1099Ltc", dict::View::Join::Transactions);
+            v.setOrder("Form1099Ltc:FilerID, Form1099Ltc:RcpTIN, Form1099Ltc:TaxRecID, Ag1099Ltc:SeqID");
+            v.setFilter("SQL(" + clause->text + ")");
+            v.setSqlParams(clause->params);
+            v.setWalkMainTable(walk);
+            ASSERT_EQ(v.open(), dict::kNoError) << dict::lastError().driverMessage;
+            Ordered rows;
+            while (v.next() == dict::kNoError)
+                rows.push_back({dict::file("Form1099Ltc").record().getLong("TaxRecID"), dict::file("Ag1099Ltc").record().getLong("SeqID")});
+            v.close();
+            EXPECT_EQ(rows, expected) << "mode " << mode << (walk ? ", walking the forms" : ", sorting the rows");
+        }
+    b.begin();
+}
+
 TEST_F(ClauseOnDatabase, W2ModesSelectWholeFormsAndSingleTransactions) {
     const auto whole = b.addForm("FormW2", filer, {{"RcpTIN", std::string("111223333")}, {"AuxStr3", std::string("R1")},
                                                   {"Box15Str1_1", std::string("X")}, {"Box15Str2_1", std::string("NY")}, {"AgMaster", std::int64_t{1}}});
