@@ -234,13 +234,14 @@ TEST(ServerFailures, AReportWhoseConnectionEndsMidwayFailsWithOneMessageAndNoFil
     const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(inotify, 0);
     ::inotify_add_watch(inotify, tmp.c_str(), IN_CREATE);
+    ::inotify_add_watch(inotify, pdf.c_str(), IN_CREATE);
     // The message box of the failure is answered only when it says that the connection was lost.
     const std::string answers = dir + "/answers.json";
     std::ofstream(answers) << R"({"answers": [{"id": "entry.failed", "textRegex": "the connection to the server was lost", "button": "OK"}]})";
     Child report({"--headless", "--answers", answers, "run", job, "--db", text, "--pdf-dir", pdf}, tmp, err);
     ASSERT_TRUE(report.started());
-    // Its page folder or its PDF spool: the report has opened its view of the forms and draws
-    // their pages.
+    // Its page folder, its PDF spool or the hidden partial file of its PDF: the report has opened
+    // its view of the forms and draws their pages.
     const bool drawing = waitFor([&] {
         pollfd p{inotify, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0) return !report.running();
@@ -249,7 +250,8 @@ TEST(ServerFailures, AReportWhoseConnectionEndsMidwayFailsWithOneMessageAndNoFil
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
             const std::string name = e->len > 0 ? e->name : "";
-            if (name.rfind("kelrpt-pages-", 0) == 0 || name.rfind("kelspool", 0) == 0) return true;
+            if (name.rfind("kelrpt-pages-", 0) == 0 || name.rfind("kelspool", 0) == 0 || name.rfind(".Forms.pdf.", 0) == 0)
+                return true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
         return false;
