@@ -9,6 +9,8 @@
 //             on stderr, one line per prompt.
 //   Terminal  asks on a terminal: the text, the buttons by number; a progress bar with its
 //             percentage on stderr.
+//   Desktop   every prompt a real window on Qt 6 Widgets (platform/ui/desktop/desktop.h, target
+//             kel_ui_desktop): dialogs drawn from their window layouts, tagged lists as tables.
 //
 // ---- Refused answers ----------------------------------------------------------------------------
 // A page or dialog that cannot take the answer it got (Next while its condition does not hold,
@@ -186,7 +188,8 @@ struct Dialog {
     // For a UI that draws windows (Desktop): the window layout the dialog is drawn from
     // ("KelRpt$KelRpt032", "P22$WINDOW"; empty: a plain dialog), and the tagged list whose fields
     // the dialog carries (TaggedList::fields()), drawn as a table. The other UIs ignore both.
-    std::string windowModule, windowLabel;
+    std::string windowModule = {};
+    std::string windowLabel = {};
     const TaggedList* list = nullptr;
 };
 struct DialogAnswer {
@@ -199,7 +202,8 @@ struct ProgressPrompt {
     std::string id, caption, text;
     // For a UI that draws windows: the window layout ("KelRpt$KelRpt002", "P1$PROGRESSWINDOW")
     // and whether its Cancel button takes a click (a disabled one never asks to cancel).
-    std::string windowModule, windowLabel;
+    std::string windowModule = {};
+    std::string windowLabel = {};
     bool cancelEnabled = true;
 };
 // An open progress window. REQUIRES: used by the thread that opened it.

@@ -123,6 +123,17 @@ void answerWindow(QWidget* w) {
     if (isProgress(id)) return;  // photographed once it shows some progress
     activate(w);
     shoot(w);
+    // A page that refuses its default answer comes back for ever: the run ends here instead.
+    static QString lastDefault;
+    static int repeats = 0;
+    if (answerFor(id) == nullptr) {
+        repeats = id == lastDefault ? repeats + 1 : 0;
+        lastDefault = id;
+        if (repeats > 20) {
+            std::fprintf(stderr, "kel_screens: %s is asked again and again and no answer is left for it\n", id.toUtf8().constData());
+            std::_Exit(1);
+        }
+    }
     Answer* ans = answerFor(id);
     const json a = ans ? ans->a : json::object();
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
