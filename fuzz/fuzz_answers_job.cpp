@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "entry/job_json.h"
-#include "host/stateqtr_rows.h"
+#include "entry/stateqtr_rows.h"
 #include "platform/ui/ui.h"
 #include "reports/balancing/bal_rpt_job_parms.h"
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kel::Error&) {
     }
     try {
-        (void)kel::host::ReadStateQtrRows(text, "fuzz-rows.json");
+        (void)kel::entry::ReadStateQtrRows(text, "fuzz-rows.json");
     } catch (const kel::Error&) {
     }
     return 0;

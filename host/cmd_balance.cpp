@@ -7,15 +7,9 @@
 #include "host/command.h"
 #include "host/command_args.h"
 #include "host/kelrpt_session.h"
-#include "platform/dict/globals.h"
-#include "reports/balancing/bal_rpt_job_parms.h"
-#include "reports/balancing/balance_report.h"
+#include "kelrpt.h"
 
 namespace kel::host {
-
-std::string readJobFile(const std::string& path);
-void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir);
-
 namespace {
 
 int runBalance(Context& ctx, const std::vector<std::string>& args) {
@@ -26,18 +20,18 @@ int runBalance(Context& ctx, const std::vector<std::string>& args) {
     const std::string& parmsPath = cmd.words()[1];
     if (kind != "941" && kind != "945") cmd.refuse("balance: \"" + kind + "\" is neither 941 nor 945");
     const std::string db = cmd.value("--db"), bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
-    kel::reports::BalRptJobParms parms = kel::reports::BalRptJobParmsFromJson(readJobFile(parmsPath), parmsPath);
+    const std::int32_t number = kind == "941" ? 941 : 945;
+    HostCheck(kelrpt_balance_report(number, parmsPath.c_str(), 0));  // the option record, read before the library starts
 
     LibrarySession session(ctx, db);
     applyReportOutputOptions(bandLog, pdfDir);
-    if (kind == "941") kel::reports::BalanceReport941(parms);
-    else kel::reports::BalanceReport945(parms);
+    HostCheck(kelrpt_balance_report(number, parmsPath.c_str(), 1));
     // Done when the report was shown, printed or written, or its export written; an export that
     // could not be written fails the command although the report printed.
     int status = kFailed;
     try {
         status = LibrarySession::status("balance " + kind);
-    } catch (const kel::Error&) {
+    } catch (const Failure&) {
         *ctx.out << "BalanceReport" << kind << ": failed\n";
         throw;
     }

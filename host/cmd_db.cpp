@@ -6,19 +6,19 @@
 
 #include "host/command.h"
 #include "host/command_args.h"
-#include "platform/dict/builder.h"
-#include "platform/dict/dict.h"
-#include "platform/runtime/ini.h"
+#include "host/kelrpt_session.h"
+#include "kelrpt.h"
 
 namespace {
 
-// The database a command names: its PATH word (a file or a connection text), else the settings' [Database] SQLConnectString.
-std::string namedDatabase(const kel::host::Context& ctx, const std::vector<std::string>& words, const std::string& usage) {
-    if (words.size() >= 2) return words[1];
-    std::string text = ctx.iniPath.empty() ? std::string()
-                                           : kel::rt::IniFile::load(ctx.iniPath).get("Database", "SQLConnectString", "");
-    if (text.empty()) throw kel::host::UsageError(usage + " (or [Database] SQLConnectString= in the --ini settings)");
-    return text;
+// The database a command names: its PATH word (a file or a connection text), else null: the
+// library takes the settings' [Database] SQLConnectString.
+const char* namedDatabase(const std::vector<std::string>& words) { return words.size() >= 2 ? words[1].c_str() : nullptr; }
+
+// A db entry's status; without a database named anywhere, the usage.
+void checkDb(std::int32_t status, const std::string& usage) {
+    if (status == KELRPT_HOST_USAGE) throw kel::host::UsageError(usage + " (or [Database] SQLConnectString= in the --ini settings)");
+    kel::host::HostCheck(status);
 }
 
 int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
@@ -36,17 +36,13 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
     if (what == "init") {
         const kel::host::CommandArgs cmd("usage: kelrpt db init PATH", args, {});
         if (cmd.words().size() > 2) cmd.refuse();
-        const std::string text = kel::dict::connectTextFor(namedDatabase(ctx, cmd.words(), usage));
-        kel::dict::initConnectString(text);
-        *ctx.out << "created " << kel::dict::parseConnectString(text) << " (schema version " << kel::dict::kSchemaVersion
-                 << ")\n";
+        checkDb(kelrpt_db_init(namedDatabase(cmd.words()), kel::host::WriteToStream, ctx.out), usage);
         return 0;
     }
     if (what == "demo") {
         const kel::host::CommandArgs cmd(usage, args, {{"--filers", 1}, {"--forms-per-type", 1}, {"--seed", 1}, {"--prog-id", 1}});
         if (cmd.words().size() > 2) cmd.refuse();
-        const std::string target = namedDatabase(ctx, cmd.words(), usage);
-        kel::dict::DemoOptions o;
+        KelRptDemoOptions o{-1, -1, -1, -1};  // each one not given takes the demo's default
         auto number = [&](const char* option, auto& field, long long lo, long long hi) {
             using Field = std::remove_reference_t<decltype(field)>;
             if (cmd.has(option)) field = static_cast<Field>(kel::host::wholeNumber(option, "a number", cmd.value(option), lo, hi));
@@ -55,9 +51,7 @@ int runDb(kel::host::Context& ctx, const std::vector<std::string>& args) {
         number("--forms-per-type", o.formsPerType, 1, 10000);
         number("--seed", o.seed, 0, std::numeric_limits<long long>::max());
         number("--prog-id", o.progId, 4, 6);
-        kel::dict::writeDemoDatabase(target, o);
-        *ctx.out << "created " << kel::dict::parseConnectString(kel::dict::connectTextFor(target)) << ": " << o.filers << " filers, " << o.formsPerType
-                 << " forms per form type, seed " << o.seed << "\n";
+        checkDb(kelrpt_db_demo(namedDatabase(cmd.words()), &o, kel::host::WriteToStream, ctx.out), usage);
         return 0;
     }
     throw kel::host::UsageError("db: unknown action \"" + what + "\" (init or demo); " + usage);

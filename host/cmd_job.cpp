@@ -3,21 +3,22 @@
 #include <string>
 #include <vector>
 
-#include "entry/job_json.h"
 #include "host/command.h"
 #include "host/command_args.h"
+#include "host/kelrpt_session.h"
+#include "kelrpt.h"
 
 namespace kel::host {
-
-std::string readJobFile(const std::string& path);
-
 namespace {
 
 int runJob(Context& ctx, const std::vector<std::string>& args) {
     const CommandArgs cmd("usage: kelrpt job --hex JOB.json", args, {{"--hex"}});
     if (!cmd.has("--hex") || cmd.words().size() != 1) cmd.refuse();
     const std::string& path = cmd.words()[0];
-    *ctx.out << kel::entry::JobToHex(kel::entry::JobFromJson(readJobFile(path), path)) << "\n";
+    TypeRptJobParms job;
+    HostCheck(kelrpt_job_read(path.c_str(), &job));
+    HostCheck(kelrpt_job_write(&job, 1, WriteToStream, ctx.out));
+    *ctx.out << "\n";
     return 0;
 }
 

@@ -4,7 +4,8 @@
 
 #include "host/command.h"
 #include "host/command_args.h"
-#include "platform/runtime/picture.h"
+#include "host/kelrpt_session.h"
+#include "kelrpt.h"
 
 namespace {
 
@@ -15,14 +16,8 @@ int runPicture(kel::host::Context& ctx, const std::vector<std::string>& args) {
     const std::vector<std::string>& words = cmd.words();
     if (words.size() != 2) cmd.refuse();
     if (!read && cmd.has("--read")) cmd.refuse("picture: --read comes first");
-    auto picture = kel::rt::Picture::parse(words[0]);
-    if (read) {
-        *ctx.out << picture.deformat(words[1]).toString() << "\n";
-        return 0;
-    }
-    // Date and time pictures take the day or clock number; number and pattern pictures a decimal
-    // text; @S pictures the text itself.
-    *ctx.out << picture.format(std::string_view(words[1])) << "\n";
+    kel::host::HostCheck(kelrpt_picture(words[0].c_str(), words[1].c_str(), read ? 1 : 0, kel::host::WriteToStream, ctx.out));
+    *ctx.out << "\n";
     return 0;
 }
 

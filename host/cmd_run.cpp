@@ -4,22 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "entry/job_json.h"
 #include "host/command.h"
 #include "host/command_args.h"
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
-#include "platform/dict/globals.h"
-#include "platform/runtime/limits.h"
 
 namespace kel::host {
-
-void printRouteEvents(std::ostream& out);
-void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir);
-void setPrimaryForm(int formType);
-
-std::string readJobFile(const std::string& path) { return kel::rt::readOutsideFile(path, "job file"); }
-
 namespace {
 
 int runRun(Context& ctx, const std::vector<std::string>& args) {
@@ -31,15 +21,17 @@ int runRun(Context& ctx, const std::vector<std::string>& args) {
     const std::string db = cmd.value("--db"), note = cmd.value("--note");
     const bool haveNote = cmd.has("--note"), trace = cmd.has("--trace");
     const std::string bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
-    TypeRptJobParms job = kel::entry::JobFromJson(readJobFile(jobPath), jobPath);
+    TypeRptJobParms job;
+    HostCheck(kelrpt_job_read(jobPath.c_str(), &job));
 
     LibrarySession session(ctx, db);
-    if (trace) kel::dict::GLO::ShowDebug = 1;
+    if (trace) kelrpt_set_trace(1);
     applyReportOutputOptions(bandLog, pdfDir);
-    setPrimaryForm(job.FormType);
+    kelrpt_set_primary_form(job.FormType);
     printRouteEvents(*ctx.out);
     RunExtReport(&job, haveNote ? note.c_str() : nullptr);
-    *ctx.out << kel::entry::JobToJson(job) << "\n";
+    HostCheck(kelrpt_job_write(&job, 0, WriteToStream, ctx.out));
+    *ctx.out << "\n";
     return LibrarySession::status("run " + jobPath);
 }
 

@@ -4,8 +4,6 @@
 #include <dlfcn.h>
 
 #include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,15 +11,9 @@
 #include "host/command.h"
 #include "host/command_args.h"
 #include "host/kelrpt_session.h"
-#include "host/stateqtr_rows.h"
 #include "kelrpt.h"
-#include "platform/dict/globals.h"
 
 namespace kel::host {
-
-std::string readJobFile(const std::string& path);
-void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir);
-
 namespace {
 
 using StateQTRReportFn = void (*)(KelRptStateQTRQueue*, std::uint8_t);
@@ -34,13 +26,16 @@ int runStateQtr(Context& ctx, const std::vector<std::string>& args) {
     const std::string& rowsPath = cmd.words()[0];
     const std::uint8_t detail = cmd.has("--detail") ? 1 : 0;
     const std::string db = cmd.value("--db"), bandLog = cmd.value("--bandlog"), pdfDir = cmd.value("--pdf-dir");
-    std::vector<TypeStateQTRQueue> rows = ReadStateQtrRows(readJobFile(rowsPath), rowsPath);
+    std::int32_t count = 0;
+    HostCheck(kelrpt_stateqtr_rows_read(rowsPath.c_str(), nullptr, 0, &count));
+    std::vector<TypeStateQTRQueue> rows(static_cast<std::size_t>(count));
+    HostCheck(kelrpt_stateqtr_rows_read(rowsPath.c_str(), rows.data(), count, &count));
 
     LibrarySession session(ctx, db);
     applyReportOutputOptions(bandLog, pdfDir);
     // The export by its exact name, from the library this program loaded.
     auto report = reinterpret_cast<StateQTRReportFn>(::dlsym(RTLD_DEFAULT, "StateQTRReport"));
-    if (report == nullptr) throw kel::Error("the library has no export StateQTRReport");
+    if (report == nullptr) throw Failure("the library has no export StateQTRReport");
     KelRptStateQTRQueue queue{rows.data(), static_cast<std::int32_t>(rows.size())};
     report(&queue, detail);
     for (const TypeStateQTRQueue& r : rows)

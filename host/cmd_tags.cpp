@@ -7,8 +7,8 @@
 
 #include "host/command.h"
 #include "host/command_args.h"
-#include "host/host_tags.h"
 #include "host/kelrpt_session.h"
+#include "kelrpt.h"
 
 namespace kel::host {
 namespace {
@@ -25,11 +25,12 @@ int runTags(Context& ctx, const std::vector<std::string>& args) {
     const bool tag = !words.empty() && words[0] == "set";
     if (words.size() < 3 || (!tag && words[0] != "clear") || (tag && words.size() < 4)) cmd.refuse();
     const long set = idNumber("the tag set", words[1]);
-    std::vector<long> ids;
-    for (std::size_t i = 3; i < words.size(); ++i) ids.push_back(idNumber("a record ID", words[i]));
+    std::vector<std::int32_t> ids;
+    for (std::size_t i = 3; i < words.size(); ++i) ids.push_back(static_cast<std::int32_t>(idNumber("a record ID", words[i])));
 
     LibrarySession session(ctx, db);
-    const long held = ChangeHostTags(set, words[2], ids, tag);
+    std::int32_t held = 0;
+    HostCheck(kelrpt_tags_change(static_cast<std::int32_t>(set), words[2].c_str(), ids.data(), ids.size(), tag ? 1 : 0, &held));
     *ctx.out << "tag set " << set << ": " << held << (held == 1 ? " record" : " records") << " tagged\n";
     return 0;
 }

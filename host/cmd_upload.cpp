@@ -7,12 +7,8 @@
 #include "host/command_args.h"
 #include "host/kelrpt_session.h"
 #include "kelrpt.h"
-#include "platform/dict/globals.h"
 
 namespace kel::host {
-
-void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir);
-
 namespace {
 
 const char* kUsage = "usage: kelrpt upload summary|bulktin SESSION [--preview] [--reprint] [--wizard] [--db FILE] "
@@ -44,7 +40,7 @@ int runUpload(Context& ctx, const std::vector<std::string>& args) {
         int status = kFailed;
         try {
             status = LibrarySession::status(what);
-        } catch (const kel::Error&) {
+        } catch (const Failure&) {
             *ctx.out << line << " not done\n";
             throw;
         }

@@ -15,22 +15,25 @@
 //
 // A command answers the exit status of the table below (the same for every command, README and
 // --help): kDone, or kNothing when what it asked the library for had nothing to produce
-// (LibrarySession::status). It throws UsageError for bad arguments (exit 2) and kel::Error for
-// anything that failed (exit 1); main prints either as one line "kelrpt: ..." on stderr. Commands write their results to ctx.out and never read a terminal:
-// prompts go through kel::ui::current(), which main has set up from the options.
+// (LibrarySession::status). It throws UsageError for bad arguments (exit 2) and Failure for
+// anything that failed (exit 1); main prints either as one line "kelrpt: ..." on stderr. Commands
+// write their results to ctx.out and never read a terminal: the library asks the prompts, as
+// main has set them up from the options (kelrpt_host_start). The host uses the library only
+// through include/kelrpt.h.
 #include <functional>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/runtime/error.h"
-
-namespace kel::ui {
-class Transcript;
-}
+#include <stdexcept>
 
 namespace kel::host {
+
+// Something failed: main prints the message and exits with status 1.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The exit statuses of kelrpt.
 enum ExitStatus : int {
@@ -52,7 +55,6 @@ struct Context {
     bool gui = false;            // --gui: every prompt is a window (the desktop interface)
     std::string bandLogPath;     // --bandlog FILE: the band log of every report of this run
     long filerID = 0;            // --filer N: the current filer (0: [Host] FilerID, else the lowest)
-    std::shared_ptr<kel::ui::Transcript> transcript;  // open when transcriptPath is given
     std::ostream* out = nullptr; // results
     std::ostream* err = nullptr; // notes
 };
@@ -61,9 +63,9 @@ struct Context {
 const Context& context();
 
 // Bad arguments: main prints the message and exits with status 2.
-class UsageError : public kel::Error {
+class UsageError : public Failure {
 public:
-    using kel::Error::Error;
+    using Failure::Failure;
 };
 
 using CommandFn = std::function<int(Context&, const std::vector<std::string>&)>;

@@ -26,16 +26,6 @@ long long wholeNumber(const std::string& what, const std::string& noun, const st
     return v;
 }
 
-std::optional<long> filerNumberText(const std::string& text) {
-    const std::size_t b = text.find_first_not_of(' ');
-    if (b == std::string::npos) return std::nullopt;
-    const std::string digits = text.substr(b, text.find_last_not_of(' ') - b + 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 10) return std::nullopt;
-    const long long v = std::stoll(digits);
-    if (v < 1 || v > 2147483647LL) return std::nullopt;
-    return static_cast<long>(v);
-}
-
 CommandArgs::CommandArgs(std::string usage, const std::vector<std::string>& args,
                          std::initializer_list<OptionSpec> options)
     : usage_(std::move(usage)) {

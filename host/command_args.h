@@ -11,7 +11,6 @@
 //   such an option is a mistake, never a file name.
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +48,6 @@ private:
 // "<what> needs <noun> from <lo> to <hi>, not "<text>"" (never a number wrapped to fit).
 long long wholeNumber(const std::string& what, const std::string& noun, const std::string& text, long long lo,
                       long long hi);
-
-// A filer number as --filer and the settings' [Host] FilerID= give it: blanks around it are
-// dropped; a whole number from 1 to the largest LONG, else nothing (0 names no filer).
-std::optional<long> filerNumberText(const std::string& text);
 
 // Whether `arg` is written as an option: "--name", or "-" and a letter ("-h").
 bool looksLikeOption(std::string_view arg);

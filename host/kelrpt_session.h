@@ -1,69 +1,64 @@
 #pragma once
 // What the application's main program does around the reports library, for the commands that
-// call it: start the library with the host's error and settings objects, hand it the current
-// filer and the product, leave the open transmittal records in their record buffers, and shut
-// the library down at the end (also when the command fails).
-//
-// The database is the settings' [Database] SQLConnectString, or the --db file of the command.
-// The current filer is the --filer option, else [Host] FilerID of the settings, else the
-// database's lowest FilerID (none when the database holds no filer); as the application's filer
-// object does, it is also GLO:FilterFilerID, the filer the filer-scoped report modes select. A
-// filer that the database does not hold stops the command. The host's tag sets (kelrpt tags) are
-// loaded into the library's working tag sets. The transmittal records are the open ones (not
-// reset) with the highest number, Form4804 and Form6559.
-#include <memory>
+// call it, through include/kelrpt.h only: start the library with the host's error and settings
+// objects, hand it the current filer and the product, and shut the library down at the end (also
+// when the command fails). kelrpt_session_open and kelrpt_session_load (include/kelrpt.h) say
+// what the session holds: the database (the settings' [Database] SQLConnectString, or the --db
+// file of the command), the current filer (--filer, else [Host] FilerID of the settings, else the
+// database's lowest FilerID), the host's tag sets and the open transmittal records.
+#include <cstdint>
 #include <ostream>
 #include <string>
 
 #include "host/command.h"
-#include "host/command_args.h"
-#include "host/host_tags.h"
 #include "kelrpt.h"
-#include "platform/dict/dict.h"
-#include "platform/dict/errorclass.h"
-#include "platform/dict/filer.h"
-#include "platform/dict/globals.h"
 
 namespace kel::host {
+
+// The text of the last host entry's failure.
+std::string HostError();
+// A host entry's status: done returns; a usage refusal throws UsageError, a failure Failure,
+// with the library's text.
+void HostCheck(std::int32_t status);
+// A KelRptWriter onto the std::ostream `user`.
+void WriteToStream(void* user, const char* text, std::size_t size);
+
+// --bandlog FILE and --pdf-dir DIR of a command (kelrpt_set_report_output).
+void applyReportOutputOptions(const std::string& bandLog, const std::string& pdfDir);
+// Reports which procedure each run of a request reached, one line per run on `out`, until
+// stopRouteEvents().
+void printRouteEvents(std::ostream& out);
+void stopRouteEvents();
 
 class LibrarySession {
 public:
     LibrarySession(const Context& ctx, const std::string& dbPath) {
-        if (!dbPath.empty()) kel::dict::setConnectString(kel::dict::connectTextFor(dbPath));
-        kel::dict::IniClass* settings = nullptr;
-        if (!ctx.iniPath.empty()) {
-            settings_.Init(ctx.iniPath);
-            settings = &settings_;
+        const char* db = dbPath.empty() ? nullptr : dbPath.c_str();
+        const char* settings = ctx.iniPath.empty() ? nullptr : ctx.iniPath.c_str();
+        if (kelrpt_session_open(&objects_, settings, db) != KELRPT_HOST_DONE) {
+            const std::string why = HostError();
+            kelrpt_session_close(&objects_);
+            throw Failure(why);
         }
-        KELRPT_INIT(&errors_, settings);
+        try {
+            KELRPT_INIT(objects_.errors, objects_.settings);
+            failIfTheCallFailed();
+            HostCheck(kelrpt_session_load(&objects_, db, static_cast<std::int32_t>(ctx.filerID)));
+            KELRPT_INITDLL(objects_.filer, objects_.product);
+            failIfTheCallFailed();
+        } catch (...) {
+            // A session that did not start ends here, without KELRPT:KILL.
+            kelrpt_session_close(&objects_);
+            throw;
+        }
         started_ = true;
-        failIfTheCallFailed();
-        // The settings may name the database; a --db file wins.
-        if (!dbPath.empty() && kel::dict::connectString() != kel::dict::connectTextFor(dbPath)) {
-            kel::dict::setConnectString(kel::dict::connectTextFor(dbPath));
-            kel::dict::LoadSystemRecord();
-        }
-        if (!kel::dict::connectString().empty()) {
-            product_.FromSystemRecord();
-            long filerID = ctx.filerID;
-            if (filerID == 0 && settings) filerID = settingFilerID(settings_.Fetch("Host", "FilerID", ""));
-            if (filerID == 0) filerID = lowestFilerID();
-            if (filerID != 0) filer_.Load(static_cast<kel::rt::LONG>(filerID));
-            kel::dict::GLO::FilterFilerID = filer_.FilerID;
-            LoadHostTags();
-            loadOpenTransmittal("FORM4804");
-            loadOpenTransmittal("FORM6559");
-        }
-        KELRPT_INITDLL(&filer_, &product_);
-        failIfTheCallFailed();
     }
     ~LibrarySession() {
         if (started_) KELRPT_KILL();
+        kelrpt_session_close(&objects_);
     }
     LibrarySession(const LibrarySession&) = delete;
     LibrarySession& operator=(const LibrarySession&) = delete;
-
-    kel::dict::FilerClass& filer() { return filer_; }
 
     // The library's entries return nothing; how the last one ended is KELRPT:OUTCOME. A failed
     // or refused call (the user has been shown why) ends the command with status 1.
@@ -86,46 +81,12 @@ private:
     static int lastOutcome(std::string* why = nullptr) {
         char message[4096];
         const int outcome = KELRPT_OUTCOME(message, sizeof message);
-        if (outcome == KELRPT_FAILED) throw kel::Error(message[0] ? message : "the library's call failed");
+        if (outcome == KELRPT_FAILED) throw Failure(message[0] ? message : "the library's call failed");
         if (why) *why = message;
         return outcome;
     }
-    // [Host] FilerID: blank for none (0), else a filer number read as --filer reads one.
-    static long settingFilerID(const std::string& text) {
-        if (text.find_first_not_of(' ') == std::string::npos) return 0;
-        if (const std::optional<long> v = filerNumberText(text)) return *v;
-        throw kel::Error("settings: [Host] FilerID=" + text + " is not a filer number");
-    }
-    static long lowestFilerID() {
-        kel::dict::StatementFile st;
-        st.runOrThrow("SELECT MIN(FilerID) AS FilerID FROM Filers");
-        long id = st.next() == kel::dict::kNoError ? static_cast<long>(st.record().getLong("FilerID")) : 0;
-        st.close();
-        return id;
-    }
-    // Leaves the open transmittal with the highest number in this thread's record buffer, or a
-    // cleared buffer when there is none.
-    static void loadOpenTransmittal(const char* table) {
-        kel::dict::File& f = kel::dict::file(table);
-        kel::dict::Record& buffer = f.record();
-        buffer.clear();
-        const std::string& id = f.def().primaryColumn;
-        kel::dict::StatementFile st;
-        st.runOrThrow("SELECT * FROM " + f.def().name + " WHERE COALESCE(DateReset, 0) = 0 ORDER BY " + id + " DESC");
-        if (st.next() == kel::dict::kNoError) {
-            const kel::dict::Record& row = st.record();
-            for (std::size_t i = 0; i < buffer.size(); ++i) {
-                const std::string& name = buffer.fields()[i].name;
-                if (row.has(name)) buffer.setValue(i, row.value(name));
-            }
-        }
-        st.close();
-    }
 
-    kel::dict::ErrorClass errors_;
-    kel::dict::IniClass settings_;
-    kel::dict::FilerClass filer_;
-    kel::dict::ProductClass product_;
+    KelRptSession objects_{};
     bool started_ = false;
 };
 

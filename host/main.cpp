@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -19,14 +18,8 @@
 
 #include "host/command.h"
 #include "host/command_args.h"
-#include "platform/dict/dict.h"
-#include "platform/reportengine/bandlog.h"
-#include "platform/os/debuger.h"
-#include "platform/os/os.h"
-#include "platform/runtime/ini.h"
-#include "platform/ui/desktop/desktop.h"
-#include "platform/ui/ui.h"
-#include "platform/runtime/halt.h"
+#include "host/kelrpt_session.h"
+#include "kelrpt.h"
 
 #ifndef KEL_VERSION
 #error "KEL_VERSION comes from the CMake project version"
@@ -81,7 +74,7 @@ void printHelp(std::ostream& out) {
 
 // A filer number: a whole number from 1 to the largest LONG (blanks around it dropped).
 long filerNumber(const std::string& text) {
-    if (const std::optional<long> v = filerNumberText(text)) return *v;
+    if (std::int32_t id = 0; kelrpt_filer_number(text.c_str(), &id) == 1) return id;
     throw UsageError("--filer needs a filer number from 1 to 2147483647, not \"" + text + "\"");
 }
 
@@ -89,21 +82,21 @@ long filerNumber(const std::string& text) {
 std::string passwordFromFile(const std::string& path) {
     const std::string where = "--db-password-file \"" + path + "\"";
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw kel::Error(where + ": no such file");
-    if (!S_ISREG(st.st_mode)) throw kel::Error(where + ": not a regular file");
+    if (::stat(path.c_str(), &st) != 0) throw Failure(where + ": no such file");
+    if (!S_ISREG(st.st_mode)) throw Failure(where + ": not a regular file");
     if ((st.st_mode & 077) != 0)
-        throw kel::Error(where + ": other users may read or change it; allow its owner only (chmod 600)");
+        throw Failure(where + ": other users may read or change it; allow its owner only (chmod 600)");
     std::ifstream in(path, std::ios::binary);
     constexpr std::size_t kLongest = 1024;
     std::string line;
     char ch;
     while (in.get(ch) && ch != '\n') {
-        if (line.size() == kLongest) throw kel::Error(where + ": the first line is longer than 1024 bytes");
+        if (line.size() == kLongest) throw Failure(where + ": the first line is longer than 1024 bytes");
         line += ch;
     }
-    if (in.bad()) throw kel::Error(where + ": cannot be read");
+    if (in.bad()) throw Failure(where + ": cannot be read");
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) throw kel::Error(where + ": the first line is empty");
+    if (line.empty()) throw Failure(where + ": the first line is empty");
     return line;
 }
 
@@ -112,39 +105,10 @@ std::string passwordFromFile(const std::string& path) {
 void refusePasswordInCommandLine(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
         const std::string value = a.rfind("--", 0) == 0 && a.find('=') != std::string::npos ? a.substr(a.find('=') + 1) : a;
-        if (kel::dict::connectTextHoldsPassword(value))
+        if (kelrpt_connect_text_holds_password(value.c_str()) == 1)
             throw UsageError("a database password in the command line is readable by every user of this machine: "
                              "give it in ~/.pgpass, in PGPASSWORD or with --db-password-file FILE");
     }
-}
-
-// The prompts of this run: scripted when answers are given or nobody can be asked on a terminal,
-// else the terminal.
-void setUpUi(const Context& ctx) {
-    using kel::ui::Scripted;
-    if (ctx.gui) {
-        kel::ui::setCurrent(kel::ui::Desktop::create(ctx.transcript));
-    } else if (!ctx.answersPath.empty()) {
-        kel::ui::setCurrent(Scripted::fromFile(ctx.answersPath, Scripted::Mode::Defaults, ctx.transcript));
-    } else if (ctx.headless || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
-        kel::ui::setCurrent(Scripted::empty(Scripted::Mode::Defaults, ctx.transcript));
-    } else {
-        kel::ui::setCurrent(kel::ui::Terminal::onStdio(ctx.transcript));
-    }
-}
-
-// The settings file names the debug log; a settings file that cannot be read stops the run here
-// rather than running on defaults.
-void applySettings(const Context& ctx) {
-    if (ctx.iniPath.empty()) return;
-    // A settings file that is not there is a mistake in the command line, never an empty one.
-    std::error_code ec;
-    if (!std::filesystem::exists(ctx.iniPath, ec))
-        throw kel::Error("settings file \"" + ctx.iniPath + "\": no such file");
-    auto ini = kel::rt::IniFile::load(ctx.iniPath);
-    if (auto log = ini.get("Debug", "LogFile"); log && !log->empty()) kel::os::Debuger::setLogFile(*log);
-    // What a killed run left in the PDF folder (its hidden partial PDFs) goes before this run starts.
-    if (auto pdf = ini.get("Preferences", "DefaultPathPDF"); pdf && !pdf->empty()) kel::os::removeLeftovers(*pdf);
 }
 
 int run(int argc, char** argv) {
@@ -216,14 +180,12 @@ int run(int argc, char** argv) {
     if (ctx.gui && (ctx.headless || !ctx.answersPath.empty()))
         throw UsageError(std::string("--gui shows every prompt as a window: it does not go with ") +
                          (ctx.headless ? "--headless" : "--answers"));
-    kel::os::setHeadless(ctx.headless);
-    // Page folders and spool folders of this user's runs that were killed outright.
-    kel::os::removeLeftovers(kel::os::tempFolder());
-    if (!passwordFile.empty()) kel::dict::setServerPassword(passwordFromFile(passwordFile));
-    applySettings(ctx);  // first: a settings file that is refused leaves no transcript behind
-    if (!ctx.transcriptPath.empty()) ctx.transcript = kel::ui::Transcript::toFile(ctx.transcriptPath);
-    if (!ctx.bandLogPath.empty()) kel::re::setProcessBandLog(ctx.bandLogPath);
-    setUpUi(ctx);
+    // The run's prompts, logs and settings (kelrpt_host_start says in which order).
+    const std::string password = passwordFile.empty() ? std::string() : passwordFromFile(passwordFile);
+    auto given = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+    const KelRptHostOptions options{given(ctx.iniPath), given(ctx.answersPath), given(ctx.transcriptPath),
+                                    given(ctx.bandLogPath), ctx.headless ? 1 : 0, given(password), ctx.gui ? 1 : 0};
+    HostCheck(kelrpt_host_start(&options));
     int status = command->run(ctx, commandArgs);
     std::cout.flush();
     return status;
@@ -257,11 +219,7 @@ int main(int argc, char** argv) {
     } catch (const kel::host::UsageError& e) {
         std::cerr << "kelrpt: " << oneLine(e.what()) << "\n";
         return 2;
-    } catch (const kel::rt::Halted& e) {
-        // A halt is a failure whatever level it asked for (the host's statuses are its own).
-        std::cerr << "kelrpt: " << oneLine(e.message().c_str()) << "\n";
-        return 1;
-    } catch (const kel::Error& e) {
+    } catch (const kel::host::Failure& e) {
         std::cerr << "kelrpt: " << oneLine(e.what()) << "\n";
         return 1;
     } catch (const std::exception& e) {

@@ -234,6 +234,169 @@ KELRPT_EXPORT void UploadBulkTinSummaryRpt(int32_t sessionID, uint8_t askPreview
 #define KELRPT_NOTHING 3
 KELRPT_EXPORT int32_t KELRPT_OUTCOME(char* message, size_t size) __asm__("\"KELRPT:OUTCOME\"");
 
+/* ---------------------------------------------------------------------------------------------
+ * The host program's entries: what the kelrpt program (host/) uses beyond the entries above, as
+ * the application's main program gets it from the system around the library: the objects it
+ * hands to KELRPT:INIT and KELRPT:INITDLL, the database and current filer of its session, the
+ * prompts and logs of its run, the files it reads (job records, option records, rows; each read
+ * up to 16 MiB, JSON at most 64 levels deep), and the tools it offers as commands. A host that
+ * has objects of its own needs none of them.
+ *
+ * They do not touch KELRPT:OUTCOME and show nothing: each answers
+ *   KELRPT_HOST_DONE    done;
+ *   KELRPT_HOST_FAILED  failed (also a halt of the library): kelrpt_host_error gives the text
+ *                       (kelrpt_selfcheck: "" when a check failed, which its line tells);
+ *   KELRPT_HOST_USAGE   refused as a usage mistake of the caller: kelrpt_host_error says which.
+ * No exception leaves one. Texts they produce go to the caller's writer, in pieces of any size;
+ * a null writer drops them. They run on the host's main thread, as the entries above do.
+ * ------------------------------------------------------------------------------------------- */
+#define KELRPT_HOST_DONE 0
+#define KELRPT_HOST_FAILED 1
+#define KELRPT_HOST_USAGE 2
+typedef void (*KelRptWriter)(void* user, const char* text, size_t size);
+
+/* The text of the last failure or refusal of a host entry on this thread, zero-terminated and cut
+ * as KELRPT:OUTCOME cuts; "" when the last one was done. */
+KELRPT_EXPORT void kelrpt_host_error(char* message, size_t size);
+
+/* The run's set-up, once, before KELRPT:INIT. Null texts are "not given".
+ *   settings      the settings file: [Debug] LogFile= names the debug log's file, and what a
+ *                 killed run left in [Preferences] DefaultPathPDF is removed; a file that is not
+ *                 there or is not an INI text fails (naming it and the line);
+ *   answers       prompts answered from this JSON answers file (platform/ui/ui.h's format),
+ *                 unanswered ones take their default with a line on stderr;
+ *   transcript    every prompt and its answer to this file, one JSON object a line (0600);
+ *   bandLog       one JSON line per printed band of every report of the run (0600);
+ *   headless      1: never prompt on a terminal and never start a viewer; without answers and
+ *                 with 0, prompts are asked on the terminal when stdin and stderr are terminals;
+ *   serverPassword the server database's password (registered as a secret at once);
+ *   gui           1: every prompt is a window on the desktop (platform/ui/desktop), recorded in
+ *                 the transcript when one is given; answers and headless are then not used.
+ * What killed runs of this user left in the temporary folder is removed first. */
+typedef struct KelRptHostOptions {
+    const char* settings;
+    const char* answers;
+    const char* transcript;
+    const char* bandLog;
+    int32_t headless;
+    const char* serverPassword;
+    int32_t gui;
+} KelRptHostOptions;
+KELRPT_EXPORT int32_t kelrpt_host_start(const KelRptHostOptions* options);
+
+/* 1 when a connection text ("postgresql://kel:secret@...", "password=...") holds a password. */
+KELRPT_EXPORT int32_t kelrpt_connect_text_holds_password(const char* text);
+/* A filer number as --filer and the settings' [Host] FilerID= give it: blanks around it dropped,
+ * a whole number from 1 to 2147483647. 1 and *filerID set, else 0. */
+KELRPT_EXPORT int32_t kelrpt_filer_number(const char* text, int32_t* filerID);
+
+/* The session of one command: the host's objects and its database.
+ * kelrpt_session_open (before KELRPT:INIT) makes the error object, the settings object (read from
+ * the settings file `settings`; null without one), the filer and product objects,
+ * and makes `database` (a file or a connection text; null or "": the settings' [Database]
+ * SQLConnectString) the database. kelrpt_session_load (after KELRPT:INIT, before KELRPT:INITDLL)
+ * reads the product from the database's system record and loads the current filer, also as
+ * GLO:FilterFilerID: `filerID`, else the settings' [Host] FilerID, else the database's lowest
+ * FilerID (none when it holds no filer); a filer the database does not hold fails. It loads the
+ * host's tag sets (kelrpt_tags_change) into the working tag sets and leaves the open transmittal
+ * records (Form4804, Form6559: not reset, highest number) in their record buffers.
+ * kelrpt_session_close (after KELRPT:KILL) deletes the objects and clears the record. */
+typedef struct KelRptSession {
+    KelRptErrorClass* errors;
+    KelRptIniClass* settings;
+    KelRptFilerClass* filer;
+    KelRptProductClass* product;
+} KelRptSession;
+KELRPT_EXPORT int32_t kelrpt_session_open(KelRptSession* session, const char* settings, const char* database);
+KELRPT_EXPORT int32_t kelrpt_session_load(KelRptSession* session, const char* database, int32_t filerID);
+KELRPT_EXPORT void kelrpt_session_close(KelRptSession* session);
+
+/* The output of the reports of the session: bandLog (null: unchanged) the band log of every later
+ * report; pdfDir (null: unchanged) the PDF folder (FilePath:DefaultPathPDF), created when missing,
+ * what a killed run left in it removed; it wins over the settings' [Preferences] DefaultPathPDF. */
+KELRPT_EXPORT int32_t kelrpt_set_report_output(const char* bandLog, const char* pdfDir);
+/* GLO:ShowDebug: 1 traces the reports to the debug log. */
+KELRPT_EXPORT void kelrpt_set_trace(int32_t on);
+/* The host's current form: ThreadMan:PrimaryFormType and its name ThreadMan:PrimaryFormName. */
+KELRPT_EXPORT void kelrpt_set_primary_form(uint8_t formType);
+
+/* What the router did with one job, before the procedure runs: the job as handed to it, the
+ * procedure's name from the router's tables ("" when the form type has none), whether one is
+ * built under that name, whether it is a transaction job, whether it was refused (UseExtended 0,
+ * or no procedure: a message was shown instead), and the form type's name. The texts hold only
+ * during the call. */
+typedef struct KelRptRouteEvent {
+    TypeRptJobParms job;
+    const char* procedure;
+    const char* formName;
+    uint8_t built;
+    uint8_t transaction;
+    uint8_t refused;
+} KelRptRouteEvent;
+typedef void (*KelRptRouteObserver)(void* user, const KelRptRouteEvent* event);
+/* One observer for the process; null removes it. */
+KELRPT_EXPORT void kelrpt_set_route_observer(KelRptRouteObserver observer, void* user);
+
+/* A job record from a JSON file with the record's field names (fields not named are cleared);
+ * an unknown field, a number out of its field's range or a text too long for it fails, naming
+ * the file and the field. */
+KELRPT_EXPORT int32_t kelrpt_job_read(const char* path, TypeRptJobParms* job);
+/* The record as JSON (all 28 fields in record order, STRING fields as stored), or with hex 1 as
+ * its 325 bytes in 650 lowercase hexadecimal digits. */
+KELRPT_EXPORT int32_t kelrpt_job_write(const TypeRptJobParms* job, int32_t hex, KelRptWriter writer, void* user);
+
+/* The 941 (kind 941) or 945 (945) balancing report with its option record BalRptJobParms read
+ * from a JSON file with the record's field names; run 0 only reads and checks the file. The
+ * report's outcome is KELRPT:OUTCOME's afterwards, as after an entry above. */
+KELRPT_EXPORT int32_t kelrpt_balance_report(int32_t kind, const char* parmsPath, int32_t run);
+
+/* The rows of a JSON file for StateQTRReport (a list of objects with the TypeStateQTRQueue field
+ * names, or {"rows": [...]}, amounts as texts "1234.56" or whole numbers; at most 100,000):
+ * *count is set to their number, and when capacity is at least that, they fill rows in order. */
+KELRPT_EXPORT int32_t kelrpt_stateqtr_rows_read(const char* path, TypeStateQTRQueue* rows, int32_t capacity,
+                                                int32_t* count);
+
+/* The host's tag sets, kept in the database as saved tag sets and loaded by every later
+ * session: tags (tag 1) or untags (0) records `ids` of table `table` in set `set`. The table must
+ * be the set's own (the form table of form type `set`; Filers for 75; SysForms for 46, 47 and
+ * 78; Form4804 for 82), every ID tagged a record of it; an ID untagged may be gone; untagging no
+ * IDs empties the set. *held: the records the set holds afterwards. One transaction. */
+KELRPT_EXPORT int32_t kelrpt_tags_change(int32_t set, const char* table, const int32_t* ids, size_t count, int32_t tag,
+                                         int32_t* held);
+
+/* An empty database of the current schema, or the deterministic demo database, at `database` (a
+ * file or a server's connection text; null or "": the [Database] SQLConnectString of the
+ * settings file given to kelrpt_host_start, a usage refusal when there is none). The writer gets the line
+ * "created ...". For the demo, a negative option takes its default (4 filers, the forms per form
+ * type, seed and program kind of the demo). */
+typedef struct KelRptDemoOptions {
+    int32_t filers;
+    int32_t formsPerType;
+    int64_t seed;
+    int32_t progId;
+} KelRptDemoOptions;
+KELRPT_EXPORT int32_t kelrpt_db_init(const char* database, KelRptWriter writer, void* user);
+KELRPT_EXPORT int32_t kelrpt_db_demo(const char* database, const KelRptDemoOptions* options, KelRptWriter writer,
+                                     void* user);
+
+/* A report layout printed with sample values into folder `out`: its page images, a PNG of each
+ * at `dpi`, and the band log (null: out/bandlog.jsonl); the first detail band prints `rows` times.
+ * The writer gets each page image's and PNG's path and the band log's, one a line. */
+KELRPT_EXPORT int32_t kelrpt_layout_render(const char* module, const char* label, const char* out, const char* bandLog,
+                                           int32_t rows, double dpi, KelRptWriter writer, void* user);
+/* The layout modules built into the library, one a line. */
+KELRPT_EXPORT int32_t kelrpt_layout_list(KelRptWriter writer, void* user);
+
+/* `value` formatted with `picture` (read 0; dates and times take the day or clock number), or the
+ * value `picture` reads back from the text `value` (read 1); the writer gets it without a newline. */
+KELRPT_EXPORT int32_t kelrpt_picture(const char* picture, const char* value, int32_t read, KelRptWriter writer,
+                                     void* user);
+
+/* Runs each platform layer once on known values (pictures, day numbers, a scripted message box
+ * and progress window, the settings file, files) and writes one line per check; DONE when every
+ * check passed. */
+KELRPT_EXPORT int32_t kelrpt_selfcheck(KelRptWriter writer, void* user);
+
 #ifdef __cplusplus
 }
 #endif

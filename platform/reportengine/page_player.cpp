@@ -866,7 +866,8 @@ void renderPng(const std::string& wmfPath, const std::string& pngPath, double dp
 }  // namespace kel::re
 
 // fontconfig, under cairo's text, keeps its configuration and caches until the process ends by
-// design; a leak check at exit would report them in every program that draws a page.
+// design; a leak check at exit would report them in every program that draws a page. The
+// sanitizer's runtime looks the hook up by name: it keeps default visibility.
 #if defined(__SANITIZE_ADDRESS__)
 #define KEL_PLAYER_ASAN 1
 #elif defined(__has_feature)
@@ -875,7 +876,7 @@ void renderPng(const std::string& wmfPath, const std::string& pngPath, double dp
 #endif
 #endif
 #ifdef KEL_PLAYER_ASAN
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libfreetype.so\n";
 }
 #endif

@@ -1,4 +1,4 @@
-#include "host/host_tags.h"
+#include "entry/host_tags.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "platform/dict/tablename.h"
 #include "platform/dict/tags.h"
 
-namespace kel::host {
+namespace kel::entry {
 namespace {
 
 using kel::dict::StatementFile;
@@ -102,4 +102,4 @@ long ChangeHostTags(long set, const std::string& table, const std::vector<long>&
     return held;
 }
 
-}  // namespace kel::host
+}  // namespace kel::entry

@@ -1,4 +1,4 @@
-#include "host/stateqtr_rows.h"
+#include "entry/stateqtr_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/json_text.h"
 
-namespace kel::host {
+namespace kel::entry {
 namespace {
 
 constexpr std::size_t kMaxRows = 100000;
@@ -87,4 +87,4 @@ std::vector<TypeStateQTRQueue> ReadStateQtrRows(std::string_view text, const std
 }
 
 
-}  // namespace kel::host
+}  // namespace kel::entry

@@ -9,7 +9,7 @@
 
 #include "platform/runtime/values.h"
 
-namespace kel::host {
+namespace kel::entry {
 
 inline constexpr const char* kHostTagsName = "kelrpt host tags";
 
@@ -23,4 +23,4 @@ void LoadHostTags();
 // number of records the set holds afterwards.
 long ChangeHostTags(long set, const std::string& table, const std::vector<long>& ids, bool tag);
 
-}  // namespace kel::host
+}  // namespace kel::entry
