@@ -24,6 +24,7 @@ namespace {
 struct Store {
     std::mutex mu;
     Settings settings;
+    WindowPreviewer window;
 };
 
 Store& store() {
@@ -45,6 +46,11 @@ Settings settings() {
 }
 
 int Supported() { return 1; }
+
+void setWindowPreviewer(WindowPreviewer previewer) {
+    std::lock_guard<std::mutex> lock(store().mu);
+    store().window = std::move(previewer);
+}
 
 int AssgnPgOfPg(kel::re::PageQueue& pages) {
     int total = static_cast<int>(pages.files.size());
@@ -79,6 +85,13 @@ int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int startPage, kel::re
                  const PreviewOptions& options, bool& extraButtonUsed, std::vector<std::string>* pngs) {
     extraButtonUsed = false;
     if (pages.empty()) return 0;
+    WindowPreviewer window;
+    {
+        std::lock_guard<std::mutex> lock(store().mu);
+        window = store().window;
+    }
+    if (window)
+        if (std::optional<int> answer = window(pages, startPage, report, options, extraButtonUsed)) return *answer;
     Settings s = settings();
     std::string folder = s.previewFolder.empty() ? kel::os::makeScratchFolder("kelrpt-preview-") : s.previewFolder;
     std::error_code ec;

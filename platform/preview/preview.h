@@ -35,6 +35,8 @@
 //   writer: a full disk leaves no file). It answers what was done; any failure (a
 //   page that can't be drawn, the PDF can't be written, lp can't be started or exits non-zero)
 //   throws PrintError with the reason (lp's own message included). Never silent.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,14 @@ int PrintPreview(kel::re::PageQueue& pages, int zoom, int startPage, kel::re::Re
                  std::vector<std::string>* pngs = nullptr);
 
 int Supported();
+
+// A previewer that shows the pages in a window of the interface in use (the desktop previewer,
+// platform/preview/desktop). PrintPreview asks it first, with its own arguments; it answers
+// PrintPreview's answer, or nullopt when the interface in use shows no windows, and then the
+// pages are shown as above. One per process; an empty function removes it. Thread-safe.
+using WindowPreviewer = std::function<std::optional<int>(kel::re::PageQueue& pages, int startPage, kel::re::Report& report,
+                                                         const PreviewOptions& options, bool& extraButtonUsed)>;
+void setWindowPreviewer(WindowPreviewer previewer);
 
 // Fills the page-count marks; answers the number of texts changed. The further flags the
 // report passes (1, 0, 1, 1, 0, 1 and two blank texts) choose the previewer's own page texts

@@ -1,0 +1,504 @@
+#include "platform/preview/desktop/desktop_preview.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeySequence>
+#include <QAbstractListModel>
+#include <QLabel>
+#include <QListView>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/reportengine/page_player.h"
+#include "platform/reportengine/wmf_reader.h"
+#include "platform/ui/desktop/desktop.h"
+#include "platform/ui/desktop/desktop_impl.h"
+
+namespace kel::preview {
+namespace {
+
+using kel::ui::desktop::qs;
+
+constexpr double kScreenDpi = 96;  // 100%: a page at its size on a common screen
+constexpr double kMinPercent = 10, kMaxPercent = 400;
+constexpr std::size_t kKeptPages = 8;  // drawn pages kept for turning back and forth
+
+enum class Fit { Page, Width, Percent };
+
+// What a page is drawn for: the zoom and, for the fitting zooms, the room it is fitted into.
+struct Zoom {
+    Fit fit = Fit::Page;
+    double percent = 100;
+    int roomWidth = 0, roomHeight = 0;
+    bool operator==(const Zoom&) const = default;
+};
+
+struct Drawn {
+    std::size_t index = 0;
+    Zoom zoom;
+    QImage image;
+    double dpi = 0;
+    QString error;
+};
+
+// The resolution `zoom` gives a page of widthPt x heightPt points.
+double dpiFor(const Zoom& zoom, double widthPt, double heightPt) {
+    if (zoom.fit == Fit::Percent || widthPt <= 0 || heightPt <= 0) return kScreenDpi * zoom.percent / 100;
+    const double byWidth = std::max(1, zoom.roomWidth) * 72.0 / widthPt;
+    const double byHeight = std::max(1, zoom.roomHeight) * 72.0 / heightPt;
+    const double dpi = zoom.fit == Fit::Width ? byWidth : std::min(byWidth, byHeight);
+    return std::clamp(dpi, kScreenDpi * kMinPercent / 100, kScreenDpi * kMaxPercent / 100);
+}
+
+// Draws one page with the page player into an image; a page that cannot be drawn gives the reason.
+Drawn drawPage(const std::string& file, std::size_t index, const Zoom& zoom) {
+    Drawn d;
+    d.index = index;
+    d.zoom = zoom;
+    try {
+        const kel::re::WmfPage page = kel::re::readWmfFile(file);
+        d.dpi = dpiFor(zoom, page.widthPoints(), page.heightPoints());
+        const int w = std::max(1, static_cast<int>(std::ceil(page.widthPoints() * d.dpi / 72)));
+        const int h = std::max(1, static_cast<int>(std::ceil(page.heightPoints() * d.dpi / 72)));
+        if (w > 16384 || h > 16384) throw kel::Error("the page is too large to show at this zoom");
+        QImage image(w, h, QImage::Format_RGB32);
+        // cairo's RGB24 is Qt's RGB32 (a 32-bit word per pixel, the same byte order): the page is
+        // drawn straight into the image's own pixels.
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_RGB24, w, h,
+                                                                       static_cast<int>(image.bytesPerLine()));
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        std::string failure;
+        try {
+            kel::re::playPage(page, cr, w, h);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (failure.empty() && cairo_status(cr) != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(cairo_status(cr));
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        if (!failure.empty()) throw kel::Error(failure);
+        d.image = std::move(image);
+    } catch (const std::exception& e) {
+        d.error = qs(e.what());
+        d.image = QImage();
+    }
+    return d;
+}
+
+// The one thread that draws the window's pages: it takes the newest wishes first and drops those
+// nobody waits for any more, so paging quickly through a long report never queues up work.
+class Painter {
+public:
+    using Done = std::function<void(Drawn)>;
+    Painter(std::vector<std::string> files, Done done) : files_(std::move(files)), done_(std::move(done)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Painter() {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // Replaces what is wanted: these pages, in this order.
+    void want(std::vector<std::pair<std::size_t, Zoom>> wishes) {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            wishes_.assign(wishes.begin(), wishes.end());
+        }
+        cv_.notify_all();
+    }
+
+    // Adds a wish ahead of the others (a thumbnail coming into view); the oldest wishes beyond a
+    // few hundred go: they were scrolled past.
+    void add(std::pair<std::size_t, Zoom> wish) {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            for (auto it = wishes_.begin(); it != wishes_.end(); ++it)
+                if (it->first == wish.first) {
+                    wishes_.erase(it);
+                    break;
+                }
+            wishes_.push_front(wish);
+            while (wishes_.size() > 256) wishes_.pop_back();
+        }
+        cv_.notify_all();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::pair<std::size_t, Zoom> wish;
+            {
+                std::unique_lock<std::mutex> lock(mu_);
+                cv_.wait(lock, [this] { return stop_ || !wishes_.empty(); });
+                if (stop_) return;
+                wish = wishes_.front();
+                wishes_.pop_front();
+            }
+            done_(drawPage(files_[wish.first], wish.first, wish.second));
+        }
+    }
+    const std::vector<std::string> files_;
+    Done done_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::pair<std::size_t, Zoom>> wishes_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The strip of page thumbnails: a row per page, whose image is drawn when the view first asks
+// for it (the row came into view) and kept for the last few hundred rows drawn.
+class Thumbnails : public QAbstractListModel {
+public:
+    static constexpr double kPercent = 12.5;
+    static constexpr std::size_t kKept = 400;
+    Thumbnails(std::size_t count, std::function<void(std::size_t)> want) : count_(count), want_(std::move(want)) {
+        blank_ = QPixmap(QSize(static_cast<int>(8.5 * kScreenDpi * kPercent / 100), static_cast<int>(11 * kScreenDpi * kPercent / 100)));
+        blank_.fill(Qt::white);
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(count_, INT_MAX));
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto row = static_cast<std::size_t>(index.row());
+        if (role == Qt::DisplayRole) return QString::number(index.row() + 1);
+        if (role != Qt::DecorationRole) return {};
+        auto it = images_.find(row);
+        if (it != images_.end()) return it->second;
+        want_(row);
+        return blank_;
+    }
+    void drawn(const Drawn& d) {
+        if (d.index >= count_) return;
+        QPixmap p = d.error.isEmpty() ? QPixmap::fromImage(d.image) : blank_;
+        if (images_.emplace(d.index, p).second) order_.push_back(d.index);
+        while (order_.size() > kKept) {
+            images_.erase(order_.front());
+            order_.pop_front();
+        }
+        const QModelIndex i = index(static_cast<int>(d.index));
+        emit dataChanged(i, i, {Qt::DecorationRole});
+    }
+    std::size_t drawnCount() const { return images_.size(); }
+
+private:
+    const std::size_t count_;
+    std::function<void(std::size_t)> want_;
+    QPixmap blank_;
+    std::map<std::size_t, QPixmap> images_;
+    std::deque<std::size_t> order_;
+};
+
+class PreviewWindow : public kel::ui::desktop::PromptWindow {
+public:
+    PreviewWindow(const kel::re::PageQueue& pages, std::size_t start, const PreviewOptions& options)
+        : count_(pages.files.size()), shown_(std::min(start, pages.files.size() - 1)) {
+        setObjectName(QStringLiteral("preview.action"));
+        setWindowTitle(QStringLiteral("Print Preview"));
+        setProperty("kel.page", 0);
+        setProperty("kel.dpi", 0.0);
+
+        auto* v = new QVBoxLayout(this);
+        auto* bar = new QHBoxLayout;
+        auto add = [&](const QString& text, const QString& name, const QString& tip, auto&& onClick) {
+            auto* b = new QPushButton(text);
+            b->setObjectName("button:" + name);
+            b->setToolTip(tip);
+            b->setAutoDefault(false);
+            b->setFocusPolicy(Qt::TabFocus);
+            connect(b, &QPushButton::clicked, this, onClick);
+            bar->addWidget(b);
+            return b;
+        };
+        add(QStringLiteral("|<"), QStringLiteral("First"), QStringLiteral("First page (Home)"), [this] { go(0); });
+        add(QStringLiteral("<"), QStringLiteral("Previous"), QStringLiteral("Previous page (PgUp)"),
+            [this] { go(shown_ > 0 ? shown_ - 1 : 0); });
+        number_ = new QSpinBox;
+        number_->setObjectName(QStringLiteral("pageNumber"));
+        number_->setRange(1, static_cast<int>(std::min<std::size_t>(count_, INT_MAX)));
+        number_->setKeyboardTracking(false);  // a page is gone to on Enter, not at every digit
+        number_->setToolTip(QStringLiteral("Page to go to"));
+        connect(number_, &QSpinBox::valueChanged, this, [this](int n) { go(static_cast<std::size_t>(n - 1)); });
+        bar->addWidget(number_);
+        add(QStringLiteral(">"), QStringLiteral("Next"), QStringLiteral("Next page (PgDn)"), [this] { go(shown_ + 1); });
+        add(QStringLiteral(">|"), QStringLiteral("Last"), QStringLiteral("Last page (End)"), [this] { go(count_ - 1); });
+        pageOf_ = new QLabel;
+        pageOf_->setObjectName(QStringLiteral("pageOf"));
+        bar->addWidget(pageOf_);
+        bar->addSpacing(12);
+        add(QStringLiteral("Fit &Page"), QStringLiteral("Fit Page"), QStringLiteral("The whole page"), [this] { setFit(Fit::Page); });
+        add(QStringLiteral("Fit &Width"), QStringLiteral("Fit Width"), QStringLiteral("The page's width"), [this] { setFit(Fit::Width); });
+        add(QStringLiteral("100%"), QStringLiteral("100%"), QStringLiteral("The page at its size"), [this] { setPercent(100); });
+        add(QStringLiteral("-"), QStringLiteral("Zoom Out"), QStringLiteral("Zoom out (Ctrl+wheel)"), [this] { zoomBy(1 / 1.25); });
+        add(QStringLiteral("+"), QStringLiteral("Zoom In"), QStringLiteral("Zoom in (Ctrl+wheel)"), [this] { zoomBy(1.25); });
+        zoomText_ = new QLabel;
+        zoomText_->setObjectName(QStringLiteral("zoom"));
+        bar->addWidget(zoomText_);
+        bar->addStretch();
+        add(QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print the report (Ctrl+P)"), [this] { finish(1, false); });
+        if (!options.extraButton.empty())
+            add(qs(options.extraButton), qs(kel::ui::plainLabel(options.extraButton)), qs(kel::ui::plainLabel(options.extraButton)),
+                [this] { finish(1, true); });
+        add(QStringLiteral("&Close"), QStringLiteral("Close"), QStringLiteral("Close the preview (Esc)"), [this] { finish(0, false); });
+        v->addLayout(bar);
+
+        // Thumbnails are drawn by a painter of their own: a strip scrolled fast never holds up the page.
+        thumbPainter_ = std::make_unique<Painter>(pages.files, [this](Drawn d) {
+            QMetaObject::invokeMethod(this, [this, d = std::move(d)]() mutable {
+                thumbs_->drawn(d);
+                setProperty("kel.thumbnails", static_cast<qulonglong>(thumbs_->drawnCount()));
+            }, Qt::QueuedConnection);
+        });
+        thumbs_ = new Thumbnails(count_, [this](std::size_t row) {
+            Zoom z;
+            z.fit = Fit::Percent;
+            z.percent = Thumbnails::kPercent;
+            thumbPainter_->add({row, z});
+        });
+        thumbs_->setParent(this);
+        strip_ = new QListView;
+        strip_->setObjectName(QStringLiteral("thumbnails"));
+        strip_->setModel(thumbs_);
+        strip_->setViewMode(QListView::IconMode);
+        strip_->setFlow(QListView::TopToBottom);
+        strip_->setWrapping(false);
+        strip_->setMovement(QListView::Static);
+        strip_->setUniformItemSizes(true);
+        strip_->setIconSize(QSize(102, 132));
+        strip_->setGridSize(QSize(130, 165));
+        strip_->setFixedWidth(130 + strip_->verticalScrollBar()->sizeHint().width() + 4);
+        strip_->setSelectionMode(QAbstractItemView::SingleSelection);
+        strip_->setFocusPolicy(Qt::NoFocus);
+        connect(strip_, &QListView::clicked, this, [this](const QModelIndex& i) { go(static_cast<std::size_t>(i.row())); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(strip_);
+
+        area_ = new QScrollArea;
+        area_->setObjectName(QStringLiteral("pageArea"));
+        area_->setAlignment(Qt::AlignCenter);
+        area_->setBackgroundRole(QPalette::Dark);
+        area_->setFocusPolicy(Qt::StrongFocus);
+        page_ = new QLabel;
+        page_->setObjectName(QStringLiteral("page"));
+        page_->setAlignment(Qt::AlignCenter);
+        page_->setBackgroundRole(QPalette::Base);
+        page_->setAutoFillBackground(true);
+        area_->setWidget(page_);
+        area_->setWidgetResizable(false);
+        area_->viewport()->installEventFilter(this);
+        row->addWidget(area_, 1);
+        v->addLayout(row, 1);
+
+        auto key = [this](QKeySequence k, auto&& act) {
+            auto* s = new QShortcut(k, this);
+            connect(s, &QShortcut::activated, this, act);
+        };
+        key(QKeySequence(Qt::Key_PageDown), [this] { go(shown_ + 1); });
+        key(QKeySequence(Qt::Key_PageUp), [this] { go(shown_ > 0 ? shown_ - 1 : 0); });
+        key(QKeySequence(Qt::Key_Home), [this] { go(0); });
+        key(QKeySequence(Qt::Key_End), [this] { go(count_ - 1); });
+        key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { finish(1, false); });
+        onEscape = [this] { finish(0, false); };
+
+        // Back on the window's thread. The painter stops before the window goes, and a drawn page
+        // still waiting for the window then goes with it.
+        painter_ = std::make_unique<Painter>(pages.files, [this](Drawn d) {
+            QMetaObject::invokeMethod(this, [this, d = std::move(d)]() mutable { drawn(std::move(d)); }, Qt::QueuedConnection);
+        });
+        resize(900, 1000);
+        area_->setFocus();
+        showPage();
+    }
+    ~PreviewWindow() override {
+        painter_.reset();
+        thumbPainter_.reset();
+    }
+
+    bool finished() const { return done_; }
+    int answer() const { return answer_; }
+    bool extraUsed() const { return extra_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == area_->viewport() && e->type() == QEvent::Wheel) {
+            auto* w = static_cast<QWheelEvent*>(e);
+            if (w->modifiers() & Qt::ControlModifier) {
+                const int dy = w->angleDelta().y();
+                if (dy != 0) zoomBy(dy > 0 ? 1.25 : 1 / 1.25);
+                return true;
+            }
+        }
+        if (o == area_->viewport() && e->type() == QEvent::Resize && zoom_.fit != Fit::Percent) {
+            QMetaObject::invokeMethod(this, [this] { showPage(); }, Qt::QueuedConnection);
+        }
+        return PromptWindow::eventFilter(o, e);
+    }
+
+private:
+    void finish(int answer, bool extra) {
+        answer_ = answer;
+        extra_ = extra;
+        done_ = true;
+    }
+    void go(std::size_t index) {
+        index = std::min(index, count_ - 1);
+        if (index == shown_) return;
+        shown_ = index;
+        showPage();
+    }
+    void setFit(Fit fit) {
+        zoom_.fit = fit;
+        showPage();
+    }
+    void setPercent(double percent) {
+        zoom_.fit = Fit::Percent;
+        zoom_.percent = std::clamp(percent, kMinPercent, kMaxPercent);
+        showPage();
+    }
+    void zoomBy(double factor) {
+        // From what shows now: a fitted page zooms from its fitted size.
+        const double now = shownDpi_ > 0 ? shownDpi_ * 100 / kScreenDpi : zoom_.percent;
+        setPercent(std::round(now * factor));
+    }
+    Zoom effectiveZoom() const {
+        Zoom z = zoom_;
+        if (z.fit == Fit::Percent) {
+            z.roomWidth = z.roomHeight = 0;
+        } else {
+            // The room the page fits in: the view less a margin, and no scroll bar for Fit Page.
+            const QSize room = area_->maximumViewportSize();
+            z.roomWidth = std::max(1, room.width() - 16 - (z.fit == Fit::Width ? area_->verticalScrollBar()->sizeHint().width() : 0));
+            z.roomHeight = std::max(1, room.height() - 16);
+        }
+        return z;
+    }
+    const Drawn* kept(std::size_t index, const Zoom& z) const {
+        for (const Drawn& d : kept_)
+            if (d.index == index && d.zoom == z) return &d;
+        return nullptr;
+    }
+    void showPage() {
+        const Zoom z = effectiveZoom();
+        number_->blockSignals(true);
+        number_->setValue(static_cast<int>(shown_ + 1));
+        number_->blockSignals(false);
+        pageOf_->setText(QStringLiteral("Page %1 of %2").arg(shown_ + 1).arg(count_));
+        const QModelIndex at = thumbs_->index(static_cast<int>(shown_));
+        strip_->setCurrentIndex(at);
+        strip_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+        if (const Drawn* d = kept(shown_, z)) {
+            put(*d);
+        } else {
+            setProperty("kel.page", 0);
+            page_->setPixmap(QPixmap());
+            page_->setText(QStringLiteral("Drawing page %1...").arg(shown_ + 1));
+            page_->adjustSize();
+        }
+        std::vector<std::pair<std::size_t, Zoom>> wishes;
+        if (!kept(shown_, z)) wishes.emplace_back(shown_, z);
+        if (shown_ + 1 < count_ && !kept(shown_ + 1, z)) wishes.emplace_back(shown_ + 1, z);
+        if (shown_ > 0 && !kept(shown_ - 1, z)) wishes.emplace_back(shown_ - 1, z);
+        painter_->want(std::move(wishes));
+    }
+    void put(const Drawn& d) {
+        if (d.error.isEmpty()) {
+            page_->setText(QString());
+            page_->setPixmap(QPixmap::fromImage(d.image));
+        } else {
+            page_->setPixmap(QPixmap());
+            page_->setText(QStringLiteral("Page %1 cannot be shown: %2").arg(d.index + 1).arg(d.error));
+        }
+        page_->adjustSize();
+        shownDpi_ = d.dpi;
+        zoomText_->setText(d.dpi > 0 ? QStringLiteral("%1%").arg(std::lround(d.dpi * 100 / kScreenDpi)) : QString());
+        setProperty("kel.dpi", d.dpi);
+        setProperty("kel.page", static_cast<qulonglong>(d.index + 1));
+    }
+    void drawn(Drawn d) {
+        kept_.push_front(std::move(d));
+        while (kept_.size() > kKeptPages) kept_.pop_back();
+        const Drawn& now = kept_.front();
+        if (now.index == shown_ && now.zoom == effectiveZoom()) put(now);
+    }
+
+    const std::size_t count_;
+    std::size_t shown_;
+    Zoom zoom_;
+    double shownDpi_ = 0;
+    std::list<Drawn> kept_;
+    std::unique_ptr<Painter> painter_;
+    std::unique_ptr<Painter> thumbPainter_;
+    Thumbnails* thumbs_ = nullptr;
+    QListView* strip_ = nullptr;
+    QSpinBox* number_ = nullptr;
+    QLabel* pageOf_ = nullptr;
+    QLabel* zoomText_ = nullptr;
+    QScrollArea* area_ = nullptr;
+    QLabel* page_ = nullptr;
+    bool done_ = false;
+    int answer_ = 0;
+    bool extra_ = false;
+};
+
+}  // namespace
+
+std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, kel::re::Report& /*report*/,
+                                     const PreviewOptions& options, bool& extraButtonUsed) {
+    auto* desktop = dynamic_cast<kel::ui::Desktop*>(&kel::ui::current());
+    if (desktop == nullptr) return std::nullopt;
+    extraButtonUsed = false;
+    if (pages.empty()) return 0;
+    // The previewer is a window of its own: a wizard's window kept open goes, as for another dialog.
+    desktop->closeWindows();
+    int answer = 0;
+    const std::size_t start = startPage > 0 ? static_cast<std::size_t>(startPage) - 1 : 0;
+    kel::ui::desktop::onGuiThread([&] {
+        PreviewWindow w(pages, start, options);
+        kel::ui::desktop::markShown(w);
+        w.show();
+        w.activateWindow();
+        QEventLoop loop;
+        while (!w.finished()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+        w.hide();
+        answer = w.answer();
+        extraButtonUsed = w.extraUsed();
+    });
+    return answer;
+}
+
+void useDesktopPreviewer() { setWindowPreviewer(&showPreviewWindow); }
+
+namespace {
+// A program that links this library whole has the window from its start.
+const bool registered = (useDesktopPreviewer(), true);
+}  // namespace
+
+}  // namespace kel::preview

@@ -1,0 +1,37 @@
+#pragma once
+// The print previewer as a window of the desktop interface (kel::ui::Desktop).
+//
+// What callers may rely on:
+// - While the interface in use is the desktop one, PrintPreview (preview.h) shows the report's
+//   pages in a window "Print Preview" (object name "preview.action", as the prompt of the other
+//   interfaces): one page at a time, from `startPage` (1-based; 0: the first). A page is drawn
+//   with the page player when it is shown (and the page after it, ahead of a turn), on a worker
+//   thread, so the window takes clicks and keys while a page is drawn; pages never shown are
+//   never read. A long report opens as fast as a short one. A page that cannot be drawn says why
+//   in the page's place.
+// - First, Previous, Next, Last, a page number to go to (Enter), "Page n of N"; zoom: Fit Page
+//   (the start), Fit Width, 100% (96 pixels an inch), Zoom In, Zoom Out (by a quarter, 10% to
+//   400%) and Ctrl with the mouse wheel. Keys: PgDn/PgUp the next and previous page, Home/End
+//   the first and last, Ctrl+P Print, Esc Close.
+// - Its answers are those of the other interfaces' previewer: Print 1, the report's extra button
+//   1 with extraButtonUsed set, Close (Esc, the close box) 0. What Print and the extra button do
+//   next (the printer or the spool folder, the PDF dialog) is the report's, as with the others.
+// - With another interface in use it answers nullopt: PrintPreview shows the pages as before.
+//
+// The window's state for a driver (tests, scripts/screens): the properties "kel.page" (the page
+// drawn in the window, 1-based; 0 while none is) and "kel.dpi" (its resolution).
+#include <optional>
+
+#include "platform/preview/preview.h"
+
+namespace kel::preview {
+
+std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, kel::re::Report& report,
+                                     const PreviewOptions& options, bool& extraButtonUsed);
+
+// Makes PrintPreview use the window with the desktop interface (setWindowPreviewer). Done when
+// the program starts for every program that links this library whole (libkelrpt); a program that
+// links it as an archive calls it.
+void useDesktopPreviewer();
+
+}  // namespace kel::preview

@@ -1,0 +1,243 @@
+// The print previewer's window with the desktop interface: pages turned by buttons, keys and the
+// page number, zoomed, and the answers it gives the report for each way out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/preview/desktop/desktop_preview.h"
+#include "platform/preview/preview.h"
+#include "platform/ui/desktop/desktop.h"
+#include "tests/reportengine/report_fixture.h"
+#include "tests/ui_desktop/driver.h"
+
+using namespace kel;
+
+namespace {
+
+// A report of `rows` detail rows, ten to a page.
+struct Printed {
+    std::string dir;
+    re::testing::SampleValues sample;
+    std::unique_ptr<re::Report> report;
+    Printed(const std::string& name, int rows) : dir(re::testing::tempDir(name)) {
+        report = re::Report::open("KelRpt$KelRpt002", "P1$REPORT");
+        report->setResolver(&sample.resolver);
+        report->setPageFolder(dir + "/pages");
+        for (int i = 1; i <= rows; ++i) {
+            sample.values["FORM1098E:RcpAccount"] = "ROW-" + std::to_string(i);
+            report->printBand("?DETAILBAND");
+        }
+        report->endReport();
+    }
+    ~Printed() {
+        report.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+// Waits (taking the window's events) until `ready` holds; false after 20 s.
+bool waitFor(const std::function<bool()>& ready) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready()) {
+        if (t.elapsed() > 20000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+int drawnPage(QWidget* w) { return w->property("kel.page").toInt(); }
+double drawnDpi(QWidget* w) { return w->property("kel.dpi").toDouble(); }
+
+// Waits until page `n` is drawn in the window.
+void expectDrawn(QWidget* w, int n) {
+    EXPECT_TRUE(waitFor([&] { return drawnPage(w) == n; })) << "page " << n << " never drawn (drawn: " << drawnPage(w) << ")";
+    EXPECT_EQ(kel::test::labelText(w, "pageOf").toStdString(), "Page " + std::to_string(n) + " of " + std::to_string(w->property("test.count").toInt()));
+}
+
+void click(QWidget* w, const QString& name) {
+    QPushButton* b = kel::test::button(w, name);
+    ASSERT_NE(b, nullptr) << name.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+struct DesktopPreview : ::testing::Test {
+    void SetUp() override {
+        ui::setCurrent(ui::Desktop::create());
+        preview::useDesktopPreviewer();
+    }
+    void TearDown() override { ui::setCurrent(nullptr); }
+
+    // Shows `pages` in the window, runs `act` on it and answers what the previewer answered.
+    int show(re::PageQueue& pages, re::Report& report, const std::string& extraButton, bool& extra,
+             std::function<void(QWidget*)> act) {
+        preview::PreviewOptions o;
+        o.extraButton = extraButton;
+        const int count = static_cast<int>(pages.files.size());
+        kel::test::whenShown("preview.action", [act, count](QWidget* w) {
+            w->setProperty("test.count", count);
+            act(w);
+            // A failed ASSERT left the window open: it is closed, so the test ends.
+            if (::testing::Test::HasFatalFailure()) kel::test::key(w, Qt::Key_Escape);
+        });
+        return preview::PrintPreview(pages, 100, 0, report, o, extra);
+    }
+};
+
+TEST_F(DesktopPreview, ThreePagesAreTurnedByButtonsAndKeysAndZoomed) {
+    Printed p("dpreview-three", 30);
+    ASSERT_EQ(p.report->pages().size(), 3u);
+    bool extra = true;
+    double fitPage = 0, fitWidth = 0;
+    const int answer = show(p.report->pages(), *p.report, "Print to PDF format", extra, [&](QWidget* w) {
+        expectDrawn(w, 1);
+        fitPage = drawnDpi(w);
+        click(w, "Next");
+        expectDrawn(w, 2);
+        kel::test::key(w, Qt::Key_PageDown);
+        expectDrawn(w, 3);
+        kel::test::key(w, Qt::Key_PageDown);  // the last page stays
+        expectDrawn(w, 3);
+        kel::test::key(w, Qt::Key_Home);
+        expectDrawn(w, 1);
+        kel::test::key(w, Qt::Key_End);
+        expectDrawn(w, 3);
+        kel::test::key(w, Qt::Key_PageUp);
+        expectDrawn(w, 2);
+        click(w, "Previous");
+        expectDrawn(w, 1);
+        click(w, "Previous");  // the first page stays
+        expectDrawn(w, 1);
+        click(w, "Last");
+        expectDrawn(w, 3);
+        click(w, "First");
+        expectDrawn(w, 1);
+
+        // Zoom: the window is taller than wide for a portrait page, so the width fits larger.
+        click(w, "Fit Width");
+        EXPECT_TRUE(waitFor([&] { return drawnDpi(w) != fitPage && drawnPage(w) == 1; }));
+        fitWidth = drawnDpi(w);
+        click(w, "100%");
+        EXPECT_TRUE(waitFor([&] { return drawnDpi(w) == 96; })) << drawnDpi(w);
+        EXPECT_EQ(kel::test::labelText(w, "zoom").toStdString(), "100%");
+        click(w, "Zoom In");
+        EXPECT_TRUE(waitFor([&] { return drawnDpi(w) == 120; })) << drawnDpi(w);  // 125%
+        click(w, "Zoom Out");
+        EXPECT_TRUE(waitFor([&] { return drawnDpi(w) == 96; })) << drawnDpi(w);
+        // Ctrl and the wheel, over the page.
+        QWidget* view = w->findChild<QScrollArea*>("pageArea")->viewport();
+        const QPointF at(view->width() / 2.0, view->height() / 2.0);
+        QWheelEvent up(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &up);
+        EXPECT_TRUE(waitFor([&] { return drawnDpi(w) == 120; })) << drawnDpi(w);
+        // The drawn page is the page at that size: 8.5 inches wide at 120 dpi.
+        const QPixmap shown = w->findChild<QLabel*>("page")->pixmap();
+        EXPECT_NEAR(shown.width(), 8.5 * 120, 2);
+        click(w, "Fit Page");
+        EXPECT_TRUE(waitFor([&] { return drawnDpi(w) == fitPage; })) << drawnDpi(w);
+        click(w, "Close");
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(extra);
+    EXPECT_GT(fitPage, 10);
+    EXPECT_GT(fitWidth, fitPage);
+}
+
+TEST_F(DesktopPreview, NineThousandPagesOpenAtTheFirstAndGoToPage7000) {
+    // 9,000 pages: the report's three, each name a link to one of them (page 7000 to the second).
+    Printed p("dpreview-long", 30);
+    const std::vector<std::string> three = p.report->pages().files;
+    re::PageQueue long_;
+    std::filesystem::create_directories(p.dir + "/long");
+    for (int i = 1; i <= 9000; ++i) {
+        const std::string name = p.dir + "/long/page" + std::to_string(i) + ".wmf";
+        std::filesystem::create_hard_link(three[i == 7000 ? 1 : (i == 9000 ? 2 : 0)], name);
+        long_.files.push_back(name);
+    }
+    bool extra = false;
+    const int answer = show(long_, *p.report, "Print to PDF format", extra, [&](QWidget* w) {
+        expectDrawn(w, 1);
+        // The thumbnails in view are drawn, and only those: a strip of 9,000 reads a few pages.
+        EXPECT_TRUE(waitFor([&] { return w->property("kel.thumbnails").toInt() > 0; }));
+        QTest::qWait(200);
+        EXPECT_LT(w->property("kel.thumbnails").toInt(), 50);
+        auto* number = w->findChild<QSpinBox*>("pageNumber");
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->maximum(), 9000);
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, "7000");
+        EXPECT_EQ(drawnPage(w), 1);  // no page while typing: Enter goes there
+        QTest::keyClick(number, Qt::Key_Return);
+        expectDrawn(w, 7000);
+        // Its thumbnail came into view with it, and a click on the one below goes there.
+        auto* strip = w->findChild<QListView*>("thumbnails");
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->currentIndex().row(), 6999);
+        const QRect below = strip->visualRect(strip->model()->index(7000, 0));
+        ASSERT_TRUE(strip->viewport()->rect().intersects(below));
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, below.center());
+        expectDrawn(w, 7001);
+        click(w, "Previous");
+        expectDrawn(w, 7000);
+        click(w, "Next");
+        expectDrawn(w, 7001);
+        kel::test::key(w, Qt::Key_End);
+        expectDrawn(w, 9000);
+        EXPECT_EQ(number->value(), 9000);
+        kel::test::key(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(extra);
+}
+
+// Each way out of the window gives the report the answer the scripted previewer gives.
+TEST_F(DesktopPreview, PrintTheExtraButtonCloseAndTheirKeysAnswerAsTheScriptedPreviewer) {
+    Printed p("dpreview-answers", 15);
+    struct Case {
+        const char* how;
+        std::string extraButton;
+        std::function<void(QWidget*)> act;
+        int answer;
+        bool extra;
+    } cases[] = {
+        {"Print", "Print to PDF format", [](QWidget* w) { click(w, "Print"); }, 1, false},
+        {"Ctrl+P", "Print to PDF format", [](QWidget* w) { kel::test::key(w, Qt::Key_P, Qt::ControlModifier); }, 1, false},
+        {"extra button", "Print to PDF format", [](QWidget* w) { click(w, "Print to PDF format"); }, 1, true},
+        {"extra button of the transaction reports", "Print to PDF now", [](QWidget* w) { click(w, "Print to PDF now"); }, 1, true},
+        {"Close", "Print to PDF format", [](QWidget* w) { click(w, "Close"); }, 0, false},
+        {"Esc", "", [](QWidget* w) {
+             EXPECT_EQ(kel::test::button(w, "Print to PDF format"), nullptr);  // no extra button asked for
+             kel::test::key(w, Qt::Key_Escape);
+         }, 0, false},
+        {"the close box", "", [](QWidget* w) { w->close(); }, 0, false},
+    };
+    for (const Case& c : cases) {
+        bool extra = !c.extra;
+        EXPECT_EQ(show(p.report->pages(), *p.report, c.extraButton, extra, c.act), c.answer) << c.how;
+        EXPECT_EQ(extra, c.extra) << c.how;
+        EXPECT_EQ(kel::test::shownWindow("preview.action"), nullptr) << c.how << ": the window stays";
+    }
+}
+
+TEST(DesktopPreviewOther, AnotherInterfaceGetsNoWindow) {
+    Printed p("dpreview-other", 15);
+    ui::setCurrent(ui::Scripted::empty(ui::Scripted::Mode::Strict));
+    bool extra = false;
+    EXPECT_EQ(preview::showPreviewWindow(p.report->pages(), 0, *p.report, {}, extra), std::nullopt);
+    ui::setCurrent(nullptr);
+}
+
+}  // namespace
