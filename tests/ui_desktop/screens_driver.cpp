@@ -118,10 +118,29 @@ void setField(QWidget* w, const std::string& name, const std::string& value) {
 
 bool isProgress(const QString& id) { return id.endsWith(".progress") || id == "pdf.status"; }
 
+// The previewer's window, once its page is drawn, at fit page and at 100% (one pair per preview).
+void shootPreview(QWidget* w) {
+    static int previews = 0;
+    const QString base = gPngDir + QString("/preview.action-%1-").arg(++previews);
+    auto drawnAt = [w](double dpi) {
+        QElapsedTimer t;
+        t.start();
+        while ((w->property("kel.page").toInt() == 0 || (dpi > 0 && w->property("kel.dpi").toDouble() != dpi)) && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    drawnAt(0);
+    w->grab().save(base + "fitpage.png");
+    press(w, "100%");
+    drawnAt(96);
+    w->grab().save(base + "100.png");
+    press(w, "Fit Page");
+}
+
 void answerWindow(QWidget* w) {
     const QString id = w->objectName();
     if (isProgress(id)) return;  // photographed once it shows some progress
     activate(w);
+    if (id == "preview.action") shootPreview(w);
     shoot(w);
     // A page that refuses its default answer comes back for ever: the run ends here instead.
     static QString lastDefault;
