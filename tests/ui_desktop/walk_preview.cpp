@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "host/command.h"
+#include "platform/preview/desktop/desktop_preview.h"
 #include "platform/ui/desktop/desktop.h"
 #include "tests/host/run_kelrpt.h"
 #include "tests/ui_desktop/driver.h"
@@ -90,6 +91,7 @@ protected:
         ctx.out = &out;
         ctx.err = &err;
         kel::ui::setCurrent(kel::ui::Desktop::create());
+        kel::preview::useDesktopPreviewer();  // this program links the previewer as an archive
         s.start();
         const kel::host::Command* run = kel::host::findCommand("run");
         if (run == nullptr) return -1;
