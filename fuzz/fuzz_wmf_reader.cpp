@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 #include "platform/reportengine/wmf_reader.h"
 
 using namespace kel::re;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& text : pageTexts(page)) {
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t start = at;
-            if (nextCodePoint(text, at) == 0xFFFD && text.compare(start, at - start, "\xEF\xBF\xBD") != 0) std::abort();
+            if (kel::rt::nextCodePoint(text, at) == 0xFFFD && text.compare(start, at - start, "\xEF\xBF\xBD") != 0) std::abort();
         }
         sink += static_cast<std::uint32_t>(text.size());
     }

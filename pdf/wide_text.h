@@ -23,7 +23,7 @@ inline constexpr kel::rt::LONG kUtf8CodePage = 65001;
 kel::rt::LONG ToWide(kel::rt::LONG bufferSize, std::string_view text, std::u16string& out,
                      kel::rt::LONG codePage);
 
-// UTF-16 back to UTF-8 (for messages and tests).
+// UTF-16 back to UTF-8 (for messages and tests); an unpaired surrogate becomes U+FFFD.
 std::string wideToUtf8(std::u16string_view text);
 
 }  // namespace kel::pdf

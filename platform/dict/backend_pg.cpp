@@ -20,7 +20,6 @@
 #include "platform/dict/dialect.h"
 #include "platform/dict/dict_internal.h"
 #include "platform/os/debuger.h"
-#include "platform/reportengine/bandlog.h"
 
 namespace kel::dict::internal {
 namespace {
@@ -859,7 +858,6 @@ ConnectTarget parseServerTarget(std::string_view text) {
     PQconninfoFree(opts);
     if (v.count("password")) {
         kel::os::Debuger::redact(v["password"]);
-        kel::re::registerSecret(v["password"]);
     }
     std::string label = "postgresql://";
     if (v.count("user")) label += v["user"] + "@";
@@ -875,7 +873,6 @@ namespace kel::dict {
 
 void setServerPassword(std::string password) {
     kel::os::Debuger::redact(password);
-    kel::re::registerSecret(password);
     std::lock_guard<std::mutex> lock(internal::gPasswordMutex);
     internal::gPassword = std::move(password);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/glo/glo.h"
 #include "platform/pdftool/pdftool.h"
+#include "platform/runtime/text.h"
 
 namespace kel::glo {
 namespace {
@@ -30,7 +31,7 @@ private:
 
 bool wide(const std::string& text, std::u16string& out) {
     out.clear();
-    return kel::pdftool::utf8ToUtf16(text, out);
+    return kel::rt::utf8ToUtf16(text, out);
 }
 
 }  // namespace

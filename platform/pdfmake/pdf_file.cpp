@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "platform/os/os.h"
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/error.h"
 
 namespace kel::pdfmake {
@@ -1110,7 +1110,7 @@ double PdfCanvas::textAdvance(const std::string& text) {
     double em = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::uint16_t g = 0;
-        const FontProgram& f = s_.font->draw(re::nextCodePoint(text, i), g);
+        const FontProgram& f = s_.font->draw(rt::nextCodePoint(text, i), g);
         em += f.advance[g];
     }
     return em * s_.fontSize;
@@ -1121,7 +1121,7 @@ re::TextInk PdfCanvas::textInk(const std::string& text) {
     double pen = 0, left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
     for (std::size_t i = 0; i < text.size();) {
         std::uint16_t g = 0;
-        const FontProgram& f = s_.font->draw(re::nextCodePoint(text, i), g);
+        const FontProgram& f = s_.font->draw(rt::nextCodePoint(text, i), g);
         const auto& box = f.ink[g];
         if (box[2] > box[0] && box[3] > box[1]) {
             left = std::min(left, pen + box[0]), right = std::max(right, pen + box[2]);
@@ -1164,7 +1164,7 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
     FontUse* use = nullptr;
     std::size_t index = 0;  // the letter's number in the text
     for (std::size_t i = 0; i < text.size(); ++index) {
-        const char32_t letter = re::nextCodePoint(text, i);
+        const char32_t letter = rt::nextCodePoint(text, i);
         std::uint16_t glyph = 0;
         const FontProgram& font = face.draw(letter, glyph);
         if (&font != last) {

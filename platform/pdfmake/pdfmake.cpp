@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/pdfmake/document.h"
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/values.h"
 
 namespace kel::pdfmake {
@@ -249,7 +249,7 @@ std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::in
     auto passwordText = [](const char* p) {
         bool notUtf8 = false;
         (void)kel::rt::utf8Valid(p, &notUtf8);
-        return notUtf8 ? re::cp1252ToUtf8(p) : std::string(p);
+        return notUtf8 ? rt::cp1252ToUtf8(p) : std::string(p);
     };
     try {
         doc->security = std::make_shared<const Aes256Security>(passwordText(passwords[0]), passwordText(passwords[1]),

@@ -21,6 +21,10 @@
 // They end when the document is written or released.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace kel::pdfmake {
 
@@ -177,5 +181,11 @@ std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::in
 std::int32_t PDM_WriteDocumentExA(std::int32_t document, const char* fileName,
                                   std::int32_t nameBufferSize, std::int32_t flags,
                                   const char* viewer);
+
+// A PNG picture file's pixels as a cairo image surface, for a caller that draws a picture with
+// cairo itself (the tools library's picture watermarks), read as PDM_AddImageExA reads it: PDM_OK
+// with *pixels set; PDM_E_FILE when the file cannot be read; PDM_E_FORMAT for any other file
+// (a JPEG picture too: this library embeds those unchanged and never decodes them).
+std::int32_t loadPngPixels(const std::string& path, std::shared_ptr<cairo_surface_t>* pixels);
 
 }  // namespace kel::pdfmake

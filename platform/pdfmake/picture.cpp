@@ -62,7 +62,25 @@ std::shared_ptr<cairo_surface_t> own(cairo_surface_t* s) {
     return std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy);
 }
 
+// The pixels of a PNG file's bytes; null when cairo cannot read them.
+std::shared_ptr<cairo_surface_t> decodePng(const std::vector<unsigned char>& bytes) {
+    PngReader reader{&bytes};
+    auto surface = own(cairo_image_surface_create_from_png_stream(readPng, &reader));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    return surface;
+}
+
 }  // namespace
+
+std::int32_t loadPngPixels(const std::string& path, std::shared_ptr<cairo_surface_t>* pixels) {
+    std::vector<unsigned char> bytes;
+    if (!os::readWholeFile(path, bytes)) return PDM_E_FILE;
+    if (!isPng(bytes)) return PDM_E_FORMAT;
+    auto surface = decodePng(bytes);
+    if (!surface) return PDM_E_FORMAT;
+    *pixels = std::move(surface);
+    return PDM_OK;
+}
 
 std::int32_t loadPicture(const std::string& path, std::vector<std::shared_ptr<Image>>* images) {
     images->clear();
@@ -88,9 +106,8 @@ std::int32_t loadPicture(std::vector<unsigned char> bytes, const std::string& pa
         image->path = path;
         image->metafile = std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
     } else if (isPng(bytes)) {
-        PngReader reader{&bytes};
-        auto surface = own(cairo_image_surface_create_from_png_stream(readPng, &reader));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return PDM_E_FORMAT;
+        auto surface = decodePng(bytes);
+        if (!surface) return PDM_E_FORMAT;
         image->kind = Image::Kind::Bitmap;
         image->pixelWidth = cairo_image_surface_get_width(surface.get());
         image->pixelHeight = cairo_image_surface_get_height(surface.get());

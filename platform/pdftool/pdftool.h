@@ -71,7 +71,7 @@ struct WatermarkRange {
 };
 
 // Watermark (PDT_AddWatermark). Codes:
-//  type 0 text, 1 image (a PNG or JPEG picture; pictures of other kinds: PDT_E_UNSUPPORTED).
+//  type 0 text, 1 image (a PNG picture; a JPEG picture or any other file: PDT_E_UNSUPPORTED).
 //  placeType: 0 every page, 1 the first page, 2 the last page, 3 odd pages, 4 even pages,
 //    5 the ranges given. placeOrder: 0 over the page's content, 1 under it.
 //  align (where on the page): 0 centre, 1 top left, 2 top centre, 3 top right, 4 middle left,
@@ -179,10 +179,6 @@ std::int32_t PDT_FinishReadDocument(std::int32_t document, std::int32_t flags);
 // PDT_E_WRITE.
 std::int32_t PDT_WriteDocumentW(std::int32_t document, const char16_t* fileName, std::int32_t flags,
                                 std::int32_t keepDocument);
-
-// UTF-8 to the UTF-16 the "W" functions take, appended to out. False (out then holds a part) for
-// text that is not valid UTF-8: overlong forms, surrogates and values past U+10FFFF included.
-bool utf8ToUtf16(std::string_view text, std::u16string& out);
 
 std::int32_t PDT_GetPagesCount(std::int32_t document, std::int32_t* count);
 

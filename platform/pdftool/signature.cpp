@@ -14,7 +14,7 @@
 #include <openssl/x509.h>
 
 #include "platform/pdftool/tool_document.h"
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 
 namespace kel::pdftool {
 
@@ -88,7 +88,7 @@ std::string pdfDate() {
 }
 
 std::string literal(const std::string& utf8) {
-    return QPDFObjectHandle::newString(re::utf8ToCp1252(utf8)).unparse();
+    return QPDFObjectHandle::newString(rt::utf8ToCp1252(utf8)).unparse();
 }
 
 // The visible signature's appearance: a framed box with the signer, the date and the reason.

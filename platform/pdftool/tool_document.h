@@ -72,7 +72,7 @@ private:
     std::unordered_map<std::int32_t, std::shared_ptr<Document>> documents_;
 };
 
-// ---- texts ----
+// ---- texts (on platform/runtime's text.h) ----
 // UTF-16 (zero-terminated; null = empty) to UTF-8. Unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const char16_t* text);
 std::string utf16ToUtf8(const char16_t* text, std::size_t length);

@@ -10,7 +10,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include "platform/pdfmake/document.h"
+#include "platform/pdfmake/pdfmake.h"
 #include "platform/pdftool/tool_document.h"
 
 namespace kel::pdftool {
@@ -51,7 +51,7 @@ struct Drawing {
     std::string family;
     cairo_font_slant_t slant = CAIRO_FONT_SLANT_NORMAL;
     cairo_font_weight_t weight = CAIRO_FONT_WEIGHT_NORMAL;
-    std::shared_ptr<pdfmake::Image> picture;     // picture watermarks
+    std::shared_ptr<cairo_surface_t> picture;    // picture watermarks: a PNG file's pixels
 };
 
 // The watermark as a one-page PDF of pw x ph points; empty when cairo fails.
@@ -85,20 +85,21 @@ std::string render(const Watermark& wm, const Drawing& d, double pw, double ph) 
             cairo_stroke(cr);
         }
     } else {
-        const auto& img = *d.picture;
-        bw = wm.width > 0 ? wm.width : img.pixelWidth;
-        bh = wm.height > 0 ? wm.height : img.pixelHeight;
+        const int pixelWidth = cairo_image_surface_get_width(d.picture.get());
+        const int pixelHeight = cairo_image_surface_get_height(d.picture.get());
+        bw = wm.width > 0 ? wm.width : pixelWidth;
+        bh = wm.height > 0 ? wm.height : pixelHeight;
         if (wm.keepAspect) {
-            double scale = std::min(bw / img.pixelWidth, bh / img.pixelHeight);
-            bw = img.pixelWidth * scale, bh = img.pixelHeight * scale;
+            double scale = std::min(bw / pixelWidth, bh / pixelHeight);
+            bw = pixelWidth * scale, bh = pixelHeight * scale;
         }
         double x, y;
         place(wm, pw, ph, bw, bh, &x, &y);
         cairo_translate(cr, x + bw / 2, y + bh / 2);
         cairo_rotate(cr, -wm.angle * M_PI / 180.0);
         cairo_translate(cr, -bw / 2, -bh / 2);
-        cairo_scale(cr, bw / img.pixelWidth, bh / img.pixelHeight);
-        cairo_set_source_surface(cr, img.bitmap.get(), 0, 0);
+        cairo_scale(cr, bw / pixelWidth, bh / pixelHeight);
+        cairo_set_source_surface(cr, d.picture.get(), 0, 0);
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_show_page(cr);
@@ -149,12 +150,9 @@ std::int32_t PDT_AddWatermark(std::int32_t document, const Watermark* watermark)
         std::string file = utf16ToUtf8(wm.fileName, length16(wm.fileName, 260));
         if (file.empty() || wm.width < 0 || wm.height < 0 || wm.imagePageNumber < 0) return PDT_E_ARGUMENT;
         if (wm.imagePageNumber > 0) return PDT_E_UNSUPPORTED;
-        std::vector<std::shared_ptr<pdfmake::Image>> images;
-        std::int32_t loaded = pdfmake::loadPicture(file, &images);
+        std::int32_t loaded = pdfmake::loadPngPixels(file, &drawing.picture);
         if (loaded == pdfmake::PDM_E_FILE) return PDT_E_FILE;
         if (loaded != pdfmake::PDM_OK) return PDT_E_UNSUPPORTED;
-        if (images.front()->kind != pdfmake::Image::Kind::Bitmap) return PDT_E_UNSUPPORTED;
-        drawing.picture = images.front();
     }
 
     return guarded(PDT_E_FORMAT, [&]() -> std::int32_t {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/os/debuger.h"
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/error.h"
 
@@ -40,10 +40,10 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
 // those are shown as their CP1252 characters rather than failing the whole log.
 std::string safeUtf8(const std::string& text) {
     try {
-        (void)utf8ToCp1252(text);
+        (void)rt::utf8ToCp1252(text);
         return text;
     } catch (const kel::Error&) {
-        return cp1252ToUtf8(text);
+        return rt::cp1252ToUtf8(text);
     }
 }
 

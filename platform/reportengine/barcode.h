@@ -1,6 +1,6 @@
 #pragma once
-// Code 39 bars for the barcode controls of a layout.
-#include <string>
+// Code 39 bars for the barcode controls of a layout (the characters and their elements are
+// platform/runtime's code39.h).
 #include <string_view>
 #include <vector>
 
@@ -17,9 +17,5 @@ struct Code39 {
     int modules = 0;  // the total width, quiet zones not included
 };
 Code39 code39(std::string_view text);
-
-// The nine elements of one Code 39 character ('*' included), bar and space alternating from a bar,
-// 'n' narrow and 'w' wide; nullptr for a character Code 39 has not (lower case included).
-const char* code39Pattern(char c);
 
 }  // namespace kel::re

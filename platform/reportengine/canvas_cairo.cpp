@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 #include "platform/reportengine/font_files.h"
 
 namespace kel::re {
@@ -74,7 +74,7 @@ std::vector<CairoCanvas::Run> CairoCanvas::runs(const std::string& text) {
         std::size_t at = 0;
         for (int i = 0; i < count && at < text.size(); ++i) {
             const std::size_t start = at;
-            const char32_t letter = nextCodePoint(text, at);
+            const char32_t letter = rt::nextCodePoint(text, at);
             cairo_font_face_t* face = nullptr;
             if (glyphs[i].index == 0) {
                 const FontFile file = fallbackFontFile(family_, italic_, bold_, letter);
@@ -156,7 +156,7 @@ void CairoCanvas::showSpacedText(const std::string& text, const std::vector<doub
         inFace(r.face, [&] {
             for (std::size_t at = 0; at < r.text.size() && i < advances.size(); ++i) {
                 const std::size_t start = at;
-                nextCodePoint(r.text, at);
+                rt::nextCodePoint(r.text, at);
                 cairo_move_to(cr_, x, y);
                 cairo_show_text(cr_, r.text.substr(start, at - start).c_str());
                 x += advances[i];

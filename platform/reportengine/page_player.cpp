@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/reportengine/canvas.h"
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 #include "platform/reportengine/wmf_writer.h"
 
 namespace kel::re {
@@ -236,7 +236,7 @@ private:
             std::size_t from = 0;  // the record's byte the letter starts at
             for (std::size_t at = 0; at < decoded.size();) {
                 const std::size_t start = at;
-                const char32_t c = nextCodePoint(decoded, at);
+                const char32_t c = rt::nextCodePoint(decoded, at);
                 if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) bytes += ' ';
                 else bytes.append(decoded, start, at - start);
                 // The record's bytes of this letter: one under a CP1252 font, the letter's own
@@ -244,7 +244,7 @@ private:
                 std::size_t n = 1;
                 if (dc_.font.utf8) {
                     std::size_t probe = from;
-                    nextCodePoint(text, probe);
+                    rt::nextCodePoint(text, probe);
                     n = probe - from;
                 }
                 if (dx) {
@@ -595,7 +595,7 @@ private:
                 std::string face;
                 for (std::size_t i = 18; i < r.params.size() && i < 18 + 32 && r.params[i] != 0; ++i)
                     face += static_cast<char>(r.params[i]);
-                o.font.face = cp1252ToUtf8(face);
+                o.font.face = rt::cp1252ToUtf8(face);
                 put(r, o);
                 break;
             }

@@ -1,6 +1,6 @@
 #include "platform/reportengine/wmf_reader.h"
 
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -422,13 +422,13 @@ std::string recordText(const WmfRecord& r) {
 }
 
 std::string decodeText(std::string_view bytes, bool utf8) {
-    if (!utf8) return cp1252ToUtf8(bytes);
+    if (!utf8) return rt::cp1252ToUtf8(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t start = at;
-        const char32_t c = nextCodePoint(bytes, at);
-        if (c == 0xFFFD && at - start == 1) appendUtf8(out, c);
+        const char32_t c = rt::nextCodePoint(bytes, at);
+        if (c == 0xFFFD && at - start == 1) rt::appendUtf8(out, c);
         else out.append(bytes.substr(start, at - start));
     }
     return out;

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/os/os.h"
-#include "platform/reportengine/cp1252.h"
+#include "platform/runtime/text.h"
 
 namespace kel::re {
 namespace {
@@ -196,7 +196,7 @@ void WmfWriter::selectFont(const WmfFont& font) {
             return;
         }
     }
-    const std::string face = utf8ToCp1252(font.face);
+    const std::string face = rt::utf8ToCp1252(font.face);
     if (face.empty() || face.size() > 31) {
         throw WmfError("page image: font face \"" + font.face + "\" must have 1 to 31 characters", 0);
     }
@@ -274,7 +274,7 @@ void WmfWriter::text(int x, int y, std::string_view utf8, const WmfFont& font, R
 void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& font, TextAlign align, Rgb colour) {
     // The fonts say the texts are UTF-8 (kUtf8Charset): they go out as they are, once checked.
     if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        checkUtf8(utf8);
+        rt::checkUtf8(utf8);
     const std::string_view bytes = utf8;
     if (bytes.empty()) return;
     // Readers of page markers take a text record into a 4096-byte buffer whose text area holds

@@ -1,5 +1,7 @@
 #include "platform/runtime/values.h"
 
+#include "platform/runtime/text.h"
+
 namespace kel::rt {
 
 std::strong_ordering compareBlankPadded(std::string_view a, std::string_view b) {
@@ -20,35 +22,8 @@ std::string_view clipText(std::string_view text) {
 
 namespace {
 
-// The length of the UTF-8 character that starts at text[i], or 0 when no character starts there
-// (a continuation byte, a sequence cut short, an overlong form, a surrogate, past U+10FFFF).
-std::size_t charAt(std::string_view text, std::size_t i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) return 1;
-    std::size_t len = 0;
-    char32_t c = 0;
-    if ((b & 0xE0) == 0xC0) {
-        len = 2;
-        c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        len = 3;
-        c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        len = 4;
-        c = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < len) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto t = static_cast<unsigned char>(text[i + k]);
-        if ((t & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (t & 0x3F);
-    }
-    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return len;
-}
+// The length of the UTF-8 character that starts at text[i], or 0 when no character starts there.
+std::size_t charAt(std::string_view text, std::size_t i) { return utf8LetterAt(text, i); }
 
 }  // namespace
 

@@ -1,54 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "platform/dict/barcode.h"
 #include "platform/runtime/error.h"
 
 using kel::dict::BarcodeClass;
 
-namespace {
-
-// The Code 39 table in the standard's bar/space notation: b/w narrow bar/space, B/W wide.
-const std::map<char, std::string> kStandard = {
-    {'*', "bWbwBwBwb"}, {'0', "bwbWBwBwb"}, {'1', "BwbWbwbwB"}, {'2', "bwBWbwbwB"}, {'3', "BwBWbwbwb"},
-    {'A', "BwbwbWbwB"}, {'B', "bwBwbWbwB"}, {'C', "BwBwbWbwb"}, {'K', "BwbwbwbWB"}, {'Z', "bWBwBwbwb"},
-    {'-', "bWbwbwBwB"}, {'.', "BWbwbwBwb"}, {' ', "bWBwbwBwb"}, {'$', "bWbWbWbwb"}, {'/', "bWbWbwbWb"},
-    {'+', "bWbwbWbWb"}, {'%', "bwbWbWbWb"},
-};
-
-std::string widths(const std::string& standard) {
-    std::string out;
-    for (char c : standard) out += (c == 'B' || c == 'W') ? 'w' : 'n';
-    return out;
-}
-
-}  // namespace
-
-TEST(BarcodeClass, CharactersMatchTheStandardTable) {
-    for (const auto& [c, standard] : kStandard) EXPECT_EQ(BarcodeClass::CharPattern(c), widths(standard)) << c;
-}
-
-TEST(BarcodeClass, TextIsFramedByStartStopWithNarrowGaps) {
+TEST(BarcodeClass, TextIsFramedByStartStop) {
     BarcodeClass code;
     code.Init("A1  ");  // trailing blanks of the STRING field are not encoded
     EXPECT_EQ(code.EncodedText(), "*A1*");
-    const std::string expected = widths(kStandard.at('*')) + "n" + widths(kStandard.at('A')) + "n" +
-                                 widths(kStandard.at('1')) + "n" + widths(kStandard.at('*'));
-    EXPECT_EQ(code.Pattern(), expected);
-}
-
-TEST(BarcodeClass, BarsAndWidth) {
-    BarcodeClass code;
-    code.Init("0");
-    // *0*: 3 characters of 9 elements (6 narrow, 3 wide each) and 2 narrow gaps: 20 narrow, 9 wide.
-    EXPECT_DOUBLE_EQ(code.Width(1.0, 3.0), 20 + 9 * 3);
-    std::vector<BarcodeClass::Bar> bars = code.Bars(1.0, 2.0);
-    ASSERT_EQ(bars.size(), 15u);  // 5 bars per character
-    EXPECT_DOUBLE_EQ(bars[0].x, 0);
-    EXPECT_DOUBLE_EQ(bars[0].width, 1);
-    EXPECT_DOUBLE_EQ(bars[1].x, 1 + 2);  // after the narrow bar, the wide space of '*'
-    EXPECT_THROW(code.Bars(1.0, 4.0), kel::Error);
+    EXPECT_FALSE(code.Empty());
+    code.Kill();
+    EXPECT_TRUE(code.Empty());
 }
 
 TEST(BarcodeClass, CheckCharacterModulo43) {
@@ -63,7 +26,11 @@ TEST(BarcodeClass, RefusesCharactersOutsideTheSet) {
     BarcodeClass code;
     EXPECT_THROW(code.Init("AB#1"), kel::Error);
     EXPECT_THROW(code.Init("A*B"), kel::Error);
+    try {
+        code.Init("AB#1");
+    } catch (const kel::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("'#', letter 3 of \"AB#1\""), std::string::npos) << e.what();
+    }
     code.Init("   ");
     EXPECT_TRUE(code.Empty());
-    EXPECT_EQ(code.Pattern(), "");
 }

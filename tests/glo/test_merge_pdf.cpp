@@ -7,6 +7,7 @@
 
 #include "platform/glo/glo.h"
 #include "platform/pdftool/pdftool.h"
+#include "platform/runtime/text.h"
 #include "tests/pdfmake/pdf_fixture.h"
 
 namespace {
@@ -54,11 +55,11 @@ TEST(MergePDF, TheFirstFilesDocumentInformationIsKept) {
         std::int32_t doc = 0;
         ASSERT_EQ(PDT_Init(&doc), 0);
         std::u16string path;
-        ASSERT_TRUE(utf8ToUtf16(dir / info.file, path));
+        ASSERT_TRUE(kel::rt::utf8ToUtf16(dir / info.file, path));
         ASSERT_EQ(PDT_ReadDocumentW(doc, path.c_str(), 0), 0);
         for (const auto& [kind, text] : info.entries) {
             std::u16string wide;
-            ASSERT_TRUE(utf8ToUtf16(text, wide));
+            ASSERT_TRUE(kel::rt::utf8ToUtf16(text, wide));
             ASSERT_EQ(PDT_SetDocumentInfoW(doc, kind, wide.c_str()), 0);
         }
         ASSERT_EQ(PDT_WriteDocumentW(doc, path.c_str(), 0, 0), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/wide_text.h"
+#include "platform/runtime/text.h"
 
 namespace {
 
@@ -40,3 +41,24 @@ TEST(WideText, TheBufferCountsTheTerminator) {
 }
 
 }  // namespace
+
+// A single-byte text reaches the PDF library as the same letters the rest of the system reads
+// from it (the page images, the band log): the one CP1252 table of the runtime, every byte.
+TEST(WideText, SingleByteTextsReadAsTheRuntimeReadsThem) {
+    for (int b = 0x80; b < 0x100; ++b) {
+        const std::string text = std::string("x") + static_cast<char>(b);
+        std::u16string fromRuntime;
+        ASSERT_TRUE(kel::rt::utf8ToUtf16(kel::rt::cp1252ToUtf8(text), fromRuntime));
+        std::u16string out;
+        ASSERT_EQ(ToWide(1024, text, out, kel::pdf::kAnsiCodePage), 0) << b;
+        EXPECT_EQ(out, fromRuntime) << b;
+    }
+}
+
+TEST(WideText, BackToUtf8MarksUnpairedSurrogates) {
+    EXPECT_EQ(kel::pdf::wideToUtf8(u"caf\u00E9 \U0001F600"), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    const char16_t lowAlone[] = {u'a', 0xDC01, u'b'};
+    EXPECT_EQ(kel::pdf::wideToUtf8(std::u16string_view(lowAlone, 3)), "a\xEF\xBF\xBD" "b");
+    const char16_t highBeforeLetter[] = {0xD800, u'b'};
+    EXPECT_EQ(kel::pdf::wideToUtf8(std::u16string_view(highBeforeLetter, 2)), "\xEF\xBF\xBD" "b");
+}

@@ -1,6 +1,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -469,6 +471,56 @@ TEST_F(PdfTool, WatermarksOverlaysAndAnnotations) {
     auto json = run("qpdf --json --json-key=qpdf " + shq(out)).output;
     for (const char* kind : {"/Text", "/Link", "/Line", "/3D", "/Launch", "/GoTo", "/URI"})
         EXPECT_NE(json.find(std::string("\"") + kind + "\""), std::string::npos) << kind;
+}
+
+// A picture watermark is a PNG file's pixels drawn onto the chosen pages; a JPEG file, a file
+// that is no picture and a missing file are refused, and the document is left as it was.
+TEST_F(PdfTool, PictureWatermarks) {
+    ASSERT_EQ(run("pdftoppm -png -r 10 -singlefile " + shq(twoPages) + " " + shq(dir / "stamp")).status, 0);
+    ASSERT_EQ(run("pdftoppm -jpeg -r 10 -singlefile " + shq(twoPages) + " " + shq(dir / "stamp")).status, 0);
+    std::ofstream(dir / "stamp.txt") << "not a picture";
+    std::int32_t d = open(twoPages);
+    auto picture = [](const std::string& file) {
+        Watermark wm;
+        wm.type = 1;
+        const std::u16string name = wide(file);
+        std::copy(name.begin(), name.end(), wm.fileName);
+        wm.width = 100, wm.height = 50, wm.keepAspect = 1;
+        wm.placeType = 1;  // the first page
+        return wm;
+    };
+    const struct {
+        std::string file;
+        std::int32_t answer;
+    } cases[] = {
+        {dir / "stamp.jpg", PDT_E_UNSUPPORTED},
+        {dir / "stamp.txt", PDT_E_UNSUPPORTED},
+        {dir / "missing.png", PDT_E_FILE},
+        {dir / "stamp.png", PDT_OK},
+    };
+    for (const auto& c : cases) {
+        const Watermark wm = picture(c.file);
+        EXPECT_EQ(PDT_AddWatermark(d, &wm), c.answer) << c.file;
+    }
+    std::string out = dir / "stamped.pdf";
+    ASSERT_EQ(write(d, out), PDT_OK);
+    EXPECT_EQ(run("qpdf --check " + shq(out)).status, 0);
+    // pdfimages lists one image, on page 1, of the PNG's own pixel size.
+    const std::string list = run("pdfimages -list " + shq(out)).output;
+    std::istringstream lines(list);
+    std::string line;
+    std::vector<std::string> images;
+    while (std::getline(lines, line))
+        if (line.find("image") != std::string::npos && line.find("page") == std::string::npos) images.push_back(line);
+    ASSERT_EQ(images.size(), 1u) << list;
+    std::istringstream row(images[0]);
+    int page = 0, number = 0;
+    std::string type;
+    int width = 0, height = 0;
+    row >> page >> number >> type >> width >> height;
+    EXPECT_EQ(page, 1) << list;
+    EXPECT_EQ(width, 85) << list;  // a Letter page at 10 dpi: 8.5 x 11 inches
+    EXPECT_EQ(height, 110) << list;
 }
 
 TEST_F(PdfTool, WritesAreAtomicAndChecked) {

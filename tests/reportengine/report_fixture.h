@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/reportengine/cp1252.h"
 #include "platform/reportengine/report.h"
 #include "platform/reportengine/wmf_reader.h"
 

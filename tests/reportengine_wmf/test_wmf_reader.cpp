@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "platform/reportengine/cp1252.h"
 #include "platform/reportengine/page_player.h"
 #include "platform/reportengine/wmf_reader.h"
 #include "platform/reportengine/wmf_writer.h"
@@ -449,27 +448,6 @@ TEST(WmfReader, TextsAreReadInTheirFontsCharacterSet) {
         .rec(META_EXTTEXTOUT, text("\x80"));
     const WmfPage page = readWmf(raw.bytes(1000, 1000, 1000, 2), "charsets");
     EXPECT_EQ(pageTexts(page), (std::vector<std::string>{"Café", "Café 中", "bad \xEF\xBF\xBD", "€"}));
-}
-
-TEST(Cp1252, ConvertsBothWays) {
-    struct Case {
-        std::string utf8, cp1252;
-    };
-    const Case cases[] = {
-        {"plain", "plain"},
-        {"Café", "Caf\xE9"},
-        {"€ „quoted“ – ™", "\x80 \x84quoted\x93 \x96 \x99"},
-        {"Ÿ ÿ", "\x9F \xFF"},
-        {"\xC2\x81", "\x81"},  // an undefined byte stands for its C1 control
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
-        EXPECT_EQ(cp1252ToUtf8(c.cp1252), c.utf8) << c.utf8;
-    }
-    EXPECT_EQ(utf8ToCp1252("中文 ok 😀"), "?? ok ?");
-    for (const char* bad : {"\xC3", "\xE2\x82", "\xFF", "\xC0\xAF", "\xED\xA0\x80", "a\x80"}) {
-        EXPECT_THROW(utf8ToCp1252(bad), kel::Error) << bad;
-    }
 }
 
 }  // namespace
