@@ -7,28 +7,29 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <vector>
+
+#include "platform/os/os.h"
+#include "platform/reportengine/wmf_reader.h"
 
 namespace kel::pdf {
 namespace {
 
-constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr std::uint16_t kExtTextOut = 0x0A32;
-constexpr std::size_t kBufferSize = 4096;
-constexpr std::size_t kFirstRecord = 40;  // placeable header (22) + metafile header (18)
-constexpr std::size_t kEtoFixed = 14;     // length, function, y, x, count, options
-constexpr std::size_t kEtoRect = 8;
+constexpr std::size_t kPlaceableSize = kel::re::wmf::kPlaceableSize;
+constexpr std::size_t kRecordHeader = 6;  // a record's size (two words) and function
+
+// Where a META_EXTTEXTOUT record's string starts among its parameters: after y, x, count and
+// options, and after the clipping rectangle when the options say it is there.
+std::size_t textStart(const kel::re::WmfRecord& record) {
+    const bool rect = (record.u16(3) & (kel::re::wmf::ETO_OPAQUE | kel::re::wmf::ETO_CLIPPED)) != 0;
+    return rect ? 16 : 8;
+}
 
 std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::int16_t s16(const unsigned char* p) { return static_cast<std::int16_t>(u16(p)); }
 std::uint32_t u32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::string_view clipRight(std::string_view s) {
-    const auto last = s.find_last_not_of(' ');
-    return last == std::string_view::npos ? s.substr(0, 0) : s.substr(0, last + 1);
 }
 
 // The first `size` bytes of a file; false when it has fewer or can't be read.
@@ -50,7 +51,7 @@ bool readHeader(const std::string& name, unsigned char* out, std::size_t size) {
 
 kel::rt::LONG WmfParserClass::ParseHeader(const unsigned char* bytes, std::size_t size, kel::rt::REAL& width,
                                           kel::rt::REAL& height, kel::rt::REAL& leftMargin, kel::rt::REAL& topMargin) {
-    if (!bytes || size < 22 || u32(bytes) != kPlaceableKey) return -1;
+    if (!bytes || size < kPlaceableSize || u32(bytes) != kel::re::wmf::kPlaceableKey) return -1;
     const std::int16_t left = s16(bytes + 6), top = s16(bytes + 8), right = s16(bytes + 10), bottom = s16(bytes + 12);
     const std::uint16_t scale = u16(bytes + 14);
     if (scale == 0) return -1;  // no size can be taken from a header without units per inch
@@ -66,12 +67,12 @@ kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG
                                         kel::rt::REAL& height, kel::rt::REAL& leftMargin,
                                         kel::rt::REAL& topMargin) {
     const bool walk = !ReadsHeadersOnly();
-    const std::string name(clipRight(fileName));
-    unsigned char aph[22];
-    std::fstream file;
+    const std::string name(kel::rt::clipText(fileName));
+    std::vector<unsigned char> bytes;
+    unsigned char aph[kPlaceableSize];
     if (walk) {
-        file.open(name, std::ios::in | std::ios::out | std::ios::binary);
-        if (!file || !file.read(reinterpret_cast<char*>(aph), sizeof aph)) return -1;
+        if (!kel::os::readWholeFile(name, bytes) || bytes.size() < sizeof aph) return -1;
+        std::memcpy(aph, bytes.data(), sizeof aph);
     } else if (!readHeader(name, aph, sizeof aph)) {  // the size only: every page is asked, one read each
         return -1;
     }
@@ -80,81 +81,72 @@ kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG
     const std::int16_t left = s16(aph + 6), top = s16(aph + 8);
     const double unit = 72.0 / u16(aph + 14);
 
-    file.seekg(0, std::ios::end);
-    const auto fileSize = static_cast<std::size_t>(file.tellg());
-    std::size_t offset = kFirstRecord;
-    unsigned char buf[kBufferSize];
-    while (offset + 1 < fileSize) {
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(offset));
-        unsigned char head[6];
-        if (!file.read(reinterpret_cast<char*>(head), sizeof head)) break;
-        const std::uint32_t words = u32(head);
-        const std::uint16_t function = u16(head + 4);
-        if (function == 0 || words == 0) break;
-        const std::size_t recordBytes = static_cast<std::size_t>(words) * 2;
-        if (function == kExtTextOut) {
-            const std::size_t take = std::min({recordBytes, kBufferSize, fileSize - offset});
-            std::memset(buf, 0, sizeof buf);
-            file.seekg(static_cast<std::streamoff>(offset));
-            if (!file.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(take))) break;
-            if (take >= kEtoFixed) {
-                const std::uint16_t etoY = u16(buf + 6), etoX = u16(buf + 8), count = u16(buf + 10);
-                const std::uint16_t flags = u16(buf + 12);
-                const std::size_t areaStart = kEtoFixed + ((flags & 0x0006) ? kEtoRect : 0);
-                const std::size_t areaEnd = std::max(areaStart, take);
-                const std::size_t areaCap = (flags & 0x0006) ? 2048 : 2056;
-                const std::size_t areaSize = std::min(areaEnd - areaStart, areaCap);
-                const std::string_view str(reinterpret_cast<const char*>(buf + areaStart),
-                                           std::min<std::size_t>(count, areaSize));
-                WmfObject obj;
-                bool add = false;
-                bool rewrite = false;
-                std::string remainder;
-                if (PARSEALL != 0) {
-                    obj.TEXTFIELD = clipRight(str);
-                    add = true;
-                } else {
-                    for (const auto& def : WMFMARKQ) {
-                        const std::string_view marker = def.MARKER.view();
-                        if (marker.empty() || str.substr(0, marker.size()) != marker) continue;
-                        obj.OBJTYPE = def.TYPE;
-                        obj.MARKER = marker;
-                        obj.USER = def.USER;
-                        remainder = std::string(clipRight(str.substr(marker.size())));
-                        obj.TEXTFIELD = remainder;
-                        if (def.TYPE == kMarkerFileName) LASTFILENAME = remainder;
-                        else add = true;
-                        rewrite = true;
-                        break;
-                    }
-                }
-                if (add) {
-                    obj.PAGENO = pageNo;
-                    obj.XPOS = (etoX + left) * unit + leftMargin;
-                    obj.YPOS = height - (etoY + top) * unit - topMargin;
-                    obj.TOPMARGIN = topMargin;
-                    obj.LEFTMARGIN = leftMargin;
-                    obj.PAGEWIDTH = width;
-                    obj.PAGEHEIGHT = height;
-                    WMFOBJQ.push_back(obj);
-                }
-                if (rewrite && areaEnd > areaStart) {
-                    // The marker disappears from the page: its text area (and any spacing array
-                    // behind it) becomes blanks, a watermark marker keeping only its remainder.
-                    std::memset(buf + areaStart, ' ', areaEnd - areaStart);
-                    if (obj.OBJTYPE == kMarkerWatermark) {
-                        std::memcpy(buf + areaStart, remainder.data(), std::min(remainder.size(), areaEnd - areaStart));
-                    }
-                    file.clear();
-                    file.seekp(static_cast<std::streamoff>(offset));
-                    if (!file.write(reinterpret_cast<const char*>(buf), static_cast<std::streamsize>(take))) return -1;
-                }
+    // The records as the report engine's strict reader reads them; a page it refuses is a fault.
+    kel::re::WmfPage page;
+    try {
+        page = kel::re::readWmf(bytes, name);
+    } catch (const kel::re::WmfError&) {
+        return -1;
+    }
+    bool changed = false;
+    for (const kel::re::WmfRecord& record : page.records) {
+        if (record.function != kel::re::wmf::META_EXTTEXTOUT) continue;
+        const std::string text = kel::re::recordText(record);
+        const std::string_view str(text);
+        WmfObject obj;
+        bool add = false;
+        bool rewrite = false;
+        std::string remainder;
+        if (PARSEALL != 0) {
+            obj.TEXTFIELD = kel::rt::clipText(str);
+            add = true;
+        } else {
+            for (const auto& def : WMFMARKQ) {
+                const std::string_view marker = def.MARKER.view();
+                if (marker.empty() || str.substr(0, marker.size()) != marker) continue;
+                obj.OBJTYPE = def.TYPE;
+                obj.MARKER = marker;
+                obj.USER = def.USER;
+                remainder = std::string(kel::rt::clipText(str.substr(marker.size())));
+                obj.TEXTFIELD = remainder;
+                if (def.TYPE == kMarkerFileName) LASTFILENAME = remainder;
+                else add = true;
+                rewrite = true;
+                break;
             }
         }
-        offset += recordBytes;
+        if (add) {
+            const auto [x, y] = kel::re::recordTextPoint(record);
+            obj.PAGENO = pageNo;
+            obj.XPOS = (x + left) * unit + leftMargin;
+            obj.YPOS = height - (y + top) * unit - topMargin;
+            obj.TOPMARGIN = topMargin;
+            obj.LEFTMARGIN = leftMargin;
+            obj.PAGEWIDTH = width;
+            obj.PAGEHEIGHT = height;
+            WMFOBJQ.push_back(obj);
+        }
+        if (rewrite) {
+            // The marker disappears from the page: its text (and the spacing array behind it, to
+            // the record's end) becomes blanks, a watermark marker keeping only its remainder.
+            const std::size_t area = kRecordHeader + textStart(record);
+            const std::size_t end = kRecordHeader + record.params.size();
+            if (end > area) {
+                unsigned char* at = bytes.data() + record.offset;
+                std::memset(at + area, ' ', end - area);
+                if (obj.OBJTYPE == kMarkerWatermark)
+                    std::memcpy(at + area, remainder.data(), std::min(remainder.size(), end - area));
+                changed = true;
+            }
+        }
     }
-    file.flush();
+    if (changed) {
+        try {
+            kel::os::writeFileAtomically(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const kel::Error&) {
+            return -1;
+        }
+    }
     return 0;
 }
 

@@ -2,12 +2,15 @@
 // WmfParserClass: reads a page image (a placeable Windows metafile) for the PDF run: its page
 // size from the placeable header and, when marker definitions are registered (or PARSEALL is
 // set), the text markers in its META_EXTTEXTOUT records, which it notes (page, position in points
-// with y upward from the page's bottom, the text after the marker) and blanks in the file itself.
+// with y upward from the page's bottom, the text after the marker) and blanks in the file. The
+// records are read by the report engine's strict reader; a page whose markers were blanked is
+// written anew atomically (os::writeFileAtomically), so a reader sees the old page or the new.
 //
 // What a caller may rely on:
 // - ParseFile answers 0 or -1. -1: the file can't be opened or read, its first 22 bytes are not a
 //   placeable header (key 0x9AC6CDD7), or the header's units per inch is 0 (no size can be taken
-//   from it); width and height are then left as passed.
+//   from it); width and height are then left as passed. When it reads the records, also -1 for a
+//   page the strict reader refuses and for a changed page that cannot be written.
 // - A width or height passed in non-zero is kept (a fixed paper overrides the page's own size).
 // - With no marker definitions and PARSEALL 0 only the first 22 bytes are read and the file is
 //   neither opened for writing nor changed.

@@ -95,6 +95,22 @@ TEST(WmfParser, MarkersAreFoundAndBlanked) {
     EXPECT_EQ(s, "keep");
 }
 
+// A page whose records the strict reader refuses (here one cut short at the file's end) is a
+// fault, and the page is left exactly as it was: its markers are not blanked part way.
+TEST(WmfParser, APageThatDoesNotReadIsRefusedAndLeftAsItWas) {
+    Scratch dir;
+    const std::string page = writePage(dir / "cut.wmf", "ABCIntro");
+    const std::string whole = readFile(page);
+    const std::string cut = whole.substr(0, whole.size() - 4);  // the closing META_EOF cut short
+    writeBytes(page, cut);
+    WmfParserClass p;
+    p.WMFMARKQ.push_back({1, 7, "ABC"});
+    double w = 0, h = 0, lm = 0, tm = 0;
+    EXPECT_EQ(p.ParseFile(page, 1, w, h, lm, tm), -1);
+    EXPECT_EQ(p.Records(), 0);
+    EXPECT_EQ(readFile(page), cut);
+}
+
 TEST(WmfParser, FileNameMarkerSetsTheLastNameOnly) {
     Scratch dir;
     const std::string page = writePage(dir / "f.wmf", "#FN#Quarter1");
