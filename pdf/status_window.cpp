@@ -1,46 +1,22 @@
 #include "pdf/status_window.h"
 
-#include "platform/ui/ui.h"
-
 namespace kel::pdf {
+namespace {
 
-StatusWindow::StatusWindow(bool hidden) : window_("P4$STATUSWINDOW", "Please Wait..."), hidden_(hidden) {
-    window_.addControl(kStatusMessage, "Generating PDF");
-    window_.addControl(kStatusProgress).setRange(0, 100);
-    window_.addControl(kStatusPctDone).picture = "@s30";
-    window_.addControl(kStatusCancel, "Cancel");
-    window_.setObserver(this);
+kel::rt::Window& build(kel::rt::Window& window) {
+    window.addControl(kStatusMessage, "Generating PDF");
+    window.addControl(kStatusProgress).setRange(0, 100);
+    window.addControl(kStatusPctDone).picture = "@s30";
+    window.addControl(kStatusCancel, "Cancel");
+    return window;
 }
 
-StatusWindow::~StatusWindow() {
-    window_.setObserver(nullptr);
-    if (ui_) ui_->close();
-}
+}  // namespace
 
-void StatusWindow::opened(const kel::rt::Window&) {
-    if (hidden_) return;
-    ui_ = kel::ui::current().openProgress({"pdf.status", window_.title(), window_.control(kStatusMessage).text});
-}
-
-void StatusWindow::changed(const kel::rt::Window&, const kel::rt::Control* control) {
-    if (!ui_ || !control) return;
-    if (control->label == kStatusProgress || control->label == kStatusPctDone || control->label == kStatusMessage) {
-        const std::string& pct = window_.control(kStatusPctDone).text;
-        ui_->update(window_.control(kStatusProgress).percent(),
-                    pct.empty() ? window_.control(kStatusMessage).text : pct);
-    }
-}
-
-void StatusWindow::delivered(const kel::rt::Window&, const kel::rt::WindowEvent&) {
-    if (ui_ && !cancelPosted_ && ui_->cancelRequested()) {
-        cancelPosted_ = true;
-        window_.post(kel::rt::EventKind::Accepted, kStatusCancel);
-    }
-}
-
-void StatusWindow::closed(const kel::rt::Window&) {
-    if (ui_) ui_->close();
-    ui_.reset();
+StatusWindow::StatusWindow(bool hidden)
+    : window_("P4$STATUSWINDOW", "Please Wait..."),
+      shown_(build(window_), "pdf.status", {kStatusProgress, kStatusPctDone, kStatusMessage, kStatusCancel}) {
+    shown_.setHidden(hidden);
 }
 
 }  // namespace kel::pdf

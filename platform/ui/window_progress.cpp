@@ -1,0 +1,82 @@
+#include "platform/ui/window_progress.h"
+
+#include "platform/ui/ui.h"
+
+namespace kel::ui {
+
+WindowProgress::WindowProgress(kel::rt::Window& window, std::string promptId, ProgressControls controls)
+    : window_(window), promptId_(std::move(promptId)), controls_(std::move(controls)) {
+    (void)window_.control(controls_.bar);
+    window_.setObserver(this);
+}
+
+WindowProgress::~WindowProgress() {
+    window_.setObserver(nullptr);
+    hideUi();
+}
+
+void WindowProgress::hideUi() {
+    if (!ui_) return;
+    ui_->close();
+    ui_.reset();
+}
+
+void WindowProgress::setHidden(bool hidden) {
+    hidden_ = hidden;
+    if (hidden) hideUi();
+    else if (window_.isOpen()) show();
+}
+
+// The text of a control that is there and shown; empty otherwise.
+std::string WindowProgress::textOf(const std::string& label) const {
+    const kel::rt::Control* c = label.empty() ? nullptr : window_.find(label);
+    return c && !c->hidden ? c->text : std::string();
+}
+
+void WindowProgress::show() {
+    if (ui_ || hidden_) return;
+    ProgressPrompt p;
+    p.id = promptId_;
+    p.caption = window_.title();
+    p.text = textOf(controls_.text);
+    ui_ = current().openProgress(p);
+    shownPercent_ = -1;
+    shownText_ = p.text;
+    refresh();
+}
+
+void WindowProgress::refresh() {
+    if (!ui_) return;
+    const kel::rt::Control& bar = window_.control(controls_.bar);
+    const int percent = bar.hidden ? 0 : bar.percent();
+    std::string text = textOf(controls_.barText);
+    if (text.empty()) text = textOf(controls_.text);
+    if (percent == shownPercent_ && text == shownText_) return;
+    shownPercent_ = percent;
+    shownText_ = text;
+    ui_->update(percent, text);
+}
+
+void WindowProgress::opened(const kel::rt::Window&) { show(); }
+
+void WindowProgress::changed(const kel::rt::Window&, const kel::rt::Control*) {
+    refresh();
+    postCancel();
+}
+
+void WindowProgress::delivered(const kel::rt::Window&, const kel::rt::WindowEvent&) { postCancel(); }
+
+// The UI's cancel becomes a press of the Cancel button, queued ahead of the next timer tick.
+void WindowProgress::postCancel() {
+    if (!ui_ || cancelPosted_) return;
+    const kel::rt::Control* cancel = controls_.cancel.empty() ? nullptr : window_.find(controls_.cancel);
+    if (!cancel || cancel->disabled || cancel->hidden) return;
+    if (ui_->cancelRequested()) {
+        cancelPosted_ = true;
+        window_.post(kel::rt::EventKind::Accepted, controls_.cancel);
+    }
+}
+
+void WindowProgress::closed(const kel::rt::Window&) { hideUi(); }
+
+}  // namespace kel::ui
