@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/runtime/text.h"
+
 namespace kel::pdf {
 namespace {
 
@@ -11,12 +13,7 @@ std::string_view cut(std::string_view s, std::size_t n) { return s.substr(0, std
 
 }  // namespace
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return text.substr(0, 0);
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
+std::string_view trimBlanks(std::string_view text) { return kel::rt::trimSpaces(text); }
 
 std::string longPathName(std::string_view path) { return std::string(path); }
 

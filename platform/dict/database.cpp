@@ -65,13 +65,6 @@ ColumnDef internal::makeColumn(std::string name, std::string declType) {
 }
 
 
-std::string internal::upper(std::string_view s) {
-    std::string r(s);
-    for (auto& ch : r)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return r;
-}
-
 void internal::setError(int code, std::string message, std::string driverCode,
                         std::string driverMessage) {
     tError.code = code;

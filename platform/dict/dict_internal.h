@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/dict/dict.h"
+#include "platform/runtime/text.h"
 
 namespace kel::dict {
 class DataBuilder;
@@ -15,17 +16,9 @@ namespace kel::dict::internal {
 
 class Rows;
 
-std::string upper(std::string_view s);
-// ASCII letters without regard to case, every other byte as it is (as upper() folds them).
-inline bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
+// ASCII letters in capitals and compared without their case: the runtime's text functions.
+inline std::string upper(std::string_view s) { return kel::rt::upperAscii(s); }
+inline bool equalNoCase(std::string_view a, std::string_view b) { return kel::rt::equalsIgnoringCase(a, b); }
 // Counts this thread's resets of its files (resetThreadFiles): a File* kept from an earlier count
 // may be gone.
 std::uint64_t threadFilesGeneration();

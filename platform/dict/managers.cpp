@@ -5,17 +5,11 @@
 
 #include "platform/dict/dict.h"
 #include "platform/dict/errorclass.h"
+#include "platform/runtime/text.h"
 
 namespace kel::dict {
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 struct ThreadManagers {
     std::map<std::string, std::unique_ptr<FileManager>> managers;  // by upper-cased table name
@@ -51,7 +45,7 @@ const std::array<std::string_view, 95>& FileManagerOrder() {
 FileManager& Access(std::string_view table) {
     ThreadManagers& t = thisThread();
     File& f = file(table);  // throws DictError for a table the dictionary does not have
-    const std::string key = upper(f.name());
+    const std::string key = rt::upperAscii(f.name());
     auto it = t.managers.find(key);
     // A manager made before the thread's files were reset refers to a file that is gone.
     if (it != t.managers.end() && &it->second->file() == &f) return *it->second;
@@ -59,18 +53,18 @@ FileManager& Access(std::string_view table) {
     auto manager = std::make_unique<FileManager>(f);
     // The error object may have been given under the table's name or its record prefix.
     auto e = t.errors.find(key);
-    if (e == t.errors.end()) e = t.errors.find(upper(f.def().prefix));
+    if (e == t.errors.end()) e = t.errors.find(rt::upperAscii(f.def().prefix));
     if (e != t.errors.end()) manager->setErrors(e->second);
     return *t.managers.emplace(key, std::move(manager)).first->second;
 }
 
 void SetErrors(std::string_view name, ErrorClass* errors) {
     ThreadManagers& t = thisThread();
-    const std::string key = upper(name);
+    const std::string key = rt::upperAscii(name);
     t.errors[key] = errors;
     t.log.push_back(key);
     for (auto& [table, manager] : t.managers)
-        if (table == key || upper(manager->file().def().prefix) == key) manager->setErrors(errors);
+        if (table == key || rt::upperAscii(manager->file().def().prefix) == key) manager->setErrors(errors);
 }
 
 void SetErrorsInOrder(ErrorClass* errors) {
@@ -79,7 +73,7 @@ void SetErrorsInOrder(ErrorClass* errors) {
 
 ErrorClass* ErrorsOf(std::string_view name) {
     ThreadManagers& t = thisThread();
-    auto it = t.errors.find(upper(name));
+    auto it = t.errors.find(rt::upperAscii(name));
     return it == t.errors.end() ? nullptr : it->second;
 }
 

@@ -8,16 +8,11 @@
 #include <memory>
 
 #include "platform/dict/dict_internal.h"
+#include "platform/runtime/text.h"
 
 namespace kel::dict {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 using internal::equalNoCase;
 
@@ -26,9 +21,9 @@ using internal::equalNoCase;
 std::string_view fieldText(const Record& r, int i, std::string& scratch) {
     if (i < 0) return {};
     const Value& v = r.value(static_cast<std::size_t>(i));
-    if (auto s = std::get_if<std::string>(&v)) return trim(*s);
+    if (auto s = std::get_if<std::string>(&v)) return rt::trimSpaces(*s);
     scratch = r.getTextAt(static_cast<std::size_t>(i));
-    return trim(scratch);
+    return rt::trimSpaces(scratch);
 }
 
 struct Required {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/runtime/expr.h"
+#include "platform/runtime/text.h"
 
 namespace kel::qw {
 namespace {
@@ -17,12 +18,6 @@ int queryNumber(std::string_view key) {
     const char* end = key.data() + key.size();
     auto [p, ec] = std::from_chars(key.data() + 5, end, n);
     return (ec == std::errc() && p == end && n > 0) ? n : 0;
-}
-
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
 }  // namespace
@@ -48,18 +43,18 @@ SavedQueries SavedQueries::load(const std::string& path, std::string_view label)
 }
 
 void SavedQueries::save(std::string_view name, std::string_view filter, std::string_view description) {
-    const std::string cleanName = trimmed(name);
+    const std::string cleanName(rt::trimSpaces(name));
     int number = 0, highest = 0;
     for (const SavedQuery& q : queries_) {
         highest = std::max(highest, q.number);
-        if (rt::namesEqual(trimmed(q.name), cleanName)) number = q.number;
+        if (rt::namesEqual(std::string(rt::trimSpaces(q.name)), cleanName)) number = q.number;
     }
     if (number == 0) number = highest + 1;
     const std::string n = std::to_string(number);
     rt::IniFile updated = ini_;
     updated.put(label_, "Query" + n, cleanName);
-    updated.put(label_, "Filter" + n, trimmed(filter));
-    updated.put(label_, "Description" + n, trimmed(description));
+    updated.put(label_, "Filter" + n, std::string(rt::trimSpaces(filter)));
+    updated.put(label_, "Description" + n, std::string(rt::trimSpaces(description)));
     const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -71,8 +66,8 @@ void SavedQueries::save(std::string_view name, std::string_view filter, std::str
     auto it = std::find_if(queries_.begin(), queries_.end(), [&](const SavedQuery& q) { return q.number == number; });
     if (it == queries_.end()) it = queries_.insert(queries_.end(), SavedQuery{number, {}, {}, {}});
     it->name = cleanName;
-    it->filter = trimmed(filter);
-    it->description = trimmed(description);
+    it->filter = std::string(rt::trimSpaces(filter));
+    it->description = std::string(rt::trimSpaces(description));
 }
 
 }  // namespace kel::qw

@@ -5,18 +5,13 @@
 #include "platform/querywizard/saved_queries.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/ui.h"
 
 namespace kel::qw {
 namespace {
 
 constexpr const char* kCaption = "Query Wizard";
-
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
 
 void tell(const std::string& id, const std::string& text, ui::Icon icon = ui::Icon::Exclamation) {
     ui::Message m;
@@ -142,7 +137,7 @@ private:
         p.initial = savedName;
         p.maxLength = 60;
         const auto name = ui::current().enterText(p);
-        if (!name || trimmed(*name).empty()) return;
+        if (!name || rt::trimSpaces(*name).empty()) return;
         try {
             saved_->save(*name, rt::print(c.tree), c.description);
         } catch (const kel::Error& e) {
@@ -207,7 +202,7 @@ private:
             if (field.QWFLDDATATYPE == kDataTypeNumber) literal = rt::Decimal::parse(c.value).toString();
             else literal = quoteText(c.hasValue ? c.value : c.text.substr(0, std::min<std::size_t>(c.text.size(), field.QWFLDLENGTH)));
             text = name + " " + op + " " + literal;
-            description = desc + " " + op + " " + trimmed(c.text);
+            description = desc + " " + op + " " + std::string(rt::trimSpaces(c.text));
         } else {
             for (;;) {
                 ui::TextPrompt p;
@@ -223,7 +218,7 @@ private:
                         text = "SUB(" + name + ", 1, " + std::to_string(value->size()) + ") = " + literal;
                     else text = name + " " + op + " " + literal;
                     description = desc + " " + op + " " +
-                                  (field.QWFLDDATATYPE == kDataTypeText ? literal : trimmed(*value));
+                                  (field.QWFLDDATATYPE == kDataTypeText ? literal : std::string(rt::trimSpaces(*value)));
                     break;
                 } catch (const BadValue& e) {
                     ui::Message m;
@@ -251,7 +246,7 @@ private:
                 throw BadValue("A text is needed for " + desc + " " + op + ".");
             return quoteText(value);
         }
-        const std::string v = trimmed(value);
+        const std::string v(rt::trimSpaces(value));
         if (v.empty()) throw BadValue("A value is needed for " + desc + ".");
         try {
             const rt::Picture picture = rt::Picture::parse(field.QWFLDPICTURE.clip());

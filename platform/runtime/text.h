@@ -1,6 +1,6 @@
 #pragma once
 // Texts: the one reader and writer of UTF-8, UTF-16 and Windows-1252 (CP1252) in the system, and
-// the ASCII letter case and blank trimming the system's code uses on its texts.
+// the ASCII letter case and trimming the system's code uses on its texts.
 //
 // The system's texts are UTF-8. UTF-16 is what wide ("W") entry points take; CP1252 is the
 // single-byte text of other programs' page images, of PDF passwords and of hosts that speak it.
@@ -49,7 +49,9 @@ std::string upperAscii(std::string_view text);
 std::string lowerAscii(std::string_view text);
 // Whether two texts are equal when ASCII letters are compared without their case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
-// The text without the blanks (' ', tab, CR, LF, VT, FF) at its start and end.
-std::string_view trimBlanks(std::string_view text);
+// The text without the blanks (' ') at its start and end: a STRING's padding on both sides.
+std::string_view trimSpaces(std::string_view text);
+// The text without the white space (' ', tab, CR, LF, VT, FF) at its start and end.
+std::string_view trimWhitespace(std::string_view text);
 
 }  // namespace kel::rt

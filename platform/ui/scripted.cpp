@@ -9,11 +9,12 @@
 #include <set>
 #include <sstream>
 
+#include "platform/runtime/limits.h"
 #include "platform/ui/prompt_json.h"
 #include "platform/ui/ui.h"
-#include "platform/runtime/limits.h"
 
 #include <re2/re2.h>
+#include "platform/runtime/text.h"
 
 using nlohmann::json;
 
@@ -54,12 +55,6 @@ std::optional<Kind> kindFromName(const std::string& s) {
         if (s == kindName(k)) return k;
     }
     return std::nullopt;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 struct Matcher {
@@ -466,10 +461,10 @@ struct Scripted::Impl {
             }
             fail(a, "button " + std::to_string(v) + " is not on " + what + " " + m.id + " (buttons: " + shown + ")");
         }
-        std::string want = lower(plainLabel(b.get<std::string>()));
+        std::string want = rt::lowerAscii(plainLabel(b.get<std::string>()));
         bool digits = !want.empty() && std::all_of(want.begin(), want.end(), [](unsigned char c) { return std::isdigit(c); });
         for (const auto& x : buttons) {
-            if (lower(plainLabel(x.label)) == want || (digits && std::to_string(x.value) == want)) return x.value;
+            if (rt::lowerAscii(plainLabel(x.label)) == want || (digits && std::to_string(x.value) == want)) return x.value;
         }
         fail(a, "button \"" + b.get<std::string>() + "\" is not on " + what + " " + m.id + " (buttons: " + shown + ")");
     }

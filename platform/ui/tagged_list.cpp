@@ -3,26 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include "platform/runtime/text.h"
 
 namespace kel::ui {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string trimmed(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
 bool numberOf(const std::string& s, long double& out) {
-    std::string t = trimmed(s);
+    std::string t(rt::trimSpaces(s));
     if (t.empty()) {
         out = 0;
         return true;
@@ -38,7 +26,7 @@ bool numberOf(const std::string& s, long double& out) {
 
 // A date shown as mm/dd/yyyy as the number yyyymmdd; false for any other text.
 bool dateOf(const std::string& s, long double& out) {
-    std::string t = trimmed(s);
+    std::string t(rt::trimSpaces(s));
     if (t.empty()) {
         out = 0;
         return true;
@@ -55,7 +43,7 @@ int compareAs(const ListColumn* c, const std::string& x, const std::string& y) {
     long double nx = 0, ny = 0;
     if (c && c->date && dateOf(x, nx) && dateOf(y, ny)) return nx < ny ? -1 : nx > ny ? 1 : 0;
     if (c && c->numeric && numberOf(x, nx) && numberOf(y, ny)) return nx < ny ? -1 : nx > ny ? 1 : 0;
-    std::string a = upper(trimmed(x)), b = upper(trimmed(y));
+    std::string a = rt::upperAscii(rt::trimSpaces(x)), b = rt::upperAscii(rt::trimSpaces(y));
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
@@ -220,16 +208,16 @@ bool TaggedList::sortable(const ListColumn& c) const {
 }
 
 bool TaggedList::sortBy(std::string_view order) {
-    std::string o = trimmed(order);
+    std::string o(rt::trimSpaces(order));
     if (o.empty()) {
         sortOrder_.clear();
         reset();
         return true;
     }
     std::string name = o;
-    if (name.size() > 5 && upper(name.substr(name.size() - 5)) == upper(kDesc)) name = trimmed(name.substr(0, name.size() - 5));
+    if (name.size() > 5 && rt::upperAscii(name.substr(name.size() - 5)) == rt::upperAscii(kDesc)) name = std::string(rt::trimSpaces(name.substr(0, name.size() - 5)));
     auto it = std::find_if(columns_.begin(), columns_.end(), [&](const ListColumn& c) {
-        return upper(c.field) == upper(name) || upper(c.heading) == upper(name);
+        return rt::upperAscii(c.field) == rt::upperAscii(name) || rt::upperAscii(c.heading) == rt::upperAscii(name);
     });
     if (it == columns_.end() || !sortable(*it)) return false;
     sortOrder_ = it->heading + (name.size() < o.size() ? kDesc : "");
@@ -280,7 +268,7 @@ std::vector<Field> TaggedList::fields() const {
     out.push_back({"Locate", "Go to (" + locatorHeading() + ")", Field::Kind::Text, "", {}});
     Field row{"Row", "Highlighted row", Field::Kind::Number, std::to_string(rows_.empty() ? 0 : highlight_ + 1), {}};
     row.check = [shown = row.value, count = rows_.size()](const std::string& v) -> std::string {
-        const std::string t = trimmed(v);
+        const std::string t(rt::trimSpaces(v));
         std::int64_t n = 0;
         auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
         if (t.empty() || t == shown || (ec == std::errc() && p == t.data() + t.size() && n >= 1 && static_cast<std::size_t>(n) <= count))
@@ -328,8 +316,8 @@ void TaggedList::take(const DialogAnswer& answer, std::string_view pageId) {
     if (sort != sortOrder_ && !sortBy(sort))
         throw ScriptError(std::string(pageId) + ": the list cannot be sorted by \"" + sort + "\"");
     std::string where = field("Locate");
-    if (!trimmed(where).empty()) locate(where);
-    std::string row = trimmed(field("Row"));
+    if (!rt::trimSpaces(where).empty()) locate(where);
+    std::string row(rt::trimSpaces(field("Row")));
     if (!row.empty() && row != shown) {
         std::int64_t n = 0;
         auto [p, ec] = std::from_chars(row.data(), row.data() + row.size(), n);

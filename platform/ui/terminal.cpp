@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "platform/runtime/text.h"
 #include "platform/ui/prompt_json.h"
 #include "platform/ui/ui.h"
 
@@ -12,19 +13,6 @@ using nlohmann::json;
 
 namespace kel::ui {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string trim(std::string s) {
-    auto notBlank = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notBlank));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notBlank).base(), s.end());
-    return s;
-}
 
 // A number as a number field takes it: digits, a leading minus, a decimal part after a point.
 bool isNumberText(const std::string& s) {
@@ -49,7 +37,7 @@ unsigned endOfInputButton(const Message& m, const std::vector<Button>& buttons) 
     for (const char* name : {"cancel", "close"})
         for (const auto& b : buttons)
             if (m.buttonTexts.empty() ? std::string_view(name) == "cancel" && b.value == Cancel
-                                      : lower(plainLabel(b.label)) == name)
+                                      : rt::lowerAscii(plainLabel(b.label)) == name)
                 return b.value;
     return buttons.size() == 1 ? buttons.front().value : 0;
 }
@@ -91,7 +79,8 @@ public:
         pollfd pfd{pollFd_, POLLIN, 0};
         if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
             std::string line;
-            if (std::getline(in_, line) && (lower(trim(line)) == "c" || lower(trim(line)) == "cancel")) {
+            const auto wanted = [&] { return rt::lowerAscii(rt::trimWhitespace(line)); };
+            if (std::getline(in_, line) && (wanted() == "c" || wanted() == "cancel")) {
                 cancel_ = true;
                 detail::record(transcript_.get(), "progress.cancel",
                                json{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_}});
@@ -176,10 +165,10 @@ unsigned Terminal::message(const Message& m) {
                 inputEnded("message box", m.id, m.caption);
             }
         } else {
-            std::string want = lower(trim(*line));
+            std::string want = rt::lowerAscii(rt::trimWhitespace(*line));
             if (want.empty()) answer = def;
             for (const auto& b : buttons) {
-                if (want == std::to_string(b.value) || want == lower(plainLabel(b.label))) answer = b.value;
+                if (want == std::to_string(b.value) || want == rt::lowerAscii(plainLabel(b.label))) answer = b.value;
             }
         }
         if (answer != 0) {
@@ -218,7 +207,7 @@ std::optional<std::int64_t> Terminal::enterNumber(const NumberPrompt& p) {
         out_ << "[" << p.initial << "] > ";
         auto line = readLine();
         if (!line) break;
-        std::string s = trim(*line);
+        std::string s(rt::trimWhitespace(*line));
         if (s.empty()) {
             answer = p.initial;
             break;
@@ -252,7 +241,7 @@ std::optional<std::size_t> Terminal::choose(const ChoicePrompt& p) {
         out_ << "> ";
         auto line = readLine();
         if (!line) break;
-        std::string s = trim(*line);
+        std::string s(rt::trimWhitespace(*line));
         if (s.empty()) {
             answer = p.initial < p.options.size() ? p.initial : 0;
             break;
@@ -282,7 +271,7 @@ std::optional<std::string> Terminal::chooseFile(const FilePrompt& p) {
     auto line = readLine();
     std::optional<std::string> answer;
     if (line) {
-        std::string s = trim(*line);
+        std::string s(rt::trimWhitespace(*line));
         if (s.empty()) s = p.initial;
         if (!s.empty()) answer = s;
     }
@@ -315,7 +304,7 @@ std::optional<DialogAnswer> Terminal::dialog(const Dialog& d) {
                 ended = true;
                 break;
             }
-            std::string s = trim(*line);
+            std::string s(rt::trimWhitespace(*line));
             if (s.empty()) break;
             std::string why;
             if (f.kind == Field::Kind::Check && s != "0" && s != "1") why = "\"" + s + "\": type 1 (checked) or 0.";
@@ -342,10 +331,10 @@ std::optional<DialogAnswer> Terminal::dialog(const Dialog& d) {
             ended = true;
             break;
         }
-        std::string want = lower(trim(*line));
+        std::string want = rt::lowerAscii(rt::trimWhitespace(*line));
         unsigned answer = want.empty() ? def : 0;
         for (const auto& b : buttons) {
-            if (want == std::to_string(b.value) || want == lower(plainLabel(b.label))) answer = b.value;
+            if (want == std::to_string(b.value) || want == rt::lowerAscii(plainLabel(b.label))) answer = b.value;
         }
         if (answer != 0) {
             out.button = answer;

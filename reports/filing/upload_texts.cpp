@@ -1,4 +1,5 @@
 #include "reports/filing/upload_texts.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/values.h"
 
 #include <algorithm>
@@ -21,12 +22,6 @@ std::string oneChar(std::string text) {
 
 std::string cut(std::string text, std::size_t n) {
     return std::string(rt::utf8First(text, n));
-}
-
-std::string upper(std::string_view text) {
-    std::string u(text);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
 }
 
 std::string number(LONG n) { return std::to_string(n); }
@@ -151,14 +146,14 @@ std::optional<std::string> SafePdfName(std::string_view name) {
     for (unsigned char c : n)
         if (c < 0x20 || c == 0x7F) return std::nullopt;
     if (n[0] == '.') return std::nullopt;
-    if (n.size() < 4 || upper(n.substr(n.size() - 4)) != ".PDF") n += ".PDF";
+    if (n.size() < 4 || rt::upperAscii(n.substr(n.size() - 4)) != ".PDF") n += ".PDF";
     return n;
 }
 
 std::optional<std::string> ZipPdfName(std::string_view zipName, BYTE completeWizard) {
     // The name without its last ".ZIP" (any letter case) takes ".PDF": "abc.zip" gives "ABC.PDF",
     // "x.zip.zip" "X.ZIP.PDF"; ".zip" alone has no name left and is refused.
-    std::string n(rt::clipText(upper(zipName)));
+    std::string n(rt::clipText(rt::upperAscii(zipName)));
     n.erase(0, std::min(n.size(), n.find_first_not_of(' ')));
     if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".ZIP") == 0) n.resize(n.size() - 4);
     if (rt::clipText(n).empty()) return std::nullopt;

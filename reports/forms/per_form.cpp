@@ -8,9 +8,10 @@
 #include "platform/dict/filer.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
+#include "platform/runtime/outcome.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/ui.h"
 #include "reports/forms/control_totals_run.h"
-#include "platform/runtime/outcome.h"
 
 namespace kel::reports {
 
@@ -18,12 +19,7 @@ namespace Mode = base::ReportMode;
 
 namespace GLO = dict::GLO;
 
-std::string Trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+std::string Trimmed(std::string_view s) { return std::string(rt::trimSpaces(s)); }
 
 namespace {
 std::string capitalFirst(std::string s) {

@@ -7,14 +7,11 @@
 #include "platform/dict/errorclass.h"
 #include "platform/dict/managers.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 
 namespace kel::reports {
 
 namespace {
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 }  // namespace
 
 TransactionLines::TransactionLines(TransactionLinesMember member) : member_(std::move(member)) {}
@@ -47,7 +44,7 @@ rt::BYTE TransactionLines::PrintTransactionLines(re::Report& report, std::int64_
     row.setLong("ParentTaxRecID", taxRecId);
     if (printTotalsOnly || !printTransactions) return 0;
 
-    const std::string prefix = "?" + upper(ag.def().prefix) + ":";
+    const std::string prefix = "?" + rt::upperAscii(ag.def().prefix) + ":";
     if (int code = ag.set("BY_PARENTTAXRECID"); code != dict::kNoError) {
         dict::ErrorStatusClass::ThisThread().SetError(code, dict::lastError().message, ag.name());
         return 0;
@@ -70,13 +67,13 @@ rt::BYTE TransactionLines::PrintTransactionLines(re::Report& report, std::int64_
         report.setValue(prefix + "SEQID", rt::ExprValue(row.getLong("SeqID")));
         report.setValue("?AGDETAILSTAT", std::string(agDetailStat_.view()));
         for (const std::string& field : member_.amountFields)
-            report.setValue(prefix + upper(field), rt::ExprValue(row.getDecimal(field)));
+            report.setValue(prefix + rt::upperAscii(field), rt::ExprValue(row.getDecimal(field)));
         for (const std::string& field : member_.valueFields) {
             const int at = row.find(field);
             if (at >= 0 && row.fields()[static_cast<std::size_t>(at)].kind == dict::ColumnDef::Kind::Text)
-                report.setValue(prefix + upper(field), rt::ExprValue(row.getText(field)));
+                report.setValue(prefix + rt::upperAscii(field), rt::ExprValue(row.getText(field)));
             else
-                report.setValue(prefix + upper(field), rt::ExprValue(rt::Decimal(row.getLong(field))));
+                report.setValue(prefix + rt::upperAscii(field), rt::ExprValue(rt::Decimal(row.getLong(field))));
         }
         report.printBand("?AG_DETAIL");
     }

@@ -15,6 +15,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 
 namespace kel::reports {
 
@@ -28,11 +29,7 @@ std::function<void(const RunTick&)>& tickObserver() {
     return o;
 }
 
-std::string upperClipped(std::string s) {
-    s = std::string(rt::clipText(s));
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string upperClipped(std::string_view s) { return rt::upperAscii(rt::clipText(s)); }
 }  // namespace
 
 void setTickObserver(std::function<void(const RunTick&)> observer) {

@@ -110,8 +110,10 @@ TEST(Text, CaseAndBlanks) {
     EXPECT_TRUE(equalsIgnoringCase("Quorvel.Filers", "QUORVEL.filers"));
     EXPECT_FALSE(equalsIgnoringCase("é", "É"));
     EXPECT_FALSE(equalsIgnoringCase("ab", "abc"));
-    EXPECT_EQ(trimBlanks(" \t a b \r\n"), "a b");
-    EXPECT_EQ(trimBlanks("   "), "");
+    EXPECT_EQ(trimWhitespace(" \t a b \r\n"), "a b");
+    EXPECT_EQ(trimWhitespace("   "), "");
+    EXPECT_EQ(trimSpaces("  a\tb \t "), "a\tb \t");
+    EXPECT_EQ(trimSpaces("   "), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/dict/dict.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/text.h"
 #include "reports/balancing/bal_rpt_job_parms.h"
 
 namespace kel::reports::balancing {
@@ -13,19 +14,6 @@ namespace kel::reports::balancing {
 namespace dict = kel::dict;
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // FLTQ:SORTORDER is a STRING(4): "Asc" keeps one trailing blank.
 std::string direction(const std::string& order) {
@@ -58,7 +46,7 @@ std::vector<FieldQueueEntry> LoadFieldQueue(BYTE formType) {
         e.DESCRIPTION = r.getText("Description");
         if (formType == 3) {
             std::string shortDesc = r.getText("ShortDesc");
-            std::string digits = shortDesc.size() > 4 ? trimmed(shortDesc.substr(4, 2)) : std::string();
+            std::string digits = shortDesc.size() > 4 ? std::string(rt::trimSpaces(shortDesc.substr(4, 2))) : std::string();
             std::from_chars(digits.data(), digits.data() + digits.size(), e.RECID);
         } else {
             e.RECID = static_cast<LONG>(r.getLong("RecID"));
@@ -166,7 +154,7 @@ BalanceResult RunBalanceStatement(const std::string& statement) {
     std::vector<Binding> bound;
     const dict::Record& rec = result.record();
     for (std::size_t i = 0; i < rec.size(); ++i) {
-        std::string name = lower(rec.fields()[i].name);
+        std::string name = rt::lowerAscii(rec.fields()[i].name);
         if (name.empty()) break;
         Binding b{static_cast<int>(i)};
         if (name.size() == 6 && name.compare(0, 5, "level") == 0 && name[5] >= '1' && name[5] <= '4') b.level = name[5] - '1';

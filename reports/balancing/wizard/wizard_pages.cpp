@@ -6,6 +6,7 @@
 
 #include "platform/runtime/dates.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 #include "reports/balancing/wizard/balance_report_wizard.h"
 
 namespace kel::reports::balancing {
@@ -176,13 +177,6 @@ bool applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
     return true;
 }
 
-std::string trimmedDate(const std::string& text) {
-    std::string t = text;
-    t.erase(0, t.find_first_not_of(' '));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // The day number of a month/day/year text; none when it is not one.
 std::optional<LONG> dayOf(const std::string& t) {
     int m = 0, d = 0, y = 0;
@@ -196,13 +190,13 @@ std::optional<LONG> dayOf(const std::string& t) {
 }  // namespace
 
 std::string WizardDateProblem(const std::string& text) {
-    const std::string t = trimmedDate(text);
+    const std::string t = std::string(rt::trimSpaces(text));
     if (t.empty() || dayOf(t)) return {};
     return "\"" + t + "\" is not a date the calendar can take (month/day/year)";
 }
 
 LONG WizardDate(const std::string& promptId, const std::string& text) {
-    const std::string t = trimmedDate(text);
+    const std::string t = std::string(rt::trimSpaces(text));
     if (t.empty()) return 0;
     if (std::string why = WizardDateProblem(t); !why.empty()) throw ui::ScriptError(promptId + ": " + why);
     return *dayOf(t);

@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include "reports/base/report_registry.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/values.h"
+#include "reports/base/report_registry.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/descriptor_rows.h"
 #include "reports/forms/variant_hooks.h"
@@ -39,16 +40,11 @@ public:
     }
 };
 
-std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 }  // namespace
 
 std::string InsuredCityStateZip(std::string_view city, std::string_view state, std::string_view zip) {
     const rt::String<2> st(state);
-    const rt::String<40> line(std::string(trimmed(city)) + ",  " + std::string(st.view()) + "  " + std::string(zip));
+    const rt::String<40> line(std::string(rt::trimSpaces(city)) + ",  " + std::string(st.view()) + "  " + std::string(zip));
     return std::string(line.view());
 }
 
