@@ -15,7 +15,7 @@ kel::rt::Window& build(kel::rt::Window& window) {
 
 StatusWindow::StatusWindow(bool hidden)
     : window_("P4$STATUSWINDOW", "Please Wait..."),
-      shown_(build(window_), "pdf.status", {kStatusProgress, kStatusPctDone, kStatusMessage, kStatusCancel}) {
+      shown_(build(window_), "pdf.status", {kStatusProgress, kStatusPctDone, kStatusMessage, kStatusCancel, false}) {
     shown_.setHidden(hidden);
 }
 

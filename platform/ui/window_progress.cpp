@@ -42,7 +42,12 @@ void WindowProgress::show() {
     ui_ = current().openProgress(p);
     shownPercent_ = -1;
     shownText_ = p.text;
-    refresh();
+    if (controls_.updateOnOpen) {
+        refresh();
+    } else {
+        const kel::rt::Control& bar = window_.control(controls_.bar);
+        shownPercent_ = bar.hidden ? 0 : bar.percent();
+    }
 }
 
 void WindowProgress::refresh() {

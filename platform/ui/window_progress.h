@@ -11,7 +11,7 @@
 //   closes with the window, when hidden, or with this object.
 // - The UI is told only when what it shows changes: the bar's whole percent (0 while the bar is
 //   hidden) and its text, the `barText` control's text, or while that is empty (or hidden, or
-//   absent) the `text` control's.
+//   absent) the `text` control's; with updateOnOpen also once as the window opens.
 // - A cancel asked for in the UI posts one Accepted event of the `cancel` button to the window as
 //   soon as the UI reports it (so ahead of the next timer tick), unless that button is disabled,
 //   hidden or absent.
@@ -30,6 +30,9 @@ struct ProgressControls {
     std::string barText;  // the text shown with the bar: a percentage, a page count
     std::string text;     // the window's own text
     std::string cancel;   // the button a cancel in the UI presses
+    // Whether the UI's first update is the window's state as it opens (the reports' window), or
+    // its first change (the PDF status window): how many updates a transcript counts.
+    bool updateOnOpen = true;
 };
 
 class WindowProgress : private kel::rt::WindowObserver {

@@ -31,17 +31,17 @@ TEST(StatusWindow, TheUiIsToldOnlyWhatChanges) {
     {
         pdf::StatusWindow status(false);
         rt::Window& w = status.window();
-        w.open();                                                  // 1: 0%, "Generating PDF"
-        w.setText(pdf::kStatusMessage, "Generating PDF: a.pdf");  // 2: the message while no page
-        w.setText(pdf::kStatusPctDone, "Page 1 of 2");             // 3
-        w.setProgress(pdf::kStatusProgress, 50);                    // 4
+        w.open();                                                  // opens at 0%, "Generating PDF"
+        w.setText(pdf::kStatusMessage, "Generating PDF: a.pdf");  // 1: the message while no page
+        w.setText(pdf::kStatusPctDone, "Page 1 of 2");             // 2
+        w.setProgress(pdf::kStatusProgress, 50);                    // 3
         for (const char* next : {"Generating PDF: b.pdf", "Generating PDF: c.pdf"})
             w.setText(pdf::kStatusMessage, next);                  // behind the page text: nothing
         w.close();
     }
     const nlohmann::json closed = closing(t);
     ASSERT_FALSE(closed.is_null());
-    EXPECT_EQ(closed.value("updates", -1), 4) << closed.dump();
+    EXPECT_EQ(closed.value("updates", -1), 3) << closed.dump();
     EXPECT_EQ(closed.value("text", std::string()), "Page 1 of 2") << closed.dump();
     EXPECT_EQ(closed.value("percent", -1), 50) << closed.dump();
     ui::setCurrent(nullptr);
