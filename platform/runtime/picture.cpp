@@ -99,15 +99,20 @@ void Picture::unreadable(std::string_view text, std::size_t pos, std::string_vie
                        std::string(why) + " at position " + std::to_string(pos + 1));
 }
 
-Picture Picture::parse(std::string_view source) {
-    Picture p;
-    p.text_ = std::string(source);
-    const std::string& s = p.text_;
+// The picture's text read left to right, letters in lower case.
+struct Picture::Reader {
+    const std::string& s;
     std::size_t i = 0;
-    if (i < s.size() && s[i] == '@') ++i;
-    if (i >= s.size()) p.fail("no picture type", i);
-    auto at = [&](std::size_t k) { return k < s.size() ? lower(s[k]) : '\0'; };
-    auto readInt = [&](std::size_t maxDigits) {
+
+    char at(std::size_t k) const { return k < s.size() ? lower(s[k]) : '\0'; }
+    char next() const { return at(i); }
+    bool take(char c) {
+        if (next() != c) return false;
+        ++i;
+        return true;
+    }
+    // Up to maxDigits digits as a number; -1 when none stands here.
+    int readInt(std::size_t maxDigits) {
         int v = 0;
         std::size_t n = 0;
         while (n < maxDigits && isDigit(at(i))) {
@@ -116,135 +121,153 @@ Picture Picture::parse(std::string_view source) {
             ++n;
         }
         return n == 0 ? -1 : v;
-    };
-    char type = at(i++);
-    switch (type) {
-        case 'n': {
-            p.kind_ = PictureKind::Number;
-            bool currency = false;
-            for (;;) {
-                char c = at(i);
-                if (c == '$' && !currency) {
-                    currency = true;
-                    p.prefix_ += '$';
-                } else if ((c == '-' || c == '(') && p.signForm_ == 0) {
-                    p.signForm_ = c;
-                    p.prefix_ += c;
-                } else {
-                    break;
-                }
-                ++i;
-            }
-            char c = at(i);
-            if (c == '_' || c == '*' || (c == '0' && isDigit(at(i + 1)))) {
-                p.fill_ = c;
-                ++i;
-            }
-            std::size_t sizeAt = i;
-            p.size_ = readInt(3);
-            if (p.size_ < 1) p.fail("a number picture needs its size", sizeAt);
-            bool explicitGrouping = false;
-            std::size_t groupingAt = i;
-            c = at(i);
-            if ((c == '.' && !isDigit(at(i + 1))) || c == '_' ||
-                (c == '-' && (at(i + 1) == '.' || at(i + 1) == '`' || at(i + 1) == 'v'))) {
-                p.grouping_ = c == '_' ? ' ' : c;
-                explicitGrouping = true;
-                ++i;
-            }
-            c = at(i);
-            bool placesGiven = false;
-            if (c == '.' || c == '`' || c == 'v') {
-                placesGiven = true;
-                p.decimalMark_ = c == '.' ? '.' : c == '`' ? ',' : '\0';
-                ++i;
-                std::size_t placesAt = i;
-                p.places_ = readInt(2);
-                if (p.places_ < 0) p.fail("decimal places expected", placesAt);
-                if (p.places_ > Decimal::kMaxPlaces) p.fail("more than 18 decimal places", placesAt);
-            }
-            if (!explicitGrouping && p.fill_ == 0) p.grouping_ = p.decimalMark_ == ',' ? '.' : ',';
-            if (placesGiven && p.grouping_ != 0 && p.grouping_ == p.decimalMark_)
-                p.fail("grouping and decimal mark are the same character", groupingAt);
-            bool closed = false;
-            for (;;) {
-                c = at(i);
-                if (c == ')' && p.signForm_ == '(' && !closed) {
-                    closed = true;
-                    p.suffix_ += ')';
-                } else if (c == '-' && p.signForm_ == 0) {
-                    p.signForm_ = 't';
-                    p.suffix_ += '-';
-                } else if (c == '$' && !currency) {
-                    currency = true;
-                    p.suffix_ += '$';
-                } else {
-                    break;
-                }
-                ++i;
-            }
-            if (p.signForm_ == '(' && !closed) p.fail("')' expected", i);
-            if (at(i) == 'b') {
-                p.blankZero_ = true;
-                ++i;
-            }
-            break;
-        }
-        case 'd': {
-            p.kind_ = PictureKind::Date;
-            if (at(i) == '0' && isDigit(at(i + 1))) ++i;
-            std::size_t formAt = i;
-            p.form_ = readInt(2);
-            if (p.form_ < 1 || p.form_ > 18) p.fail("date form 1 to 18 expected", formAt);
-            char c = at(i);
-            if (c == '-' || c == '.' || c == '_' || c == '\'') {
-                if (std::string_view(kDateForms[p.form_]).find('/') == std::string_view::npos)
-                    p.fail("this date form takes no separator", i);
-                p.separator_ = separatorChar(c);
-                ++i;
-            }
-            if (at(i) == 'b') {
-                p.blankZero_ = true;
-                ++i;
-            }
-            break;
-        }
-        case 't': {
-            p.kind_ = PictureKind::Time;
-            std::size_t formAt = i;
-            p.form_ = readInt(1);
-            if (p.form_ < 1 || p.form_ > 8) p.fail("time form 1 to 8 expected", formAt);
-            char c = at(i);
-            if (c == '-' || c == '.' || c == '_' || c == '\'') {
-                if (std::string_view(kTimeForms[p.form_]).find(':') == std::string_view::npos)
-                    p.fail("this time form takes no separator", i);
-                p.separator_ = separatorChar(c);
-                ++i;
-            }
-            if (at(i) == 'b') {
-                p.blankZero_ = true;
-                ++i;
-            }
-            break;
-        }
-        case 's': {
-            p.kind_ = PictureKind::String;
-            std::size_t sizeAt = i;
-            p.size_ = readInt(5);
-            if (p.size_ < 1) p.fail("a text picture needs its size", sizeAt);
-            break;
-        }
-        case 'p': {
-            p.kind_ = PictureKind::Pattern;
-            if (s.size() < i + 1 || lower(s.back()) != 'p') p.fail("a pattern ends with P", s.size());
-            p.pattern_ = s.substr(i, s.size() - 1 - i);
-            if (p.pattern_.find_first_of("#<") == std::string::npos) p.fail("a pattern needs '#' or '<'", i);
-            return p;
-        }
-        default: p.fail("unknown picture type", i - 1);
     }
-    if (i != s.size()) p.fail("unexpected character", i);
+};
+
+Picture Picture::parse(std::string_view source) {
+    Picture p;
+    p.text_ = std::string(source);
+    Reader r{p.text_};
+    r.take('@');
+    if (r.i >= r.s.size()) p.fail("no picture type", r.i);
+    const char type = r.at(r.i++);
+    switch (type) {
+        case 'n': p.parseNumber(r); break;
+        case 'd':
+            p.kind_ = PictureKind::Date;
+            p.parseForm(r, "date", kDateForms, 18, 2, '/');
+            break;
+        case 't':
+            p.kind_ = PictureKind::Time;
+            p.parseForm(r, "time", kTimeForms, 8, 1, ':');
+            break;
+        case 's': p.parseString(r); break;
+        case 'p': p.parsePattern(r); return p;
+        default: p.fail("unknown picture type", r.i - 1);
+    }
+    if (r.i != r.s.size()) p.fail("unexpected character", r.i);
     return p;
+}
+
+// @n: leading currency and sign, fill, size, grouping, decimal places, trailing sign and
+// currency, blank when zero.
+void Picture::parseNumber(Reader& r) {
+    kind_ = PictureKind::Number;
+    bool currency = parseNumberLead(r);
+    const char c = r.next();
+    if (c == '_' || c == '*' || (c == '0' && isDigit(r.at(r.i + 1)))) {
+        fill_ = c;
+        ++r.i;
+    }
+    const std::size_t sizeAt = r.i;
+    size_ = r.readInt(3);
+    if (size_ < 1) fail("a number picture needs its size", sizeAt);
+    parseNumberMarks(r);
+    parseNumberTail(r, currency);
+    if (r.take('b')) blankZero_ = true;
+}
+
+// The currency sign and the leading sign form before the size; answers whether '$' was there.
+bool Picture::parseNumberLead(Reader& r) {
+    bool currency = false;
+    for (;;) {
+        const char c = r.next();
+        if (c == '$' && !currency) {
+            currency = true;
+            prefix_ += '$';
+        } else if ((c == '-' || c == '(') && signForm_ == 0) {
+            signForm_ = c;
+            prefix_ += c;
+        } else {
+            return currency;
+        }
+        ++r.i;
+    }
+}
+
+// The grouping character and the decimal mark with its places, after the size.
+void Picture::parseNumberMarks(Reader& r) {
+    bool explicitGrouping = false;
+    const std::size_t groupingAt = r.i;
+    char c = r.next();
+    if ((c == '.' && !isDigit(r.at(r.i + 1))) || c == '_' ||
+        (c == '-' && (r.at(r.i + 1) == '.' || r.at(r.i + 1) == '`' || r.at(r.i + 1) == 'v'))) {
+        grouping_ = c == '_' ? ' ' : c;
+        explicitGrouping = true;
+        ++r.i;
+    }
+    c = r.next();
+    bool placesGiven = false;
+    if (c == '.' || c == '`' || c == 'v') {
+        placesGiven = true;
+        decimalMark_ = c == '.' ? '.' : c == '`' ? ',' : '\0';
+        ++r.i;
+        const std::size_t placesAt = r.i;
+        places_ = r.readInt(2);
+        if (places_ < 0) fail("decimal places expected", placesAt);
+        if (places_ > Decimal::kMaxPlaces) fail("more than 18 decimal places", placesAt);
+    }
+    if (!explicitGrouping && fill_ == 0) grouping_ = decimalMark_ == ',' ? '.' : ',';
+    if (placesGiven && grouping_ != 0 && grouping_ == decimalMark_)
+        fail("grouping and decimal mark are the same character", groupingAt);
+}
+
+// The closing parenthesis, a trailing minus and a trailing currency sign.
+void Picture::parseNumberTail(Reader& r, bool currency) {
+    bool closed = false;
+    for (;;) {
+        const char c = r.next();
+        if (c == ')' && signForm_ == '(' && !closed) {
+            closed = true;
+            suffix_ += ')';
+        } else if (c == '-' && signForm_ == 0) {
+            signForm_ = 't';
+            suffix_ += '-';
+        } else if (c == '$' && !currency) {
+            currency = true;
+            suffix_ += '$';
+        } else {
+            break;
+        }
+        ++r.i;
+    }
+    if (signForm_ == '(' && !closed) fail("')' expected", r.i);
+}
+
+// @d and @t: the form's number (a date's may have a leading zero), a separator in place of the
+// form's own where it has one, blank when zero.
+void Picture::parseForm(Reader& r, const char* name, const char* const* forms, int count, std::size_t digits,
+                        char separator) {
+    if (digits == 2 && r.next() == '0' && isDigit(r.at(r.i + 1))) ++r.i;
+    const std::size_t formAt = r.i;
+    form_ = r.readInt(digits);
+    if (form_ < 1 || form_ > count)
+        fail(std::string(name) + " form 1 to " + std::to_string(count) + " expected", formAt);
+    const char c = r.next();
+    if (c == '-' || c == '.' || c == '_' || c == '\'') {
+        if (std::string_view(forms[form_]).find(separator) == std::string_view::npos)
+            fail(std::string("this ") + name + " form takes no separator", r.i);
+        separator_ = separatorChar(c);
+        ++r.i;
+    }
+    if (r.take('b')) blankZero_ = true;
+}
+
+// @s: the size.
+void Picture::parseString(Reader& r) {
+    kind_ = PictureKind::String;
+    const std::size_t sizeAt = r.i;
+    size_ = r.readInt(5);
+    if (size_ < 1) fail("a text picture needs its size", sizeAt);
+}
+
+// @p...p: the pattern between the type and the closing P.
+void Picture::parsePattern(Reader& r) {
+    kind_ = PictureKind::Pattern;
+    const std::string& s = r.s;
+    if (s.size() < r.i + 1 || lower(s.back()) != 'p') fail("a pattern ends with P", s.size());
+    pattern_ = s.substr(r.i, s.size() - 1 - r.i);
+    if (pattern_.find_first_of("#<") == std::string::npos) fail("a pattern needs '#' or '<'", r.i);
 }
 
 int Picture::width() const {

@@ -103,6 +103,18 @@ public:
 private:
     Picture() = default;
     [[noreturn]] void fail(std::string_view what, std::size_t pos) const;
+    // The steps of parse, one per part of the picture's text (picture.cpp).
+    struct Reader;
+    void parseNumber(Reader& r);
+    bool parseNumberLead(Reader& r);
+    void parseNumberMarks(Reader& r);
+    void parseNumberTail(Reader& r, bool currency);
+    // A date or time form: its name, its forms (1 to count), the digits naming one, and the
+    // separator character a form may have replaced.
+    void parseForm(Reader& r, const char* name, const char* const* forms, int count, std::size_t digits,
+                   char separator);
+    void parseString(Reader& r);
+    void parsePattern(Reader& r);
     std::string formatNumber(const Decimal& value) const;
     std::string formatDate(int64_t day) const;
     std::string formatTime(int64_t clock) const;
