@@ -5,8 +5,6 @@
 // kel::ui::WindowProgress shows a window (prompt id "pdf.status": the bar, the page text, or the
 // status message while there is none), and a cancel asked for there arrives as one Accepted
 // event of ?CANCEL. A hidden window runs the same loop and shows nothing.
-#include <string>
-
 #include "platform/runtime/window.h"
 #include "platform/ui/window_progress.h"
 
@@ -17,18 +15,9 @@ inline constexpr const char* kStatusProgress = "?PROGRESS1";
 inline constexpr const char* kStatusPctDone = "?LOC:PCTDONE";
 inline constexpr const char* kStatusCancel = "?CANCEL";
 
-class StatusWindow {
+class StatusWindow : public kel::ui::WindowProgress {
 public:
     explicit StatusWindow(bool hidden);
-    StatusWindow(const StatusWindow&) = delete;
-    StatusWindow& operator=(const StatusWindow&) = delete;
-
-    kel::rt::Window& window() { return window_; }
-    bool hidden() const { return shown_.hidden(); }
-
-private:
-    kel::rt::Window window_;
-    kel::ui::WindowProgress shown_;  // after window_: it observes the window while both live
 };
 
 }  // namespace kel::pdf

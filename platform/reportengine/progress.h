@@ -20,7 +20,6 @@
 //   (setWindowHidden, for HideProgressDisplay) still runs its loop, shows nothing and never
 //   reports a cancel.
 // - A window layout without ?PROGRESS:THERMOMETER is a LayoutError naming the resource.
-#include <memory>
 #include <string>
 
 #include "platform/reportengine/layout.h"
@@ -34,23 +33,12 @@ inline constexpr const char* kPercentText = "?PROGRESS:PCTTEXT";
 inline constexpr const char* kUserText = "?PROGRESS:USERSTRING";
 inline constexpr const char* kCancelButton = "?PROGRESS:CANCEL";
 
-class ProgressWindow {
+class ProgressWindow : public kel::ui::WindowProgress {
 public:
     explicit ProgressWindow(const WindowLayout& layout, std::string promptId = "report.progress");
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-    kel::rt::Window& window() { return window_; }
-    const kel::rt::Window& window() const { return window_; }
-
-    bool windowHidden() const { return shown_.hidden(); }
-    void setWindowHidden(bool hidden) { shown_.setHidden(hidden); }
-    // The UI's window is open now.
-    bool shown() const { return shown_.shown(); }
-
-private:
-    kel::rt::Window window_;
-    kel::ui::WindowProgress shown_;  // after window_: it observes the window while both live
+    bool windowHidden() const { return hidden(); }
+    void setWindowHidden(bool hidden) { setHidden(hidden); }
 };
 
 }  // namespace kel::re

@@ -4,8 +4,11 @@
 
 namespace kel::ui {
 
-WindowProgress::WindowProgress(kel::rt::Window& window, std::string promptId, ProgressControls controls)
-    : window_(window), promptId_(std::move(promptId)), controls_(std::move(controls)) {
+WindowProgress::WindowProgress(std::string label, std::string title,
+                               const std::function<void(kel::rt::Window&)>& build, std::string promptId,
+                               ProgressControls controls)
+    : window_(std::move(label), std::move(title)), promptId_(std::move(promptId)), controls_(std::move(controls)) {
+    build(window_);
     (void)window_.control(controls_.bar);
     window_.setObserver(this);
 }
@@ -28,7 +31,7 @@ void WindowProgress::setHidden(bool hidden) {
 }
 
 // The text of a control that is there and shown; empty otherwise.
-std::string WindowProgress::textOf(const std::string& label) const {
+std::string WindowProgress::textOf(const std::string& label) {
     const kel::rt::Control* c = label.empty() ? nullptr : window_.find(label);
     return c && !c->hidden ? c->text : std::string();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// WindowProgress: a runtime window's progress bar shown in the UI's progress window
+// WindowProgress: a runtime window with a progress bar, shown in the UI's progress window
 // (Ui::openProgress: a bar on a terminal, transcript entries when scripted). The reports' progress
-// window and the PDF run's status window are both runtime windows shown this way.
+// window and the PDF run's status window are both such windows.
 //
 // What callers may rely on:
-// - It follows the window it is given (which must outlive it) as the window's observer. When the
-//   window opens, the UI's progress window opens with the window's title and the text of the
+// - window() is the runtime window the caller's loop runs on, with the controls `build` gave it
+//   (the bar among them, else kel::Error). When the window opens, the UI's progress window opens with the window's title and the text of the
 //   `text` control (empty when that is hidden), unless hidden (setHidden): a hidden window still
 //   runs its loop and takes every change, shows nothing and never reports a cancel. The UI's window
 //   closes with the window, when hidden, or with this object.
@@ -15,6 +15,7 @@
 // - A cancel asked for in the UI posts one Accepted event of the `cancel` button to the window as
 //   soon as the UI reports it (so ahead of the next timer tick), unless that button is disabled,
 //   hidden or absent.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,10 +38,14 @@ struct ProgressControls {
 
 class WindowProgress : private kel::rt::WindowObserver {
 public:
-    WindowProgress(kel::rt::Window& window, std::string promptId, ProgressControls controls);
+    WindowProgress(std::string label, std::string title, const std::function<void(kel::rt::Window&)>& build,
+                   std::string promptId, ProgressControls controls);
     ~WindowProgress() override;
     WindowProgress(const WindowProgress&) = delete;
     WindowProgress& operator=(const WindowProgress&) = delete;
+
+    kel::rt::Window& window() { return window_; }
+    const kel::rt::Window& window() const { return window_; }
 
     bool hidden() const { return hidden_; }
     void setHidden(bool hidden);
@@ -56,9 +61,9 @@ private:
     void refresh();
     void hideUi();
     void postCancel();
-    std::string textOf(const std::string& label) const;
+    std::string textOf(const std::string& label);
 
-    kel::rt::Window& window_;
+    kel::rt::Window window_;
     std::string promptId_;
     ProgressControls controls_;
     std::unique_ptr<Progress> ui_;
