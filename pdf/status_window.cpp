@@ -11,7 +11,7 @@ StatusWindow::StatusWindow(bool hidden)
               window.addControl(kStatusPctDone).picture = "@s30";
               window.addControl(kStatusCancel, "Cancel");
           },
-          "pdf.status", {kStatusProgress, kStatusPctDone, kStatusMessage, kStatusCancel, false}) {
+          "pdf.status", {kStatusProgress, kStatusPctDone, kStatusMessage, kStatusCancel, "", false}) {
     setHidden(hidden);
 }
 

@@ -15,6 +15,6 @@ ProgressWindow::ProgressWindow(const WindowLayout& layout, std::string promptId)
               }
               window.setTimer(layout.timer);
           },
-          std::move(promptId), {kThermometer, kPercentText, kUserText, kCancelButton}) {}
+          std::move(promptId), {kThermometer, kPercentText, kUserText, kCancelButton, layout.module}) {}
 
 }  // namespace kel::re

@@ -15,11 +15,11 @@
 
 #include "platform/os/os.h"
 #include "platform/reportengine/barcode.h"
-#include "platform/reportengine/cp1252.h"
 #include "platform/reportengine/page_writer.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/workers.h"
 
 namespace kel::re {
@@ -60,7 +60,7 @@ int estimatedWidth(std::string_view text, const Font& f) {
     double per = f.name == "Courier New" ? 0.6 : (f.name == "Arial Narrow" ? 0.42 : 0.52);
     if (f.weight >= 600) per += 0.03;
     std::size_t letters = 0;
-    for (std::size_t at = 0; at < text.size();) letters += wideLetter(nextCodePoint(text, at)) ? 2 : 1;
+    for (std::size_t at = 0; at < text.size();) letters += wideLetter(rt::nextCodePoint(text, at)) ? 2 : 1;
     return static_cast<int>(static_cast<double>(letters) * em * per);
 }
 

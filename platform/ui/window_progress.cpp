@@ -42,6 +42,12 @@ void WindowProgress::show() {
     p.id = promptId_;
     p.caption = window_.title();
     p.text = textOf(controls_.text);
+    if (!controls_.windowModule.empty()) {
+        p.windowModule = controls_.windowModule;
+        p.windowLabel = window_.label();
+    }
+    const kel::rt::Control* cancel = controls_.cancel.empty() ? nullptr : window_.find(controls_.cancel);
+    p.cancelEnabled = cancel != nullptr && !cancel->disabled && !cancel->hidden;
     ui_ = current().openProgress(p);
     shownPercent_ = -1;
     shownText_ = p.text;

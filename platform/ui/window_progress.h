@@ -31,6 +31,9 @@ struct ProgressControls {
     std::string barText;  // the text shown with the bar: a percentage, a page count
     std::string text;     // the window's own text
     std::string cancel;   // the button a cancel in the UI presses
+    // For a UI that draws windows: the window layout's module the window is built from (empty
+    // for a window built in code); the window's label then names the layout.
+    std::string windowModule;
     // Whether the UI's first update is the window's state as it opens (the reports' window), or
     // its first change (the PDF status window): how many updates a transcript counts.
     bool updateOnOpen = true;
