@@ -21,6 +21,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/os/os.h"
 #include "platform/reportengine/layout.h"
 #include "platform/ui/desktop/desktop_impl.h"
 #include "platform/ui/prompt_json.h"
@@ -67,6 +68,11 @@ QApplication& application() {
     if (!hasDisplay())
         throw kel::Error("the desktop interface has no display to show its windows on (DISPLAY is not set; "
                          "QT_QPA_PLATFORM=offscreen draws without one)");
+    // Without a session's runtime folder Qt makes one of its own in the temporary folder and
+    // leaves it there; ours is a scratch folder of the run, removed at exit and by the signals.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0')
+        ::setenv("XDG_RUNTIME_DIR", kel::os::makeScratchFolder("kelrpt-qt-").c_str(), 1);
     gApp = new QApplication(gArgc, gArgv);
     return *gApp;
 }
