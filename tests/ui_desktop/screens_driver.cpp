@@ -28,6 +28,7 @@
 #include <sstream>
 
 #include "host/command.h"
+#include "platform/preview/desktop/desktop_preview.h"
 #include "platform/ui/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
             }
         }
         QDir().mkpath(gPngDir);
+        kel::preview::useDesktopPreviewer();  // this program links the previewer as an archive
         kel::host::Context& ctx = kel::host::gScreensContext;
         ctx.iniPath = iniPath;
         ctx.out = &std::cout;
