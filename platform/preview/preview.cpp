@@ -81,6 +81,18 @@ void HandleCopies(kel::re::PageQueue& pages, int copies) {
     for (int i = 1; i < copies; ++i) pages.files.insert(pages.files.end(), set.begin(), set.end());
 }
 
+kel::ui::Message previewQuestion(std::size_t pageCount, const PreviewOptions& options) {
+    kel::ui::Message m;
+    m.id = "preview.action";
+    m.caption = "Print Preview";
+    m.icon = kel::ui::Icon::None;
+    m.buttonTexts = "&Print|&Close";
+    if (!options.extraButton.empty()) m.buttonTexts += "|" + options.extraButton;
+    if (pageCount > 1) m.buttonTexts += "|&Next Page|Pre&vious Page";
+    m.defaultButton = 2;
+    return m;
+}
+
 int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int startPage, kel::re::Report& report,
                  const PreviewOptions& options, bool& extraButtonUsed, std::vector<std::string>* pngs) {
     extraButtonUsed = false;
@@ -119,15 +131,8 @@ int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int startPage, kel::re
     };
 
     const std::string caption = report.caption().empty() ? std::string("Print Preview") : report.caption();
-    kel::ui::Message m;
-    m.id = "preview.action";
-    m.caption = "Print Preview";
-    m.icon = kel::ui::Icon::None;
-    m.buttonTexts = "&Print|&Close";
-    if (!options.extraButton.empty()) m.buttonTexts += "|" + options.extraButton;
+    kel::ui::Message m = previewQuestion(count, options);
     const unsigned next = options.extraButton.empty() ? 3 : 4;
-    if (count > 1) m.buttonTexts += "|&Next Page|Pre&vious Page";
-    m.defaultButton = 2;
 
     std::size_t shown = startPage > 0 ? std::min(static_cast<std::size_t>(startPage), count) - 1 : 0;
     for (;;) {

@@ -27,7 +27,8 @@
 // - HandleCopies makes the queue hold its pages `copies` times over, the whole set each time
 //   (collated). copies below 1 is a kel::Error.
 // - Supported answers 1: this previewer is always present.
-// - printPages sends pages to the printer named by the settings as one PDF through
+// - printPages sends pages to the printer the queue names (PageQueue::printer, the one chosen in
+//   the window's print dialog), else to the one named by the settings, as one PDF through
 //   `lp -d PRINTER -t TITLE -- FILE` (started with posix_spawnp and an argument vector, never a
 //   shell), or, with no printer named, writes one PDF per job into the spool folder of the
 //   settings (default: the user's private <temp folder>/kelrpt-spool-<uid>, mode 0700; one that
@@ -42,6 +43,7 @@
 
 #include "platform/reportengine/report.h"
 #include "platform/runtime/error.h"
+#include "platform/ui/ui.h"
 
 namespace kel::preview {
 
@@ -75,6 +77,12 @@ int PrintPreview(kel::re::PageQueue& pages, int zoom, int startPage, kel::re::Re
                  std::vector<std::string>* pngs = nullptr);
 
 int Supported();
+
+// The previewer's question as the scripted and terminal interfaces are asked it: prompt
+// "preview.action", caption "Print Preview", the buttons Print (1), Close (2, the default), the
+// extra button (3) when the options name one, and with more than one page Next Page and Previous
+// Page; no text. The window previewer writes its answer to the transcript in these terms.
+kel::ui::Message previewQuestion(std::size_t pageCount, const PreviewOptions& options);
 
 // A previewer that shows the pages in a window of the interface in use (the desktop previewer,
 // platform/preview/desktop). PrintPreview asks it first, with its own arguments; it answers

@@ -140,6 +140,7 @@ PrintResult printPages(const kel::re::PageQueue& pages, const std::string& title
     for (const auto& f : pages.files)
         for (int i = 0; i < copies; ++i) sequence.push_back(f);
     Settings s = settings();
+    if (!pages.printer.empty()) s.printer = pages.printer;
     PrintResult result;
     result.pages = static_cast<int>(sequence.size());
     result.printer = s.printer;

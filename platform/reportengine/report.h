@@ -92,6 +92,8 @@ struct PageQueue {
     std::vector<std::string> files;
     std::shared_ptr<BandLog> bandLog;
     std::set<std::string> withoutMark;
+    // The printer chosen for these pages in the previewer's print dialog; empty: the settings'.
+    std::string printer;
 
     std::size_t size() const { return files.size(); }
     bool empty() const { return files.empty(); }

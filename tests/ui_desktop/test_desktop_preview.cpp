@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +23,7 @@
 #include "platform/preview/desktop/desktop_preview.h"
 #include "platform/preview/preview.h"
 #include "platform/ui/desktop/desktop.h"
+#include "tests/host/run_kelrpt.h"
 #include "tests/reportengine/report_fixture.h"
 #include "tests/ui_desktop/driver.h"
 
@@ -26,7 +31,7 @@ using namespace kel;
 
 namespace {
 
-// A report of `rows` detail rows, ten to a page.
+// A report of `rows` detail rows (30 rows make three pages).
 struct Printed {
     std::string dir;
     re::testing::SampleValues sample;
@@ -73,12 +78,71 @@ void click(QWidget* w, const QString& name) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// The print dialog answered as a user would: the copies, the collation and the pages ("" all,
+// "current" the page shown, else the page list typed, "2-3"), then Print or Cancel.
+struct PrintAnswer {
+    int copies = 1;
+    bool collate = true;
+    std::string pages;
+    bool cancel = false;
+};
+void answerPrintDialog(QWidget* d, const PrintAnswer& a) {
+    auto* copies = d->findChild<QSpinBox*>("copies");
+    auto* collate = d->findChild<QCheckBox*>("collate");
+    ASSERT_NE(copies, nullptr);
+    ASSERT_NE(collate, nullptr);
+    copies->setValue(a.copies);
+    collate->setChecked(a.collate);
+    if (a.pages == "current") {
+        auto* current = d->findChild<QRadioButton*>("printCurrentPage");
+        ASSERT_NE(current, nullptr);
+        current->click();
+    } else if (!a.pages.empty()) {
+        auto* pages = d->findChild<QRadioButton*>("pagesRadioButton");
+        auto* edit = d->findChild<QLineEdit*>("pagesLineEdit");
+        ASSERT_NE(pages, nullptr);
+        ASSERT_NE(edit, nullptr);
+        pages->click();
+        edit->setText(QString::fromStdString(a.pages));
+    }
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text().remove('&') == (a.cancel ? "Cancel" : "Print")) return QTest::mouseClick(b, Qt::LeftButton);
+    ADD_FAILURE() << "no button " << (a.cancel ? "Cancel" : "Print") << " in the print dialog";
+}
+
+// The report's rows on each page of a PDF: the first "ROW-n" of each page (10 rows to a page).
+std::vector<int> firstRows(const std::string& pdf) {
+    const kel::test::Run r = kel::test::runProgram("/usr/bin/pdftotext", {"-layout", pdf, "-"});
+    std::vector<int> rows;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t end = r.out.find('\f', from);
+        if (end == std::string::npos) break;
+        const std::string page = r.out.substr(from, end - from);
+        const std::size_t at = page.find("ROW-");
+        rows.push_back(at == std::string::npos ? 0 : std::atoi(page.c_str() + at + 4));
+        from = end + 1;
+    }
+    return rows;
+}
+
+std::vector<nlohmann::json> records(const ui::Transcript& t, const std::string& id) {
+    std::vector<nlohmann::json> out;
+    for (const std::string& line : t.lines()) {
+        nlohmann::json j = nlohmann::json::parse(line);
+        if (j.value("id", "") == id) out.push_back(j);
+    }
+    return out;
+}
+
 struct DesktopPreview : ::testing::Test {
     void SetUp() override {
-        ui::setCurrent(ui::Desktop::create());
+        transcript = ui::Transcript::inMemory();
+        ui::setCurrent(ui::Desktop::create(transcript));
         preview::useDesktopPreviewer();
     }
     void TearDown() override { ui::setCurrent(nullptr); }
+    std::shared_ptr<ui::Transcript> transcript;
 
     // Shows `pages` in the window, runs `act` on it and answers what the previewer answered.
     int show(re::PageQueue& pages, re::Report& report, const std::string& extraButton, bool& extra,
@@ -213,8 +277,14 @@ TEST_F(DesktopPreview, PrintTheExtraButtonCloseAndTheirKeysAnswerAsTheScriptedPr
         int answer;
         bool extra;
     } cases[] = {
-        {"Print", "Print to PDF format", [](QWidget* w) { click(w, "Print"); }, 1, false},
-        {"Ctrl+P", "Print to PDF format", [](QWidget* w) { kel::test::key(w, Qt::Key_P, Qt::ControlModifier); }, 1, false},
+        {"Print", "Print to PDF format", [](QWidget* w) {
+             kel::test::whenShown("preview.print", [](QWidget* d) { answerPrintDialog(d, {}); });
+             click(w, "Print");
+         }, 1, false},
+        {"Ctrl+P", "Print to PDF format", [](QWidget* w) {
+             kel::test::whenShown("preview.print", [](QWidget* d) { answerPrintDialog(d, {}); });
+             kel::test::key(w, Qt::Key_P, Qt::ControlModifier);
+         }, 1, false},
         {"extra button", "Print to PDF format", [](QWidget* w) { click(w, "Print to PDF format"); }, 1, true},
         {"extra button of the transaction reports", "Print to PDF now", [](QWidget* w) { click(w, "Print to PDF now"); }, 1, true},
         {"Close", "Print to PDF format", [](QWidget* w) { click(w, "Close"); }, 0, false},
@@ -223,12 +293,90 @@ TEST_F(DesktopPreview, PrintTheExtraButtonCloseAndTheirKeysAnswerAsTheScriptedPr
              kel::test::key(w, Qt::Key_Escape);
          }, 0, false},
         {"the close box", "", [](QWidget* w) { w->close(); }, 0, false},
+        {"the print dialog cancelled, then Close", "", [](QWidget* w) {
+             kel::test::whenShown("preview.print", [](QWidget* d) { answerPrintDialog(d, {.copies = 1, .collate = true, .pages = "", .cancel = true}); });
+             click(w, "Print");
+             EXPECT_TRUE(w->isVisible()) << "the preview stays after the print dialog is cancelled";
+             click(w, "Close");
+         }, 0, false},
     };
+    // The transcript's answer for each, as the scripted previewer's buttons number them.
+    const unsigned recorded[] = {1, 1, 3, 3, 2, 2, 2, 2};
+    std::size_t k = 0;
     for (const Case& c : cases) {
         bool extra = !c.extra;
         EXPECT_EQ(show(p.report->pages(), *p.report, c.extraButton, extra, c.act), c.answer) << c.how;
         EXPECT_EQ(extra, c.extra) << c.how;
         EXPECT_EQ(kel::test::shownWindow("preview.action"), nullptr) << c.how << ": the window stays";
+        const std::vector<nlohmann::json> r = records(*transcript, "preview.action");
+        ASSERT_EQ(r.size(), k + 1) << c.how;
+        EXPECT_EQ(r.back()["kind"], "message") << c.how;
+        EXPECT_EQ(r.back()["answer"], recorded[k]) << c.how;
+        EXPECT_EQ(r.back()["by"], "desktop") << c.how;
+        ++k;
+    }
+}
+
+// Print goes through the system's print dialog: the pages, copies and collation chosen there are
+// what reaches the spool folder (no printer: CUPS is out of reach), printed as the report prints
+// the previewer's pages (HandleCopies for collated copies, then FlushPreview).
+TEST_F(DesktopPreview, ThePrintDialogsPagesAndCopiesReachTheSpoolFolder) {
+    struct Case {
+        const char* how;
+        PrintAnswer answer;
+        std::vector<int> pages;  // the report's pages spooled, in order
+    } cases[] = {
+        {"every page, once", {}, {1, 2, 3}},
+        {"pages 2-3, two collated copies", {.copies = 2, .collate = true, .pages = "2-3", .cancel = false}, {2, 3, 2, 3}},
+        {"pages 1 and 3, two copies not collated", {.copies = 2, .collate = false, .pages = "1,3", .cancel = false}, {1, 1, 3, 3}},
+        {"the page shown (2), three copies", {.copies = 3, .collate = true, .pages = "current", .cancel = false}, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        Printed p("dpreview-print", 30);
+        ASSERT_EQ(p.report->pages().size(), 3u);
+        // Each page known by its first row, from a PDF of the report's three pages.
+        preview::writePagesPdf(p.report->pages().files, p.dir + "/all.pdf");
+        const std::vector<int> starts = firstRows(p.dir + "/all.pdf");
+        ASSERT_EQ(starts.size(), 3u);
+        ASSERT_TRUE(starts[0] == 1 && starts[1] > starts[0] && starts[2] > starts[1]) << starts[1] << " " << starts[2];
+        std::vector<int> want;
+        for (int page : c.pages) want.push_back(starts[static_cast<std::size_t>(page - 1)]);
+        const std::string cups = p.dir + "/no-cups";  // no print server: the dialog lists no printer
+        ::setenv("CUPS_SERVER", cups.c_str(), 1);
+        preview::Settings saved = preview::settings(), s = saved;
+        s.printer.clear();
+        s.spoolFolder = p.dir + "/spool";
+        preview::setSettings(s);
+        bool extra = true;
+        const int answer = show(p.report->pages(), *p.report, "", extra, [&](QWidget* w) {
+            kel::test::key(w, Qt::Key_PageDown);
+            expectDrawn(w, 2);
+            kel::test::whenShown("preview.print", [&](QWidget* d) { answerPrintDialog(d, c.answer); });
+            kel::test::key(w, Qt::Key_P, Qt::ControlModifier);
+        });
+        EXPECT_EQ(answer, 1) << c.how;
+        EXPECT_FALSE(extra) << c.how;
+        re::Report& r = *p.report;
+        if (r.collate()) preview::HandleCopies(r.pages(), r.copies());
+        const preview::PrintResult printed = preview::FlushPreview(r);
+        preview::setSettings(saved);
+        ::unsetenv("CUPS_SERVER");
+        EXPECT_EQ(printed.printer, "") << c.how;
+        std::vector<std::string> spooled;
+        for (const auto& e : std::filesystem::directory_iterator(s.spoolFolder)) spooled.push_back(e.path());
+        ASSERT_EQ(spooled.size(), 1u) << c.how;
+        EXPECT_EQ(firstRows(spooled[0]), want) << c.how;
+
+        // The transcript says what was chosen.
+        const std::vector<nlohmann::json> d = records(*transcript, "preview.print");
+        ASSERT_FALSE(d.empty()) << c.how;
+        const nlohmann::json& a = d.back()["answer"];
+        EXPECT_EQ(a["button"], 1) << c.how;
+        EXPECT_EQ(a["fields"]["Copies"], std::to_string(c.answer.copies)) << c.how;
+        EXPECT_EQ(a["fields"]["Collate"], c.answer.collate ? "1" : "0") << c.how;
+        const char* pages = c.answer.pages.empty() ? "1-3" : c.answer.pages == "current" ? "2" : c.answer.pages.c_str();
+        EXPECT_EQ(a["fields"]["Pages"], pages) << c.how;
+        EXPECT_EQ(records(*transcript, "preview.action").back()["answer"], 1) << c.how;
     }
 }
 

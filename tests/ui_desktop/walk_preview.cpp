@@ -1,6 +1,6 @@
 // A report previewed in the previewer's window through the host's own "run" command: its extra
-// button writes the PDF the automatic path writes, and Print without a printer puts a PDF in the
-// spool folder.
+// button writes the PDF the automatic path writes, and Print without a printer puts a PDF of the
+// copies chosen in the print dialog in the spool folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <filesystem>
 #include <fstream>
@@ -142,14 +143,28 @@ TEST_F(DesktopPreviewWalk, PrintWithoutAPrinterPutsTheReportInTheSpoolFolder) {
     const fs::path tmp = dir_ / "tmp";
     fs::create_directories(tmp);
     ::setenv("TMPDIR", tmp.c_str(), 1);  // the spool folder is the user's one in the temporary folder
+    ::setenv("CUPS_SERVER", (dir_ / "no-cups").c_str(), 1);  // no print server: no printer to choose
     Script s;
     int pages = 0;
+    bool dialogShown = false;
     s.then("preview.action", [&](QWidget* w) {
         const QString of = labelText(w, "pageOf");
         pages = of.section(' ', 3).toInt();
+        // The system's print dialog, two copies of every page.
+        whenShown("preview.print", [&](QWidget* d) {
+            dialogShown = true;
+            auto* copies = d->findChild<QSpinBox*>("copies");
+            ASSERT_NE(copies, nullptr);
+            copies->setValue(2);
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text().remove('&') == "Print") return QTest::mouseClick(b, Qt::LeftButton);
+            ADD_FAILURE() << "no Print button";
+        });
         key(w, Qt::Key_P, Qt::ControlModifier);
     });
     EXPECT_EQ(inWindows(job(1, 0, "upload.pdf"), s), 0);
+    ::unsetenv("CUPS_SERVER");
+    EXPECT_TRUE(dialogShown);
     const fs::path spool = tmp / ("kelrpt-spool-" + std::to_string(::getuid()));
     std::vector<fs::path> jobs;
     if (fs::is_directory(spool))
@@ -157,7 +172,7 @@ TEST_F(DesktopPreviewWalk, PrintWithoutAPrinterPutsTheReportInTheSpoolFolder) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].extension(), ".pdf");
     EXPECT_GE(pages, 1);
-    EXPECT_EQ(static_cast<int>(pageTexts(jobs[0]).size()), pages);
+    EXPECT_EQ(static_cast<int>(pageTexts(jobs[0]).size()), 2 * pages);
     EXPECT_FALSE(fs::exists(dir_ / "desktop" / "upload.pdf")) << "Print writes no PDF of the report's own";
 }
 

@@ -1,6 +1,12 @@
 #include "platform/preview/desktop/desktop_preview.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPageRanges>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTabWidget>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QImage>
@@ -29,6 +35,8 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <thread>
 
 #include "platform/reportengine/page_player.h"
@@ -217,10 +225,35 @@ private:
     std::deque<std::size_t> order_;
 };
 
+// The pages as ranges ("1-3,5"), for the transcript.
+std::string rangesText(const std::vector<std::size_t>& pages) {
+    std::string out;
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1) ++j;
+        if (!out.empty()) out += ",";
+        out += std::to_string(pages[i] + 1);
+        if (j > i) out += "-" + std::to_string(pages[j] + 1);
+        i = j + 1;
+    }
+    return out;
+}
+
+// What the print dialog was answered: the pages (0-based, in print order), the copies, whether
+// they are collated, and the CUPS destination (empty: none chosen).
+struct PrintChoice {
+    std::vector<std::size_t> pages;
+    int copies = 1;
+    bool collate = false;
+    std::string printer;
+};
+
 class PreviewWindow : public kel::ui::desktop::PromptWindow {
 public:
-    PreviewWindow(const kel::re::PageQueue& pages, std::size_t start, const PreviewOptions& options)
-        : count_(pages.files.size()), shown_(std::min(start, pages.files.size() - 1)) {
+    PreviewWindow(kel::re::PageQueue& pages, kel::re::Report& report, std::size_t start, const PreviewOptions& options,
+                  kel::ui::Desktop& desktop)
+        : pages_(pages), report_(report), desktop_(desktop), count_(pages.files.size()),
+          shown_(std::min(start, pages.files.size() - 1)) {
         setObjectName(QStringLiteral("preview.action"));
         setWindowTitle(QStringLiteral("Print Preview"));
         setProperty("kel.page", 0);
@@ -263,7 +296,7 @@ public:
         zoomText_->setObjectName(QStringLiteral("zoom"));
         bar->addWidget(zoomText_);
         bar->addStretch();
-        add(QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print the report (Ctrl+P)"), [this] { finish(1, false); });
+        add(QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print the report (Ctrl+P)"), [this] { print(); });
         if (!options.extraButton.empty())
             add(qs(options.extraButton), qs(kel::ui::plainLabel(options.extraButton)), qs(kel::ui::plainLabel(options.extraButton)),
                 [this] { finish(1, true); });
@@ -325,7 +358,7 @@ public:
         key(QKeySequence(Qt::Key_PageUp), [this] { go(shown_ > 0 ? shown_ - 1 : 0); });
         key(QKeySequence(Qt::Key_Home), [this] { go(0); });
         key(QKeySequence(Qt::Key_End), [this] { go(count_ - 1); });
-        key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { finish(1, false); });
+        key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print(); });
         onEscape = [this] { finish(0, false); };
 
         // Back on the window's thread. The painter stops before the window goes, and a drawn page
@@ -343,6 +376,7 @@ public:
     }
 
     bool finished() const { return done_; }
+    std::size_t shownPage() const { return shown_; }
     int answer() const { return answer_; }
     bool extraUsed() const { return extra_; }
 
@@ -363,6 +397,100 @@ protected:
     }
 
 private:
+    // The system's print dialog: printer, copies, collation and the pages. Printed: the queue
+    // holds the pages chosen, in their order, with the destination, and the report the copies and
+    // collation, so that the report's own HandleCopies and FlushPreview print them. Cancelled:
+    // the preview stays.
+    void print() {
+        const std::optional<PrintChoice> c = askPrint();
+        if (!c) return;
+        std::vector<std::string> files;
+        files.reserve(c->pages.size());
+        for (std::size_t i : c->pages) files.push_back(pages_.files[i]);
+        pages_.files = std::move(files);
+        pages_.printer = c->printer;
+        report_.setCopies(c->copies);
+        report_.setCollate(c->collate);
+        finish(1, false);
+    }
+    std::optional<PrintChoice> askPrint() {
+        const int last = static_cast<int>(std::min<std::size_t>(count_, INT_MAX));
+        QPrinter printer;
+        if (const std::string configured = settings().printer; !configured.empty()) printer.setPrinterName(qs(configured));
+        printer.setCopyCount(std::max(1, report_.copies()));
+        printer.setCollateCopies(report_.collate());
+        printer.setFromTo(1, last);  // the page range's bounds: a range outside them is refused
+        QPrintDialog dialog(&printer, this);
+        dialog.setObjectName(QStringLiteral("preview.print"));
+        dialog.setWindowTitle(QStringLiteral("Print"));
+        // The report's own PDF is its extra button; printing goes to a printer or the spool folder.
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+        dialog.setMinMax(1, last);
+        // The pages go to the printer as one PDF with its own page sizes: the dialog's colour and
+        // duplex options would not reach it, so they are not offered.
+        if (auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs")))
+            if (QWidget* options = dialog.findChild<QWidget*>(QStringLiteral("optionsTab")))
+                if (const int at = tabs->indexOf(options); at >= 0) tabs->setTabVisible(at, false);
+        kel::ui::desktop::markShown(dialog);
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+
+        PrintChoice c;
+        c.copies = std::max(1, printer.copyCount());
+        c.collate = printer.collateCopies();
+        c.printer = kel::ui::desktop::ss(printer.printerName());
+        if (printer.printRange() == QPrinter::CurrentPage) {
+            c.pages.push_back(shown_);
+        } else if (printer.printRange() == QPrinter::PageRange) {
+            for (const QPageRanges::Range& r : printer.pageRanges().toRangeList())
+                for (int p = std::max(1, r.from); p <= std::min(last, r.to); ++p) c.pages.push_back(static_cast<std::size_t>(p - 1));
+        } else {
+            c.pages.resize(count_);
+            std::iota(c.pages.begin(), c.pages.end(), std::size_t{0});
+        }
+        // Odd or even pages (of the report's numbering) and the reverse order.
+        if (auto* set = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo")); set != nullptr && set->currentIndex() > 0) {
+            const std::size_t keep = set->currentIndex() == 1 ? 0 : 1;  // 0-based: odd pages are 0, 2, ...
+            std::erase_if(c.pages, [keep](std::size_t p) { return p % 2 != keep; });
+        }
+        if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(c.pages.begin(), c.pages.end());
+        record(c, accepted);
+        if (!accepted) return std::nullopt;
+        if (c.pages.empty()) {
+            QMessageBox::information(this, QStringLiteral("Print"), QStringLiteral("The pages chosen hold no page of the report."));
+            return std::nullopt;
+        }
+        return c;
+    }
+    // The dialog and its answer in the transcript, as a dialog of the other interfaces.
+    void record(const PrintChoice& c, bool accepted) {
+        kel::ui::Dialog d;
+        d.id = "preview.print";
+        d.caption = "Print";
+        d.buttonTexts = "&Print|&Cancel";
+        d.defaultButton = 1;
+        auto field = [&](const char* name, kel::ui::Field::Kind kind, std::string initial) {
+            kel::ui::Field f;
+            f.name = f.label = name;
+            f.kind = kind;
+            f.value = std::move(initial);
+            d.fields.push_back(std::move(f));
+        };
+        std::vector<std::size_t> all(count_);
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        field("Printer", kel::ui::Field::Kind::Text, settings().printer);
+        field("Copies", kel::ui::Field::Kind::Number, std::to_string(std::max(1, report_.copies())));
+        field("Collate", kel::ui::Field::Kind::Check, report_.collate() ? "1" : "0");
+        field("Pages", kel::ui::Field::Kind::Text, rangesText(all));
+        kel::ui::DialogAnswer a;
+        a.button = accepted ? 1 : 2;
+        a.fields = {{"Printer", c.printer}, {"Copies", std::to_string(c.copies)}, {"Collate", c.collate ? "1" : "0"},
+                    {"Pages", rangesText(c.pages)}};
+        desktop_.recordAnswer(d, a);
+    }
     void finish(int answer, bool extra) {
         answer_ = answer;
         extra_ = extra;
@@ -449,6 +577,9 @@ private:
         if (now.index == shown_ && now.zoom == effectiveZoom()) put(now);
     }
 
+    kel::re::PageQueue& pages_;
+    kel::re::Report& report_;
+    kel::ui::Desktop& desktop_;
     const std::size_t count_;
     std::size_t shown_;
     Zoom zoom_;
@@ -470,7 +601,7 @@ private:
 
 }  // namespace
 
-std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, kel::re::Report& /*report*/,
+std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, kel::re::Report& report,
                                      const PreviewOptions& options, bool& extraButtonUsed) {
     auto* desktop = dynamic_cast<kel::ui::Desktop*>(&kel::ui::current());
     if (desktop == nullptr) return std::nullopt;
@@ -479,9 +610,11 @@ std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, k
     // The previewer is a window of its own: a wizard's window kept open goes, as for another dialog.
     desktop->closeWindows();
     int answer = 0;
+    std::size_t shown = 0;
+    const std::size_t count = pages.files.size();
     const std::size_t start = startPage > 0 ? static_cast<std::size_t>(startPage) - 1 : 0;
     kel::ui::desktop::onGuiThread([&] {
-        PreviewWindow w(pages, start, options);
+        PreviewWindow w(pages, report, start, options, *desktop);
         kel::ui::desktop::markShown(w);
         w.show();
         w.activateWindow();
@@ -490,7 +623,14 @@ std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, k
         w.hide();
         answer = w.answer();
         extraButtonUsed = w.extraUsed();
+        shown = w.shownPage();
     });
+    // The transcript says what was chosen, as the scripted previewer's does: Print 1, Close 2,
+    // the extra button 3, with the page shown last.
+    kel::ui::Message m = previewQuestion(count, options);
+    const std::string caption = report.caption().empty() ? std::string("Print Preview") : report.caption();
+    m.text = std::to_string(count) + " page(s) of " + caption + "|Page " + std::to_string(shown + 1) + " of " + std::to_string(count);
+    desktop->recordAnswer(m, answer == 0 ? 2 : (extraButtonUsed ? 3 : 1));
     return answer;
 }
 

@@ -203,6 +203,18 @@ void Desktop::closeWindows() {
     onGuiThread([&] { impl_->closeWindow(); });
 }
 
+void Desktop::recordAnswer(const Message& m, unsigned answer) {
+    json rec = detail::describe(m);
+    rec["answer"] = answer;
+    impl_->record("message", rec);
+}
+
+void Desktop::recordAnswer(const Dialog& d, const DialogAnswer& answer) {
+    json rec = detail::describe(d);
+    rec["answer"] = json{{"button", answer.button}, {"fields", answer.fields}};
+    impl_->record("dialog", rec);
+}
+
 unsigned Desktop::message(const Message& m) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     const std::vector<Button> buttons = buttonsOf(m);

@@ -55,6 +55,11 @@ public:
     // Closes the window a layout's dialogs keep open (see above); nothing when none is.
     void closeWindows();
 
+    // A window of its own that answers a prompt (the previewer's) writes its prompt and answer to
+    // the transcript here, as message() and dialog() write theirs.
+    void recordAnswer(const Message& m, unsigned answer);
+    void recordAnswer(const Dialog& d, const DialogAnswer& answer);
+
     struct Impl;
 
 private:
