@@ -440,6 +440,12 @@ public:
     // sorted. The rows read are the same; for a filter that selects most of the forms it saves the
     // sort of every joined row.
     void setWalkMainTable(bool on);
+    // Reads only these fields of A and of B (names without prefix, any letter case) into the
+    // files' records, and the primary column of each; every other field of the two records is
+    // NULL after each row (read as 0 or blank). For a reader that uses few of many columns: the
+    // rows and their order are the same. Without it every field is read. Throws DictError for a
+    // name that is no field of its table (the view keeps what it read before).
+    void setFieldsRead(const std::vector<std::string>& aFields, const std::vector<std::string>& bFields);
 
     // The translated statement and its parameter values as open() would run them (for traces and
     // tests). Bound names are read now.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dict/dict.h"
 #include "platform/runtime/text.h"
@@ -35,6 +36,10 @@ Value storedValue(const ColumnDef& c, const Value& v);
 // and why; without `table` it names a statement's result, its row by `ordinal`. A stored text that is not valid UTF-8 is
 // read with U+FFFD in place of each bad byte and one line to the data trace (setDataTrace).
 int readRow(const Rows& rows, int first, Record& rec, const TableDef* table, std::int64_t ordinal = 0);
+// readRow for a result that holds some of the record's fields: result column first + j is field
+// fields[j]; every field whose `read` entry is not set becomes NULL.
+int readFields(const Rows& rows, int first, Record& rec, const std::vector<std::size_t>& fields,
+               const std::vector<bool>& read, const TableDef* table);
 // Why the stored value `v` does not fit the field `c`, or empty when it fits.
 std::string unfitValue(const ColumnDef& c, const Value& v);
 // A quoted SQL identifier.

@@ -357,41 +357,71 @@ std::string internal::unfitValue(const ColumnDef& c, const Value& v) {
            std::to_string(r.high) + ")";
 }
 
-int internal::readRow(const Rows& rows, int first, Record& rec, const TableDef* table, std::int64_t ordinal) {
-    const auto& fields = rec.fields();
-    for (std::size_t i = 0; i < rec.size(); ++i) {
-        Value& slot = rec.slot(i);
-        rows.read(first + static_cast<int>(i), slot);
-        const ColumnDef& c = fields[i];
-        auto where = [&] {
-            // A table's rows are named by their primary column (else by the row number the read
-            // has in its column 0), a statement's by their place in its result.
-            if (!table) return "statement result, row " + std::to_string(ordinal) + ", field " + c.name;
-            const int key = table->primaryColumn.empty() ? -1 : rec.find(table->primaryColumn);
-            const Value id = key >= 0 ? rows.value(first + key) : rows.value(0);
-            const std::string row =
-                std::holds_alternative<std::int64_t>(id) ? std::to_string(std::get<std::int64_t>(id)) : valueText(id);
-            return table->name + ", row " + row + ", field " + c.name;
-        };
-        if (c.kind == ColumnDef::Kind::Text) {
-            auto s = std::get_if<std::string>(&slot);
-            if (!s) continue;
-            bool changed = false;
-            std::string valid = rt::utf8Valid(*s, &changed);
-            if (!changed) continue;
-            *s = std::move(valid);
-            std::function<void(std::string_view)> trace;
-            {
-                std::lock_guard<std::mutex> lock(gDataTraceMutex);
-                trace = gDataTrace;
-            }
-            if (trace) trace(where() + ": the stored text is not valid UTF-8; read as \"" + *s + "\"");
-            continue;
+namespace {
+
+// Reads result column `column` into field `i` of `rec`: a text made valid UTF-8, any other value
+// checked against its field. `fields` maps result columns from `first` on to the record's fields
+// (null: column first + i is field i).
+int readField(const internal::Rows& rows, int first, int column, Record& rec, std::size_t i, const TableDef* table,
+              std::int64_t ordinal, const std::vector<std::size_t>* fields) {
+    Value& slot = rec.slot(i);
+    rows.read(column, slot);
+    const ColumnDef& c = rec.fields()[i];
+    auto where = [&] {
+        // A table's rows are named by their primary column (else by the row number the read
+        // has in its column 0), a statement's by their place in its result.
+        if (!table) return "statement result, row " + std::to_string(ordinal) + ", field " + c.name;
+        int at = -1;
+        if (const int key = table->primaryColumn.empty() ? -1 : rec.find(table->primaryColumn); key >= 0) {
+            if (!fields) at = first + key;
+            else
+                for (std::size_t j = 0; j < fields->size(); ++j)
+                    if ((*fields)[j] == static_cast<std::size_t>(key)) at = first + static_cast<int>(j);
         }
-        std::string why = unfitValue(c, slot);
-        if (why.empty()) continue;
-        return internal::setDriverError(kDriverError, "", where(), why);
+        const Value id = at >= 0 ? rows.value(at) : rows.value(0);
+        const std::string row =
+            std::holds_alternative<std::int64_t>(id) ? std::to_string(std::get<std::int64_t>(id)) : valueText(id);
+        return table->name + ", row " + row + ", field " + c.name;
+    };
+    if (c.kind == ColumnDef::Kind::Text) {
+        auto s = std::get_if<std::string>(&slot);
+        if (!s) return kNoError;
+        bool changed = false;
+        std::string valid = rt::utf8Valid(*s, &changed);
+        if (!changed) return kNoError;
+        *s = std::move(valid);
+        std::function<void(std::string_view)> trace;
+        {
+            std::lock_guard<std::mutex> lock(gDataTraceMutex);
+            trace = gDataTrace;
+        }
+        if (trace) trace(where() + ": the stored text is not valid UTF-8; read as \"" + *s + "\"");
+        return kNoError;
     }
+    std::string why = internal::unfitValue(c, slot);
+    if (why.empty()) return kNoError;
+    return internal::setDriverError(kDriverError, "", where(), why);
+}
+
+}  // namespace
+
+int internal::readRow(const Rows& rows, int first, Record& rec, const TableDef* table, std::int64_t ordinal) {
+    for (std::size_t i = 0; i < rec.size(); ++i)
+        if (const int rc = readField(rows, first, first + static_cast<int>(i), rec, i, table, ordinal, nullptr); rc != kNoError)
+            return rc;
+    return kNoError;
+}
+
+int internal::readFields(const Rows& rows, int first, Record& rec, const std::vector<std::size_t>& fields,
+                         const std::vector<bool>& read, const TableDef* table) {
+    for (std::size_t i = 0; i < rec.size(); ++i) {
+        if (i < read.size() && read[i]) continue;
+        Value& v = rec.slot(i);
+        if (!std::holds_alternative<std::monostate>(v)) v = std::monostate{};
+    }
+    for (std::size_t j = 0; j < fields.size(); ++j)
+        if (const int rc = readField(rows, first, first + static_cast<int>(j), rec, fields[j], table, 0, &fields); rc != kNoError)
+            return rc;
     return kNoError;
 }
 

@@ -377,6 +377,12 @@ struct View::Impl {
     std::string orderSql;
     std::vector<Value> sqlParams;
     bool walkMain = false;
+    // setFieldsRead: the fields of each side read (positions in its table's columns) and, by
+    // position, whether a field is read; empty: every field.
+    struct FieldsRead {
+        std::vector<std::size_t> fields;
+        std::vector<bool> read;
+    } aRead, bRead;
     std::unique_ptr<internal::Rows> rows;
     // The files next() reads rows into, found once for this thread's set of files.
     File* fileA = nullptr;
@@ -385,9 +391,14 @@ struct View::Impl {
 
     std::string statement() const {
         std::string s = "SELECT A." + conn().rowOrder(*a.def);
-        for (auto& c : a.def->columns) s += ", A." + quoteId(c.name);
-        if (b.def)
-            for (auto& c : b.def->columns) s += ", B." + quoteId(c.name);
+        auto list = [&s](const Side& side, const FieldsRead& chosen) {
+            if (chosen.fields.empty())
+                for (auto& c : side.def->columns) s += ", " + side.alias + "." + quoteId(c.name);
+            else
+                for (std::size_t i : chosen.fields) s += ", " + side.alias + "." + quoteId(side.def->columns[i].name);
+        };
+        list(a, aRead);
+        if (b.def) list(b, bRead);
         s += " FROM " + conn().table(*a.def) + " AS A";
         if (join == Join::Transactions)
             s += " " + std::string(walkMain ? conn().joinInOrder() : "LEFT JOIN") + " " + conn().table(*b.def) + " AS B ON B." + quoteId("ParentTaxRecID") + " = A." + quoteId(a.def->primaryColumn);
@@ -551,6 +562,29 @@ void View::setOrderText(std::string_view order) {
 void View::setSqlParams(std::vector<Value> params) { impl_->sqlParams = std::move(params); }
 void View::setWalkMainTable(bool on) { impl_->walkMain = on; }
 
+void View::setFieldsRead(const std::vector<std::string>& aFields, const std::vector<std::string>& bFields) {
+    auto chosen = [](const Side& side, const std::vector<std::string>& names) {
+        Impl::FieldsRead out;
+        const TableDef& t = *side.def;
+        out.read.assign(t.columns.size(), false);
+        auto add = [&](std::string_view name) {
+            const ColumnDef* c = t.column(name);
+            if (!c) throw DictError("view: no field " + std::string(name) + " in table " + t.name);
+            const auto at = static_cast<std::size_t>(c - t.columns.data());
+            if (out.read[at]) return;
+            out.read[at] = true;
+            out.fields.push_back(at);
+        };
+        if (!t.primaryColumn.empty()) add(t.primaryColumn);
+        for (const std::string& n : names) add(n);
+        return out;
+    };
+    Impl::FieldsRead a = chosen(impl_->a, aFields);
+    Impl::FieldsRead b = impl_->b.def ? chosen(impl_->b, bFields) : Impl::FieldsRead{};
+    impl_->aRead = std::move(a);
+    impl_->bRead = std::move(b);
+}
+
 std::string View::sqlText() const { return impl_->statement(); }
 std::vector<Value> View::sqlParams() const {
     std::vector<Value> out;
@@ -582,10 +616,15 @@ int View::next() {
             impl_->fileB = impl_->b.def ? &file(impl_->b.def->name) : nullptr;
             impl_->filesGeneration = internal::threadFilesGeneration();
         }
-        int read = internal::readRow(*impl_->rows, 1, impl_->fileA->record(), impl_->a.def);
-        if (read == kNoError && impl_->fileB)
-            read = internal::readRow(*impl_->rows, 1 + static_cast<int>(impl_->a.def->columns.size()),
-                                     impl_->fileB->record(), impl_->b.def);
+        auto readSide = [this](int first, Record& rec, const Side& side, const Impl::FieldsRead& chosen) {
+            return chosen.fields.empty() ? internal::readRow(*impl_->rows, first, rec, side.def)
+                                         : internal::readFields(*impl_->rows, first, rec, chosen.fields, chosen.read, side.def);
+        };
+        int read = readSide(1, impl_->fileA->record(), impl_->a, impl_->aRead);
+        if (read == kNoError && impl_->fileB) {
+            const std::size_t aCount = impl_->aRead.fields.empty() ? impl_->a.def->columns.size() : impl_->aRead.fields.size();
+            read = readSide(1 + static_cast<int>(aCount), impl_->fileB->record(), impl_->b, impl_->bRead);
+        }
         if (read == kNoError) return kNoError;
         close();
         return read;

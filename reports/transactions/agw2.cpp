@@ -32,6 +32,15 @@ public:
         region_.Add(row.getText("AuxStr3"), row.getDecimal("AuxAmt3"));
     }
 
+    std::vector<std::string> FieldsRead() const override {
+        std::vector<std::string> out{"AgW2:AuxStr3", "AgW2:AuxAmt3"};
+        for (const char* position : {"a", "b", "c", "d"}) {
+            out.push_back(std::string("FormW2:Box12") + position + "Str");
+            out.push_back(std::string("AgW2:Box12") + position + "Amt");
+        }
+        return out;
+    }
+
     void AfterGrandTotals(TransactionRun& run) override {
         PrintCodeLines(run, box12_.Lines());
         if (subsetMode(run.JobParm.ReportMode)) return;

@@ -48,6 +48,9 @@ public:
     virtual void AfterAmounts(TransactionRun&) {}
     // End of the rows, after the grand totals band.
     virtual void AfterGrandTotals(TransactionRun&) {}
+    // The fields of the form or transaction record the hooks read that the layout does not
+    // show ("FormW2:Box12aStr"): the view reads only the fields something uses.
+    virtual std::vector<std::string> FieldsRead() const { return {}; }
 };
 
 struct TransactionMember {

@@ -13,6 +13,7 @@
 #include "platform/dict/globals.h"
 #include "platform/dict/managers.h"
 #include "platform/glo/glo.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/ui.h"
 #include "reports/run/bind_record.h"
 
@@ -144,6 +145,7 @@ void TransactionRun::OpenSource() {
         view_->setFilter("SQL(" + clause->text + ")");
         view_->setSqlParams(clause->params);
         view_->setWalkMainTable(WalkForms(member, JobParm.ReportMode, *clause));
+        ChooseFieldsRead(*view_);
     } catch (const dict::DictError& e) {
         base::Trace(member.procedureName + ": the view refused its clause: " + e.what());
         base::ShowWarning(36);
@@ -153,6 +155,38 @@ void TransactionRun::OpenSource() {
         SourceFailed();
         base::ShowWarning(36);
     }
+}
+
+// Of the hundred or so fields of a form and of its row the run reads a few: those the layout's
+// controls show, those the breaks and lines read, and the member's hooks'. A transaction field
+// the form has too is read in both, as a non-master form's values are copied into its first row
+// (RecipientHeader).
+void TransactionRun::ChooseFieldsRead(dict::View& view) {
+    std::vector<std::string> formFields{"FilerID", "TaxRecID", "RcpTIN", "RcpTinType", "AgMaster", "RcpLName", "RcpFName"};
+    std::vector<std::string> agFields{"Status", "AcctgDate"};
+    for (const AmountColumn& c : member.amounts) agFields.push_back(c.field);
+    const dict::Record& formRecord = form.record();
+    const dict::Record& agRecord = ag.record();
+    auto add = [&](std::string_view name) {
+        const std::size_t colon = name.find(':');
+        if (colon == std::string_view::npos) return;
+        const std::string_view prefix = name.substr(0, colon), field = name.substr(colon + 1);
+        if (rt::equalsIgnoringCase(prefix, member.formTable) || rt::equalsIgnoringCase(prefix, formRecord.prefix())) {
+            if (formRecord.has(field)) formFields.emplace_back(field);
+        } else if (rt::equalsIgnoringCase(prefix, member.agTable) || rt::equalsIgnoringCase(prefix, agRecord.prefix())) {
+            if (agRecord.has(field)) agFields.emplace_back(field);
+        }
+    };
+    const re::ReportLayout& layout = report().layout();
+    for (const re::Band* band : {&layout.header, &layout.footer})
+        for (const re::Control& c : band->controls) add(c.use);
+    for (const re::Band& band : layout.bands)
+        for (const re::Control& c : band.controls) add(c.use);
+    if (hooks_)
+        for (const std::string& name : hooks_->FieldsRead()) add(name);
+    for (const std::string& f : std::vector<std::string>(agFields))
+        if (formRecord.has(f)) formFields.push_back(f);
+    view.setFieldsRead(formFields, agFields);
 }
 
 int TransactionRun::NextRecord() {

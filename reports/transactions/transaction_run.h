@@ -48,6 +48,8 @@ protected:
 
 private:
     void BindNames();
+    // The fields of the form and of the transaction row the view reads (see the .cpp).
+    void ChooseFieldsRead(dict::View& view);
     // Prints `band` with the form record's `field` set to `value`, then restores the row's own.
     void PrintFor(const char* field, LONG value, const char* band);
     // BreakBands

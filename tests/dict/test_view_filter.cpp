@@ -99,6 +99,34 @@ TEST_F(ViewFilter, JoinedViewsReadBothRecords) {
     EXPECT_EQ(log.next(), kRecordNotAvailable);
 }
 
+// A view told the fields it reads: the same rows in the same order, those fields (and each
+// table's primary column) filled, every other field of both records NULL, also one an earlier
+// reader left a value in; the statement names no other column; an unknown field is refused.
+TEST_F(ViewFilter, OnlyTheFieldsReadAreFilled) {
+    View tx("Form1099Misc", "Ag1099Misc", View::Join::Transactions, {}, "BY_FILERRCPTIN");
+    tx.setFilter("Form1099Misc:FilerID = GLO:FilterFilerID");
+    tx.setOrder("Form1099Misc:FilerID, AG1099MISC:SeqID");
+    EXPECT_THROW(tx.setFieldsRead({"RcpLName", "NoSuchField"}, {}), DictError);
+    EXPECT_THROW(tx.setFieldsRead({}, {"RcpLName"}), DictError) << "a form field is no field of the transaction table";
+    tx.setFieldsRead({"rcplname"}, {"Box1Amt", "SEQID"});
+    const std::string sql = tx.sqlText();
+    for (const char* unread : {"RcpTIN", "RcpFName", "AcctgDate", "Box2Amt"})
+        EXPECT_EQ(sql.find(std::string("\"") + unread + "\""), std::string::npos) << unread << " in " << sql;
+    Record& form = file("Form1099Misc").record();
+    Record& row = file("Ag1099Misc").record();
+    form.setText("RcpTIN", "999999999");
+    row.setLong("AcctgDate", 5);
+    ASSERT_EQ(tx.open(), 0);
+    std::vector<std::string> seen;
+    while (tx.next() == 0) {
+        EXPECT_FALSE(form.isNull("TaxRecID"));
+        seen.push_back(form.getText("RcpLName") + "|" + form.getText("RcpTIN") + "|" + form.getText("Box1Amt") + "|" +
+                       row.getText("SeqID") + "|" + row.getText("Box1Amt") + "|" + row.getText("AcctgDate"));
+    }
+    EXPECT_EQ(lastError().code, kRecordNotAvailable);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Baker|||1|400.00|", "Baker|||2|600.00|"}));
+}
+
 TEST_F(ViewFilter, UntranslatableFiltersAndOrdersAreErrors) {
     View v("Form1099Q", "BY_FILERRCPTIN");
     v.setFilter("Form1099Q:FormStatus = 0");
