@@ -26,6 +26,7 @@
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
 #include "platform/os/debuger.h"
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/reportengine/bandlog.h"
 #include "platform/reportengine/resources.h"
@@ -118,8 +119,7 @@ std::optional<int32_t> filerNumber(const std::string& text) {
 void applySettings(const std::string& path) {
     if (path.empty()) return;
     // A settings file that is not there is a mistake in the command line, never an empty one.
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw kel::Error("settings file \"" + path + "\": no such file");
+    if (!kel::os::env().exists(path)) throw kel::Error("settings file \"" + path + "\": no such file");
     auto ini = kel::rt::IniFile::load(path);
     if (auto log = ini.get("Debug", "LogFile"); log && !log->empty()) kel::os::Debuger::setLogFile(*log);
     // What a killed run left in the PDF folder (its hidden partial PDFs) goes before this run starts.
@@ -307,9 +307,7 @@ KELRPT_EXPORT int32_t kelrpt_set_report_output(const char* bandLog, const char* 
         if (bandLog != nullptr && *bandLog != '\0') kel::re::setProcessBandLog(bandLog);
         if (pdfDir == nullptr || *pdfDir == '\0') return KELRPT_HOST_DONE;
         const std::string folder = pdfDir;
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        if (ec || !std::filesystem::is_directory(folder)) throw kel::Error(folder + ": not a folder the PDFs can be written to");
+        if (kel::os::env().makeFolders(folder) != 0) throw kel::Error(folder + ": not a folder the PDFs can be written to");
         std::string dir = std::filesystem::absolute(folder).string();
         if (dir.back() != '/') dir += '/';
         kel::dict::FilePath::DefaultPathPDF = dir;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/os/env.h"
 #include "platform/preview/preview.h"
 #include "platform/reportengine/page_player.h"
 #include "platform/reportengine/report.h"
@@ -62,7 +63,7 @@ void RenderLayoutSample(const std::string& module, const std::string& label, con
     report.setResolver(&sample);
     report.setPageFolder(out);
     report.setBandLog(bandLog);
-    std::filesystem::remove(bandLog);
+    (void)kel::os::env().remove(bandLog);
     // The first detail band stands for the rows; every other band prints once, in layout order.
     bool rowsDone = false;
     for (const auto& band : layout.bands) {

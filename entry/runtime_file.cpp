@@ -4,13 +4,12 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "entry/text_number.h"
 #include "platform/dict/dict.h"
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/runtime/bcd.h"
 #include "platform/runtime/decimal.h"
@@ -267,11 +266,8 @@ int RtFile::load() {
     rowMemos_.clear();
     const std::string d = upperDriver();
     const std::string path(kel::rt::clipText(name));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(RtError::FileNotFound, path + ": the file does not exist");
-    std::ostringstream all;
-    all << in.rdbuf();
-    const std::string data = all.str();
+    std::string data;
+    if (kel::os::readWhole(path, data) != 0) return fail(RtError::FileNotFound, path + ": the file does not exist");
     auto saved = record_;
     if (d == "DOS") {
         const std::size_t size = recordSize();

@@ -1,12 +1,11 @@
 #include "entry/selfcheck.h"
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/os/debuger.h"
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/halt.h"
@@ -142,10 +141,9 @@ std::string checkOs(const Run&) {
     } remove{path};
     expect(path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0, "the temporary name " + path + " lost its suffix");
     kel::os::writeFileAtomically(path, "self-check\n");
-    std::ifstream in(path);
     std::string line;
-    std::getline(in, line);
-    expect(line == "self-check", "the atomic write to " + path + " did not read back");
+    (void)kel::os::readWhole(path, line);
+    expect(line == "self-check\n", "the atomic write to " + path + " did not read back");
     std::string masked = kel::os::Debuger::masked("Password=selfcheck");
     expect(masked.find("selfcheck") == std::string::npos, "the debug log would show a password");
     return "temporary file " + path + " written atomically and read back; debug log masks passwords";

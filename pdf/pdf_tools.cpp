@@ -1,7 +1,6 @@
 #include "pdf/pdf_tools.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -9,6 +8,7 @@
 #include "pdf/pdf_watermarks.h"
 #include "pdf/wide_text.h"
 #include "platform/os/debuger.h"
+#include "platform/os/env.h"
 #include "platform/pdfmake/pdfmake.h"
 #include "platform/pdftool/pdftool.h"
 
@@ -474,10 +474,8 @@ LONG PdfToolsClass::Add3DAnnotation(LONG page, LONG option, const REAL* cameraVa
                                     std::string_view extName, std::string_view altImage) {
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;
-    std::ifstream in(std::string(clipRight(modelFile)), std::ios::binary);
-    if (!in) return LASTERRORCODE = -1;
-    const std::vector<char> model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (model.empty() || in.bad()) return LASTERRORCODE = -1;
+    std::string model;
+    if (kel::os::readWhole(std::string(clipRight(modelFile)), model) != 0 || model.empty()) return LASTERRORCODE = -1;
     void* data = pm::PDM_Alloc(model.size());
     if (!data) return LASTERRORCODE = -1;
     std::copy(model.begin(), model.end(), static_cast<char*>(data));

@@ -1,7 +1,5 @@
 #include "pdf/wmf_parser.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/reportengine/wmf_reader.h"
 
@@ -34,16 +33,14 @@ std::uint32_t u32(const unsigned char* p) {
 
 // The first `size` bytes of a file; false when it has fewer or can't be read.
 bool readHeader(const std::string& name, unsigned char* out, std::size_t size) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    std::unique_ptr<kel::os::ReadableFile> file;
+    if (kel::os::env().openForReading(name, file) != 0) return false;
     std::size_t have = 0;
     while (have < size) {
-        const ssize_t n = ::read(fd, out + have, size - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        have += static_cast<std::size_t>(n);
+        std::size_t n = 0;
+        if (file->read(reinterpret_cast<char*>(out) + have, size - have, n) != 0 || n == 0) break;
+        have += n;
     }
-    ::close(fd);
     return have == size;
 }
 

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 
 namespace kel::os {
@@ -53,11 +53,14 @@ void debugOutput(std::string_view text) {
         path = (env != nullptr) ? env : "";
     }
     if (!path.empty()) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        bool ok = fd >= 0 && writeAll(fd, line);
-        int err = errno;
-        if (fd >= 0) ::close(fd);
-        if (ok) return;
+        std::unique_ptr<WritableFile> file;
+        int err = env().openForWriting(path, WriteMode::Append, 0666, file);
+        if (err == 0) {
+            err = file->append(line.data(), line.size());
+            const int closed = file->close();
+            if (err == 0) err = closed;
+        }
+        if (err == 0) return;
         if (gReportedPath != path) {
             gReportedPath = path;
             writeAll(2, "debug output: cannot write " + path + ": " + std::strerror(err) +

@@ -1,4 +1,5 @@
 #include "platform/os/debuger.h"
+#include "platform/os/env.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,27 +78,13 @@ std::string timestamp() {
 }
 
 bool appendLine(const std::string& path, const std::string& line, int& err) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
-    const char* p = line.data();
-    size_t left = line.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return ok;
+    std::unique_ptr<WritableFile> file;
+    err = env().openForWriting(path, WriteMode::Append, 0600, file);
+    if (err != 0) return false;
+    err = file->append(line.data(), line.size());
+    const int closed = file->close();
+    if (err == 0) err = closed;
+    return err == 0;
 }
 
 }  // namespace

@@ -155,11 +155,4 @@ void removeLeftovers(const std::string& folder);
 // with wider rights is made 0700. Kept after the run (what it holds is the user's).
 std::string privateUserFolder(std::string_view name);
 
-// ---- a full disk, for tests -------------------------------------------------------------------
-// After simulateDiskFull(n), atomic writes (AtomicFile, writeFileAtomically) of this process take
-// n more bytes in all and then fail with ENOSPC, as a full disk does; simulateDiskFull(-1) ends
-// it. The environment variable KEL_TEST_DISK_FULL_AFTER=n does the same from the start of a
-// process (tests of a whole program). Never set outside tests.
-void simulateDiskFull(long long bytesLeft);
-
 }  // namespace kel::os

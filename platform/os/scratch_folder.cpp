@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "platform/os/cleanup_slots.h"
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 
@@ -193,8 +193,8 @@ std::string makeScratchFolder(std::string_view prefix) {
     internal::ReservedName reserved(internal::SlotKind::Folder, pattern);
     const int slot = reserved.slot();
     char* name = reserved.name();
-    if (::mkdtemp(name) == nullptr) {  // mode 0700, a new name: nobody else's folder or link
-        const int err = errno;
+    // Mode 0700, a new name: nobody else's folder or link.
+    if (const int err = env().createUniqueFolder(name); err != 0) {
         if (slot >= 0) internal::releaseSlot(slot);
         throw kel::Error("temporary folder: cannot create " + pattern + ": " + std::strerror(err));
     }
@@ -203,7 +203,11 @@ std::string makeScratchFolder(std::string_view prefix) {
 
 void removeScratchFolder(const std::string& path) {
     leave(path);
-    removeFlat(path.c_str());
+    Env& e = env();
+    std::vector<std::string> names;
+    if (e.list(path, names) == 0)
+        for (const std::string& name : names) (void)e.remove(path + "/" + name);
+    (void)e.removeFolder(path);
 }
 
 void forgetScratchFolder(const std::string& path) { leave(path); }
@@ -214,33 +218,31 @@ void forgetTempFile(const std::string& path) { leave(path); }
 
 void removeTempFile(const std::string& path) {
     leave(path);
-    ::unlink(path.c_str());
+    (void)env().remove(path);
 }
 
 void removeLeftovers(const std::string& folder) {
-    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (d == nullptr) return;
+    Env& e = env();
+    const std::string where = folder.empty() ? std::string(".") : folder;
     std::vector<std::string> names;
-    while (struct dirent* e = ::readdir(d)) {
-        try {
-            std::string name = e->d_name;
+    try {
+        std::vector<std::string> all;
+        if (e.list(where, all) != 0) return;
+        for (std::string& name : all)
             if (leftoverPid(name) != 0) names.push_back(std::move(name));
-        } catch (...) {
-            break;
-        }
+    } catch (...) {
+        return;
     }
-    ::closedir(d);
     const uid_t uid = ::getuid();
     for (const std::string& name : names) {
         if (!processGone(leftoverPid(name))) continue;
-        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || st.st_uid != uid) continue;  // another user's stays theirs
-        if (S_ISDIR(st.st_mode)) {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);  // links inside are removed, never followed
-        } else if (S_ISREG(st.st_mode)) {
-            ::unlink(path.c_str());
+        const std::string path = where + "/" + name;
+        const FileInfo what = e.info(path, false);
+        if (!what.exists || what.owner != uid) continue;  // another user's stays theirs
+        if (what.folder) {
+            (void)e.removeTree(path);  // links inside are removed, never followed
+        } else if (what.regular) {
+            (void)e.remove(path);
         }
     }
 }
@@ -250,18 +252,19 @@ std::string privateUserFolder(std::string_view name) {
         throw kel::Error("private folder: name \"" + std::string(name) + "\" must be one name");
     const uid_t uid = ::getuid();
     const std::string path = tempFolder() + "/" + std::string(name) + "-" + std::to_string(uid);
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        throw kel::Error("private folder " + path + ": cannot be created: " + std::strerror(errno));
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        throw kel::Error("private folder " + path + ": " + std::strerror(errno));
-    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
+    Env& e = env();
+    if (const int err = e.makeFolder(path, 0700); err != 0 && err != EEXIST)
+        throw kel::Error("private folder " + path + ": cannot be created: " + std::strerror(err));
+    const FileInfo st = e.info(path, false);
+    if (!st.exists) throw kel::Error("private folder " + path + ": " + std::strerror(ENOENT));
+    if (st.link || !st.folder)
         throw kel::Error("private folder " + path + ": is not a folder (a link or a file is in its place); refused");
-    if (st.st_uid != uid)
-        throw kel::Error("private folder " + path + ": belongs to another user (uid " + std::to_string(st.st_uid) +
+    if (st.owner != uid)
+        throw kel::Error("private folder " + path + ": belongs to another user (uid " + std::to_string(st.owner) +
                          "); refused");
-    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
-        throw kel::Error("private folder " + path + ": cannot be made private: " + std::strerror(errno));
+    if ((st.mode & 077) != 0)
+        if (const int err = e.setMode(path, 0700); err != 0)
+            throw kel::Error("private folder " + path + ": cannot be made private: " + std::strerror(err));
     return path;
 }
 

@@ -1,12 +1,10 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/os/cleanup_slots.h"
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 
@@ -15,8 +13,7 @@ namespace kel::os {
 std::string tempFolder() {
     const char* env = std::getenv("TMPDIR");
     if (env != nullptr && *env != '\0') {
-        struct stat st{};
-        if (::stat(env, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (os::env().isFolder(env)) {
             std::string dir = env;
             while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
             return dir;
@@ -37,14 +34,13 @@ std::string makeTempFile(std::string_view prefix, std::string_view suffix, const
     internal::ReservedName reserved(internal::SlotKind::File, pattern);
     const int slot = reserved.slot();
     char* name = reserved.name();
-    int fd = ::mkstemps(name, static_cast<int>(suffix.size()));
-    if (fd < 0) {
-        int err = errno;
+    std::unique_ptr<WritableFile> file;
+    if (const int err = env().createUniqueFile(name, static_cast<int>(suffix.size()), file); err != 0) {
         if (slot >= 0) internal::releaseSlot(slot);
         throw kel::Error("temporary file: cannot create " + pattern + " in " + dir + ": " +
                          std::strerror(err));
     }
-    ::close(fd);
+    file->close();
     return std::string(name);
 }
 

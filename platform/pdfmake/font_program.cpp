@@ -1,7 +1,6 @@
 #include "platform/pdfmake/font_program.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "platform/os/env.h"
 #include "platform/reportengine/font_files.h"
 #include "platform/runtime/error.h"
 
@@ -21,10 +21,8 @@ namespace kel::pdfmake {
 namespace {
 
 bool readFile(const std::string& path, std::vector<unsigned char>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && bytes->size() > 12 && bytes->size() < (64u << 20);
+    if (os::readWhole(path, *bytes) != 0) return false;
+    return bytes->size() > 12 && bytes->size() < (64u << 20);
 }
 
 // Reads a TrueType (glyf) font; false when the file is something else.

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/error.h"
@@ -227,12 +228,11 @@ std::string deflate(std::string_view data) {
 PdfFile::PdfFile() {
     folder_ = os::makeScratchFolder("kelspool");
     path_ = folder_ + "/spool.pdf";
-    spool_ = std::fopen(path_.c_str(), "wb");
-    if (!spool_) {
+    spool_ = std::make_unique<os::FileOutput>(1 << 20);
+    if (spool_->open(path_, os::WriteMode::Truncate) != 0) {
         os::removeScratchFolder(folder_);
         throw kel::Error("PDF: no spool file in " + folder_);
     }
-    std::setvbuf(spool_, nullptr, _IOFBF, 1 << 20);
     offsets_.assign(1, 0);
     put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     pages_ = reserve();
@@ -251,7 +251,7 @@ PdfFile::PdfFile(const std::string& target, const std::string& version) : target
 }
 
 PdfFile::~PdfFile() {
-    if (spool_) std::fclose(spool_);
+    if (spool_) spool_->close();
     if (!folder_.empty()) os::removeScratchFolder(folder_);
 }
 
@@ -259,7 +259,7 @@ void PdfFile::put(std::string_view bytes) {
     if (failed_) return;
     if (direct_) {
         if (!direct_->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) failed_ = true;
-    } else if (std::fwrite(bytes.data(), 1, bytes.size(), spool_) != bytes.size()) {
+    } else if (!spool_->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         failed_ = true;
     }
     size_ += bytes.size();
@@ -433,20 +433,19 @@ private:
 };
 
 void PdfFile::Writer::copySpool(const std::string& version) {
-    std::FILE* in = std::fopen(f_.path_.c_str(), "rb");
-    if (!in) throw kel::Error("PDF: the spool " + f_.path_ + " could not be read");
+    std::unique_ptr<os::ReadableFile> in;
+    if (os::env().openForReading(f_.path_, in) != 0) throw kel::Error("PDF: the spool " + f_.path_ + " could not be read");
     std::vector<char> buffer(1 << 20);
     std::uint64_t left = f_.size_;
     bool first = true;
     while (left > 0) {
-        const std::size_t n = std::fread(buffer.data(), 1, std::min<std::uint64_t>(left, buffer.size()), in);
-        if (n == 0) break;
+        std::size_t n = 0;
+        if (in->read(buffer.data(), std::min<std::uint64_t>(left, buffer.size()), n) != 0 || n == 0) break;
         if (first && n >= 8) std::copy(version.begin(), version.end(), buffer.begin() + 5);
         first = false;
         out_.write(buffer.data(), static_cast<std::streamsize>(n));
         left -= n;
     }
-    std::fclose(in);
     if (left != 0) throw kel::Error("PDF: the spool " + f_.path_ + " ended early");
 }
 
@@ -777,7 +776,7 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     // AES 256-bit encryption is a 1.7 extension.
     const std::string version = security_ && asked < "1.7" ? std::string("1.7") : asked;
     if (direct_) throw kel::Error("PDF: a file written straight into " + target_ + " is finished, not copied");
-    if (failed_ || std::fflush(spool_) != 0) throw kel::Error("PDF: the spool " + path_ + " could not be written");
+    if (failed_ || !spool_->stream().flush()) throw kel::Error("PDF: the spool " + path_ + " could not be written");
     if (version.size() != 3) throw kel::Error("PDF: version " + version);
     // The count's glyphs join the fonts for good: a font first used here gets its objects.
     notePageCountGlyphs();

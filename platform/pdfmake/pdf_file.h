@@ -26,6 +26,7 @@
 
 namespace kel::os {
 class AtomicFile;
+class FileOutput;
 }
 
 namespace kel::pdfmake {
@@ -142,7 +143,7 @@ private:
     };
 
     std::string folder_, path_;
-    std::FILE* spool_ = nullptr;
+    std::unique_ptr<os::FileOutput> spool_;
     std::string target_, version_;
     std::unique_ptr<os::AtomicFile> direct_;  // the target's partial file, when written straight into it
     std::uint64_t size_ = 0;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/reportengine/page_player.h"
 #include "platform/reportengine/wmf_writer.h"
@@ -106,10 +107,8 @@ int PrintPreview(kel::re::PageQueue& pages, int /*zoom*/, int startPage, kel::re
         if (std::optional<int> answer = window(pages, startPage, report, options, extraButtonUsed)) return *answer;
     Settings s = settings();
     std::string folder = s.previewFolder.empty() ? kel::os::makeScratchFolder("kelrpt-preview-") : s.previewFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder))
-        throw kel::Error("preview folder " + folder + " cannot be created: " + ec.message());
+    if (const int err = kel::os::env().makeFolders(folder); err != 0)
+        throw kel::Error("preview folder " + folder + " cannot be created: " + std::strerror(err));
 
     // A page is drawn to PNG when it is shown, with the page after it, never all up front: a long
     // report opens as fast as a short one, and pages nobody looks at cost nothing.

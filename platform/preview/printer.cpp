@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/preview/preview.h"
 #include "platform/reportengine/page_player.h"
@@ -28,10 +29,8 @@ namespace {
 
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string s = ss.str();
+    std::string s;
+    (void)kel::os::readWhole(path, s);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
 }
@@ -166,10 +165,8 @@ PrintResult printPages(const kel::re::PageQueue& pages, const std::string& title
         }
     } else {
         folder = s.spoolFolder;
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        if (!std::filesystem::is_directory(folder))
-            throw PrintError("spool folder " + folder + " cannot be created: " + ec.message());
+        if (const int err = kel::os::env().makeFolders(folder); err != 0)
+            throw PrintError("spool folder " + folder + " cannot be created: " + std::strerror(err));
     }
     result.pdf = folder + "/" + jobName();
     writePagesPdf(sequence, result.pdf);

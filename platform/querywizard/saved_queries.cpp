@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/os/env.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/text.h"
 
@@ -57,9 +59,8 @@ void SavedQueries::save(std::string_view name, std::string_view filter, std::str
     updated.put(label_, "Description" + n, std::string(rt::trimSpaces(description)));
     const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
     if (!folder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        if (ec) throw kel::Error("query wizard: cannot create the folder " + folder.string() + ": " + ec.message());
+        if (const int err = kel::os::env().makeFolders(folder.string()); err != 0)
+            throw kel::Error("query wizard: cannot create the folder " + folder.string() + ": " + std::strerror(err));
     }
     updated.saveAs(path_);
     ini_ = std::move(updated);

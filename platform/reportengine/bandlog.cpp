@@ -1,8 +1,5 @@
 #include "platform/reportengine/bandlog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/os/debuger.h"
+#include "platform/os/env.h"
 #include "platform/runtime/text.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/error.h"
@@ -47,25 +45,18 @@ std::string safeUtf8(const std::string& text) {
     }
 }
 
-// Opens `path` for writing (O_APPEND or O_TRUNC), created 0600; an existing regular file is made
-// 0600 too. Null with errno set when it cannot be opened.
-std::FILE* openPrivate(const std::string& path, int how) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0600);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) != 0600 && ::fchmod(fd, 0600) != 0) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return nullptr;
-    }
-    std::FILE* f = ::fdopen(fd, how == O_APPEND ? "ab" : "wb");
-    if (!f) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-    }
-    return f;
+// Opens `path` for writing (appended to or emptied), created 0600; an existing regular file is
+// made 0600 too. 0 or why it cannot be opened.
+int openPrivate(const std::string& path, os::WriteMode how, std::unique_ptr<os::WritableFile>& file) {
+    os::Env& env = os::env();
+    if (const int err = env.openForWriting(path, how, 0600, file); err != 0) return err;
+    const os::FileInfo st = env.info(path);
+    if (st.regular && (st.mode & 0777) != 0600)
+        if (const int err = file->setMode(0600); err != 0) {
+            file.reset();
+            return err;
+        }
+    return 0;
 }
 
 }  // namespace
@@ -102,11 +93,13 @@ std::string BandLog::jsonLines() const {
 void BandLog::flushTo(const std::string& path) {
     std::string text = jsonLines();
     // The owner's alone, like the transcript and the debug log: the lines hold recipients' TINs.
-    std::FILE* f = openPrivate(path, O_APPEND);
-    if (!f) throw kel::Error("band log " + path + ": cannot open: " + std::strerror(errno));
-    size_t n = std::fwrite(text.data(), 1, text.size(), f);
-    int closed = std::fclose(f);
-    if (n != text.size() || closed != 0) throw kel::Error("band log " + path + ": write failed: " + std::strerror(errno));
+    std::unique_ptr<os::WritableFile> f;
+    if (const int err = openPrivate(path, os::WriteMode::Append, f); err != 0)
+        throw kel::Error("band log " + path + ": cannot open: " + std::strerror(err));
+    int err = f->append(text.data(), text.size());
+    const int closed = f->close();
+    if (err == 0) err = closed;
+    if (err != 0) throw kel::Error("band log " + path + ": write failed: " + std::strerror(err));
     entries_.clear();
 }
 
@@ -120,9 +113,10 @@ void setProcessBandLog(const std::string& path) {
     ProcessLog& p = processLog();
     std::lock_guard<std::mutex> lock(p.mu);
     if (!path.empty()) {
-        std::FILE* f = openPrivate(path, O_TRUNC);
-        if (!f) throw kel::Error("band log " + path + ": cannot create: " + std::strerror(errno));
-        std::fclose(f);
+        std::unique_ptr<os::WritableFile> f;
+        if (const int err = openPrivate(path, os::WriteMode::Truncate, f); err != 0)
+            throw kel::Error("band log " + path + ": cannot create: " + std::strerror(err));
+        f->close();
     }
     p.path = path;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "platform/os/env.h"
+#include "platform/os/os.h"
 #include "platform/reportengine/report.h"
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/dates.h"
@@ -528,18 +531,15 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
     const std::string where = layout.module + " " + layout.label + " ";
     for (const std::string& f : geometryFaults(shown)) faults.push_back(where + f);
     for (const std::string& f : captionWidthFaults(shown)) faults.push_back(where + f);
-    std::error_code ec;
-    const fs::path folder = fs::temp_directory_path() / ("kel-layout-check-" + std::to_string(::getpid()) + "-" +
-                                                         std::to_string(reinterpret_cast<std::uintptr_t>(&layout)));
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder);
+    // A scratch folder of the run (a signal that ends it takes the folder too), a folder per band in it.
+    const fs::path folder = kel::os::makeScratchFolder("kelrpt-layoutcheck-");
     struct Cleanup {
-        fs::path p;
+        std::string p;
         ~Cleanup() {
-            std::error_code e;
-            fs::remove_all(p, e);
+            (void)kel::os::env().removeTree(p);
+            kel::os::forgetScratchFolder(p);
         }
-    } cleanup{folder};
+    } cleanup{folder.string()};
     // One band per report, so that every fault names its band (the header and footer with the
     // first band).
     bool first = true;
@@ -553,7 +553,8 @@ std::vector<std::string> CheckLayout(const ReportLayout& layout, const std::set<
             one.footer.controls.clear();
         }
         const fs::path sub = folder / band.label.substr(band.label.find_first_not_of('?'));
-        fs::create_directories(sub);
+        if (const int err = kel::os::env().makeFolders(sub.string()); err != 0)
+            throw kel::Error("layout check: cannot create " + sub.string() + ": " + std::strerror(err));
         {
             Report report(one);
             report.setResolver(&samples);

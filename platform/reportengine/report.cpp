@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/reportengine/barcode.h"
 #include "platform/reportengine/page_writer.h"
@@ -131,20 +131,21 @@ void removePageFolder(const std::string& folder) noexcept {
     try {
         // One listing shared by the threads, read a name at a time: a list of every page's name
         // would be the largest thing a long report holds.
+        kel::os::Env& env = kel::os::env();
         std::mutex mutex;
-        std::error_code ec;
-        std::filesystem::directory_iterator it(folder, ec), end;
+        std::unique_ptr<kel::os::FolderListing> listing;
+        bool more = env.openListing(folder, listing) == 0;
         const auto next = [&](std::string& path) {
             std::lock_guard lock(mutex);
-            if (ec || it == end) return false;
-            path = it->path().string();
-            it.increment(ec);
+            std::string name;
+            if (!more || !listing->next(name)) return more = false;
+            path = folder + "/" + name;
             return true;
         };
         const auto unlinkRest = [&]() noexcept {
             try {
                 std::string path;
-                while (next(path)) ::unlink(path.c_str());
+                while (next(path)) (void)env.remove(path);
             } catch (...) {
                 // Out of memory for a name: what is left goes below.
             }
@@ -152,9 +153,10 @@ void removePageFolder(const std::string& folder) noexcept {
         // A short folder is emptied here; what is left after its first pages, by four threads.
         constexpr unsigned kThreads = 4;
         std::string path;
-        for (int n = 0; n < 512 && next(path); ++n) ::unlink(path.c_str());
-        if (!ec && it != end) kel::forEachOnCores(kThreads, [&](std::size_t) { unlinkRest(); }, kThreads);
-        std::filesystem::remove_all(folder, ec);  // whatever is left, and the folder itself
+        for (int n = 0; n < 512 && next(path); ++n) (void)env.remove(path);
+        if (more) kel::forEachOnCores(kThreads, [&](std::size_t) { unlinkRest(); }, kThreads);
+        listing.reset();
+        (void)env.removeTree(folder);  // whatever is left, and the folder itself
         kel::os::forgetScratchFolder(folder);
     } catch (...) {
         // What is left stays for the run's cleanup at exit (a destructor cannot fail).
@@ -405,10 +407,8 @@ void Report::makeFolder() {
 
 void Report::setPageFolder(const std::string& folder) {
     requireNoPage("the page folder");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder))
-        throw kel::Error("page folder " + folder + ": cannot be created: " + ec.message());
+    if (const int err = kel::os::env().makeFolders(folder); err != 0)
+        throw kel::Error("page folder " + folder + ": cannot be created: " + std::strerror(err));
     if (ownFolder_) removePageFolder(pageFolder_);
     pageFolder_ = folder;
     ownFolder_ = false;

@@ -109,17 +109,18 @@ IniFile IniFile::fromText(std::string_view text, const std::string& name) {
 
 IniFile IniFile::load(const std::filesystem::path& path) {
     const std::string name = path.string();
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
+    std::string bytes;
+    if (const int err = readFileBounded(name, kMaxOutsideFileBytes, bytes); err != 0) {
         if (err == ENOENT) {
             IniFile empty;
             empty.path_ = path;
             return empty;
         }
-        throw kel::Error("settings file \"" + name + "\": cannot be opened: " + errnoText(err));
+        const std::string what = "settings file \"" + name + "\"";
+        if (err == EISDIR) throw kel::Error(what + ": is a folder, not a file");
+        if (err == EFBIG) throw kel::Error(what + ": larger than " + std::to_string(kMaxOutsideFileBytes) + " bytes; refused");
+        throw kel::Error(what + ": cannot be opened: " + errnoText(err));
     }
-    const std::string bytes = readOpenedFile(fd, "settings file \"" + name + "\"");
     IniFile ini = fromText(bytes, name);
     ini.path_ = path;
     return ini;

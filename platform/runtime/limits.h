@@ -18,6 +18,15 @@ inline constexpr std::size_t kMaxOutsideFileBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxNesting = 64;
 inline constexpr std::size_t kMaxPatternLength = 256;
 
+// How files are read here: where platform/os is part of the program it registers its file-system
+// interface (setFileReader) and every read below goes through it; without it, POSIX calls.
+// A reader answers 0 with the whole content in `bytes`, or an errno value: EISDIR for a folder,
+// EFBIG for a file of more than `limit` bytes (read no further than that), else why it failed.
+using FileReader = int (*)(const std::string& path, std::size_t limit, std::string& bytes);
+void setFileReader(FileReader reader) noexcept;
+// The reader in use (the registered one, else the POSIX one): 0 or the errno value, as above.
+int readFileBounded(const std::string& path, std::size_t limit, std::string& bytes);
+
 // The whole content of `path`, `what` naming the file in messages ("answers file"). Throws
 // kel::Error for a file that cannot be opened or read, a folder, or more than `limit` bytes.
 std::string readOutsideFile(const std::string& path, std::string_view what, std::size_t limit = kMaxOutsideFileBytes);

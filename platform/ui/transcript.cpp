@@ -1,13 +1,10 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/os/debuger.h"
+#include "platform/os/env.h"
 #include "platform/ui/ui.h"
 
 namespace kel::ui {
@@ -15,25 +12,21 @@ namespace kel::ui {
 std::shared_ptr<Transcript> Transcript::toFile(const std::string& path) {
     // Prompts and answers may name recipients and files: the owner's alone, also when the file
     // was there before with wider rights.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::FILE* f = nullptr;
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || ::fchmod(fd, 0600) == 0)) f = ::fdopen(fd, "w");
-    if (f == nullptr) {
-        int err = errno;
-        if (fd >= 0) ::close(fd);
-        throw kel::Error("transcript " + path + ": cannot open for writing: " + std::strerror(err));
-    }
+    kel::os::Env& env = kel::os::env();
+    std::unique_ptr<kel::os::WritableFile> f;
+    int err = env.openForWriting(path, kel::os::WriteMode::Truncate, 0600, f);
+    if (err == 0 && env.info(path).regular) err = f->setMode(0600);
+    if (err != 0) throw kel::Error("transcript " + path + ": cannot open for writing: " + std::strerror(err));
     std::shared_ptr<Transcript> t(new Transcript());
     t->path_ = path;
-    t->file_ = f;
+    t->file_ = std::move(f);
     return t;
 }
 
 std::shared_ptr<Transcript> Transcript::inMemory() { return std::shared_ptr<Transcript>(new Transcript()); }
 
 Transcript::~Transcript() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) file_->close();
 }
 
 void Transcript::write(std::string_view kind, std::string objectWithoutSeq) {
@@ -51,13 +44,8 @@ void Transcript::write(std::string_view kind, std::string objectWithoutSeq) {
     lines_.push_back(line);
     if (file_ != nullptr) {
         line += '\n';
-        errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
-            const int err = errno;
-            std::clearerr(file_);
-            throw kel::Error("transcript " + path_ + ": cannot be written: " +
-                             (err != 0 ? std::strerror(err) : "write failed"));
-        }
+        if (const int err = file_->append(line.data(), line.size()); err != 0)
+            throw kel::Error("transcript " + path_ + ": cannot be written: " + std::strerror(err));
     }
 }
 

@@ -84,6 +84,10 @@
 
 #include "platform/runtime/error.h"
 
+namespace kel::os {
+class WritableFile;
+}  // namespace kel::os
+
 namespace kel::ui {
 
 // ---- errors -------------------------------------------------------------------------------------
@@ -282,7 +286,7 @@ private:
     Transcript() = default;
     mutable std::mutex mutex_;
     std::string path_;
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<kel::os::WritableFile> file_;  // through the file-system interface
     std::vector<std::string> lines_;
     std::uint64_t seq_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "reports/filing/sb_loop_control.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/dict/filer.h"
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/dates.h"
@@ -130,9 +132,7 @@ bool MoveAsideIfListed(std::vector<glo::TypeMergeQ>& toMerge, const std::string&
         const std::string hidden = os::makeTempFile("." + path.filename().string() + ".kelrpt-" + std::to_string(::getpid()) + "-", "",
                                                     path.parent_path().string());
         aside.files_.push_back(hidden);
-        std::error_code ec;
-        fs::rename(file, hidden, ec);
-        if (ec) return false;
+        if (os::env().rename(file, hidden) != 0) return false;
         listed->TEMPFILENAME = hidden;
     } catch (const kel::Error&) {
         return false;
@@ -263,11 +263,10 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
 
         dict::PassQEntry& after = queue.entries()[static_cast<std::size_t>(reportNo - 1)];
         const std::string file = folder + fileName;
-        std::error_code ec;
-        const bool written = after.ID != 0 && fs::is_regular_file(file, ec);
+        const bool written = after.ID != 0 && os::env().isFile(file);
         if (!written) {
             after.ID = 0;
-            fs::remove(file, ec);
+            (void)os::env().remove(file);
             continue;
         }
         toMerge.push_back({file});
@@ -285,10 +284,8 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     if (uploadRun && mergeStarted && !failed) {
         const std::string tempName = folder + TempPdfName(Today(), Now());
         const std::string from = folder + pdfName;
-        std::error_code ec;
-        fs::rename(from, tempName, ec);
-        if (ec) {
-            Stop("sbloop.rename", ec.message() + "- Moving File from " + from + " to " + tempName, true);
+        if (const int err = os::env().rename(from, tempName); err != 0) {
+            Stop("sbloop.rename", std::string(std::strerror(err)) + "- Moving File from " + from + " to " + tempName, true);
             failed = true;
         } else if (const std::optional<std::string> zipPdf = ZipPdfName(session.ZipName, 0); !zipPdf) {
             Stop("sbloop.zipname", std::string(kName) + ": the upload file name \"" + session.ZipName +

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +152,20 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
                                               "--pdf-dir", pdfDir});
     ASSERT_EQ(written.status, 0) << written.err;
     ASSERT_TRUE(std::filesystem::exists(pdfDir + "/upload 22.pdf")) << written.out;
+    // The test build over a disk with room writes it as the program does.
+    ::setenv("KEL_FAULTY_FOLDER", pdfDir.c_str(), 1);
+    ::setenv("KEL_FAULTY_ROOM", "100000000", 1);
+    const kel::test::Run roomy = runProgram(KELRPT_FAULTY_BINARY, {"--headless", "run", write("roomy.json", job("roomy.pdf")),
+                                                                   "--db", db_, "--pdf-dir", pdfDir});
+    ::unsetenv("KEL_FAULTY_FOLDER");
+    ::unsetenv("KEL_FAULTY_ROOM");
+    ASSERT_EQ(roomy.status, 0) << roomy.err;
+    {
+        std::ifstream in(pdfDir + "/roomy.pdf", std::ios::binary);
+        const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+        EXPECT_NE(pdf.find("%%EOF", pdf.size() > 8 ? pdf.size() - 8 : 0), std::string::npos);
+    }
 
     struct Case {
         const char* name;
@@ -167,9 +182,15 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
     std::filesystem::create_directories(outside);
     std::filesystem::create_directory_symlink(outside, pdfDir + "/out");
     for (const Case& c : cases) {
-        if (c.diskFullAfter) ::setenv("KEL_TEST_DISK_FULL_AFTER", c.diskFullAfter, 1);
-        const kel::test::Run r = runKelrpt({"--headless", "run", write("bad.json", job(c.file)), "--db", db_, "--pdf-dir", pdfDir});
-        ::unsetenv("KEL_TEST_DISK_FULL_AFTER");
+        // The full disk: the test build of kelrpt, its PDF folder on a disk with that much room.
+        if (c.diskFullAfter) {
+            ::setenv("KEL_FAULTY_FOLDER", pdfDir.c_str(), 1);
+            ::setenv("KEL_FAULTY_ROOM", c.diskFullAfter, 1);
+        }
+        const std::vector<std::string> args{"--headless", "run", write("bad.json", job(c.file)), "--db", db_, "--pdf-dir", pdfDir};
+        const kel::test::Run r = c.diskFullAfter ? runProgram(KELRPT_FAULTY_BINARY, args) : runKelrpt(args);
+        ::unsetenv("KEL_FAULTY_FOLDER");
+        ::unsetenv("KEL_FAULTY_ROOM");
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find("was not written"), std::string::npos) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find("message box entry.failed"), std::string::npos) << c.name << ": not shown\n" << r.err;
@@ -179,7 +200,7 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.pdf"));
     std::size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(pdfDir)) files += e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 1u) << "only the PDF that was written";
+    EXPECT_EQ(files, 2u) << "only the PDFs that were written";
 }
 
 // A band log that cannot be written ends the command with status 1 and says why: one that

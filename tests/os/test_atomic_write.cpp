@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/env.h"
+#include "platform/os/env_install.h"
 #include "platform/os/os.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/ini.h"
@@ -136,32 +138,46 @@ TEST(ReadWholeFile, ReadsEveryByteOfRegularAndSizelessFiles) {
     EXPECT_FALSE(kel::os::readWholeFile(dir.path(), none));  // a folder opens but does not read
 }
 
-// A disk that fills up part way: the old file stays, no temporary file is left, and the error
-// says the disk is full - whether the room ends before the first byte, inside the stream's
-// buffer or after it.
-TEST(AtomicWrite, AFullDiskLeavesTheOldFileAndSaysSo) {
+// A disk that fills up part way, a sync or a rename that fails: the old file stays, no temporary
+// file is left, and the error says why - whether the room ends before the first byte, inside the
+// stream's buffer or after it.
+TEST(AtomicWrite, AFullDiskOrAFailedSyncOrRenameLeavesTheOldFileAndSaysSo) {
     ScratchDir dir;
     const std::string path = dir.file("export.tsv");
     kel::os::writeFileAtomically(path, "old");
     const std::string big(200000, 'x');
-    for (long long room : {0LL, 10LL, 65536LL, 150000LL}) {
-        kel::os::simulateDiskFull(room);
+    using Faults = kel::os::FaultEnv::Faults;
+    const struct {
+        Faults faults;
+        const char* says;
+    } cases[] = {
+        {{dir.path(), 0, 0, 0}, "write failed: No space left on device"},
+        {{dir.path(), 10, 0, 0}, "write failed: No space left on device"},
+        {{dir.path(), 65536, 0, 0}, "write failed: No space left on device"},
+        {{dir.path(), 150000, 0, 0}, "write failed: No space left on device"},
+        {{dir.path(), -1, 0, EIO}, "cannot flush to disk: Input/output error"},
+        {{dir.path(), -1, EXDEV, 0}, "rename failed: Invalid cross-device link"},
+    };
+    for (const auto& c : cases) {
+        kel::os::FaultEnv faulty(kel::os::realEnv(), c.faults);
+        kel::os::internal::ScopedEnv use(faulty);
         try {
             kel::os::writeFileAtomically(path, big);
-            ADD_FAILURE() << "written with " << room << " bytes of room";
+            ADD_FAILURE() << "written: " << c.says;
         } catch (const kel::Error& e) {
-            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
-        kel::os::simulateDiskFull(-1);
-        EXPECT_EQ(slurp(path), "old") << room;
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"export.tsv"}) << room;
+        EXPECT_EQ(slurp(path), "old") << c.says;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"export.tsv"}) << c.says;
     }
-    // With room enough the same write goes through.
-    kel::os::simulateDiskFull(300000);
-    kel::os::writeFileAtomically(path, big);
-    kel::os::simulateDiskFull(-1);
-    EXPECT_EQ(slurp(path), big);
+    // With room enough the same write goes through; a full disk elsewhere does not touch it.
+    for (const Faults& f : {Faults{dir.path(), 300000, 0, 0}, Faults{dir.path() + "-other", 0, EIO, EIO}}) {
+        kel::os::FaultEnv faulty(kel::os::realEnv(), f);
+        kel::os::internal::ScopedEnv use(faulty);
+        kel::os::writeFileAtomically(path, big + f.folder);
+        EXPECT_EQ(slurp(path), big + f.folder);
+    }
 }
 
 // A settings file is saved as every kept file is: through a hidden partial file that carries the
@@ -192,9 +208,11 @@ TEST(AtomicWrite, SettingsFilesAreSavedThroughTheSameRoad) {
     EXPECT_EQ(kel::rt::IniFile::load(path).get("A", "K", ""), std::string(100000, 'n'));
 
     ini.put("A", "K", "new");
-    kel::os::simulateDiskFull(3);
-    EXPECT_THROW(ini.save(), kel::Error);
-    kel::os::simulateDiskFull(-1);
+    {
+        kel::os::FaultEnv full(kel::os::realEnv(), {dir.path(), 3, 0, 0});
+        kel::os::internal::ScopedEnv use(full);
+        EXPECT_THROW(ini.save(), kel::Error);
+    }
     EXPECT_EQ(kel::rt::IniFile::load(path).get("A", "K", ""), std::string(100000, 'n'));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"settings.ini"});
 }

@@ -10,6 +10,7 @@
 
 #include "platform/os/os.h"
 #include "platform/preview/preview.h"
+#include "tests/os/use_env.h"
 #include "platform/ui/ui.h"
 #include "tests/reportengine/report_fixture.h"
 
@@ -302,14 +303,14 @@ TEST(Printer, OnAFullDiskNoPdfIsLeftAndTheFailureSaysWhy) {
     s.spoolFolder = p.dir + "/spool";
     preview::setSettings(s);
     for (long long room : {0LL, 100LL, 5000LL}) {
-        os::simulateDiskFull(room);
+        os::FaultEnv full(os::realEnv(), {s.spoolFolder, room, 0, 0});
+        os::internal::ScopedEnv use(full);
         try {
             preview::printPages(p.report->pages(), "1098-E Ext Report");
             ADD_FAILURE() << "a full disk printed with " << room << " bytes of room";
         } catch (const preview::PrintError& e) {
             EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
         }
-        os::simulateDiskFull(-1);
         EXPECT_TRUE(std::filesystem::is_empty(s.spoolFolder)) << room;
     }
     preview::setSettings({});
