@@ -1,6 +1,8 @@
 // A file system in memory, for tests: folders and files under one lock, a file's bytes shared by
 // the names and the open files that refer to it (a removed file stays readable to whoever has it
 // open, as on disk).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -128,7 +130,7 @@ private:
 
 class MemoryEnv : public Env {
 public:
-    MemoryEnv() {
+    MemoryEnv() : owner_(::getuid()) {
         nodes_["/"] = Node{true, nullptr, 0755};
         nodes_["/tmp"] = Node{true, nullptr, 01777};
     }

@@ -57,33 +57,6 @@ std::string readOutsideFile(const std::string& path, std::string_view what, std:
     return bytes;
 }
 
-std::string readOpenedFile(int fd, const std::string& name, std::size_t limit) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw kel::Error(name + ": is a folder, not a file");
-    }
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw kel::Error(name + ": cannot be read: " + std::strerror(err));
-        }
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
-            ::close(fd);
-            throw kel::Error(name + ": larger than " + std::to_string(limit) + " bytes; refused");
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 void checkJsonNesting(std::string_view text, const std::string& name, std::size_t limit) {
     std::size_t depth = 0;
     bool inString = false;

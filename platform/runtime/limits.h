@@ -30,9 +30,6 @@ int readFileBounded(const std::string& path, std::size_t limit, std::string& byt
 // The whole content of `path`, `what` naming the file in messages ("answers file"). Throws
 // kel::Error for a file that cannot be opened or read, a folder, or more than `limit` bytes.
 std::string readOutsideFile(const std::string& path, std::string_view what, std::size_t limit = kMaxOutsideFileBytes);
-// The same from a file the caller opened; takes over `fd` and closes it. `name` names the file
-// in messages as it stands.
-std::string readOpenedFile(int fd, const std::string& name, std::size_t limit = kMaxOutsideFileBytes);
 
 // Throws kel::Error "<name>: nested deeper than N levels (at byte B)" when the arrays and
 // objects of a JSON text nest deeper than `limit`. Brackets inside strings do not count; the
