@@ -93,7 +93,22 @@ std::vector<std::string> wrap(const std::string& text, const Font& f, int width)
 }
 
 WmfBitmap loadPng(const std::string& path, const std::string& where) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    // Read through the file-system interface; cairo decodes the bytes.
+    std::string bytes;
+    if (const int err = kel::os::readWhole(path, bytes); err != 0)
+        throw kel::Error(where + ": image " + path + " cannot be read as PNG: " + std::strerror(err));
+    struct Source {
+        const std::string& bytes;
+        std::size_t at = 0;
+    } source{bytes};
+    const auto read = [](void* closure, unsigned char* data, unsigned int length) {
+        auto* from = static_cast<Source*>(closure);
+        if (from->bytes.size() - from->at < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, from->bytes.data() + from->at, length);
+        from->at += length;
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read, &source);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         std::string why = cairo_status_to_string(cairo_surface_status(s));
         cairo_surface_destroy(s);
