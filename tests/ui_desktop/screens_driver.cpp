@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -119,29 +121,116 @@ void setField(QWidget* w, const std::string& name, const std::string& value) {
 
 bool isProgress(const QString& id) { return id.endsWith(".progress") || id == "pdf.status"; }
 
-// The previewer's window, once its page is drawn, at fit page and at 100% (one pair per preview).
-void shootPreview(QWidget* w) {
-    static int previews = 0;
-    const QString base = gPngDir + QString("/preview.action-%1-").arg(++previews);
-    auto drawnAt = [w](double dpi) {
-        QElapsedTimer t;
-        t.start();
-        while ((w->property("kel.page").toInt() == 0 || (dpi > 0 && w->property("kel.dpi").toDouble() != dpi)) && t.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+// Waits until the previewer's window has drawn its page (at `dpi`; 0: at any) and the first
+// thumbnails of its strip: each page drawn sets the window's "kel.page" and "kel.dpi", each
+// thumbnail "kel.thumbnails", whose change events end the wait. A page that is never drawn ends
+// the wait after a minute.
+void waitDrawn(QWidget* w, double dpi) {
+    auto* pageOf = w->findChild<QLabel*>("pageOf");  // "Page n of N"
+    const qulonglong thumbnails = std::min<qulonglong>(pageOf ? pageOf->text().section(' ', 3).toULongLong() : 0, 5);
+    auto ready = [w, dpi, thumbnails] {
+        return w->property("kel.page").toInt() != 0 && (dpi <= 0 || w->property("kel.dpi").toDouble() == dpi) &&
+               w->property("kel.thumbnails").toULongLong() >= thumbnails;
     };
-    drawnAt(0);
+    if (ready()) return;
+    QEventLoop loop;
+    struct Drawn : QObject {
+        std::function<void()> changed;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::DynamicPropertyChange) changed();
+            return false;
+        }
+    } drawn;
+    drawn.changed = [&] {
+        if (ready()) loop.quit();
+    };
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    w->installEventFilter(&drawn);
+    loop.exec();
+    w->removeEventFilter(&drawn);
+    if (!ready()) std::fprintf(stderr, "kel_screens: the previewer drew no page in a minute\n");
+}
+
+// The previewer's window, once its page is drawn, at fit page and at 100%: a pair for each report
+// (by its caption: preview.action-1099-INT_Ext_Report-fitpage.png).
+void shootPreview(QWidget* w) {
+    static std::set<QString> reports;
+    QString report = w->property("kel.report").toString();
+    for (QChar& c : report)
+        if (!c.isLetterOrNumber() && c != '-') c = '_';
+    if (report.isEmpty()) report = "report";
+    if (!reports.insert(report).second) return;
+    const QString base = gPngDir + "/preview.action-" + report + "-";
+    waitDrawn(w, 0);
+    QApplication::processEvents();  // the scroll bars follow the page's size
     w->grab().save(base + "fitpage.png");
     press(w, "100%");
-    drawnAt(96);
+    waitDrawn(w, 96);
+    QApplication::processEvents();
     w->grab().save(base + "100.png");
     press(w, "Fit Page");
+    waitDrawn(w, 0);
+}
+
+// The previewer's answer pressed in its window: a button's number as the other interfaces number
+// the previewer's buttons (1 Print, 2 Close, 3 the extra button, then Next Page and Previous
+// Page) or its text; none: Close, the default. Next and Previous turn the page and take the next
+// answer. Print's dialog is photographed and printed with what it proposes.
+void answerPreview(QWidget* w) {
+    QStringList labels = {"Print", "Close"};
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        const QString name = b->objectName().mid(QString("button:").size());
+        if (b->objectName().startsWith("button:") && !QStringList{"First", "Previous", "Next", "Last", "Fit Page", "Fit Width", "100%",
+                                                                  "Zoom Out", "Zoom In", "Print", "Close"}.contains(name))
+            labels << name;  // the report's extra button
+    }
+    auto* pageOf = w->findChild<QLabel*>("pageOf");  // "Page n of N"
+    if (pageOf && pageOf->text().section(' ', 3).toULongLong() > 1) labels << "Next Page" << "Previous Page";
+    for (int turns = 0; turns < 1000; ++turns) {
+        Answer* ans = answerFor("preview.action");
+        used(ans);
+        QString label = "Close";
+        if (ans && ans->a.contains("button")) {
+            const json& b = ans->a["button"];
+            if (b.is_number_integer() && b.get<int>() >= 1 && b.get<int>() <= labels.size()) label = labels[b.get<int>() - 1];
+            else if (b.is_string()) label = plain(QString::fromStdString(b.get<std::string>()));
+        }
+        if (label.compare("Next Page", Qt::CaseInsensitive) == 0 || label.compare("Previous Page", Qt::CaseInsensitive) == 0) {
+            press(w, label.section(' ', 0, 0));
+            waitDrawn(w, 0);
+            continue;
+        }
+        if (label.compare("Print", Qt::CaseInsensitive) == 0) {
+            // The dialog runs inside the click: a timer of its own answers it.
+            auto* t = new QTimer;
+            QObject::connect(t, &QTimer::timeout, [t] {
+                for (QWidget* d : QApplication::topLevelWidgets()) {
+                    if (!d->isVisible() || d->objectName() != "preview.print") continue;
+                    t->stop();
+                    t->deleteLater();
+                    shoot(d);
+                    for (QPushButton* b : d->findChildren<QPushButton*>())
+                        if (plain(b->text()) == "Print") return QTest::mouseClick(b, Qt::LeftButton);
+                    QTest::keyClick(d, Qt::Key_Return);
+                    return;
+                }
+            });
+            t->start(10);
+        }
+        if (!press(w, label)) press(w, "Close");
+        return;
+    }
 }
 
 void answerWindow(QWidget* w) {
     const QString id = w->objectName();
     if (isProgress(id)) return;  // photographed once it shows some progress
     activate(w);
-    if (id == "preview.action") shootPreview(w);
+    if (id == "preview.action") {
+        shootPreview(w);
+        shoot(w);
+        return answerPreview(w);
+    }
     shoot(w);
     // A page that refuses its default answer comes back for ever: the run ends here instead.
     static QString lastDefault;

@@ -14,6 +14,7 @@
 #include <QAbstractListModel>
 #include <QLabel>
 #include <QListView>
+#include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -189,8 +190,9 @@ public:
     static constexpr double kPercent = 12.5;
     static constexpr std::size_t kKept = 400;
     Thumbnails(std::size_t count, std::function<void(std::size_t)> want) : count_(count), want_(std::move(want)) {
-        blank_ = QPixmap(QSize(static_cast<int>(8.5 * kScreenDpi * kPercent / 100), static_cast<int>(11 * kScreenDpi * kPercent / 100)));
-        blank_.fill(Qt::white);
+        QPixmap blank(QSize(static_cast<int>(8.5 * kScreenDpi * kPercent / 100), static_cast<int>(11 * kScreenDpi * kPercent / 100)));
+        blank.fill(Qt::white);
+        blank_ = iconOf(blank);
     }
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(count_, INT_MAX));
@@ -206,7 +208,7 @@ public:
     }
     void drawn(const Drawn& d) {
         if (d.index >= count_) return;
-        QPixmap p = d.error.isEmpty() ? QPixmap::fromImage(d.image) : blank_;
+        QIcon p = d.error.isEmpty() ? iconOf(QPixmap::fromImage(d.image)) : blank_;
         if (images_.emplace(d.index, p).second) order_.push_back(d.index);
         while (order_.size() > kKept) {
             images_.erase(order_.front());
@@ -220,8 +222,15 @@ public:
 private:
     const std::size_t count_;
     std::function<void(std::size_t)> want_;
-    QPixmap blank_;
-    std::map<std::size_t, QPixmap> images_;
+    // The page as it is, also for the current page (whose row the strip shows selected).
+    static QIcon iconOf(const QPixmap& p) {
+        QIcon icon;
+        icon.addPixmap(p, QIcon::Normal);
+        icon.addPixmap(p, QIcon::Selected);
+        return icon;
+    }
+    QIcon blank_;
+    std::map<std::size_t, QIcon> images_;
     std::deque<std::size_t> order_;
 };
 
@@ -258,6 +267,7 @@ public:
         setWindowTitle(QStringLiteral("Print Preview"));
         setProperty("kel.page", 0);
         setProperty("kel.dpi", 0.0);
+        setProperty("kel.report", qs(report.caption()));
 
         auto* v = new QVBoxLayout(this);
         auto* bar = new QHBoxLayout;
@@ -267,6 +277,8 @@ public:
             b->setToolTip(tip);
             b->setAutoDefault(false);
             b->setFocusPolicy(Qt::TabFocus);
+            // The style's least button width is for words: a sign ("<", "+") gets a narrow one.
+            if (text.size() <= 2) b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("|<|")) + 16);
             connect(b, &QPushButton::clicked, this, onClick);
             bar->addWidget(b);
             return b;
@@ -294,6 +306,7 @@ public:
         add(QStringLiteral("+"), QStringLiteral("Zoom In"), QStringLiteral("Zoom in (Ctrl+wheel)"), [this] { zoomBy(1.25); });
         zoomText_ = new QLabel;
         zoomText_->setObjectName(QStringLiteral("zoom"));
+        zoomText_->setMinimumWidth(zoomText_->fontMetrics().horizontalAdvance(QStringLiteral("400%")) + 4);
         bar->addWidget(zoomText_);
         bar->addStretch();
         add(QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print the report (Ctrl+P)"), [this] { print(); });

@@ -19,7 +19,16 @@
 // - With another interface in use it answers nullopt: PrintPreview shows the pages as before.
 //
 // The window's state for a driver (tests, scripts/screens): the properties "kel.page" (the page
-// drawn in the window, 1-based; 0 while none is) and "kel.dpi" (its resolution).
+// drawn in the window, 1-based; 0 while none is), "kel.dpi" (its resolution) and "kel.report"
+// (the report's caption). Each page drawn sets "kel.page" (a dynamic property change event of
+// the window), so a driver waits on that rather than for a time. Print opens the system's print
+// dialog "preview.print" (printer, copies, collation, pages: all, the current one, a range or a
+// list, odd or even, in reverse): printed, the queue holds the pages chosen in their order and
+// the printer chosen (PageQueue::printer; none: the settings'), and the report the copies and
+// collation, for its HandleCopies and FlushPreview; cancelled, the preview stays. The answer,
+// and the print dialog's choices, go to the transcript: "preview.action" as the scripted
+// previewer's message (Print 1, Close 2, the extra button 3, with the page shown last) and
+// "preview.print" as a dialog (Printer, Copies, Collate, Pages).
 #include <optional>
 
 #include "platform/preview/preview.h"
