@@ -6,6 +6,7 @@
 
 #include "platform/pdfmake/pdfmake.h"
 #include "tests/pdfmake/pdf_fixture.h"
+#include "tests/os/use_env.h"
 
 using namespace kel::pdfmake;
 using kel::testpdf::makePdf;
@@ -245,6 +246,67 @@ TEST_F(PdfMake, WrittenPicturesPlacedAgainInAnyOrderAreThemselves) {
                   std::string::npos)
             << "page " << kPictures + i + 1 << ": " << pages[static_cast<std::size_t>(kPictures + i)];
     }
+}
+
+// A document written onto a disk that fills up part way, or whose rename fails, answers that it was
+// not written and leaves nothing in the folder, neither the PDF nor a partial file; with room it
+// is written.
+TEST_F(PdfMake, AWriteThatFailsPartWayLeavesNoFile) {
+    std::string wmf = dir / "p.wmf";
+    kel::testpdf::writePage(wmf, {"Delta on a full disk"});
+    std::int32_t image = load(wmf);
+    ASSERT_GT(image, 0);
+    std::int32_t page = 0;
+    ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+    ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
+    ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+    const std::string out = dir / "out";
+    std::filesystem::create_directories(out);
+    const std::string pdf = out + "/full.pdf";
+    using Faults = kel::os::FaultEnv::Faults;
+    for (const Faults& f : {Faults{out, 0, 0, 0}, Faults{out, 100, 0, 0}, Faults{out, 5000, 0, 0},
+                            Faults{out, -1, EXDEV, 0}, Faults{out, -1, 0, EIO}}) {
+        kel::os::FaultEnv faulty(kel::os::realEnv(), f);
+        kel::os::internal::ScopedEnv use(faulty);
+        EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_E_WRITE) << f.writeRoom;
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << f.writeRoom;
+    }
+    ASSERT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_OK);
+    EXPECT_NE(pageText(pdf, 1).find("Delta on a full disk"), std::string::npos);
+}
+
+// The spool a document is built in, on a disk that fills up: the document is not written (never a
+// PDF cut short), and the spool goes with the document.
+TEST(PdfMakeSpool, ASpoolOnAFullDiskFailsTheWriteAndLeavesNothing) {
+    ScratchDir tmp, out;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", tmp.path().string().c_str(), 1);
+    {
+        kel::os::FaultEnv full(kel::os::realEnv(), {tmp.path().string(), 100, 0, 0});
+        kel::os::internal::ScopedEnv use(full);
+        std::int32_t doc = 0;
+        ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);
+        const std::string wmf = out / "p.wmf";
+        std::vector<std::string> lines;
+        for (int i = 0; i < 40; ++i) lines.push_back("Echo line " + std::to_string(i) + " of a page larger than the room");
+        kel::testpdf::writePage(wmf, lines);
+        const std::int32_t image = kel::testpdf::loadImage(doc, wmf);
+        ASSERT_GT(image, 0);
+        for (int i = 0; i < 3; ++i) {
+            std::int32_t page = 0;
+            ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+            ASSERT_EQ(PDM_PlaceImage(page, image, 0, 792, 612, 792), PDM_OK);
+            ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+        }
+        const std::string pdf = out / "spooled.pdf";
+        EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_E_WRITE);
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+        EXPECT_EQ(full.writeRoomLeft(), 0);
+        PDM_ReleaseDocument(doc);
+    }
+    if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+    EXPECT_TRUE(tmp.names().empty());
 }
 
 TEST(PdfMakeMemory, AllocAndFree) {
