@@ -88,6 +88,8 @@ BYTE AskPrintOptions(PrintOptions& options) {
                 check("Transactions", "List transactions", options.PrintTransactions != 0)};
     d.buttons = kel::ui::OK | kel::ui::Cancel;
     d.defaultButton = kel::ui::OK;
+    d.windowModule = "KelRpt$KelRptShared";
+    d.windowLabel = "PRINTOPTIONS";
     std::optional<kel::ui::DialogAnswer> a = kel::ui::current().dialog(d);
     if (!a || a->button == kel::ui::Cancel) return 0;
 
@@ -129,6 +131,8 @@ void AskPdfOptions(PdfOptions& options) {
                 check("HardCopy", "Print a copy as well", options.HardCopy != 0)};
     d.buttons = kel::ui::OK | kel::ui::Cancel;
     d.defaultButton = kel::ui::OK;
+    d.windowModule = "KelRpt$KelRptShared";
+    d.windowLabel = "PDFOPTIONS";
     std::optional<kel::ui::DialogAnswer> a = kel::ui::current().dialog(d);
     if (!a || a->button == kel::ui::Cancel) return;
 
@@ -156,6 +160,8 @@ BYTE ReportCustomNoteEntry(kel::rt::CString<713>& note, BYTE /*reserved*/) {
     d.fields = {noteField, check("Print", "Print the notes", true)};
     d.buttons = kel::ui::OK | kel::ui::Cancel;
     d.defaultButton = kel::ui::OK;
+    d.windowModule = "KelRpt$KelRptShared";
+    d.windowLabel = "CUSTOMNOTE";
     std::optional<kel::ui::DialogAnswer> a = kel::ui::current().dialog(d);
     if (!a || a->button == kel::ui::Cancel) return 0;
     note = fieldOf(*a, "Note", id);

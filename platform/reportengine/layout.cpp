@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -322,7 +323,10 @@ WindowControlKind windowKindOf(const std::string& s, const Where& w) {
         {"progress", WindowControlKind::Progress}, {"string", WindowControlKind::String},
         {"button", WindowControlKind::Button},     {"prompt", WindowControlKind::Prompt},
         {"entry", WindowControlKind::Entry},       {"check", WindowControlKind::Check},
-        {"image", WindowControlKind::Image}};
+        {"image", WindowControlKind::Image},       {"sheet", WindowControlKind::Sheet},
+        {"tab", WindowControlKind::Tab},           {"option", WindowControlKind::Option},
+        {"radio", WindowControlKind::Radio},       {"list", WindowControlKind::List},
+        {"group", WindowControlKind::Group},       {"browse", WindowControlKind::Browse}};
     auto it = kinds.find(s);
     if (it == kinds.end()) w.fail("unknown window control kind \"" + s + "\"");
     return it->second;
@@ -345,10 +349,15 @@ WindowLayout windowOf(const std::string& module, const std::string& label, const
             Where cw = w.at("control " + std::to_string(i + 1));
             if (c.is_object() && c.contains("label") && c["label"].is_string())
                 cw = w.at("control " + c["label"].get<std::string>());
-            checkKeys(c, {"kind", "label", "x", "y", "width", "height", "text", "hidden", "disabled", "low", "high"}, cw);
+            checkKeys(c, {"kind", "label", "x", "y", "width", "height", "text", "hidden", "disabled", "low", "high", "page",
+                          "value", "picture"},
+                      cw);
             WindowControl wc;
             wc.kind = windowKindOf(strOf(c, "kind", cw), cw);
-            wc.label = strOf(c, "label", cw);
+            // Static texts and frames need no label; every other control has one.
+            wc.label = strOf(c, "label", cw,
+                             wc.kind == WindowControlKind::Prompt || wc.kind == WindowControlKind::Group ? std::optional<std::string>("")
+                                                                                                          : std::nullopt);
             wc.x = intOf(c, "x", cw);
             wc.y = intOf(c, "y", cw);
             wc.width = intOf(c, "width", cw);
@@ -359,7 +368,38 @@ WindowLayout windowOf(const std::string& module, const std::string& label, const
             wc.rangeLow = intOf(c, "low", cw, 0);
             wc.rangeHigh = intOf(c, "high", cw, 100);
             if (wc.rangeHigh <= wc.rangeLow) cw.fail("\"high\" must be above \"low\"");
+            wc.page = strOf(c, "page", cw, "");
+            wc.value = strOf(c, "value", cw, "");
+            wc.picture = strOf(c, "picture", cw, "");
+            if (!wc.value.empty() && wc.kind != WindowControlKind::Radio) cw.fail("only a radio has a \"value\"");
+            if (!wc.picture.empty()) {
+                if (wc.kind != WindowControlKind::Entry) cw.fail("only an entry field has a \"picture\"");
+                try {
+                    (void)kel::rt::Picture::parse(wc.picture);
+                } catch (const std::exception& e) {
+                    cw.fail("picture \"" + wc.picture + "\": " + e.what());
+                }
+            }
+            if (wc.kind == WindowControlKind::Radio && wc.radioGroup().empty())
+                cw.fail("a radio's label is its group's label and \":RADIOn\"");
             win.controls.push_back(std::move(wc));
+        }
+        // Pages name tabs, radios their group, and labels are the window's own.
+        std::set<std::string> labels;
+        for (const WindowControl& c : win.controls) {
+            if (!c.label.empty() && !labels.insert(c.label).second)
+                w.at("control " + c.label).fail("the label appears twice in the window");
+        }
+        auto kindOf = [&](const std::string& l) -> std::optional<WindowControlKind> {
+            for (const WindowControl& c : win.controls)
+                if (c.label == l) return c.kind;
+            return std::nullopt;
+        };
+        for (const WindowControl& c : win.controls) {
+            Where cw = w.at("control " + (c.label.empty() ? c.text : c.label));
+            if (!c.page.empty() && kindOf(c.page) != WindowControlKind::Tab) cw.fail("page " + c.page + " is not a tab of the window");
+            if (c.kind == WindowControlKind::Radio && kindOf(c.radioGroup()) != WindowControlKind::Option)
+                cw.fail("the window has no option " + c.radioGroup() + " for the radio");
         }
     }
     return win;
@@ -410,6 +450,12 @@ const Band& ReportLayout::band(std::string_view bandLabel) const {
     for (const auto& b : bands)
         if (b.label == bandLabel) return b;
     throw LayoutError(module + ": " + label + ": no band " + std::string(bandLabel));
+}
+
+std::string WindowControl::radioGroup() const {
+    if (kind != WindowControlKind::Radio) return {};
+    const auto at = label.rfind(":RADIO");
+    return at == std::string::npos || at == 0 ? std::string() : label.substr(0, at);
 }
 
 const WindowControl& WindowLayout::control(std::string_view controlLabel) const {

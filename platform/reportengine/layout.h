@@ -97,7 +97,11 @@ struct ReportLayout {
     const Band& band(std::string_view bandLabel) const;
 };
 
-enum class WindowControlKind { Progress, String, Button, Prompt, Entry, Check, Image };
+// Sheet: a wizard's sheet of pages; Tab: one page of a sheet (the controls naming it in `page`
+// lie on it); Option: a radio group ("?ISCORRECTIONS") whose radios are labelled
+// "<group>:RADIOn"; List: a drop list; Group: a frame with a caption; Browse: where a tagged list
+// goes.
+enum class WindowControlKind { Progress, String, Button, Prompt, Entry, Check, Image, Sheet, Tab, Option, Radio, List, Group, Browse };
 
 struct WindowControl {
     WindowControlKind kind = WindowControlKind::String;
@@ -107,6 +111,11 @@ struct WindowControl {
     bool hidden = false;
     bool disabled = false;
     int rangeLow = 0, rangeHigh = 100;  // progress bars
+    std::string page;                   // the tab the control lies on; empty: the window itself
+    std::string value;                  // a radio's value
+    std::string picture;                // an entry field's picture ("@d17", "@s200")
+    // A radio's group: the label before ":RADIO" ("?ISCORRECTIONS"); empty for other controls.
+    std::string radioGroup() const;
 };
 
 struct WindowLayout {

@@ -23,4 +23,30 @@ std::map<std::string, std::string> initialFields(const Dialog& d);
 // Records a prompt and its answer: `record` is describe(prompt) plus "answer" and "by".
 void record(Transcript* t, std::string_view kind, nlohmann::json record);
 
+// What every progress window keeps of its run and writes to the transcript: the last percent and
+// text, the number of updates, whether a cancel was asked and whether it closed. `by` is added to
+// the records when given ("desktop").
+class RecordedProgress : public Progress {
+protected:
+    RecordedProgress(ProgressPrompt p, std::shared_ptr<Transcript> t, const char* by = nullptr);
+    // An update's bookkeeping: the percent clamped to 0..100, a text that is not empty kept, one
+    // more update.
+    void take(int percent, std::string_view text);
+    // The first request writes "progress.cancel"; a later one does nothing.
+    void requestCancel();
+    // True the first time only: the window is then closing.
+    bool startClose();
+    // Writes "progress.close" with what the window showed last.
+    void recordClose();
+
+    ProgressPrompt prompt_;
+    std::shared_ptr<Transcript> transcript_;
+    const char* by_;
+    int percent_ = 0;
+    std::string text_;
+    std::uint64_t updates_ = 0;
+    bool cancel_ = false;
+    bool closed_ = false;
+};
+
 }  // namespace kel::ui::detail

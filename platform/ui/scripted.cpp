@@ -478,44 +478,25 @@ std::string labelOf(const Message& m, unsigned value) {
     return std::to_string(value);
 }
 
-class ScriptedProgress : public Progress {
+class ScriptedProgress : public detail::RecordedProgress {
 public:
     ScriptedProgress(ProgressPrompt p, std::shared_ptr<Transcript> t, std::optional<double> cancelAt,
                      std::optional<std::uint64_t> cancelAfter)
-        : prompt_(std::move(p)), transcript_(std::move(t)), cancelAt_(cancelAt), cancelAfter_(cancelAfter) {
-        text_ = prompt_.text;
-    }
+        : RecordedProgress(std::move(p), std::move(t)), cancelAt_(cancelAt), cancelAfter_(cancelAfter) {}
     ~ScriptedProgress() override { close(); }
 
     void update(int percent, std::string_view text) override {
-        percent_ = std::clamp(percent, 0, 100);
-        if (!text.empty()) text_ = std::string(text);
-        ++updates_;
-        if (!cancel_ && ((cancelAt_ && percent_ >= *cancelAt_) || (cancelAfter_ && updates_ >= *cancelAfter_))) {
-            cancel_ = true;
-            detail::record(transcript_.get(), "progress.cancel",
-                           json{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_}});
-        }
+        take(percent, text);
+        if ((cancelAt_ && percent_ >= *cancelAt_) || (cancelAfter_ && updates_ >= *cancelAfter_)) requestCancel();
     }
     bool cancelRequested() override { return cancel_; }
     void close() override {
-        if (closed_) return;
-        closed_ = true;
-        detail::record(transcript_.get(), "progress.close",
-                       json{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_},
-                            {"cancelled", cancel_}});
+        if (startClose()) recordClose();
     }
 
 private:
-    ProgressPrompt prompt_;
-    std::shared_ptr<Transcript> transcript_;
     std::optional<double> cancelAt_;
     std::optional<std::uint64_t> cancelAfter_;
-    int percent_ = 0;
-    std::string text_;
-    std::uint64_t updates_ = 0;
-    bool cancel_ = false;
-    bool closed_ = false;
 };
 }  // namespace
 

@@ -195,6 +195,13 @@ struct Dialog {
     std::string windowModule = {};
     std::string windowLabel = {};
     const TaggedList* list = nullptr;
+    // With a window layout: the pages of its sheets the dialog is, outer first
+    // ({"?TABQUICKOPTIONS", "?TABOPTIONS94X"}; the controls of other pages do not show), the texts
+    // the owner gave the layout's controls ("?CURRENTFORM"), and the controls the layout hides
+    // that show now ("?FILEDONLY"). The dialog's text is then what the other UIs show.
+    std::vector<std::string> windowPages = {};
+    std::map<std::string, std::string> windowTexts = {};
+    std::vector<std::string> windowShown = {};
 };
 struct DialogAnswer {
     unsigned button = 0;                       // the button pressed

@@ -180,6 +180,13 @@ void MagLogReportWizard() {
         page.windowModule = "KelRpt$KelRpt033";
         page.windowLabel = "P24$WINDOW";
         page.list = list;
+        page.windowPages = {"?" + tab};
+        if (tab == "TABCONFIRM")
+            page.windowTexts = {{"?WIZARDFORM", "eFile Log Report"},
+                                {"?SUMMARYFILERS", summary.SummaryFilers},
+                                {"?SUMMARYFORMS", summary.SummaryForms},
+                                {"?SUMMARYGROUPBY", summary.SummaryGroupBy},
+                                {"?SUMMARYDATERANGE", summary.SummaryDateRange}};
         std::optional<ui::DialogAnswer> answer = ui::current().dialog(page);
         std::string pressed = answer ? ui::WizardSheet::pressed(page, *answer) : std::string("Cancel");
         if (pressed == "Cancel") {

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -110,6 +111,10 @@ QString buttonOf(const json& a) {
 }
 
 void setField(QWidget* w, const std::string& name, const std::string& value) {
+    if (auto* r = w->findChild<QRadioButton*>(QString::fromStdString("field:" + name + "=" + value))) {
+        QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(4, r->height() / 2));
+        return;
+    }
     QWidget* f = w->findChild<QWidget*>(QString::fromStdString("field:" + name));
     if (auto* c = qobject_cast<QComboBox*>(f)) c->setCurrentIndex(c->findText(QString::fromStdString(value)));
     else if (auto* c = qobject_cast<QCheckBox*>(f)) c->setChecked(value == "1");

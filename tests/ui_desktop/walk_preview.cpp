@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -129,10 +130,10 @@ TEST_F(DesktopPreviewWalk, TheExtraButtonWritesThePdfOfTheAutomaticPathThroughTh
         .then("glo.pdfoptions", [](QWidget* w) {
             for (const char* f : {"field:OpenAfter", "field:HardCopy"})
                 if (auto* c = w->findChild<QCheckBox*>(f); c != nullptr && c->isChecked()) QTest::keyClick(c, Qt::Key_Space);
-            auto* e = w->findChild<QComboBox*>("field:Encryption");
-            ASSERT_NE(e, nullptr);
-            e->setCurrentIndex(e->findText("None"));
-            QTest::keyClick(e, Qt::Key_Return);
+            auto* none = w->findChild<QRadioButton*>("field:Encryption=None");
+            ASSERT_NE(none, nullptr);
+            QTest::mouseClick(none, Qt::LeftButton, {}, QPoint(4, none->height() / 2));
+            QTest::keyClick(none, Qt::Key_Return);
         });
     EXPECT_EQ(inWindows(job(1, 0, "upload.pdf"), s), 0);
     ASSERT_TRUE(fs::exists(chosen));

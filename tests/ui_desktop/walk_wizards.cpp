@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 
 #include <cstring>
@@ -62,6 +63,13 @@ std::vector<std::string> maskedLines(const fs::path& file) {
 }
 
 void choose(QWidget* page, const char* field, const QString& text) {
+    // A radio group's choice is clicked.
+    if (auto* r = page->findChild<QRadioButton*>(QString("field:") + field + "=" + text)) {
+        ASSERT_TRUE(r->isVisible()) << field;
+        QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(4, r->height() / 2));
+        ASSERT_TRUE(r->isChecked()) << field;
+        return;
+    }
     auto* c = page->findChild<QComboBox*>(QString("field:") + field);
     ASSERT_NE(c, nullptr) << field;
     c->setFocus();
@@ -205,7 +213,7 @@ TEST_F(DesktopWalk, TheBalancingWizardByClicksAndKeysWritesTheBandLogOfTheDemosA
         })
         .then("balancing.wizard.corrections", [](QWidget* w) {
             choose(w, "ISCORRECTIONS", "Originals (All )");
-            QTest::keyClick(w->findChild<QComboBox*>("field:ISCORRECTIONS"), Qt::Key_Return);
+            QTest::keyClick(w->findChild<QRadioButton*>("field:ISCORRECTIONS=Originals (All )"), Qt::Key_Return);
         })
         .then("balancing.wizard.confirm", [](QWidget* w) { click(w, "button:Finish"); });
     toPdf(s);

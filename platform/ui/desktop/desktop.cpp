@@ -461,10 +461,9 @@ void Desktop::refuse(const std::string& id, const std::string& reason) {
 
 namespace {
 
-class DesktopProgress : public Progress {
+class DesktopProgress : public detail::RecordedProgress {
 public:
-    DesktopProgress(ProgressPrompt p, std::shared_ptr<Transcript> t) : prompt_(std::move(p)), transcript_(std::move(t)) {
-        text_ = prompt_.text;
+    DesktopProgress(ProgressPrompt p, std::shared_ptr<Transcript> t) : RecordedProgress(std::move(p), std::move(t), "desktop") {
         onGuiThread([&] { build(); });
     }
     ~DesktopProgress() override {
@@ -476,9 +475,7 @@ public:
     }
 
     void update(int percent, std::string_view text) override {
-        percent_ = std::clamp(percent, 0, 100);
-        if (!text.empty()) text_ = std::string(text);
-        ++updates_;
+        take(percent, text);
         onGuiThread([&] {
             if (!window_) return;
             if (percent_ > 0 && !bar_->isVisible()) bar_->show();
@@ -492,15 +489,12 @@ public:
         return cancel_;
     }
     void close() override {
-        if (closed_) return;
-        closed_ = true;
+        if (!startClose()) return;
         onGuiThread([&] {
             if (window_) window_->hide();
             delete window_.data();
         });
-        detail::record(transcript_.get(), "progress.close",
-                       json{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_},
-                            {"cancelled", cancel_}, {"by", "desktop"}});
+        recordClose();
     }
 
 private:
@@ -560,24 +554,10 @@ private:
         w->show();
         QCoreApplication::processEvents();
     }
-    void requestCancel() {
-        if (cancel_) return;
-        cancel_ = true;
-        detail::record(transcript_.get(), "progress.cancel",
-                       json{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_}, {"by", "desktop"}});
-    }
-
-    ProgressPrompt prompt_;
-    std::shared_ptr<Transcript> transcript_;
     QPointer<PromptWindow> window_;
     QProgressBar* bar_ = nullptr;
     QLabel* user_ = nullptr;
     QLabel* pct_ = nullptr;
-    int percent_ = 0;
-    std::string text_;
-    std::uint64_t updates_ = 0;
-    bool cancel_ = false;
-    bool closed_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // option texts, and how an answer becomes accepted controls and a pressed button.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "platform/runtime/dates.h"
@@ -134,6 +135,28 @@ ui::Dialog pageOf(BalancingWizard& w) {
     d.windowModule = "KelRpt$KelRpt032";
     d.windowLabel = "P22$WINDOW";
     if (p == BalancingWizard::SelectFilers) d.list = &w.filerList();
+    // For a UI that draws the window: the page of the layout, the texts set at run time and the
+    // controls shown that the layout hides.
+    static const std::map<std::string, std::string> tabs = {
+        {BalancingWizard::Intro, "?TABINTRO"},           {BalancingWizard::SelectFormType, "?TABSELECTFORMTYPE"},
+        {BalancingWizard::QuickOptions, "?TABQUICKOPTIONS"}, {BalancingWizard::SelectFilers, "?TABSELECTFILERS"},
+        {BalancingWizard::Corrections, "?TABCORRECTIONS"}, {BalancingWizard::GenExport, "?TABGENEXPORT"},
+        {BalancingWizard::Confirm, "?TABCONFIRM"}};
+    d.windowPages = {tabs.at(p)};
+    if (p == BalancingWizard::QuickOptions) d.windowPages.push_back(w.kind == 0 ? "?TABOPTIONSBALANCING" : "?TABOPTIONS94X");
+    d.windowTexts = {{"?STEPTITLESTRING", w.stepTitle},
+                     {"?STEPINFOSTRING", w.stepInfo},
+                     {"?PROMPTINTROSTEP1", w.promptIntroStep1},
+                     {"?CURRENTFORM", w.currentForm},
+                     {"?PROMPTCREATEEXPORT", w.promptCreateExport},
+                     {"?PROMPTEXPORTEXAMPLE", w.promptExportExample},
+                     {"?WIZARDFORM", w.summaryWizardForm},
+                     {"?SUMMARYFILERS", w.summaryFilers},
+                     {"?SUMMARYFORMS", w.summaryForms},
+                     {"?STRINGSUMMARYGROUPBY", w.summaryGroupByLabel},
+                     {"?SUMMARYGROUPBY", w.summaryGroupBy}};
+    if (w.filedOnlyShown) d.windowShown.push_back("?FILEDONLY");
+    if (w.filedOriginals2Shown) d.windowShown.push_back("?PROMPT33");
     return d;
 }
 
