@@ -270,6 +270,8 @@ std::string shownText(const std::string& t) {
     return trimmed(out);
 }
 
+QString shownTextOf(const QString& t) { return qs(shownText(ss(t))); }
+
 std::string squeezed(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
     return upper(s);
@@ -501,9 +503,25 @@ static unsigned buildLayoutPage(PromptWindow& window, const Dialog& d, const kel
                 auto it = optionOf.find(r);
                 if (it == optionOf.end()) continue;
                 const bool replaced = std::find(freeRadios.begin(), freeRadios.end(), r) != freeRadios.end();
-                auto* rb = new QRadioButton(replaced ? qs(it->second) : qs(r->text), &window);
+                const QString text = replaced ? qs(it->second) : qs(r->text);
+                auto* rb = new QRadioButton(&window);
                 rb->setObjectName(qs("field:" + f->name + "=" + it->second));
                 rb->setGeometry(rect(*r, 10));
+                if (r->height > 12) {
+                    // A text of several lines: wrapped in a label beside the radio.
+                    rb->setAccessibleName(text);
+                    const QRect whole = rect(*r);
+                    const int mark = QFontMetrics(font).height() + 6;
+                    rb->setGeometry(whole.x(), whole.y(), mark, QFontMetrics(font).height() + 2);
+                    auto* l = new QLabel(shownTextOf(text), &window);
+                    l->setObjectName(qs("text:" + f->name + "=" + it->second));
+                    l->setWordWrap(true);
+                    l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+                    l->setGeometry(whole.x() + mark, whole.y() + 1, whole.width() - mark, whole.height());
+                    l->setBuddy(rb);
+                } else {
+                    rb->setText(text);
+                }
                 rb->setChecked(it->second == f->value);
                 group->addButton(rb);
                 shown.emplace_back(rb, it->second);
@@ -543,7 +561,10 @@ static unsigned buildLayoutPage(PromptWindow& window, const Dialog& d, const kel
                 if (shownNow(c)) layoutButtons.emplace_back(&c, nullptr);
                 break;
             }
-            auto* pb = new QPushButton(buttonText(asMessage, *match), &window);
+            // The dialog's text with its letter, unless the layout names the button otherwise
+            // ("..." for the calendar).
+            const bool ownText = !trimmed(c.text).empty() && upper(shownText(c.text)) != upper(trimmed(plainLabel(match->label)));
+            auto* pb = new QPushButton(ownText ? qs(c.text) : buttonText(asMessage, *match), &window);
             pb->setObjectName(qs("button:" + trimmed(plainLabel(match->label))));
             pb->setGeometry(rect(c));
             placedButtons.insert(match->value);
