@@ -231,6 +231,58 @@ TEST(Layout, ASharedReferenceNamesWhatTheSharedModuleHoldsAndNothingElse) {
     }
 }
 
+TEST(Layout, AWindowsPagesRadiosAndPicturesNameWhatTheWindowHolds) {
+    auto window = [](const std::string& controls) {
+        return R"({"module": "Test$Bad", "windows": {"W": {"width": 100, "height": 100, "controls": [)" + controls + "]}}}";
+    };
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* mentions;  // empty: the window reads
+    };
+    const Case cases[] = {
+        {"a page, a radio group and a picture that fit",
+         window(R"({"kind": "tab", "label": "?TAB", "x": 0, "y": 0, "width": 9, "height": 9},
+                   {"kind": "option", "label": "?PICK", "x": 0, "y": 0, "width": 9, "height": 9, "page": "?TAB"},
+                   {"kind": "radio", "label": "?PICK:RADIO1", "x": 0, "y": 0, "width": 9, "height": 9, "value": "1", "page": "?TAB"},
+                   {"kind": "entry", "label": "?DAY", "x": 0, "y": 0, "width": 9, "height": 9, "picture": "@d17"},
+                   {"kind": "prompt", "x": 0, "y": 0, "width": 9, "height": 9, "text": "no label needed"})"),
+         ""},
+        {"a page that is no tab",
+         window(R"({"kind": "check", "label": "?C", "x": 0, "y": 0, "width": 9, "height": 9, "page": "?C"})"),
+         "control ?C: page ?C is not a tab of the window"},
+        {"a radio without its group",
+         window(R"({"kind": "radio", "label": "?PICK:RADIO1", "x": 0, "y": 0, "width": 9, "height": 9})"),
+         "the window has no option ?PICK for the radio"},
+        {"a radio not named after a group",
+         window(R"({"kind": "radio", "label": "?PICK", "x": 0, "y": 0, "width": 9, "height": 9})"), "\":RADIOn\""},
+        {"a value on a check box",
+         window(R"({"kind": "check", "label": "?C", "x": 0, "y": 0, "width": 9, "height": 9, "value": "1"})"),
+         "only a radio has a \"value\""},
+        {"a picture on a drop list",
+         window(R"({"kind": "list", "label": "?L", "x": 0, "y": 0, "width": 9, "height": 9, "picture": "@s9"})"),
+         "only an entry field has a \"picture\""},
+        {"a picture that does not read",
+         window(R"({"kind": "entry", "label": "?E", "x": 0, "y": 0, "width": 9, "height": 9, "picture": "@Q9"})"),
+         "picture \"@Q9\""},
+        {"a label twice",
+         window(R"({"kind": "entry", "label": "?E", "x": 0, "y": 0, "width": 9, "height": 9},
+                   {"kind": "check", "label": "?E", "x": 0, "y": 0, "width": 9, "height": 9})"),
+         "control ?E: the label appears twice in the window"},
+        {"a check box without a label",
+         window(R"({"kind": "check", "x": 0, "y": 0, "width": 9, "height": 9})"), "\"label\""},
+    };
+    for (const auto& c : cases) {
+        std::string e = layoutError([&] { kel::re::parseLayoutFile(c.json, "Test$Bad"); });
+        if (*c.mentions == 0) {
+            EXPECT_EQ(e, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(e.rfind("Test$Bad", 0), 0u) << c.what << ": " << e;
+        EXPECT_NE(e.find(c.mentions), std::string::npos) << c.what << ": " << e;
+    }
+}
+
 TEST(Layout, AWindowReferenceShowsOrDisablesTheNamedControlsOnly) {
     // The shared window hides its thermometer and enables Cancel; a reference may show the one
     // and disable the other, and every other control stays as the shared window has it.
