@@ -4,33 +4,11 @@
 #include <map>
 
 #include "platform/dict/globals.h"
+#include "reports/base/form_catalog.h"
 #include "platform/ui/ui.h"
 
 namespace kel::base {
 namespace {
-
-struct FormRoute {
-    BYTE formType;
-    std::string_view procedure;
-};
-constexpr FormRoute kFormTable[] = {
-    {1, "Form1098_RptEx"},     {2, "Form1099A_RptEx"},    {3, "Form1099B_RptEx"},    {4, "Form1099C_RptEx"},
-    {5, "Form1099DIV_RptEx"},  {6, "Form1098E_RptEx"},    {7, "Form1099G_RptEx"},    {8, "Form1099Int_RptEx"},
-    {9, "Form1099LTC_RptEx"},  {10, "Form1099Misc_RptEx"}, {11, "Form1099MSA_RptEx"}, {12, "Form1099OID_RptEx"},
-    {13, "Form1099PATR_RptEx"}, {14, "Form1099R_RptEx"},  {15, "Form1099S_RptEx"},   {16, "Form1098T_RptEx"},
-    {17, "Form5498_RptEx"},    {18, "Form5498MSA_RptEx"}, {19, "FormW2G_RptEx"},     {20, "FormW2_RptEx"},
-    {22, "Form1042S_RptEx"},   {23, "Form1099Q_RptEx"},   {24, "Form1099Cap_RptEx"}, {25, "Form1099H_RptEx"},
-    {26, "Form5498ESA_RptEx"}, {27, "Form1098C_RptEx"},   {29, "Form3921_RptEx"},    {30, "Form3922_RptEx"},
-    {32, "Form1099K_RptEx"},   {38, "Form8966_RptEx"},    {47, "Form1098F_RptEx"},
-};
-constexpr std::string_view kW2Sql = "FormW2_RptExSQL";
-
-// In the router's order of tests.
-constexpr FormRoute kTransactionTable[] = {
-    {8, "Ag1099Int_Rpt"}, {10, "Ag1099Misc_Rpt"}, {14, "Ag1099R_Rpt"},
-    {9, "Ag1099Ltc_Rpt"}, {17, "Ag5498_Rpt"},     {19, "AgW2G_Rpt"},
-};
-constexpr std::string_view kW2Transactions = "AgW2_Rpt";
 
 std::map<std::string, ReportProcedure, std::less<>>& registry() {
     static std::map<std::string, ReportProcedure, std::less<>> r;
@@ -40,26 +18,21 @@ std::map<std::string, ReportProcedure, std::less<>>& registry() {
 }  // namespace
 
 std::string_view ReportProcedureName(BYTE formType, bool useSql) {
-    if (formType == 20 && useSql) return kW2Sql;
-    for (const auto& r : kFormTable)
-        if (r.formType == formType) return r.procedure;
-    return {};
+    const FormEntry* f = CatalogFormOfType(formType, useSql);
+    return f ? f->procedure : std::string_view{};
 }
 
 std::string_view TransactionReportName(BYTE formType, bool useSql) {
-    if (formType == 20) return useSql ? kW2Transactions : std::string_view{};
-    for (const auto& r : kTransactionTable)
-        if (r.formType == formType) return r.procedure;
-    return {};
+    const FormEntry* f = CatalogFormOfType(formType, useSql);
+    return f ? f->transactionReport : std::string_view{};
 }
 
 const std::vector<std::string_view>& KnownReportProcedures() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> n;
-        for (const auto& r : kFormTable) n.push_back(r.procedure);
-        n.push_back(kW2Sql);
-        for (const auto& r : kTransactionTable) n.push_back(r.procedure);
-        n.push_back(kW2Transactions);
+        for (const FormEntry& f : FormCatalog()) n.push_back(f.procedure);
+        for (const FormEntry& f : FormCatalog())
+            if (!f.transactionReport.empty()) n.push_back(f.transactionReport);
         return n;
     }();
     return names;

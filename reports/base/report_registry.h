@@ -2,16 +2,17 @@
 // The tables through which the router and the dispatcher reach the report procedures, wizards
 // and loops of the other subsystems.
 //
-// The router's tables are fixed here: which report procedure (by name) serves each form type,
-// and which transaction report serves each form type in the transaction modes 32 to 38. The
-// procedures themselves are registered by name from the subsystems that build them, either at
-// load with
+// The router's tables come from the form catalog (form_catalog.h): which report procedure (by
+// name) serves each form type, and which transaction report serves each form type in the
+// transaction modes 32 to 38. The procedures themselves are registered by name from the
+// subsystems that build them, either at load with
 //
-//     KEL_REPORT_PROCEDURE("Form1098E_RptEx", Form1098E_RptEx);
+//     KEL_REPORT_PROCEDURE(Form1098E_RptEx);   // registered as "Form1098E_RptEx"
 //
-// or by an explicit registerReportProcedure() call. A name that is in the tables but has no
-// procedure registered yet is answered the way the router answers a form type without a report
-// procedure; the router never pretends a report ran.
+// (at namespace scope, in the namespace of the function) or by an explicit
+// registerReportProcedure() call. A name that is in the tables but has no procedure registered
+// yet is answered the way the router answers a form type without a report procedure; the router
+// never pretends a report ran.
 //
 // The wizards and loops of the balancing and filing reports, and the three reports the host
 // calls directly, sit in services(): an empty slot makes the request show "... is not available
@@ -53,8 +54,9 @@ struct ReportProcedureRegistrar {
 };
 #define KEL_REPORT_CONCAT_(a, b) a##b
 #define KEL_REPORT_CONCAT(a, b) KEL_REPORT_CONCAT_(a, b)
-#define KEL_REPORT_PROCEDURE(name, fn) \
-    static const ::kel::base::ReportProcedureRegistrar KEL_REPORT_CONCAT(kelReportProcedure_, __LINE__){name, fn}
+// The procedure's name is the function's own name.
+#define KEL_REPORT_PROCEDURE(fn) \
+    static const ::kel::base::ReportProcedureRegistrar KEL_REPORT_CONCAT(kelReportProcedure_, __LINE__){#fn, fn}
 
 // The wizards, loops and directly called reports of the other subsystems, by their names.
 struct ReportServices {

@@ -2,13 +2,15 @@
 // The control-totals report procedure that every per-form report shares (Form1098E_RptEx,
 // Form1099A_RptEx, ...). One design, run over one form table with a member's data:
 //
-//   const ControlTotalsMember& kForm1098E = ...;          // boxes, totals slots, texts, layout
-//   void Form1098E_RptEx(TypeRptJobParms& job) { RunControlTotals(kForm1098E, job); }
-//   KEL_REPORT_PROCEDURE("Form1098E_RptEx", Form1098E_RptEx);
+//   ControlTotalsMember m = CatalogMember("Form1098E_RptEx");  // its names, from the catalog
+//   ...                                                        // boxes, totals slots, texts
+//   void Form1098E_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098EMember(), job); }
+//   KEL_REPORT_PROCEDURE(Form1098E_RptEx);
 //
 // A member is data plus a few hooks:
-// - its names: procedure name, form-type code, form table (also the prefix of its filter and
-//   order texts), query-wizard table label, form-type text of the page header, layout resource;
+// - its names, its row of the form catalog (reports/base/form_catalog.h): procedure name,
+//   form-type code, form table (also the prefix of its filter and order texts), query-wizard
+//   table label, form-type text of the page header, layout resource;
 // - its totals: a table of (slot, what is added) rows (sum of a box, count of a ticked check box,
 //   count of a blank or filled field, a check box's byte, counts of non-zero, positive or zero
 //   numbers, of a text prefix and of every form, a per-share amount times the shares), run for
@@ -119,7 +121,7 @@ struct ControlTotalsMember {
     std::string reportLabel = "P1$REPORT";
     std::string windowLabel = "P1$PROGRESSWINDOW";
     std::vector<TotalsSlot> totals;
-    std::string_view fieldDescriptor;  // the query wizard's field list (0xAB rows, 0xA6 fields)
+    std::string fieldDescriptor;   // the query wizard's field list (0xAB rows, 0xA6 fields)
     int printLines = 4;            // recipient print lines of the detail band
     // ValidateRecord's rights test and its skipping of voided forms, of corrections in modes 3
     // and 4 and of originals in correction upload runs; a member without them selects in its
@@ -138,6 +140,11 @@ struct ControlTotalsMember {
     // The member's hooks for one run; null: the shared steps only.
     std::function<std::unique_ptr<ControlTotalsHooks>()> makeHooks;
 };
+
+// A member with the names of the catalog's row of `procedure` (its form-type text the form's
+// name, glo::GetFormName) and every other field at its default; kel::Error for a procedure the
+// catalog does not hold.
+ControlTotalsMember CatalogMember(std::string_view procedure);
 
 // Runs the report of `member` for the job. See above for what it promises.
 void RunControlTotals(const ControlTotalsMember& member, TypeRptJobParms& job);

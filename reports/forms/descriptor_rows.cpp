@@ -63,6 +63,30 @@ const DescriptorRow& CommonRow(std::string_view field) {
     throw kel::Error("field list: no common row " + std::string(field));
 }
 
+std::vector<DescriptorRow> CommonRows(std::initializer_list<std::string_view> fields) {
+    std::vector<DescriptorRow> rows;
+    for (std::string_view f : fields) rows.push_back(CommonRow(f));
+    return rows;
+}
+
+const std::vector<DescriptorRow>& CountryDescriptorRows() {
+    static const std::vector<DescriptorRow> rows = {
+        TextRow("2 char from IRS/SSA docs", "COU:CountryCode", 2),
+        NumberRow("Key value to make entries with duplicate Country codes unique", "COU:CountryKey", "@n3", 1),
+        TextRow("CountryName", "COU:CountryName", 25),
+        NumberRow("HasTaxTreaty", "COU:HasTaxTreaty", "@n3", 1),
+        TextRow("UserPostalName", "COU:UserPostalName", 25),
+        NumberRow("0- all programs, 5- W2, 6- 1042s", "COU:ProgID", "@n3", 1),
+    };
+    return rows;
+}
+
+std::vector<DescriptorRow> JoinRows(std::initializer_list<std::vector<DescriptorRow>> parts) {
+    std::vector<DescriptorRow> rows;
+    for (const auto& p : parts) rows.insert(rows.end(), p.begin(), p.end());
+    return rows;
+}
+
 DescriptorRow TextRow(std::string description, std::string field, int width, int length) {
     return {std::move(description), std::move(field), "@s" + std::to_string(width), length ? length : width, 1, 1, ""};
 }

@@ -8,6 +8,7 @@
 // query wizard reads: per row nine fields, each closed by 0xA6 (description, "0", prefix and
 // field name, picture, length, data type, control, lookup (blank), check-box text or choices),
 // the row closed by 0xAB.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ const std::vector<DescriptorRow>& CommonDescriptorRows();
 // The common row of `field` ("RcpAdd1"), for a list that orders the common rows its own way;
 // kel::Error when no common row has that field.
 const DescriptorRow& CommonRow(std::string_view field);
+
+// The common rows of `fields`, in that order (for a list that orders the common rows its own
+// way, with its own rows between them); kel::Error for a field no common row has.
+std::vector<DescriptorRow> CommonRows(std::initializer_list<std::string_view> fields);
+// The six rows of the Country record ("COU:CountryCode" ...) that the lists of the members whose
+// wizard filters see that record (bindsCountry) begin with.
+const std::vector<DescriptorRow>& CountryDescriptorRows();
+// The parts one after the other.
+std::vector<DescriptorRow> JoinRows(std::initializer_list<std::vector<DescriptorRow>> parts);
 
 // A member's own rows: a text entry ("@s<width>", `length` bytes, the width when 0), a number or
 // date entry with its picture, a check box ("@n3", one byte) with its text.

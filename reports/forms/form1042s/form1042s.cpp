@@ -24,139 +24,125 @@ namespace GLO = dict::GLO;
 
 namespace {
 
-// The query wizard's Country rows come first; the form's rows follow. Neither list shares the
-// common rows of the other members: the 1042-S record orders its fields its own way.
-const std::vector<DescriptorRow> kCountryRows = {
-    {"2 char from IRS/SSA docs", "CountryCode", "@s2", 2, 1, 1, ""},
-    {"Key value to make entries with duplicate Country codes unique", "CountryKey", "@n3", 1, 2, 1, ""},
-    {"CountryName", "CountryName", "@s25", 25, 1, 1, ""},
-    {"HasTaxTreaty", "HasTaxTreaty", "@n3", 1, 2, 1, ""},
-    {"UserPostalName", "UserPostalName", "@s25", 25, 1, 1, ""},
-    {"0- all programs, 5- W2, 6- 1042s", "ProgID", "@n3", 1, 2, 1, ""},
-};
-const std::vector<DescriptorRow> kFormRows = {
-    {"Filer Department code", "FilerDept", "@s15", 15, 1, 1, ""},
-    {"Filer Contact Phone for Dept", "FlrPhone", "@s22", 22, 1, 1, ""},
-    {"Filer Form Category", "FormCategory", "@s12", 12, 1, 1, ""},
-    {"Filer Form Source", "FormSource", "@s12", 12, 1, 1, ""},
-    {"Filer Form Batch ID", "FormBatchID", "@s12", 12, 1, 1, ""},
-    {"Payer Type", "PayerType", "@n3", 1, 2, 1, ""},
-    {"Date form was created", "DateCreated", "@D17B", 4, 2, 1, ""},
-    {"Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14", 4, 2, 1, ""},
-    {"Date of last user edit", "DateLastEdit", "@d17b", 4, 2, 1, ""},
-    {"Authorization Code", "AuthCode", "@s20", 20, 1, 1, ""},
-    {"Form Status code", "FormStatus", "@n3", 1, 2, 1, ""},
-    {"Error Status", "ErrorStatus", "@n3", 1, 2, 1, ""},
-    {"State Status", "StateStatus", "@n3", 1, 2, 1, ""},
-    {"State Filing Type", "StateFilingType", "@n3", 1, 2, 1, ""},
-    {"State Correction Filed", "StateCorrFiled", "@n3", 1, 2, 1, ""},
-    {"Has Notes", "HasNotes", "@n3", 1, 2, 2, "Has Notes"},
-    {"Aggregate Master", "AgMaster", "@n3", 1, 2, 1, ""},
-    {"Print Message Code", "PrintMsgCode", "@n3", 1, 2, 1, ""},
-    {"Date printed/finalized", "DatePrinted", "@D17B", 4, 2, 1, ""},
-    {"Date filed/1042-T generated", "DateFiled", "@D17B", 4, 2, 1, ""},
-    {"Date upload file created", "DateUploaded", "@D17b", 4, 2, 1, ""},
-    {"Service Bureau Mag Process", "SBMagProcess", "@n3", 1, 2, 1, ""},
-    {"Date MagMedia file created", "DateMagMedia", "@d17b", 4, 2, 1, ""},
-    {"Flags if record was generated into mag file with State CFS code", "MagGenAsCFS", "@n3", 1, 2, 2, "Designated as CFS in Federal File"},
-    {"Voided form", "Void", "@n3", 1, 2, 2, "Void"},
-    {"Date the form was voided", "DateVoided", "@D17B", 4, 2, 1, ""},
-    {"Form has been corrected (original copy)", "Corrected", "@n3", 1, 2, 2, "Corrected"},
-    {"IRS Correction Type", "TypeOfCorrection", "@n3", 1, 2, 1, ""},
-    {"Date of correction", "DateCorrected", "@D17B", 4, 2, 1, ""},
-    {"Date correction was filed", "DateCorrectedFiled", "@D17B", 4, 2, 1, ""},
-    {"Correction impacts Federal", "CorrImpactFed", "@s1", 1, 1, 1, ""},
-    {"Correction impacts State", "CorrImpactState", "@s1", 1, 1, 1, ""},
-    {"Date Imported", "DateImported", "@D17B", 4, 2, 1, ""},
-    {"Accounting Date", "AcctgDate", "@D2B", 4, 2, 1, ""},
-    {"Recipient TIN", "RcpTIN", "@s11", 11, 1, 1, ""},
-    {"Recipient TIN Type/format", "RcpTinType", "@n1B", 1, 2, 3, "Unformatted|#0|EIN (nn-nnnnnnn)|#1|SSN (nnn-nn-nnnn)|#2"},
-    {"Form Account Number", "RcpAccount", "@s25", 25, 1, 1, ""},
-    {"Recipient Country Name", "RcpCountryName", "@s25", 25, 1, 1, ""},
-    {"Recipient Country Code", "RcpCountryCode", "@s2", 2, 1, 1, ""},
-    {"Recipient Address Type (blank, C or O)", "RcpAddressType", "@s1", 1, 1, 3, " U.S.A.|Canada|Other"},
-    {"Recipient Tax Country Name", "RcpTaxCountryName", "@s25", 25, 1, 1, ""},
-    {"Recipient Tax Country Code", "RcpTaxCountryCode", "@s2", 2, 1, 1, ""},
-    {"Recipient Last or Company Name", "RcpLName", "@s40", 40, 1, 1, ""},
-    {"Recipient First Name", "RcpFName", "@s40", 40, 1, 1, ""},
-    {"Middle Initial", "RcpMidInit", "@s1", 1, 1, 1, ""},
-    {"Name Suffix", "RcpSuffix", "@s4", 4, 1, 1, ""},
-    {"Recipient Name 3", "RcpName3", "@s40", 40, 1, 1, ""},
-    {"Recipient Name 4", "RcpName4", "@s40", 40, 1, 1, ""},
-    {"Recipient Street Address", "RcpAdd1", "@s40", 40, 1, 1, ""},
-    {"Recipient Suite/Apt/Location", "RcpAdd2", "@s40", 40, 1, 1, ""},
-    {"Recipient City (or foreign address)", "RcpCity", "@s40", 40, 1, 1, ""},
-    {"Recipient State or Province", "RcpState", "@s2", 23, 1, 1, ""},
-    {"Recipient Zip or Postal code", "RcpZip", "@s10", 15, 1, 1, ""},
-    {"Email address", "RcpEmail", "@s65", 65, 1, 1, ""},
-    {"Recipient Foreign TIN", "RcpForeignTIN", "@s22", 22, 1, 1, ""},
-    {"Recipient GIIN", "RcpGIIN", "@s19", 19, 1, 1, ""},
-    {"Recipient Date of Birth", "RcpDOB", "@d2b", 4, 2, 1, ""},
-    {"Recipient Chapter 3 status code", "RcpCh3Status", "@s2", 2, 1, 1, ""},
-    {"Recipient Chapter 4 status code", "RcpCh4Status", "@s2", 2, 1, 1, ""},
-    {"Recipient LOB code", "RcpLobStr", "@s2", 2, 1, 1, ""},
-    {"Tax State", "TaxState", "@s2", 2, 1, 1, ""},
-    {"Form is pro-rata basis reporting", "FormIsProRata", "@n3", 1, 2, 2, "Pro-rata basis reporting"},
-    {"Unique Form Identifier", "FormUniqueID", "@n_10b", 10, 2, 1, ""},
-    {"Amendment number", "CorrSequenceNum", "@n3", 1, 2, 1, ""},
-    {"Filer Chapter 3 status code", "FlrCh3Status", "@s2", 2, 1, 1, ""},
-    {"Filer Chapter 4 status code", "FlrCh4Status", "@s2", 2, 1, 1, ""},
-    {"Intermediary TIN", "NqiTIN", "@s11", 11, 1, 1, ""},
-    // A number field's choices carry their stored values (the wizard refuses a number choice
-    // without one): 0, 1 and 2 as the description gives them.
-    {"Format of TIN: blank = unknown, 1 = EIN, 2 = SSN/ITIN/ATIN", "NqiTinType", "@n1B", 1, 2, 3,
-     "Not Specified|#0|Federal EIN|#1|SSN, ITIN or ATIN|#2"},
-    {"Intermediary Name 1", "NqiName1", "@s40", 40, 1, 1, ""},
-    {"Intermediary Name 2", "NqiName2", "@s40", 40, 1, 1, ""},
-    {"Intermediary Name 3", "NqiName3", "@s40", 40, 1, 1, ""},
-    {"Intermediary Country Name", "NqiCountryName", "@s25", 25, 1, 1, ""},
-    {"Intermediary Country Code", "NqiCountryCode", "@s2", 2, 1, 1, ""},
-    {"U=USA(''),C=Canada ('CA'),O=Other ('OC')", "NqiAddressType", "@s1", 1, 1, 3, "U.S.A.|Canada|Other"},
-    {"Intermediary Street Address", "NqiAdd1", "@s40", 40, 1, 1, ""},
-    {"Intermediary Suite/Apt/Location", "NqiAdd2", "@s40", 40, 1, 1, ""},
-    {"Intermediary City", "NqiCity", "@s40", 40, 1, 1, ""},
-    {"Intermediary State or Province", "NqiState", "@s2", 23, 1, 1, ""},
-    {"Intermediary Zip or Postal code", "NqiZip", "@s10", 15, 1, 1, ""},
-    {"Intermediary GIIN", "NqiGIIN", "@s19", 19, 1, 1, ""},
-    {"Intermediary Foreign TIN", "NqiForeignTIN", "@s22", 22, 1, 1, ""},
-    {"Intermediary Chapter 3 status code", "NqiCh3Status", "@s2", 2, 1, 1, ""},
-    {"Intermediary Chapter 4 status code", "NqiCh4Status", "@s2", 2, 1, 1, ""},
-    {"User Checkbox 1", "AuxChk1", "@n3", 1, 2, 2, "Aux Chk 1"},
-    {"User Checkbox 2", "AuxChk2", "@n3", 1, 2, 2, "Aux Chk 2"},
-    {"User Checkbox 3", "AuxChk3", "@n3", 1, 2, 2, "Aux Chk 3"},
-    {"User Amount 1", "AuxAmt1", "@n_13.2", 12, 2, 1, ""},
-    {"User Amount 2", "AuxAmt2", "@n_13.2", 12, 2, 1, ""},
-    {"User Amount 3", "AuxAmt3", "@n_13.2", 12, 2, 1, ""},
-    {"User Amount 4", "AuxAmt4", "@n_13.2", 12, 2, 1, ""},
-    {"Tax not deposited under escrow procedure checkbox", "BoxNotEscrowChk", "@n3", 1, 2, 2, "Not escrow deposit"},
-    {"Subsequent Year Checkbox", "BoxSubYearWHChk", "@n3", 1, 2, 2, "7c: Subsequent Year WH:"},
-    {"Box 1 Income Code", "Box1Str", "@s2", 2, 1, 1, ""},
-    {"Box 2 Gross Amount", "Box2Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 3: Chapter 3 indicator", "Box3Chk", "@n3", 1, 2, 2, "Box 3 Checkbox"},
-    {"Box 3a Exemption Code", "Box3aStr", "@s2", 2, 1, 1, ""},
-    {"Box 3b Tax Rate", "Box3bNum", "@n5.2", 4, 2, 1, ""},
-    {"Box 4 Chapter 4 indicator", "Box4Chk", "@n3", 1, 2, 2, "Box 4 Checkbox"},
-    {"Box 4a Exemption Code", "Box4aStr", "@s2", 2, 1, 1, ""},
-    {"Box 4b Tax Rate", "Box4bNum", "@n5.2", 4, 2, 1, ""},
-    {"Box 5 Withholding allowance", "Box5Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 6 Net income", "Box6Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 7 Federal tax withheld", "Box7Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 8 Tax withheld by other agents", "Box8Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 9 amount assumed by WHA", "Box9Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 10 Total withholding credit", "Box10Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 11 Amount repaid", "Box11Amt", "@n_15.2", 14, 2, 1, ""},
-    {"Primary Withholding Agent Name", "PWAgentName", "@s40", 40, 1, 1, ""},
-    {"Primary Withholding Agent EIN", "PWAgentTIN", "@s11", 11, 1, 1, ""},
-    {"Payer Name", "PayerName", "@s40", 40, 1, 1, ""},
-    {"Payer TIN", "PayerTIN", "@s11", 11, 1, 1, ""},
-    {"Payer TIN Type", "PayerTinType", "@n1B", 1, 2, 1, ""},
-    {"Payer GIIN", "PayerGIIN", "@s19", 19, 1, 1, ""},
-    {"Payer Chapter 3 status code", "PayerCh3Status", "@s2", 2, 1, 1, ""},
-    {"Payer Chapter 4 status code", "PayerCh4Status", "@s2", 2, 1, 1, ""},
-    {"Box 21 State w/h", "SWWithheldAmt", "@n_15.2", 14, 2, 1, ""},
-    {"Box 22 State tax no.", "SWStateID", "@s20", 20, 1, 1, ""},
-    {"Box 23 State", "SWState", "@s2", 2, 1, 1, ""},
-};
+// The query wizard's Country rows come first; the form's rows follow: the common rows the 1042-S
+// record has, in its own order, with its own rows between them.
+std::vector<DescriptorRow> FormRows() {
+    return JoinRows({
+        CountryDescriptorRows(),
+        CommonRows({"FilerDept", "FlrPhone", "FormCategory", "FormSource", "FormBatchID"}),
+        {{"Payer Type", "PayerType", "@n3", 1, 2, 1, ""}},
+        CommonRows({"DateCreated", "DateDeleted", "DateLastEdit"}),
+        {{"Authorization Code", "AuthCode", "@s20", 20, 1, 1, ""}},
+        CommonRows({"FormStatus", "ErrorStatus"}),
+        {
+            {"State Status", "StateStatus", "@n3", 1, 2, 1, ""},
+            {"State Filing Type", "StateFilingType", "@n3", 1, 2, 1, ""},
+            {"State Correction Filed", "StateCorrFiled", "@n3", 1, 2, 1, ""},
+        },
+        CommonRows({"HasNotes"}),
+        {
+            {"Aggregate Master", "AgMaster", "@n3", 1, 2, 1, ""},
+            {"Print Message Code", "PrintMsgCode", "@n3", 1, 2, 1, ""},
+        },
+        CommonRows({"DatePrinted"}),
+        {{"Date filed/1042-T generated", "DateFiled", "@D17B", 4, 2, 1, ""}},
+        CommonRows({"DateUploaded"}),
+        {{"Service Bureau Mag Process", "SBMagProcess", "@n3", 1, 2, 1, ""}},
+        CommonRows({"DateMagMedia"}),
+        {{"Flags if record was generated into mag file with State CFS code", "MagGenAsCFS", "@n3", 1, 2, 2,
+          "Designated as CFS in Federal File"}},
+        CommonRows({"Void", "DateVoided", "Corrected", "TypeOfCorrection", "DateCorrected", "DateCorrectedFiled"}),
+        {
+            {"Correction impacts Federal", "CorrImpactFed", "@s1", 1, 1, 1, ""},
+            {"Correction impacts State", "CorrImpactState", "@s1", 1, 1, 1, ""},
+        },
+        CommonRows({"DateImported"}),
+        {{"Accounting Date", "AcctgDate", "@D2B", 4, 2, 1, ""}},
+        CommonRows({"RcpTIN", "RcpTinType", "RcpAccount"}),
+        {
+            {"Recipient Country Name", "RcpCountryName", "@s25", 25, 1, 1, ""},
+            {"Recipient Country Code", "RcpCountryCode", "@s2", 2, 1, 1, ""},
+        },
+        CommonRows({"RcpAddressType"}),
+        {
+            {"Recipient Tax Country Name", "RcpTaxCountryName", "@s25", 25, 1, 1, ""},
+            {"Recipient Tax Country Code", "RcpTaxCountryCode", "@s2", 2, 1, 1, ""},
+        },
+        CommonRows({"RcpLName", "RcpFName", "RcpMidInit", "RcpSuffix", "RcpName3", "RcpName4", "RcpAdd1", "RcpAdd2",
+                    "RcpCity", "RcpState", "RcpZip", "RcpEmail"}),
+        {
+            {"Recipient Foreign TIN", "RcpForeignTIN", "@s22", 22, 1, 1, ""},
+            {"Recipient GIIN", "RcpGIIN", "@s19", 19, 1, 1, ""},
+            {"Recipient Date of Birth", "RcpDOB", "@d2b", 4, 2, 1, ""},
+            {"Recipient Chapter 3 status code", "RcpCh3Status", "@s2", 2, 1, 1, ""},
+            {"Recipient Chapter 4 status code", "RcpCh4Status", "@s2", 2, 1, 1, ""},
+            {"Recipient LOB code", "RcpLobStr", "@s2", 2, 1, 1, ""},
+        },
+        CommonRows({"TaxState"}),
+        {
+            {"Form is pro-rata basis reporting", "FormIsProRata", "@n3", 1, 2, 2, "Pro-rata basis reporting"},
+            {"Unique Form Identifier", "FormUniqueID", "@n_10b", 10, 2, 1, ""},
+            {"Amendment number", "CorrSequenceNum", "@n3", 1, 2, 1, ""},
+            {"Filer Chapter 3 status code", "FlrCh3Status", "@s2", 2, 1, 1, ""},
+            {"Filer Chapter 4 status code", "FlrCh4Status", "@s2", 2, 1, 1, ""},
+            {"Intermediary TIN", "NqiTIN", "@s11", 11, 1, 1, ""},
+            // A number field's choices carry their stored values (the wizard refuses a number choice
+            // without one): 0, 1 and 2 as the description gives them.
+            {"Format of TIN: blank = unknown, 1 = EIN, 2 = SSN/ITIN/ATIN", "NqiTinType", "@n1B", 1, 2, 3,
+             "Not Specified|#0|Federal EIN|#1|SSN, ITIN or ATIN|#2"},
+            {"Intermediary Name 1", "NqiName1", "@s40", 40, 1, 1, ""},
+            {"Intermediary Name 2", "NqiName2", "@s40", 40, 1, 1, ""},
+            {"Intermediary Name 3", "NqiName3", "@s40", 40, 1, 1, ""},
+            {"Intermediary Country Name", "NqiCountryName", "@s25", 25, 1, 1, ""},
+            {"Intermediary Country Code", "NqiCountryCode", "@s2", 2, 1, 1, ""},
+            {"U=USA(''),C=Canada ('CA'),O=Other ('OC')", "NqiAddressType", "@s1", 1, 1, 3, "U.S.A.|Canada|Other"},
+            {"Intermediary Street Address", "NqiAdd1", "@s40", 40, 1, 1, ""},
+            {"Intermediary Suite/Apt/Location", "NqiAdd2", "@s40", 40, 1, 1, ""},
+            {"Intermediary City", "NqiCity", "@s40", 40, 1, 1, ""},
+            {"Intermediary State or Province", "NqiState", "@s2", 23, 1, 1, ""},
+            {"Intermediary Zip or Postal code", "NqiZip", "@s10", 15, 1, 1, ""},
+            {"Intermediary GIIN", "NqiGIIN", "@s19", 19, 1, 1, ""},
+            {"Intermediary Foreign TIN", "NqiForeignTIN", "@s22", 22, 1, 1, ""},
+            {"Intermediary Chapter 3 status code", "NqiCh3Status", "@s2", 2, 1, 1, ""},
+            {"Intermediary Chapter 4 status code", "NqiCh4Status", "@s2", 2, 1, 1, ""},
+            {"User Checkbox 1", "AuxChk1", "@n3", 1, 2, 2, "Aux Chk 1"},
+            {"User Checkbox 2", "AuxChk2", "@n3", 1, 2, 2, "Aux Chk 2"},
+            {"User Checkbox 3", "AuxChk3", "@n3", 1, 2, 2, "Aux Chk 3"},
+            {"User Amount 1", "AuxAmt1", "@n_13.2", 12, 2, 1, ""},
+            {"User Amount 2", "AuxAmt2", "@n_13.2", 12, 2, 1, ""},
+            {"User Amount 3", "AuxAmt3", "@n_13.2", 12, 2, 1, ""},
+            {"User Amount 4", "AuxAmt4", "@n_13.2", 12, 2, 1, ""},
+            {"Tax not deposited under escrow procedure checkbox", "BoxNotEscrowChk", "@n3", 1, 2, 2, "Not escrow deposit"},
+            {"Subsequent Year Checkbox", "BoxSubYearWHChk", "@n3", 1, 2, 2, "7c: Subsequent Year WH:"},
+            {"Box 1 Income Code", "Box1Str", "@s2", 2, 1, 1, ""},
+            {"Box 2 Gross Amount", "Box2Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 3: Chapter 3 indicator", "Box3Chk", "@n3", 1, 2, 2, "Box 3 Checkbox"},
+            {"Box 3a Exemption Code", "Box3aStr", "@s2", 2, 1, 1, ""},
+            {"Box 3b Tax Rate", "Box3bNum", "@n5.2", 4, 2, 1, ""},
+            {"Box 4 Chapter 4 indicator", "Box4Chk", "@n3", 1, 2, 2, "Box 4 Checkbox"},
+            {"Box 4a Exemption Code", "Box4aStr", "@s2", 2, 1, 1, ""},
+            {"Box 4b Tax Rate", "Box4bNum", "@n5.2", 4, 2, 1, ""},
+            {"Box 5 Withholding allowance", "Box5Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 6 Net income", "Box6Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 7 Federal tax withheld", "Box7Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 8 Tax withheld by other agents", "Box8Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 9 amount assumed by WHA", "Box9Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 10 Total withholding credit", "Box10Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 11 Amount repaid", "Box11Amt", "@n_15.2", 14, 2, 1, ""},
+            {"Primary Withholding Agent Name", "PWAgentName", "@s40", 40, 1, 1, ""},
+            {"Primary Withholding Agent EIN", "PWAgentTIN", "@s11", 11, 1, 1, ""},
+            {"Payer Name", "PayerName", "@s40", 40, 1, 1, ""},
+            {"Payer TIN", "PayerTIN", "@s11", 11, 1, 1, ""},
+            {"Payer TIN Type", "PayerTinType", "@n1B", 1, 2, 1, ""},
+            {"Payer GIIN", "PayerGIIN", "@s19", 19, 1, 1, ""},
+            {"Payer Chapter 3 status code", "PayerCh3Status", "@s2", 2, 1, 1, ""},
+            {"Payer Chapter 4 status code", "PayerCh4Status", "@s2", 2, 1, 1, ""},
+            {"Box 21 State w/h", "SWWithheldAmt", "@n_15.2", 14, 2, 1, ""},
+            {"Box 22 State tax no.", "SWStateID", "@s20", 20, 1, 1, ""},
+            {"Box 23 State", "SWState", "@s2", 2, 1, 1, ""},
+        },
+    });
+}
 
 std::string clipped(std::string_view s) {
     const auto e = s.find_last_not_of(' ');
@@ -321,16 +307,10 @@ const StateTotalsMember& Form1042SStates() {
 }
 
 const ControlTotalsMember& Form1042SMember() {
-    static const std::string descriptor = DescriptorText("COU", kCountryRows) + DescriptorText("Form1042S", kFormRows);
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1042S_RptEx";
-        m.formType = 22;
-        m.table = "Form1042S";
-        m.queryLabel = "FORM1042S";
-        m.formText = "Form 1042-S";
-        m.layoutModule = "KelRpt$KelRpt029";
-        m.fieldDescriptor = descriptor;
+        ControlTotalsMember m = CatalogMember("Form1042S_RptEx");
+        m.formText = "Form 1042-S";  // the page header's text, not the form's name
+        m.fieldDescriptor = DescriptorText(m.table, FormRows());
         m.printLines = 7;
         m.standardSkips = false;
         m.bindsCountry = true;  // the wizard's COU: fields
@@ -344,6 +324,6 @@ const ControlTotalsMember& Form1042SMember() {
 
 void Form1042S_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1042SMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1042S_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1042S_RptEx", kel::reports::Form1042S_RptEx);
+}  // namespace kel::reports

@@ -37,16 +37,9 @@ std::vector<DescriptorRow> Rows() {
 }  // namespace
 
 const ControlTotalsMember& Form1098Member() {
-    static const std::string descriptor = DescriptorText("Form1098", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1098_RptEx";
-        m.formType = 1;
-        m.table = "Form1098";
-        m.queryLabel = "FORM1098";
-        m.formText = "1098";
-        m.layoutModule = "KelRpt$KelRpt011";
-        m.fieldDescriptor = descriptor;
+        ControlTotalsMember m = CatalogMember("Form1098_RptEx");
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         // Five box amounts, the number of properties (a whole number, not an amount) and the missing
         // TINs.
         m.totals = {
@@ -61,6 +54,6 @@ const ControlTotalsMember& Form1098Member() {
 
 void Form1098_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098Member(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1098_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1098_RptEx", kel::reports::Form1098_RptEx);
+}  // namespace kel::reports

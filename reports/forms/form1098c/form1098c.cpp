@@ -90,21 +90,14 @@ std::string Form1098CSecondLine(std::string_view description) {
 std::string Form1098CFirstLine(std::string_view description) { return std::string(rt::utf8First(description, 39)); }
 
 const ControlTotalsMember& Form1098CMember() {
-    static const std::string descriptor = DescriptorText("Form1098C", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1098C_RptEx";
-        m.formType = 27;
-        m.table = "Form1098C";
-        m.queryLabel = "FORM1098C";
-        m.formText = "1098-C";
-        m.layoutModule = "KelRpt$KelRpt026";
+        ControlTotalsMember m = CatalogMember("Form1098C_RptEx");
         m.totals = {
             {1, Adds::BoxAmount, "Box4cAmt"},   {2, Adds::BoxAmount, "Box6bAmt"},   {20, Adds::BlankField, "RcpTIN"},
             {16, Adds::CheckedBox, "Box4aChk"}, {17, Adds::CheckedBox, "Box5aChk"}, {18, Adds::CheckedBox, "Box5bChk"},
             {10, Adds::CheckedBox, "Box6aChk"}, {11, Adds::CheckedBox, "Box6cChk"}, {12, Adds::CheckedBox, "Box7Chk"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         m.printLines = 7;
         m.makeHooks = [] { return std::make_unique<Form1098CHooks>(); };
         return m;
@@ -114,6 +107,6 @@ const ControlTotalsMember& Form1098CMember() {
 
 void Form1098C_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098CMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1098C_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1098C_RptEx", kel::reports::Form1098C_RptEx);
+}  // namespace kel::reports

@@ -20,26 +20,17 @@ const std::vector<DescriptorRow>& Form1098ERows() {
 }
 }  // namespace
 
-const std::string& Form1098EFieldDescriptor() {
-    static const std::string text = DescriptorText("Form1098E", Form1098ERows());
-    return text;
-}
+const std::string& Form1098EFieldDescriptor() { return Form1098EMember().fieldDescriptor; }
 
 const ControlTotalsMember& Form1098EMember() {
     static const ControlTotalsMember m = [] {
-        ControlTotalsMember x;
-        x.procedureName = "Form1098E_RptEx";
-        x.formType = 6;
-        x.table = "Form1098E";
-        x.queryLabel = "FORM1098E";
-        x.formText = "1098-E";
-        x.layoutModule = "KelRpt$KelRpt002";
+        ControlTotalsMember x = CatalogMember("Form1098E_RptEx");
         x.totals = {
             {1, TotalsSlot::Adds::BoxAmount, "Box1Amt"},
             {16, TotalsSlot::Adds::CheckedBox, "Box2Chk"},
             {20, TotalsSlot::Adds::BlankField, "RcpTIN"},
         };
-        x.fieldDescriptor = Form1098EFieldDescriptor();
+        x.fieldDescriptor = DescriptorText(x.table, Form1098ERows());
         return x;
     }();
     return m;
@@ -47,6 +38,6 @@ const ControlTotalsMember& Form1098EMember() {
 
 void Form1098E_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098EMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1098E_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1098E_RptEx", kel::reports::Form1098E_RptEx);
+}  // namespace kel::reports

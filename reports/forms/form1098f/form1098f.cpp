@@ -38,23 +38,23 @@ DescriptorRow Row(std::string description, std::string field, std::string pictur
 std::vector<DescriptorRow> Rows() {
     constexpr int kCheck = 2, kDrop = 3;
     std::vector<DescriptorRow> rows = {
-        Row("Filer Department code", "FilerDept", "@s15"),
-        Row("Filer Contact Phone for Dept", "FlrPhone", "@s22"),
-        Row("Filer Form Category", "FormCategory", "@s12"),
-        Row("Filer Form Source", "FormSource", "@s12"),
+        CommonRow("FilerDept"),
+        CommonRow("FlrPhone"),
+        CommonRow("FormCategory"),
+        CommonRow("FormSource"),
         Row("Filer Form Batch ID", "FormBatchID", "@s20"),
         Row("Payer Type/Code", "PayerType", "@n3"),
-        Row("Date form was created", "DateCreated", "@D17B"),
-        Row("Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14"),
-        Row("Date of last user edit", "DateLastEdit", "@d17b"),
+        CommonRow("DateCreated"),
+        CommonRow("DateDeleted"),
+        CommonRow("DateLastEdit"),
         Row("TimeLastEdit", "TimeLastEdit", "@T7B"),
         Row("Authority Code", "AuthCode", "@s2"),
-        Row("Form Status code", "FormStatus", "@n3"),
-        Row("Error Status", "ErrorStatus", "@n3"),
+        CommonRow("FormStatus"),
+        CommonRow("ErrorStatus"),
         Row("State Status Indicator", "StateStatus", "@n3"),
         Row("State Filing Type", "StateFilingType", "@n3"),
         Row("State Correction Exists", "StateCorrFiled", "@n3"),
-        Row("Has Notes", "HasNotes", "@n3", kCheck, "Has Notes"),
+        CommonRow("HasNotes"),
         Row("Do not print recipient copies to mail", "DoNotPrint", "@n3", kCheck, "Do not print recipient copies for mailing"),
         Row("Do not file the form with IRS or SSA", "DoNotFile", "@n3", kCheck, "Do not file this form with the IRS or SSA"),
         Row("Do not merge/aggregate this form", "DoNotMerge", "@n3", kCheck, "Do not merge/aggregate this form"),
@@ -64,50 +64,50 @@ std::vector<DescriptorRow> Rows() {
         Row("Comes from Import", "ProcessDate", "@n-14"),
         Row("Custom Code 1", "CustCode1", "@s5"),
         Row("Custom Code 2", "CustCode2", "@s5"),
-        Row("Date printed/finalized", "DatePrinted", "@D17B"),
-        Row("Date filed/1096 generated", "DateFiled", "@D17B"),
-        Row("Date upload file created", "DateUploaded", "@D17b"),
+        CommonRow("DatePrinted"),
+        CommonRow("DateFiled"),
+        CommonRow("DateUploaded"),
         Row("Date MagMedia file created", "DateMagMedia", "@D17B"),
         Row("Flags if record was generated into mag file with State CFS code", "MagGenAsCFS", "@n3", kCheck,
             "Designated as CFS in Federal File"),
-        Row("Voided form", "Void", "@n3", kCheck, "Void"),
-        Row("Date the form was voided", "DateVoided", "@D17B"),
-        Row("Form has been corrected (original copy)", "Corrected", "@n3", kCheck, "Corrected"),
-        Row("IRS Correction Type", "TypeOfCorrection", "@n3"),
-        Row("Date of correction", "DateCorrected", "@D17B"),
+        CommonRow("Void"),
+        CommonRow("DateVoided"),
+        CommonRow("Corrected"),
+        CommonRow("TypeOfCorrection"),
+        CommonRow("DateCorrected"),
         Row("Impact of the correction at the Federal level", "CorrImpactFed", "@s1"),
-        Row("Date Imported", "DateImported", "@D17B"),
+        CommonRow("DateImported"),
         Row("Tax Form Accounting Date", "AcctgDate", "@D2B"),
         Row("Print/Export Checkbox", "PrintExportFlag", "@n3"),
         Row("Print As Correction Checkbox", "PrintAsCorrFlag", "@n3"),
-        Row("Recipient TIN", "RcpTIN", "@s11"),
+        CommonRow("RcpTIN"),
         // A number's drop list needs a stored value per choice (the query wizard refuses it
         // otherwise): the codes the description names, as the other forms' lists give them.
         Row("Tin type/format (blank=?,1=EIN,2=SSN)", "RcpTinType", "@n1B", kDrop,
             "Unformatted|#0|EIN (nn-nnnnnnn)|#1|SSN (nnn-nn-nnnn)|#2"),
-        Row("Form Account Number", "RcpAccount", "@s25"),
-        Row("Recipient Address Type (blank, C or O)", "RcpAddressType", "@s1", kDrop, " U.S.A.|Canada|Other"),
-        Row("Recipient Foreign Country Code", "RcpCountryCode", "@s2"),
-        Row("Recipient Last or Company Name", "RcpLName", "@s40"),
-        Row("Recipient First Name", "RcpFName", "@s40"),
-        Row("Middle Initial", "RcpMidInit", "@s1"),
-        Row("Name Suffix", "RcpSuffix", "@s4"),
-        Row("Recipient Name Line 2", "RcpName2", "@s40"),
-        Row("Recipient Name 3", "RcpName3", "@s40"),
-        Row("Recipient Name 4", "RcpName4", "@s40"),
-        Row("Recipient Street Address", "RcpAdd1", "@s40"),
-        Row("Recipient Suite/Apt/Location", "RcpAdd2", "@s40"),
-        Row("Recipient City (or foreign address)", "RcpCity", "@s40"),
+        CommonRow("RcpAccount"),
+        CommonRow("RcpAddressType"),
+        CommonRow("RcpCountryCode"),
+        CommonRow("RcpLName"),
+        CommonRow("RcpFName"),
+        CommonRow("RcpMidInit"),
+        CommonRow("RcpSuffix"),
+        CommonRow("RcpName2"),
+        CommonRow("RcpName3"),
+        CommonRow("RcpName4"),
+        CommonRow("RcpAdd1"),
+        CommonRow("RcpAdd2"),
+        CommonRow("RcpCity"),
         Row("Recipient State or Province", "RcpState", "@s23"),
         Row("Recipient Zip or Postal code", "RcpZip", "@s15"),
         Row("Recipient Email address", "RcpEmail", "@s65"),
-        Row("Tax State", "TaxState", "@s2"),
+        CommonRow("TaxState"),
         Row("TIN validation status code", "TinStatus", "@n-7"),
         Row("Date of the last TIN validation check (if exists)", "TinCheckDate", "@D2b"),
         Row("How the TIN was validated (bulk TIN or interactive TIN check)", "TinCheckVia", "@n3"),
         Row("DMF list validation status code", "DMFStatus", "@n-7"),
         Row("Type: Individual, LLC, Corporation, etc.", "RcpType", "@s2", kDrop, "Unknown|Individual|Corporation|LLC"),
-        Row("Status USA", "StatusUSA", "@s1", kDrop, "-select-|US citizen|Resident alien|Non-resident alien|Other"),
+        CommonRow("StatusUSA"),
         Row("Public ID for personal form access via the Internet", "PubLink", "@s45"),
         Row("User Checkbox 1", "AuxChk1", "@n3", kCheck, "Aux Chk 1"),
         Row("User Checkbox 2", "AuxChk2", "@n3", kCheck, "Aux Chk 2"),
@@ -154,18 +154,11 @@ std::string Form1098FBox8Codes(const std::array<std::string, 8>& codes) {
 }
 
 const ControlTotalsMember& Form1098FMember() {
-    static const std::string descriptor = DescriptorText("Form1098F", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1098F_RptEx";
-        m.formType = 47;
-        m.table = "Form1098F";
-        m.queryLabel = "FORM1098F";
-        m.formText = "1098-F";
-        m.layoutModule = "KelRpt$KelRpt037";
+        ControlTotalsMember m = CatalogMember("Form1098F_RptEx");
         m.reportLabel = "P80$REPORT";
         m.windowLabel = "P80$PROGRESSWINDOW";
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         // Boxes 1 to 3, the filer's form count and its forms without a recipient TIN (the TIN is the
         // formatted one by now). The count in slot 30 is per filer; TotalFormCount runs over the report.
         m.totals = {
@@ -180,6 +173,6 @@ const ControlTotalsMember& Form1098FMember() {
 
 void Form1098F_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098FMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1098F_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1098F_RptEx", kel::reports::Form1098F_RptEx);
+}  // namespace kel::reports

@@ -47,15 +47,8 @@ std::string Form1098TBox7TotalsText(const std::string& layoutText, long nextYear
 }
 
 const ControlTotalsMember& Form1098TMember() {
-    static const std::string descriptor = DescriptorText("Form1098T", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1098T_RptEx";
-        m.formType = 16;
-        m.table = "Form1098T";
-        m.queryLabel = "FORM1098T";
-        m.formText = "1098-T";
-        m.layoutModule = "KelRpt$KelRpt019";
+        ControlTotalsMember m = CatalogMember("Form1098T_RptEx");
         // Slots do not follow the boxes: Box 4 totals in slot 3, Box 5 in 4, Box 6 in 5, Box 10
         // in 7. Slot 21 ("Changed reporting methods") has no source and prints 0.
         m.totals = {
@@ -64,7 +57,7 @@ const ControlTotalsMember& Form1098TMember() {
             {16, Adds::CheckedBox, "Box8Chk"}, {17, Adds::CheckedBox, "Box9Chk"}, {18, Adds::CheckedBox, "Box7Chk"},
             {20, Adds::BlankField, "RcpTIN"},  {22, Adds::CheckedBox, "RcpTinChk"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.makeHooks = [] { return std::make_unique<Form1098THooks>(); };
         return m;
     }();
@@ -73,6 +66,6 @@ const ControlTotalsMember& Form1098TMember() {
 
 void Form1098T_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1098TMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1098T_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1098T_RptEx", kel::reports::Form1098T_RptEx);
+}  // namespace kel::reports

@@ -19,15 +19,8 @@ const std::vector<DescriptorRow> kOwnRows = {
 }  // namespace
 
 const ControlTotalsMember& Form1099AMember() {
-    static const std::string descriptor = DescriptorText("Form1099A", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099A_RptEx";
-        m.formType = 2;
-        m.table = "Form1099A";
-        m.queryLabel = "FORM1099A";
-        m.formText = "1099-A";
-        m.layoutModule = "KelRpt$KelRpt003";
+        ControlTotalsMember m = CatalogMember("Form1099A_RptEx");
         // The Box 1 date and the Box 6 description print but are not totalled.
         m.totals = {
             {2, Adds::BoxAmount, "Box2Amt"},
@@ -35,7 +28,7 @@ const ControlTotalsMember& Form1099AMember() {
             {16, Adds::CheckedBox, "Box5Chk"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         return m;
     }();
     return member;
@@ -43,6 +36,6 @@ const ControlTotalsMember& Form1099AMember() {
 
 void Form1099A_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099AMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099A_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099A_RptEx", kel::reports::Form1099A_RptEx);
+}  // namespace kel::reports

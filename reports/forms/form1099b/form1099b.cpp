@@ -105,19 +105,8 @@ const StateTotalsMember& Form1099BStates() {
 }
 
 const ControlTotalsMember& Form1099BMember() {
-    static const std::string descriptor = [] {
-        std::vector<DescriptorRow> rows = firstRows();
-        rows.insert(rows.end(), kOwnRows.begin(), kOwnRows.end());
-        return DescriptorText("Form1099B", rows);
-    }();
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099B_RptEx";
-        m.formType = 3;
-        m.table = "Form1099B";
-        m.queryLabel = "FORM1099B";
-        m.formText = "1099-B";
-        m.layoutModule = "KelRpt$KelRpt014";
+        ControlTotalsMember m = CatalogMember("Form1099B_RptEx");
         // "Basis rpt to IRS" counts the Box 12 basis-reported box and "From collectibles" the Box 3
         // collectibles box; the QOF box counts nowhere. The second-notice slot 16 adds the byte
         // itself, not a test for 1.
@@ -131,7 +120,9 @@ const ControlTotalsMember& Form1099BMember() {
             {23, Adds::CheckedBox, "Box12Chk"},     {24, Adds::CheckedBox, "Box2Chk3"}, {25, Adds::CheckedBox, "Box3Chk1"},
             {26, Adds::CheckedBox, "FatcaChk"},     {16, Adds::FieldValue, "TinNotice"},
         };
-        m.fieldDescriptor = descriptor;
+        std::vector<DescriptorRow> rows = firstRows();
+        rows.insert(rows.end(), kOwnRows.begin(), kOwnRows.end());
+        m.fieldDescriptor = DescriptorText(m.table, rows);
         m.printLines = 6;
         m.makeHooks = [] { return std::make_unique<Form1099BHooks>(); };
         return m;
@@ -141,6 +132,6 @@ const ControlTotalsMember& Form1099BMember() {
 
 void Form1099B_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099BMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099B_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099B_RptEx", kel::reports::Form1099B_RptEx);
+}  // namespace kel::reports

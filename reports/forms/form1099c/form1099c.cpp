@@ -28,15 +28,8 @@ std::vector<DescriptorRow> rows() {
 }  // namespace
 
 const ControlTotalsMember& Form1099CMember() {
-    static const std::string descriptor = DescriptorText("Form1099C", rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099C_RptEx";
-        m.formType = 4;
-        m.table = "Form1099C";
-        m.queryLabel = "FORM1099C";
-        m.formText = "1099-C";
-        m.layoutModule = "KelRpt$KelRpt004";
+        ControlTotalsMember m = CatalogMember("Form1099C_RptEx");
         // Box 3 has its own slot and is not taken out of Box 2; a blank event code counts in 16.
         m.totals = {
             {2, Adds::BoxAmount, "Box2Amt"},
@@ -46,7 +39,7 @@ const ControlTotalsMember& Form1099CMember() {
             {16, Adds::BlankField, "Box6Str"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, rows());
         return m;
     }();
     return member;
@@ -54,6 +47,6 @@ const ControlTotalsMember& Form1099CMember() {
 
 void Form1099C_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099CMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099C_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099C_RptEx", kel::reports::Form1099C_RptEx);
+}  // namespace kel::reports

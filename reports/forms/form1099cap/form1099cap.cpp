@@ -34,21 +34,14 @@ std::vector<DescriptorRow> Rows() {
 }  // namespace
 
 const ControlTotalsMember& Form1099CapMember() {
-    static const std::string descriptor = DescriptorText("Form1099Cap", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099Cap_RptEx";
-        m.formType = 24;
-        m.table = "Form1099Cap";
-        m.queryLabel = "FORM1099CAP";
-        m.formText = "1099-CAP";
-        m.layoutModule = "KelRpt$KelRpt024";
+        ControlTotalsMember m = CatalogMember("Form1099Cap_RptEx");
         // Box 3 is a whole number of shares added to a 2-place slot; the band prints it whole.
         m.totals = {
             {2, Adds::BoxAmount, "Box2Amt"},    {3, Adds::BoxAmount, "Box3Num"},  {14, Adds::CheckedBox, "TinNotice"},
             {19, Adds::CheckedBox, "Box6Chk"}, {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         m.printLines = 5;
         m.detailBand = "?DETAILCAP";
         return m;
@@ -58,6 +51,6 @@ const ControlTotalsMember& Form1099CapMember() {
 
 void Form1099Cap_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099CapMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099Cap_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099Cap_RptEx", kel::reports::Form1099Cap_RptEx);
+}  // namespace kel::reports

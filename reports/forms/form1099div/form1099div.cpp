@@ -58,15 +58,8 @@ const StateTotalsMember& Form1099DIVStates() {
 }
 
 const ControlTotalsMember& Form1099DIVMember() {
-    static const std::string descriptor = DescriptorText("Form1099Div", allRows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099DIV_RptEx";
-        m.formType = 5;
-        m.table = "Form1099Div";
-        m.queryLabel = "FORM1099DIV";
-        m.formText = "1099-DIV";
-        m.layoutModule = "KelRpt$KelRpt015";
+        ControlTotalsMember m = CatalogMember("Form1099DIV_RptEx");
         // The slots do not follow the box numbers; the two check-box counts 21 and 23 add the
         // byte as it stands (2 adds 2).
         m.totals = {
@@ -78,7 +71,7 @@ const ControlTotalsMember& Form1099DIVMember() {
             {17, Adds::BoxAmount, "SWWithheldAmt"}, {22, Adds::BlankField, "RcpTIN"},
             {21, Adds::FieldValue, "TinNotice"},    {23, Adds::FieldValue, "FatcaChk"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, allRows());
         m.printLines = 6;
         m.makeHooks = [] { return std::make_unique<VariantHooks>(&Form1099DIVStates(), nullptr); };
         return m;
@@ -88,6 +81,6 @@ const ControlTotalsMember& Form1099DIVMember() {
 
 void Form1099DIV_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099DIVMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099DIV_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099DIV_RptEx", kel::reports::Form1099DIV_RptEx);
+}  // namespace kel::reports

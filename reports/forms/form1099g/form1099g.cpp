@@ -34,15 +34,8 @@ const StateTotalsMember& Form1099GStates() {
 }
 
 const ControlTotalsMember& Form1099GMember() {
-    static const std::string descriptor = DescriptorText("Form1099G", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099G_RptEx";
-        m.formType = 7;
-        m.table = "Form1099G";
-        m.queryLabel = "FORM1099G";
-        m.formText = "1099-G";
-        m.layoutModule = "KelRpt$KelRpt005";
+        ControlTotalsMember m = CatalogMember("Form1099G_RptEx");
         // Box 3 (a year) prints but is not totalled.
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},
@@ -57,7 +50,7 @@ const ControlTotalsMember& Form1099GMember() {
             {20, Adds::BlankField, "RcpTIN"},
             {33, Adds::CheckedBox, "TinNotice"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.makeHooks = [] { return std::make_unique<VariantHooks>(&Form1099GStates(), nullptr); };
         return m;
     }();
@@ -66,6 +59,6 @@ const ControlTotalsMember& Form1099GMember() {
 
 void Form1099G_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099GMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099G_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099G_RptEx", kel::reports::Form1099G_RptEx);
+}  // namespace kel::reports

@@ -39,17 +39,10 @@ std::vector<TotalsSlot> Totals() {
 }  // namespace
 
 const ControlTotalsMember& Form1099HMember() {
-    static const std::string descriptor = DescriptorText("Form1099H", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099H_RptEx";
-        m.formType = 25;
-        m.table = "Form1099H";
-        m.queryLabel = "FORM1099H";
-        m.formText = "1099-H";
-        m.layoutModule = "KelRpt$KelRpt025";
+        ControlTotalsMember m = CatalogMember("Form1099H_RptEx");
         m.totals = Totals();
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         return m;
     }();
     return member;
@@ -57,6 +50,6 @@ const ControlTotalsMember& Form1099HMember() {
 
 void Form1099H_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099HMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099H_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099H_RptEx", kel::reports::Form1099H_RptEx);
+}  // namespace kel::reports

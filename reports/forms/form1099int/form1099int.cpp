@@ -82,16 +82,9 @@ const TransactionLinesMember& Form1099IntTransactions() {
 }
 
 const ControlTotalsMember& Form1099IntMember() {
-    static const std::string descriptor = DescriptorText("Form1099Int", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099Int_RptEx";
-        m.formType = 8;
-        m.table = "Form1099Int";
-        m.queryLabel = "FORM1099INT";
-        m.formText = "1099-INT";
-        m.layoutModule = "KelRpt$KelRpt012";
-        m.fieldDescriptor = descriptor;
+        ControlTotalsMember m = CatalogMember("Form1099Int_RptEx");
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         // Slot 34 (transactions) is left to the transaction lines; slot 15 holds Box 17.
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},          {2, Adds::BoxAmount, "Box2Amt"},
@@ -114,6 +107,6 @@ const ControlTotalsMember& Form1099IntMember() {
 
 void Form1099Int_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099IntMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099Int_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099Int_RptEx", kel::reports::Form1099Int_RptEx);
+}  // namespace kel::reports

@@ -20,43 +20,43 @@ namespace {
 std::vector<DescriptorRow> Rows() {
     std::vector<DescriptorRow> rows = {
         TextRow("Department", "FilerDept", 15),
-        TextRow("Filer Contact Phone for Dept", "FlrPhone", 22),
+        CommonRow("FlrPhone"),
         TextRow("Form Category", "FormCategory", 12),
         TextRow("Form Source", "FormSource", 12),
         TextRow("Form Batch ID", "FormBatchID", 20),
         NumberRow("Date form was created", "DateCreated", "@d17b", 4),
-        NumberRow("Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14", 4),
-        NumberRow("Date of last user edit", "DateLastEdit", "@d17b", 4),
-        NumberRow("Form Status code", "FormStatus", "@n3", 1),
+        CommonRow("DateDeleted"),
+        CommonRow("DateLastEdit"),
+        CommonRow("FormStatus"),
         NumberRow("Form Error Status", "ErrorStatus", "@n3", 1),
         NumberRow("Form Has Notes", "HasNotes", "@n3", 1),
         NumberRow("Date Printed/finalized", "DatePrinted", "@n-14", 4),
-        NumberRow("Date filed/1096 generated", "DateFiled", "@D17B", 4),
-        NumberRow("Date upload file created", "DateUploaded", "@D17b", 4),
+        CommonRow("DateFiled"),
+        CommonRow("DateUploaded"),
         NumberRow("Date electronic file created", "DateMagMedia", "@d17b", 4),
-        CheckRow("Voided form", "Void", "Void"),
+        CommonRow("Void"),
         NumberRow("Date the form was voided", "DateVoided", "@d17b", 4),
         CheckRow("Original form has been Corrected", "Corrected", "Corrected"),
-        NumberRow("IRS Correction Type", "TypeOfCorrection", "@n3", 1),
+        CommonRow("TypeOfCorrection"),
         NumberRow("Date of correction", "DateCorrected", "@d17b", 4),
         NumberRow("Date correction was filed", "DateCorrectedFiled", "@d17b", 4),
         NumberRow("Date of Import Session", "DateImported", "@d17b", 4),
-        TextRow("Recipient TIN", "RcpTIN", 11),
-        TextRow("Form Account Number", "RcpAccount", 25),
+        CommonRow("RcpTIN"),
+        CommonRow("RcpAccount"),
         TextRow("Recipient Address Type (blank, C or O)", "RcpAddressType", 1),
         TextRow("Foreign recipient's Country Code", "RcpCountryCode", 2),
         TextRow("Recipient Last Name/Company Name", "RcpLName", 40),
-        TextRow("Recipient First Name", "RcpFName", 40),
+        CommonRow("RcpFName"),
         TextRow("Recipient middle initial", "RcpMidInit", 1),
-        TextRow("Recipient Name Line 2", "RcpName2", 40),
-        TextRow("Recipient Name 3", "RcpName3", 40),
-        TextRow("Recipient Name 4", "RcpName4", 40),
-        TextRow("Recipient Street Address", "RcpAdd1", 40),
-        TextRow("Recipient Suite/Apt/Location", "RcpAdd2", 40),
+        CommonRow("RcpName2"),
+        CommonRow("RcpName3"),
+        CommonRow("RcpName4"),
+        CommonRow("RcpAdd1"),
+        CommonRow("RcpAdd2"),
         TextRow("Recipient City", "RcpCity", 40),
         TextRow("Recipient State or Province", "RcpState", 23),
         TextRow("Recipient Zip or Postal code", "RcpZip", 15),
-        TextRow("Email address", "RcpEmail", 65),
+        CommonRow("RcpEmail"),
         TextRow("Status USA", "StatusUSA", 1),
         CheckRow("2nd TIN Notice", "TinNotice", "2nd Tin Notice"),
         NumberRow("Box 1a: Gross amount of payment card/3rd party network transactions", "Box1Amt", "@n_13.2b", 12),
@@ -165,17 +165,10 @@ const StateTotalsMember& Form1099KStates() {
 }
 
 const ControlTotalsMember& Form1099KMember() {
-    static const std::string descriptor = DescriptorText("Form1099K", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099K_RptEx";
-        m.formType = 32;
-        m.table = "Form1099K";
-        m.queryLabel = "FORM1099K";
-        m.formText = "1099-K";
-        m.layoutModule = "KelRpt$KelRpt037";
+        ControlTotalsMember m = CatalogMember("Form1099K_RptEx");
         m.printLines = 6;
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         m.totals = Totals();
         m.makeHooks = [] { return std::make_unique<Form1099KHooks>(); };
         return m;
@@ -185,6 +178,6 @@ const ControlTotalsMember& Form1099KMember() {
 
 void Form1099K_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099KMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099K_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099K_RptEx", kel::reports::Form1099K_RptEx);
+}  // namespace kel::reports

@@ -61,15 +61,8 @@ const TransactionLinesMember& Form1099LTCTransactions() {
 }
 
 const ControlTotalsMember& Form1099LTCMember() {
-    static const std::string descriptor = DescriptorText("Form1099Ltc", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099LTC_RptEx";
-        m.formType = 9;
-        m.table = "Form1099Ltc";
-        m.queryLabel = "FORM1099LTC";
-        m.formText = "1099-LTC";
-        m.layoutModule = "KelRpt$KelRpt006";
+        ControlTotalsMember m = CatalogMember("Form1099LTC_RptEx");
         // Slot 14 counts the listed transaction rows (the transaction lines); the terminally-ill
         // count takes slot 3, which holds no box amount in this form.
         m.totals = {
@@ -82,7 +75,7 @@ const ControlTotalsMember& Form1099LTCMember() {
             {3, Adds::CheckedBox, "Box5Chk2"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.makeHooks = [] { return std::make_unique<Form1099LTCHooks>(); };
         return m;
     }();
@@ -91,6 +84,6 @@ const ControlTotalsMember& Form1099LTCMember() {
 
 void Form1099LTC_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099LTCMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099LTC_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099LTC_RptEx", kel::reports::Form1099LTC_RptEx);
+}  // namespace kel::reports

@@ -133,17 +133,10 @@ const TransactionLinesMember& Form1099MiscTransactions() {
 }
 
 const ControlTotalsMember& Form1099MiscMember() {
-    static const std::string descriptor = DescriptorText("Form1099Misc", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099Misc_RptEx";
-        m.formType = 10;
-        m.table = "Form1099Misc";
-        m.queryLabel = "FORM1099MISC";
-        m.formText = "1099-MISC";
-        m.layoutModule = "KelRpt$KelRpt020";
+        ControlTotalsMember m = CatalogMember("Form1099Misc_RptEx");
         m.printLines = 7;
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         m.totals = kTotals;
         m.makeHooks = [] { return std::make_unique<Form1099MiscHooks>(); };
         return m;
@@ -153,6 +146,6 @@ const ControlTotalsMember& Form1099MiscMember() {
 
 void Form1099Misc_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099MiscMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099Misc_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099Misc_RptEx", kel::reports::Form1099Misc_RptEx);
+}  // namespace kel::reports

@@ -20,15 +20,8 @@ const std::vector<DescriptorRow> kOwnRows = {
 }  // namespace
 
 const ControlTotalsMember& Form1099MSAMember() {
-    static const std::string descriptor = DescriptorText("Form1099Msa", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099MSA_RptEx";
-        m.formType = 11;
-        m.table = "Form1099Msa";
-        m.queryLabel = "FORM1099MSA";
-        m.formText = "1099-SA";
-        m.layoutModule = "KelRpt$KelRpt007";
+        ControlTotalsMember m = CatalogMember("Form1099MSA_RptEx");
         // The Box 3 code prints but is not totalled; the account types count in 16 to 18.
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},
@@ -39,7 +32,7 @@ const ControlTotalsMember& Form1099MSAMember() {
             {18, Adds::CheckedBox, "Box5Chk3"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         return m;
     }();
     return member;
@@ -47,6 +40,6 @@ const ControlTotalsMember& Form1099MSAMember() {
 
 void Form1099MSA_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099MSAMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099MSA_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099MSA_RptEx", kel::reports::Form1099MSA_RptEx);
+}  // namespace kel::reports

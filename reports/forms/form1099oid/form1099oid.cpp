@@ -55,16 +55,9 @@ const StateTotalsMember& Form1099OIDStates() {
 }
 
 const ControlTotalsMember& Form1099OIDMember() {
-    static const std::string descriptor = DescriptorText("Form1099OID", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099OID_RptEx";
-        m.formType = 12;
-        m.table = "Form1099OID";
-        m.queryLabel = "FORM1099OID";
-        m.formText = "1099-OID";
-        m.layoutModule = "KelRpt$KelRpt008";
-        m.fieldDescriptor = descriptor;
+        ControlTotalsMember m = CatalogMember("Form1099OID_RptEx");
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.printLines = 5;
         // Slot numbers are not box numbers: the state withholding of Box 14 sits in slot 13.
         m.totals = {
@@ -84,6 +77,6 @@ const ControlTotalsMember& Form1099OIDMember() {
 
 void Form1099OID_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099OIDMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099OID_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099OID_RptEx", kel::reports::Form1099OID_RptEx);
+}  // namespace kel::reports

@@ -29,20 +29,13 @@ const std::vector<DescriptorRow> kOwnRows = {
 }  // namespace
 
 const ControlTotalsMember& Form1099PATRMember() {
-    static const std::string descriptor = DescriptorText("Form1099Patr", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099PATR_RptEx";
-        m.formType = 13;
-        m.table = "Form1099Patr";
-        m.queryLabel = "FORM1099PATR";
-        m.formText = "1099-PATR";
-        m.layoutModule = "KelRpt$KelRpt016";
+        ControlTotalsMember m = CatalogMember("Form1099PATR_RptEx");
         // Slot n takes Box n; the second-notice slot 14 adds the byte as it stands (2 adds 2).
         for (int box = 1; box <= 11; ++box) m.totals.push_back({box, Adds::BoxAmount, "Box" + std::to_string(box) + "Amt"});
         m.totals.push_back({20, Adds::BlankField, "RcpTIN"});
         m.totals.push_back({14, Adds::FieldValue, "TinNotice"});
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         return m;
     }();
     return member;
@@ -50,6 +43,6 @@ const ControlTotalsMember& Form1099PATRMember() {
 
 void Form1099PATR_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099PATRMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099PATR_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099PATR_RptEx", kel::reports::Form1099PATR_RptEx);
+}  // namespace kel::reports

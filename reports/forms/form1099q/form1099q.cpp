@@ -38,22 +38,15 @@ public:
 std::string Form1099QBox2Picture(long coverdellCheck) { return coverdellCheck != 0 ? "@n(20.2)B" : "@n(20.2)"; }
 
 const ControlTotalsMember& Form1099QMember() {
-    static const std::string descriptor = DescriptorText("Form1099Q", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099Q_RptEx";
-        m.formType = 23;
-        m.table = "Form1099Q";
-        m.queryLabel = "FORM1099Q";
-        m.formText = "1099-Q";
-        m.layoutModule = "KelRpt$KelRpt022";
+        ControlTotalsMember m = CatalogMember("Form1099Q_RptEx");
         // The Box 5 check boxes print but are not counted.
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},   {2, Adds::BoxAmount, "Box2Amt"},  {3, Adds::BoxAmount, "Box3Amt"},
             {4, Adds::BoxAmount, "BoxXAmt"},   {16, Adds::CheckedBox, "Box4Chk"}, {19, Adds::CheckedBox, "Box6Chk"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.makeHooks = [] { return std::make_unique<Form1099QHooks>(); };
         return m;
     }();
@@ -62,6 +55,6 @@ const ControlTotalsMember& Form1099QMember() {
 
 void Form1099Q_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099QMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099Q_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099Q_RptEx", kel::reports::Form1099Q_RptEx);
+}  // namespace kel::reports

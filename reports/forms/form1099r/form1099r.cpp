@@ -78,15 +78,8 @@ const TransactionLinesMember& Form1099RTransactions() {
 }
 
 const ControlTotalsMember& Form1099RMember() {
-    static const std::string descriptor = DescriptorText("Form1099R", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099R_RptEx";
-        m.formType = 14;
-        m.table = "Form1099R";
-        m.queryLabel = "FORM1099R";
-        m.formText = "1099-R";
-        m.layoutModule = "KelRpt$KelRpt013";
+        ControlTotalsMember m = CatalogMember("Form1099R_RptEx");
         // Slot 30 is the printed form count; slot 32 counts the listed transaction rows (the
         // transaction lines add it); slots 7, 13 and 16 stay empty.
         m.totals = {
@@ -101,7 +94,7 @@ const ControlTotalsMember& Form1099RMember() {
             {34, Adds::CheckedBox, "Box2bChk2"},    {35, Adds::CheckedBox, "Box7Chk"},
             {36, Adds::CheckedBox, "FatcaChk"},     {30, Adds::EveryForm, ""},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.printLines = 6;
         m.makeHooks = [] { return std::make_unique<Form1099RHooks>(); };
         return m;
@@ -111,6 +104,6 @@ const ControlTotalsMember& Form1099RMember() {
 
 void Form1099R_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099RMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099R_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099R_RptEx", kel::reports::Form1099R_RptEx);
+}  // namespace kel::reports

@@ -27,15 +27,8 @@ std::vector<DescriptorRow> allRows() {
 }  // namespace
 
 const ControlTotalsMember& Form1099SMember() {
-    static const std::string descriptor = DescriptorText("Form1099S", allRows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form1099S_RptEx";
-        m.formType = 15;
-        m.table = "Form1099S";
-        m.queryLabel = "FORM1099S";
-        m.formText = "1099-S";
-        m.layoutModule = "KelRpt$KelRpt017";
+        ControlTotalsMember m = CatalogMember("Form1099S_RptEx");
         // Box 1 (a date), Box 3 (a text) and Box 5 print per form and are totalled nowhere.
         m.totals = {
             {2, Adds::BoxAmount, "Box2Amt"},
@@ -43,7 +36,7 @@ const ControlTotalsMember& Form1099SMember() {
             {16, Adds::CheckedBox, "Box4Chk"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, allRows());
         return m;
     }();
     return member;
@@ -51,6 +44,6 @@ const ControlTotalsMember& Form1099SMember() {
 
 void Form1099S_RptEx(TypeRptJobParms& job) { RunControlTotals(Form1099SMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form1099S_RptEx);
 
-KEL_REPORT_PROCEDURE("Form1099S_RptEx", kel::reports::Form1099S_RptEx);
+}  // namespace kel::reports

@@ -25,16 +25,9 @@ const std::vector<DescriptorRow> kOwnRows = {
 }  // namespace
 
 const ControlTotalsMember& Form3921Member() {
-    static const std::string descriptor = DescriptorText("Form3921", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form3921_RptEx";
-        m.formType = 29;
-        m.table = "Form3921";
-        m.queryLabel = "FORM3921";
-        m.formText = "3921";
-        m.layoutModule = "KelRpt$KelRpt035";
-        m.fieldDescriptor = descriptor;
+        ControlTotalsMember m = CatalogMember("Form3921_RptEx");
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         // Box 3 and Box 4 are per-share values: their totals are value times shares, summed
         // (exact; a sum beyond the slot is reported, never wrapped).
         m.totals = {
@@ -49,6 +42,6 @@ const ControlTotalsMember& Form3921Member() {
 
 void Form3921_RptEx(TypeRptJobParms& job) { RunControlTotals(Form3921Member(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form3921_RptEx);
 
-KEL_REPORT_PROCEDURE("Form3921_RptEx", kel::reports::Form3921_RptEx);
+}  // namespace kel::reports

@@ -27,16 +27,9 @@ const std::vector<DescriptorRow> kOwnRows = {
 }  // namespace
 
 const ControlTotalsMember& Form3922Member() {
-    static const std::string descriptor = DescriptorText("Form3922", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form3922_RptEx";
-        m.formType = 30;
-        m.table = "Form3922";
-        m.queryLabel = "FORM3922";
-        m.formText = "3922";
-        m.layoutModule = "KelRpt$KelRpt036";
-        m.fieldDescriptor = descriptor;
+        ControlTotalsMember m = CatalogMember("Form3922_RptEx");
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         // Boxes 3, 4, 5 and 8 are per-share values: their totals are value times shares, summed
         // (exact; a sum beyond the slot is reported, never wrapped). No check box to count.
         m.totals = {
@@ -51,6 +44,6 @@ const ControlTotalsMember& Form3922Member() {
 
 void Form3922_RptEx(TypeRptJobParms& job) { RunControlTotals(Form3922Member(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form3922_RptEx);
 
-KEL_REPORT_PROCEDURE("Form3922_RptEx", kel::reports::Form3922_RptEx);
+}  // namespace kel::reports

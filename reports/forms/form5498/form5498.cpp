@@ -92,15 +92,8 @@ const TransactionLinesMember& Form5498Transactions() {
 }
 
 const ControlTotalsMember& Form5498Member() {
-    static const std::string descriptor = DescriptorText("Form5498", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form5498_RptEx";
-        m.formType = 17;
-        m.table = "Form5498";
-        m.queryLabel = "FORM5498";
-        m.formText = "5498";
-        m.layoutModule = "KelRpt$KelRpt021";
+        ControlTotalsMember m = CatalogMember("Form5498_RptEx");
         m.printLines = 6;
         // Boxes 12a, 13b, 13c, 14b and 15b print but are not totalled; slot 29 counts the listed
         // transaction rows.
@@ -113,7 +106,7 @@ const ControlTotalsMember& Form5498Member() {
             {24, Adds::CheckedBox, "Box7Chk3"},  {25, Adds::CheckedBox, "Box7Chk4"},  {26, Adds::CheckedBox, "Box11Chk"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.makeHooks = [] { return std::make_unique<Form5498Hooks>(); };
         return m;
     }();
@@ -122,6 +115,6 @@ const ControlTotalsMember& Form5498Member() {
 
 void Form5498_RptEx(TypeRptJobParms& job) { RunControlTotals(Form5498Member(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form5498_RptEx);
 
-KEL_REPORT_PROCEDURE("Form5498_RptEx", kel::reports::Form5498_RptEx);
+}  // namespace kel::reports

@@ -15,21 +15,14 @@ const std::vector<DescriptorRow> kOwnRows = {
 }  // namespace
 
 const ControlTotalsMember& Form5498ESAMember() {
-    static const std::string descriptor = DescriptorText("Form5498Esa", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form5498ESA_RptEx";
-        m.formType = 26;
-        m.table = "Form5498Esa";
-        m.queryLabel = "FORM5498ESA";
-        m.formText = "5498-ESA";
-        m.layoutModule = "KelRpt$KelRpt023";
+        ControlTotalsMember m = CatalogMember("Form5498ESA_RptEx");
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},
             {2, Adds::BoxAmount, "Box2Amt"},
             {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         return m;
     }();
     return member;
@@ -37,6 +30,6 @@ const ControlTotalsMember& Form5498ESAMember() {
 
 void Form5498ESA_RptEx(TypeRptJobParms& job) { RunControlTotals(Form5498ESAMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form5498ESA_RptEx);
 
-KEL_REPORT_PROCEDURE("Form5498ESA_RptEx", kel::reports::Form5498ESA_RptEx);
+}  // namespace kel::reports

@@ -46,21 +46,14 @@ std::string Box2YearText(long year) { return std::to_string(year); }
 std::string Box3YearText(long year) { return std::to_string(year + 1) + " for " + std::to_string(year); }
 
 const ControlTotalsMember& Form5498MSAMember() {
-    static const std::string descriptor = DescriptorText("Form5498Msa", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form5498MSA_RptEx";
-        m.formType = 18;
-        m.table = "Form5498Msa";
-        m.queryLabel = "FORM5498MSA";
-        m.formText = "5498-SA";
-        m.layoutModule = "KelRpt$KelRpt009";
+        ControlTotalsMember m = CatalogMember("Form5498MSA_RptEx");
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},   {2, Adds::BoxAmount, "Box2Amt"},   {3, Adds::BoxAmount, "Box3Amt"},
             {4, Adds::BoxAmount, "Box4Amt"},   {5, Adds::BoxAmount, "Box5Amt"},   {16, Adds::CheckedBox, "Box6Chk1"},
             {17, Adds::CheckedBox, "Box6Chk2"}, {18, Adds::CheckedBox, "Box6Chk3"}, {20, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.makeHooks = [] { return std::make_unique<Form5498MSAHooks>(); };
         return m;
     }();
@@ -69,6 +62,6 @@ const ControlTotalsMember& Form5498MSAMember() {
 
 void Form5498MSA_RptEx(TypeRptJobParms& job) { RunControlTotals(Form5498MSAMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form5498MSA_RptEx);
 
-KEL_REPORT_PROCEDURE("Form5498MSA_RptEx", kel::reports::Form5498MSA_RptEx);
+}  // namespace kel::reports

@@ -24,13 +24,7 @@ std::vector<DescriptorRow> Rows() {
     const std::string tinTypes = "Not Specified|#0|Federal EIN|#1|SSN, ITIN or ATIN|#2";
     const std::string tinText = "TIN (EIN, SSN or internal 'applied-nnn' number)";
     const std::string tinTypeText = "Format of TIN: blank = unknown, 1 = EIN, 2 = SSN/ITIN/ATIN";
-    std::vector<DescriptorRow> rows = {
-        TextRow("2 char from IRS/SSA docs", "COU:CountryCode", 2),
-        NumberRow("Key value to make entries with duplicate Country codes unique", "COU:CountryKey", "@n3", 1),
-        TextRow("CountryName", "COU:CountryName", 25),
-        NumberRow("HasTaxTreaty", "COU:HasTaxTreaty", "@n3", 1),
-        TextRow("UserPostalName", "COU:UserPostalName", 25),
-        NumberRow("0- all programs, 5- W2, 6- 1042s", "COU:ProgID", "@n3", 1),
+    return JoinRows({CountryDescriptorRows(), {
         CommonRow("FilerDept"),
         CommonRow("FlrPhone"),
         CommonRow("FormCategory"),
@@ -123,8 +117,7 @@ std::vector<DescriptorRow> Rows() {
                  "Passive NFFE with substantial U.S. owner(s)"),
         CheckRow("Part 2 Box 5: Specified U.S. Person", "Box5Chk5", "Specified U.S. Person"),
         TextRow("Currency Code", "Box5Str", 3),
-    };
-    return rows;
+    }});
 }
 
 std::string clipRight(std::string s) {
@@ -203,22 +196,15 @@ Form8966Texts Form8966DetailTexts(const dict::Record& r) {
 }
 
 const ControlTotalsMember& Form8966Member() {
-    static const std::string descriptor = DescriptorText("Form8966", Rows());
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "Form8966_RptEx";
-        m.formType = 38;
-        m.table = "Form8966";
-        m.queryLabel = "FORM8966";
-        m.formText = "8966";
-        m.layoutModule = "KelRpt$KelRpt037";
+        ControlTotalsMember m = CatalogMember("Form8966_RptEx");
         m.reportLabel = "P63$REPORT";
         m.windowLabel = "P63$PROGRESSWINDOW";
         m.printLines = 7;
         m.pdfButtonText = "Print to PDF now";
         m.standardSkips = false;  // no user-rights test; KeepForm keeps the other skips
         m.bindsCountry = true;  // the wizard's COU: fields
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, Rows());
         m.totals = {{2, TotalsSlot::Adds::BoxAmount, "Box2Num"},   {3, TotalsSlot::Adds::BoxAmount, "Box3AmtP4"},
                     {4, TotalsSlot::Adds::BoxAmount, "Box3AmtP5"}, {5, TotalsSlot::Adds::BoxAmount, "Box4Amt"},
                     {6, TotalsSlot::Adds::BoxAmount, "Box4aAmt"},  {7, TotalsSlot::Adds::BoxAmount, "Box4bAmt"},
@@ -232,6 +218,6 @@ const ControlTotalsMember& Form8966Member() {
 
 void Form8966_RptEx(TypeRptJobParms& job) { RunControlTotals(Form8966Member(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(Form8966_RptEx);
 
-KEL_REPORT_PROCEDURE("Form8966_RptEx", kel::reports::Form8966_RptEx);
+}  // namespace kel::reports

@@ -28,7 +28,32 @@ namespace GLO = dict::GLO;
 
 namespace {
 
-constexpr rt::BYTE kFormType = 20;
+// The order of the W-2 list: 80 fields.
+constexpr std::string_view kOrder[] = {
+    "FilerDept", "FlrPhone", "FormCategory", "FormSource", "FormBatchID", "DateCreated", "DateDeleted", "DateLastEdit",
+    "FormStatus", "ErrorStatus", "StateStatus", "StateFilingType", "StateCorrFiled", "HasNotes", "DatePrinted",
+    "DateFiled", "DateUploaded", "DateMagMedia", "Void", "DateVoided", "Corrected", "TypeOfCorrection",
+    "DateCorrected", "DateCorrectedFiled", "DateImported", "AcctgDate", "RcpTIN", "RcpTinType", "RcpControlNo",
+    "RcpAccount", "RcpAddressType", "RcpCountryCode", "RcpLName", "RcpFName", "RcpMidInit", "RcpSuffix", "RcpAdd1",
+    "RcpAdd2", "RcpCity", "RcpState", "RcpZip", "RcpEmail", "TaxState", "Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt",
+    "Box5Amt", "Box6Amt", "Box7Amt", "Box8Amt", "Box10Amt", "Box11Amt", "Box11Chk", "Box12aAmt", "Box12bAmt",
+    "Box12cAmt", "Box12dAmt", "Box12aStr", "Box12bStr", "Box12cStr", "Box12dStr", "Box13Chk1", "Box13Chk2",
+    "Box13Chk3", "Box14Str", "SWState1", "SWStateID1", "SWIncomeAmt1", "SWWithheldAmt1", "LWIncomeAmt1",
+    "LWWithheldAmt1", "LWLocality1", "SWState2", "SWStateID2", "SWIncomeAmt2", "SWWithheldAmt2", "LWIncomeAmt2",
+    "LWWithheldAmt2", "LWLocality2"};
+
+// The SQL report's order is the W-2 order with four changes: no middle initial, the second name
+// line after the suffix, no second state line (its last seven fields), and the auxiliary amounts
+// 3 and 4 at the end.
+std::vector<std::string_view> Order(bool sql) {
+    std::vector<std::string_view> order(std::begin(kOrder), std::end(kOrder));
+    if (!sql) return order;
+    std::erase(order, "RcpMidInit");
+    order.insert(std::find(order.begin(), order.end(), "RcpSuffix") + 1, "RcpName2");
+    order.erase(std::find(order.begin(), order.end(), "SWState2"), order.end());
+    order.insert(order.end(), {"AuxAmt3", "AuxAmt4"});
+    return order;
+}
 
 // The W-2 list: the shared rows it has, in its own order, with its own rows between them. The SQL
 // report's list has the second name line, the two auxiliary state amounts and no second state
@@ -83,34 +108,9 @@ std::vector<DescriptorRow> Rows(bool sql) {
         own["LWIncomeAmt" + l] = amount("LWIncomeAmt" + l, "Box 18 (" + l + ")");
         own["LWWithheldAmt" + l] = amount("LWWithheldAmt" + l, "Box 19 (" + l + ")");
     }
-    static const char* const kOrder[] = {
-        "FilerDept", "FlrPhone", "FormCategory", "FormSource", "FormBatchID", "DateCreated", "DateDeleted", "DateLastEdit",
-        "FormStatus", "ErrorStatus", "StateStatus", "StateFilingType", "StateCorrFiled", "HasNotes", "DatePrinted",
-        "DateFiled", "DateUploaded", "DateMagMedia", "Void", "DateVoided", "Corrected", "TypeOfCorrection",
-        "DateCorrected", "DateCorrectedFiled", "DateImported", "AcctgDate", "RcpTIN", "RcpTinType", "RcpControlNo",
-        "RcpAccount", "RcpAddressType", "RcpCountryCode", "RcpLName", "RcpFName", "RcpMidInit", "RcpSuffix", "RcpAdd1",
-        "RcpAdd2", "RcpCity", "RcpState", "RcpZip", "RcpEmail", "TaxState", "Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt",
-        "Box5Amt", "Box6Amt", "Box7Amt", "Box8Amt", "Box10Amt", "Box11Amt", "Box11Chk", "Box12aAmt", "Box12bAmt",
-        "Box12cAmt", "Box12dAmt", "Box12aStr", "Box12bStr", "Box12cStr", "Box12dStr", "Box13Chk1", "Box13Chk2",
-        "Box13Chk3", "Box14Str", "SWState1", "SWStateID1", "SWIncomeAmt1", "SWWithheldAmt1", "LWIncomeAmt1",
-        "LWWithheldAmt1", "LWLocality1", "SWState2", "SWStateID2", "SWIncomeAmt2", "SWWithheldAmt2", "LWIncomeAmt2",
-        "LWWithheldAmt2", "LWLocality2"};
-    static const char* const kSqlOrder[] = {
-        "FilerDept", "FlrPhone", "FormCategory", "FormSource", "FormBatchID", "DateCreated", "DateDeleted", "DateLastEdit",
-        "FormStatus", "ErrorStatus", "StateStatus", "StateFilingType", "StateCorrFiled", "HasNotes", "DatePrinted",
-        "DateFiled", "DateUploaded", "DateMagMedia", "Void", "DateVoided", "Corrected", "TypeOfCorrection",
-        "DateCorrected", "DateCorrectedFiled", "DateImported", "AcctgDate", "RcpTIN", "RcpTinType", "RcpControlNo",
-        "RcpAccount", "RcpAddressType", "RcpCountryCode", "RcpLName", "RcpFName", "RcpSuffix", "RcpName2", "RcpAdd1",
-        "RcpAdd2", "RcpCity", "RcpState", "RcpZip", "RcpEmail", "TaxState", "Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt",
-        "Box5Amt", "Box6Amt", "Box7Amt", "Box8Amt", "Box10Amt", "Box11Amt", "Box11Chk", "Box12aAmt", "Box12bAmt",
-        "Box12cAmt", "Box12dAmt", "Box12aStr", "Box12bStr", "Box12cStr", "Box12dStr", "Box13Chk1", "Box13Chk2",
-        "Box13Chk3", "Box14Str", "SWState1", "SWStateID1", "SWIncomeAmt1", "SWWithheldAmt1", "LWIncomeAmt1",
-        "LWWithheldAmt1", "LWLocality1", "AuxAmt3", "AuxAmt4"};
     std::vector<DescriptorRow> rows;
-    const auto order = sql ? std::vector<const char*>(std::begin(kSqlOrder), std::end(kSqlOrder))
-                           : std::vector<const char*>(std::begin(kOrder), std::end(kOrder));
-    for (const char* f : order) {
-        if (auto it = own.find(f); it != own.end()) rows.push_back(it->second);
+    for (std::string_view f : Order(sql)) {
+        if (auto it = own.find(std::string(f)); it != own.end()) rows.push_back(it->second);
         else rows.push_back(CommonRow(f));
     }
     return rows;
@@ -165,7 +165,7 @@ public:
         if (GLO::FilterPayerType == 0 && UsePayerTypeFilter == 1) {
             // The set is started afresh before the payer type is chosen, except in the tagged mode,
             // whose forms are the ones the set holds.
-            if (mode != Mode::Tagged) dict::NEWTAG::PTRM(kFormType);
+            if (mode != Mode::Tagged) dict::NEWTAG::PTRM(run.member().formType);
             if (GLO::ActivePayerTypes.entries().size() == 1)
                 GLO::FilterPayerType = GLO::ActivePayerTypes.entries().front().PayerType;
             else if (glo::SetFilterPayerType() == 0)
@@ -310,19 +310,13 @@ private:
     std::optional<TransactionLines> lines_;
 };
 
-ControlTotalsMember W2Member(bool sql, const std::string_view descriptor) {
-    ControlTotalsMember m;
-    m.procedureName = sql ? "FormW2_RptExSQL" : "FormW2_RptEx";
-    m.formType = kFormType;
-    m.table = "FormW2";
-    m.queryLabel = "FormW2";
-    m.formText = "W-2";
-    m.layoutModule = sql ? "KelRpt$KelRpt028" : "KelRpt$KelRpt027";
+ControlTotalsMember W2Member(bool sql) {
+    ControlTotalsMember m = CatalogMember(sql ? "FormW2_RptExSQL" : "FormW2_RptEx");
     m.printLines = 7;
     m.pdfButtonText = "Print to PDF now";
     m.pdfButtonIcon = "Makepdf.ico";
     m.standardSkips = false;  // no user-rights test; KeepForm keeps the other skips
-    m.fieldDescriptor = descriptor;
+    m.fieldDescriptor = DescriptorText(m.table, Rows(sql));
     m.totals = Totals(sql);
     m.correctionTypeOnly = true;  // no state text, no C/G prefix
     m.makeHooks = [sql] { return std::make_unique<FormW2Hooks>(sql); };
@@ -351,21 +345,19 @@ void Box12Codes::Add(std::string& code, const rt::Decimal& amount) {
 }
 
 const ControlTotalsMember& FormW2Member() {
-    static const std::string descriptor = DescriptorText("FormW2", Rows(false));
-    static const ControlTotalsMember member = W2Member(false, descriptor);
+    static const ControlTotalsMember member = W2Member(false);
     return member;
 }
 
 const ControlTotalsMember& FormW2SqlMember() {
-    static const std::string descriptor = DescriptorText("FormW2", Rows(true));
-    static const ControlTotalsMember member = W2Member(true, descriptor);
+    static const ControlTotalsMember member = W2Member(true);
     return member;
 }
 
 void FormW2_RptEx(TypeRptJobParms& job) { RunControlTotals(FormW2Member(), job); }
 void FormW2_RptExSQL(TypeRptJobParms& job) { RunControlTotals(FormW2SqlMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(FormW2_RptEx);
+KEL_REPORT_PROCEDURE(FormW2_RptExSQL);
 
-KEL_REPORT_PROCEDURE("FormW2_RptEx", kel::reports::FormW2_RptEx);
-KEL_REPORT_PROCEDURE("FormW2_RptExSQL", kel::reports::FormW2_RptExSQL);
+}  // namespace kel::reports

@@ -56,15 +56,8 @@ const TransactionLinesMember& FormW2GTransactions() {
 }
 
 const ControlTotalsMember& FormW2GMember() {
-    static const std::string descriptor = DescriptorText("FormW2G", WithCommonRows(kOwnRows));
     static const ControlTotalsMember member = [] {
-        ControlTotalsMember m;
-        m.procedureName = "FormW2G_RptEx";
-        m.formType = 19;
-        m.table = "FormW2G";
-        m.queryLabel = "FORMW2G";
-        m.formText = "W-2G";
-        m.layoutModule = "KelRpt$KelRpt018";
+        ControlTotalsMember m = CatalogMember("FormW2G_RptEx");
         // The form count is the run's TotalFormCount; slot 21 is the transaction lines'.
         m.totals = {
             {1, Adds::BoxAmount, "Box1Amt"},        {4, Adds::BoxAmount, "Box4Amt"},
@@ -72,7 +65,7 @@ const ControlTotalsMember& FormW2GMember() {
             {15, Adds::BoxAmount, "SWWithheldAmt"}, {16, Adds::BoxAmount, "LWIncomeAmt"},
             {17, Adds::BoxAmount, "LWWithheldAmt"}, {22, Adds::BlankField, "RcpTIN"},
         };
-        m.fieldDescriptor = descriptor;
+        m.fieldDescriptor = DescriptorText(m.table, WithCommonRows(kOwnRows));
         m.printLines = 5;
         m.makeHooks = [] { return std::make_unique<VariantHooks>(&FormW2GStates(), &FormW2GTransactions()); };
         return m;
@@ -82,6 +75,6 @@ const ControlTotalsMember& FormW2GMember() {
 
 void FormW2G_RptEx(TypeRptJobParms& job) { RunControlTotals(FormW2GMember(), job); }
 
-}  // namespace kel::reports
+KEL_REPORT_PROCEDURE(FormW2G_RptEx);
 
-KEL_REPORT_PROCEDURE("FormW2G_RptEx", kel::reports::FormW2G_RptEx);
+}  // namespace kel::reports
