@@ -442,8 +442,9 @@ public:
     void setWalkMainTable(bool on);
     // Reads only these fields of A and of B (names without prefix, any letter case) into the
     // files' records, and the primary column of each; every other field of the two records is
-    // NULL after each row (read as 0 or blank). For a reader that uses few of many columns: the
-    // rows and their order are the same. Without it every field is read. Throws DictError for a
+    // NULL from the first row on (read as 0 or blank; the view writes it no more, so a value the
+    // reader puts there stays). For a reader that uses few of many columns: the rows and their
+    // order are the same. Without it every field is read. Throws DictError for a
     // name that is no field of its table (the view keeps what it read before).
     void setFieldsRead(const std::vector<std::string>& aFields, const std::vector<std::string>& bFields);
 

@@ -37,9 +37,8 @@ Value storedValue(const ColumnDef& c, const Value& v);
 // read with U+FFFD in place of each bad byte and one line to the data trace (setDataTrace).
 int readRow(const Rows& rows, int first, Record& rec, const TableDef* table, std::int64_t ordinal = 0);
 // readRow for a result that holds some of the record's fields: result column first + j is field
-// fields[j]; every field whose `read` entry is not set becomes NULL.
-int readFields(const Rows& rows, int first, Record& rec, const std::vector<std::size_t>& fields,
-               const std::vector<bool>& read, const TableDef* table);
+// fields[j]; the other fields are left as they are.
+int readFields(const Rows& rows, int first, Record& rec, const std::vector<std::size_t>& fields, const TableDef* table);
 // Why the stored value `v` does not fit the field `c`, or empty when it fits.
 std::string unfitValue(const ColumnDef& c, const Value& v);
 // A quoted SQL identifier.

@@ -1,5 +1,6 @@
 // Record buffers: fields by name and position, typed getters and setters over stored values.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,14 @@ std::size_t at(const Record& r, std::string_view name) {
     return static_cast<std::size_t>(i);
 }
 __int128 pow10(int n) {
+    // Asked for every amount read: the powers a DECIMAL field can have are made once.
+    static const std::array<__int128, 39> kPowers = [] {
+        std::array<__int128, 39> p{};
+        p[0] = 1;
+        for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+    }();
+    if (n >= 0 && n < static_cast<int>(kPowers.size())) return kPowers[static_cast<std::size_t>(n)];
     __int128 r = 1;
     while (n-- > 0) r *= 10;
     return r;
@@ -283,10 +292,11 @@ bool wholeRange(const ColumnDef& c, WholeRange& r) {
     case ColumnDef::Kind::Date:
     case ColumnDef::Kind::Time: r = {INT32_MIN, INT32_MAX, "LONG"}; return true;
     case ColumnDef::Kind::Integer: {
-        const std::string t = internal::upper(c.declType);
-        if (t == "TINYINT") r = {0, 255, "BYTE"};
-        else if (t == "SMALLINT") r = {INT16_MIN, INT16_MAX, "SHORT"};
-        else if (t == "INTEGER" || t == "INT") r = {INT32_MIN, INT32_MAX, "LONG"};
+        // Asked for every field of every row read: no copy of the type's name.
+        const std::string& t = c.declType;
+        if (internal::equalNoCase(t, "TINYINT")) r = {0, 255, "BYTE"};
+        else if (internal::equalNoCase(t, "SMALLINT")) r = {INT16_MIN, INT16_MAX, "SHORT"};
+        else if (internal::equalNoCase(t, "INTEGER") || internal::equalNoCase(t, "INT")) r = {INT32_MIN, INT32_MAX, "LONG"};
         else return false;
         return true;
     }
@@ -413,12 +423,7 @@ int internal::readRow(const Rows& rows, int first, Record& rec, const TableDef* 
 }
 
 int internal::readFields(const Rows& rows, int first, Record& rec, const std::vector<std::size_t>& fields,
-                         const std::vector<bool>& read, const TableDef* table) {
-    for (std::size_t i = 0; i < rec.size(); ++i) {
-        if (i < read.size() && read[i]) continue;
-        Value& v = rec.slot(i);
-        if (!std::holds_alternative<std::monostate>(v)) v = std::monostate{};
-    }
+                         const TableDef* table) {
     for (std::size_t j = 0; j < fields.size(); ++j)
         if (const int rc = readField(rows, first, first + static_cast<int>(j), rec, fields[j], table, 0, &fields); rc != kNoError)
             return rc;

@@ -377,12 +377,12 @@ struct View::Impl {
     std::string orderSql;
     std::vector<Value> sqlParams;
     bool walkMain = false;
-    // setFieldsRead: the fields of each side read (positions in its table's columns) and, by
-    // position, whether a field is read; empty: every field.
+    // setFieldsRead: the fields of each side read and those it does not read (positions in its
+    // table's columns); no field read: every field.
     struct FieldsRead {
-        std::vector<std::size_t> fields;
-        std::vector<bool> read;
+        std::vector<std::size_t> fields, unread;
     } aRead, bRead;
+    bool unreadCleared = false;  // the unread fields of the files' records are NULL since open()
     std::unique_ptr<internal::Rows> rows;
     // The files next() reads rows into, found once for this thread's set of files.
     File* fileA = nullptr;
@@ -566,23 +566,26 @@ void View::setFieldsRead(const std::vector<std::string>& aFields, const std::vec
     auto chosen = [](const Side& side, const std::vector<std::string>& names) {
         Impl::FieldsRead out;
         const TableDef& t = *side.def;
-        out.read.assign(t.columns.size(), false);
+        std::vector<bool> read(t.columns.size(), false);
         auto add = [&](std::string_view name) {
             const ColumnDef* c = t.column(name);
             if (!c) throw DictError("view: no field " + std::string(name) + " in table " + t.name);
             const auto at = static_cast<std::size_t>(c - t.columns.data());
-            if (out.read[at]) return;
-            out.read[at] = true;
+            if (read[at]) return;
+            read[at] = true;
             out.fields.push_back(at);
         };
         if (!t.primaryColumn.empty()) add(t.primaryColumn);
         for (const std::string& n : names) add(n);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            if (!read[i]) out.unread.push_back(i);
         return out;
     };
     Impl::FieldsRead a = chosen(impl_->a, aFields);
     Impl::FieldsRead b = impl_->b.def ? chosen(impl_->b, bFields) : Impl::FieldsRead{};
     impl_->aRead = std::move(a);
     impl_->bRead = std::move(b);
+    impl_->unreadCleared = false;
 }
 
 std::string View::sqlText() const { return impl_->statement(); }
@@ -599,6 +602,7 @@ int View::open() {
     auto values = impl_->values();
     int code = kNoError;
     impl_->rows = conn().query(q, values, "view of " + impl_->a.def->name, code);
+    impl_->unreadCleared = false;
     return code;
 }
 
@@ -612,19 +616,24 @@ int View::next() {
     if (rc == kNoError) {
         Database::current();  // a new connection text replaces this thread's files
         if (!impl_->fileA || impl_->filesGeneration != internal::threadFilesGeneration()) {
+            impl_->unreadCleared = false;
             impl_->fileA = &file(impl_->a.def->name);
             impl_->fileB = impl_->b.def ? &file(impl_->b.def->name) : nullptr;
             impl_->filesGeneration = internal::threadFilesGeneration();
         }
         auto readSide = [this](int first, Record& rec, const Side& side, const Impl::FieldsRead& chosen) {
-            return chosen.fields.empty() ? internal::readRow(*impl_->rows, first, rec, side.def)
-                                         : internal::readFields(*impl_->rows, first, rec, chosen.fields, chosen.read, side.def);
+            if (chosen.fields.empty()) return internal::readRow(*impl_->rows, first, rec, side.def);
+            // The fields not read are emptied once: no row writes them.
+            if (!impl_->unreadCleared)
+                for (std::size_t i : chosen.unread) rec.slot(i) = std::monostate{};
+            return internal::readFields(*impl_->rows, first, rec, chosen.fields, side.def);
         };
         int read = readSide(1, impl_->fileA->record(), impl_->a, impl_->aRead);
         if (read == kNoError && impl_->fileB) {
             const std::size_t aCount = impl_->aRead.fields.empty() ? impl_->a.def->columns.size() : impl_->aRead.fields.size();
             read = readSide(1 + static_cast<int>(aCount), impl_->fileB->record(), impl_->b, impl_->bRead);
         }
+        impl_->unreadCleared = true;
         if (read == kNoError) return kNoError;
         close();
         return read;

@@ -98,10 +98,10 @@ void TransactionBreaks::PrintFilerFooter(BreakBands& bands) {
 }
 
 TransactionBreaks::Line TransactionBreaks::AddTransaction(BYTE status, LONG acctgDate,
-                                                          const std::vector<SlotAmount>& amounts) {
+                                                          const std::vector<SlotAmount>& amounts, bool statusText) {
     Line line;
     line.AgTransQtr = TransactionQuarter(acctgDate);
-    line.AgDetailStat = DetailStatus(status, acctgDate);
+    if (statusText) line.AgDetailStat = DetailStatus(status, acctgDate);
     if (status == kDeletedStatus) return line;
     FilerTotals sum = TotalForBox;  // all or nothing: an overflow leaves the filer's totals as they were
     for (const SlotAmount& a : amounts) AddToSlot(sum, a.slot, a.amount, "Filer Totals");

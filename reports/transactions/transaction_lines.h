@@ -91,7 +91,8 @@ public:
         BYTE AgTransQtr = 0;
         bool counted = false;
     };
-    Line AddTransaction(BYTE status, LONG acctgDate, const std::vector<SlotAmount>& amounts);
+    // `statusText` false: no line prints, AgDetailStat is left empty.
+    Line AddTransaction(BYTE status, LONG acctgDate, const std::vector<SlotAmount>& amounts, bool statusText = true);
     // Closes the current filer (nothing before the first recipient); also after EndOfReport.
     void PrintFilerFooter(BreakBands& bands);
     void EndOfReport() { ended_ = true; }

@@ -203,12 +203,16 @@ void TransactionRun::ReportOpening() {
 BYTE TransactionRun::DetailStep() {
     const dict::Record& row = ag.record();
     try {
-        breaks.CheckBreaks(static_cast<LONG>(form.record().getLong("FilerID")),
-                           static_cast<LONG>(form.record().getLong("TaxRecID")), *this);
-        std::vector<SlotAmount> amounts;
-        for (const AmountColumn& c : member.amounts) amounts.push_back({c.slot, row.getDecimal(c.field)});
-        const TransactionBreaks::Line line = breaks.AddTransaction(static_cast<BYTE>(row.getLong("Status")),
-                                                                   static_cast<LONG>(row.getLong("AcctgDate")), amounts);
+        breaks.CheckBreaks(static_cast<LONG>(form.record().getLong(fields_.filerID)),
+                           static_cast<LONG>(form.record().getLong(fields_.taxRecID)), *this);
+        if (fields_.amounts.empty())
+            for (const AmountColumn& c : member.amounts) fields_.amounts.emplace_back(c.field);
+        amounts_.resize(member.amounts.size());
+        for (std::size_t i = 0; i < member.amounts.size(); ++i)
+            amounts_[i] = {member.amounts[i].slot, row.getDecimal(fields_.amounts[i])};
+        const TransactionBreaks::Line line = breaks.AddTransaction(static_cast<BYTE>(row.getLong(fields_.status)),
+                                                                   static_cast<LONG>(row.getLong(fields_.acctgDate)), amounts_,
+                                                                   JobParm.PrintTransactions != 0);
         AgDetailStat = line.AgDetailStat;
         AgTransQtr = line.AgTransQtr;
         if (line.counted && hooks_) hooks_->AfterAmounts(*this);

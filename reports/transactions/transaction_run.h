@@ -58,6 +58,12 @@ private:
     void RecipientFooter(LONG taxRecID) override;
     void FilerFooter(LONG filerID) override;
 
+    // The fields each row is read by, found once.
+    struct RowFields {
+        dict::FieldAt filerID{"FilerID"}, taxRecID{"TaxRecID"}, status{"Status"}, acctgDate{"AcctgDate"};
+        std::vector<dict::FieldAt> amounts;  // member.amounts, in order
+    } fields_;
+    std::vector<SlotAmount> amounts_;  // the row's amounts, kept from row to row
     std::unique_ptr<TransactionHooks> hooks_;
     std::unique_ptr<dict::View> view_;
     bool filesOpened_ = false;
