@@ -14,6 +14,10 @@
 #include <QRadioButton>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <QTimer>
 #include <thread>
 
 #include "platform/reportengine/layout.h"
@@ -258,6 +262,46 @@ TEST(DesktopThreads, APromptFromAnotherThreadIsShownAndAnswered) {
     asker.join();
     EXPECT_EQ(answer, No);
     EXPECT_EQ(caption.toStdString(), "Question");
+}
+
+
+// A save dialog on a file that is there answers the path as chosen: the interface never checks the
+// file, so no question of its own (that no prompt id or script answers) comes in between.
+TEST(DesktopFile, ASaveDialogOnAFileThatIsThereAnswersItsPathWithoutAQuestion) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kel-save-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string path = name.data();
+    auto ui = Desktop::create();
+    FilePrompt p;
+    p.id = "file.save";
+    p.caption = "Save";
+    p.mode = FilePrompt::Mode::Save;
+    p.initial = path;
+    bool asked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName().isEmpty()) {
+                asked = true;
+                box->done(QMessageBox::Yes);
+            }
+    });
+    watch.start(5);
+    whenShown("file.save", [](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>("fileNameEdit");
+        QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+    });
+    const std::optional<std::string> chosen = ui->chooseFile(p);
+    watch.stop();
+    std::remove(path.c_str());
+    EXPECT_FALSE(asked);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, path);
 }
 
 }  // namespace

@@ -368,6 +368,9 @@ std::optional<std::string> Desktop::chooseFile(const FilePrompt& p) {
         fd.setObjectName(qs(p.id));
         // Qt's own dialog: the same on every desktop, and drivable by the tests.
         fd.setOption(QFileDialog::DontUseNativeDialog, true);
+        // The answer is a path, never checked here: whoever asked decides about a file that is
+        // there already (its own box would also be one that no prompt id or script answers).
+        fd.setOption(QFileDialog::DontConfirmOverwrite, true);
         fd.setAcceptMode(p.mode == FilePrompt::Mode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         fd.setFileMode(p.mode == FilePrompt::Mode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!p.filter.empty()) {
