@@ -219,42 +219,129 @@ private:
         em_ = em;
     }
 
+    // The record's text as the canvas draws it: UTF-8 letters, a control character (a tab, a line
+    // end) as a blank; with the record's logical advance per byte, each letter's advance (a letter
+    // of several bytes advances by their sum).
+    struct Letters {
+        std::string bytes;
+        std::vector<double> dx;
+    };
+
+    Letters letters(const std::string& text, const std::vector<double>* dx) const {
+        Letters out;
+        out.bytes.reserve(text.size());
+        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+            out.bytes = text;  // printable ASCII reads alike in both character sets
+            if (dx) out.dx = *dx;
+            return out;
+        }
+        const std::string decoded = decodeText(text, dc_.font.utf8);
+        std::size_t from = 0;  // the record's byte the letter starts at
+        for (std::size_t at = 0; at < decoded.size();) {
+            const std::size_t start = at;
+            const char32_t c = rt::nextCodePoint(decoded, at);
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) out.bytes += ' ';
+            else out.bytes.append(decoded, start, at - start);
+            // The record's bytes of this letter: one under a CP1252 font, the letter's own
+            // under a UTF-8 one (an invalid byte stands for one letter).
+            std::size_t n = 1;
+            if (dc_.font.utf8) {
+                std::size_t probe = from;
+                rt::nextCodePoint(text, probe);
+                n = probe - from;
+            }
+            if (dx) {
+                double sum = 0;
+                for (std::size_t k = from; k < from + n && k < dx->size(); ++k) sum += (*dx)[k];
+                out.dx.push_back(sum);
+            }
+            from += n;
+        }
+        return out;
+    }
+
+    // A text's clip rectangle where the text's origin is (page units, before the text's own
+    // translation and rotation), and in device space.
+    struct ClipBox {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        double devLeft = 1e300, devTop = 1e300, devRight = -1e300, devBottom = -1e300;
+    };
+
+    ClipBox clipBox(const std::int16_t* rect) {
+        ClipBox box;
+        box.left = std::min(px(rect[0]), px(rect[2])), box.right = std::max(px(rect[0]), px(rect[2]));
+        box.top = std::min(py(rect[1]), py(rect[3])), box.bottom = std::max(py(rect[1]), py(rect[3]));
+        double cx[4] = {box.left, box.right, box.left, box.right}, cy[4] = {box.top, box.top, box.bottom, box.bottom};
+        for (int k = 0; k < 4; ++k) {
+            c_.userToDevice(cx[k], cy[k]);
+            box.devLeft = std::min(box.devLeft, cx[k]), box.devRight = std::max(box.devRight, cx[k]);
+            box.devTop = std::min(box.devTop, cy[k]), box.devBottom = std::max(box.devBottom, cy[k]);
+        }
+        return box;
+    }
+
+    // The text's own box (left, width, baseline, relative to its origin at logical x, y) is set
+    // inside its clip rectangle without the clip (a PDF's text stays one run); else the clip is
+    // set. The ink measured on the way is kept in inkOf.
+    void clipText(const ClipBox& clip, double x, double y, const std::string& bytes, double left, double width,
+                  double baseline, const FontExtents& fe, std::optional<TextInk>& inkOf) {
+        const double ox = px(x), oy = py(y);
+        bool inside = dc_.font.escapement == 0;
+        auto within = [&](double l, double t, double r, double b) {
+            constexpr double kSlack = 1e-6;
+            return ox + l >= clip.left - kSlack && ox + r <= clip.right + kSlack && oy + t >= clip.top - kSlack &&
+                   oy + b <= clip.bottom + kSlack;
+        };
+        if (inside && (dc_.bkMode == 2 || dc_.font.underline || dc_.font.strikeOut))
+            inside = within(left, baseline - fe.ascent, left + width, baseline + fe.descent);
+        if (inside) {
+            inkOf = c_.textInk(bytes);
+            const TextInk& ink = *inkOf;
+            inside = ink.width <= 0 || ink.height <= 0 ||
+                     within(left + ink.xBearing, baseline + ink.yBearing, left + ink.xBearing + ink.width,
+                            baseline + ink.yBearing + ink.height);
+        }
+        if (!inside) {
+            c_.rectangle(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+            c_.clip();
+        }
+    }
+
+    // Notes the text's ink in device space (cut to its clip rectangle) for measurePage; the
+    // canvas stands at the text's origin.
+    void noteText(const std::string& bytes, double left, double baseline, const std::optional<TextInk>& inkOf,
+                  const ClipBox* clip) {
+        const TextInk ink = inkOf ? *inkOf : c_.textInk(bytes);
+        if (ink.width <= 0 || ink.height <= 0) return;
+        double x0 = left + ink.xBearing, y0 = baseline + ink.yBearing, x1 = x0 + ink.width, y1 = y0 + ink.height;
+        double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+        DrawnText t{bytes, 1e300, 1e300, -1e300, -1e300};
+        for (int k = 0; k < 4; ++k) {
+            c_.userToDevice(cx[k], cy[k]);
+            t.left = std::min(t.left, cx[k]), t.right = std::max(t.right, cx[k]);
+            t.top = std::min(t.top, cy[k]), t.bottom = std::max(t.bottom, cy[k]);
+        }
+        if (clip && (t.left < clip->devLeft || t.right > clip->devRight || t.top < clip->devTop || t.bottom > clip->devBottom)) {
+            t.clipped = true;
+            t.left = std::max(t.left, clip->devLeft), t.right = std::min(t.right, clip->devRight);
+            t.top = std::max(t.top, clip->devTop), t.bottom = std::min(t.bottom, clip->devBottom);
+        }
+        if (t.left < t.right && t.top < t.bottom) drawing_->texts.push_back(std::move(t));
+    }
+
+    // The baseline's offset from the reference point, by the text alignment (TA_TOP by default).
+    double baselineOf(const FontExtents& fe) const {
+        if ((dc_.textAlign & wmf::TA_BASELINE) == wmf::TA_BASELINE) return 0;
+        if (dc_.textAlign & wmf::TA_BOTTOM) return -fe.descent;
+        return fe.ascent;
+    }
+
     // Draws the record's `text` with its reference point at logical (x, y); dx holds the logical
-    // advance of each byte when the record gives one (a letter of several bytes advances by their
-    // sum).
+    // advance of each byte when the record gives one.
     void drawText(double x, double y, const std::string& text, const std::vector<double>* dx, std::uint16_t options,
                   const std::int16_t* rect) {
-        // Letters as UTF-8; a control character (a tab, a line end) shows as a blank.
-        std::string bytes;
-        bytes.reserve(text.size());
-        std::vector<double> letterDx;
-        if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
-            bytes = text;  // printable ASCII reads alike in both character sets
-            if (dx) letterDx = *dx;
-        } else {
-            const std::string decoded = decodeText(text, dc_.font.utf8);
-            std::size_t from = 0;  // the record's byte the letter starts at
-            for (std::size_t at = 0; at < decoded.size();) {
-                const std::size_t start = at;
-                const char32_t c = rt::nextCodePoint(decoded, at);
-                if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) bytes += ' ';
-                else bytes.append(decoded, start, at - start);
-                // The record's bytes of this letter: one under a CP1252 font, the letter's own
-                // under a UTF-8 one (an invalid byte stands for one letter).
-                std::size_t n = 1;
-                if (dc_.font.utf8) {
-                    std::size_t probe = from;
-                    rt::nextCodePoint(text, probe);
-                    n = probe - from;
-                }
-                if (dx) {
-                    double sum = 0;
-                    for (std::size_t k = from; k < from + n && k < dx->size(); ++k) sum += (*dx)[k];
-                    letterDx.push_back(sum);
-                }
-                from += n;
-            }
-        }
+        const Letters run = letters(text, dx);
+        const std::string& bytes = run.bytes;
         const bool updateCp = dc_.textAlign & wmf::TA_UPDATECP;
         if (bytes == kPageCountMark && !dx && !updateCp && (dc_.textAlign & wmf::TA_CENTER) == 0 && dc_.bkMode != 2 &&
             !dc_.font.underline && !dc_.font.strikeOut && c_.showsPageCountLater()) {
@@ -268,21 +355,8 @@ private:
         selectFont();
         c_.save();
         if (rect && (options & wmf::ETO_OPAQUE)) fillRect(rect[0], rect[1], rect[2], rect[3], dc_.bkColour);
-        // The clip rectangle, where the text's origin is (page units, before the text's own
-        // translation and rotation), and in device space.
-        const bool clipping = rect && (options & wmf::ETO_CLIPPED);
-        double clipL = 0, clipT = 0, clipR = 0, clipB = 0, devL = 0, devT = 0, devR = 0, devB = 0;
-        if (clipping) {
-            clipL = std::min(px(rect[0]), px(rect[2])), clipR = std::max(px(rect[0]), px(rect[2]));
-            clipT = std::min(py(rect[1]), py(rect[3])), clipB = std::max(py(rect[1]), py(rect[3]));
-            double cx[4] = {clipL, clipR, clipL, clipR}, cy[4] = {clipT, clipT, clipB, clipB};
-            devL = devT = 1e300, devR = devB = -1e300;
-            for (int k = 0; k < 4; ++k) {
-                c_.userToDevice(cx[k], cy[k]);
-                devL = std::min(devL, cx[k]), devR = std::max(devR, cx[k]);
-                devT = std::min(devT, cy[k]), devB = std::max(devB, cy[k]);
-            }
-        }
+        std::optional<ClipBox> clip;
+        if (rect && (options & wmf::ETO_CLIPPED)) clip = clipBox(rect);
         const FontExtents fe = c_.fontExtents();
 
         // With a spacing array each character is placed by its own advance (page units); without
@@ -290,7 +364,7 @@ private:
         std::vector<double> advances;
         double width = 0;
         if (dx) {
-            for (const double d : letterDx) {
+            for (const double d : run.dx) {
                 advances.push_back(d * sx());
                 width += advances.back();
             }
@@ -304,36 +378,9 @@ private:
         } else if (dc_.textAlign & wmf::TA_RIGHT) {
             left = -width;
         }
-        double baseline = fe.ascent;  // TA_TOP
-        if ((dc_.textAlign & wmf::TA_BASELINE) == wmf::TA_BASELINE) {
-            baseline = 0;
-        } else if (dc_.textAlign & wmf::TA_BOTTOM) {
-            baseline = -fe.descent;
-        }
-        // A text inside its clip rectangle is drawn without the clip (a PDF's text stays one run).
+        const double baseline = baselineOf(fe);
         std::optional<TextInk> inkOf;
-        if (clipping) {
-            const double ox = px(x), oy = py(y);
-            bool inside = dc_.font.escapement == 0;
-            auto within = [&](double l, double t, double r, double b) {
-                constexpr double kSlack = 1e-6;
-                return ox + l >= clipL - kSlack && ox + r <= clipR + kSlack && oy + t >= clipT - kSlack &&
-                       oy + b <= clipB + kSlack;
-            };
-            if (inside && (dc_.bkMode == 2 || dc_.font.underline || dc_.font.strikeOut))
-                inside = within(left, baseline - fe.ascent, left + width, baseline + fe.descent);
-            if (inside) {
-                inkOf = c_.textInk(bytes);
-                const TextInk& ink = *inkOf;
-                inside = ink.width <= 0 || ink.height <= 0 ||
-                         within(left + ink.xBearing, baseline + ink.yBearing, left + ink.xBearing + ink.width,
-                                baseline + ink.yBearing + ink.height);
-            }
-            if (!inside) {
-                c_.rectangle(clipL, clipT, clipR - clipL, clipB - clipT);
-                c_.clip();
-            }
-        }
+        if (clip) clipText(*clip, x, y, bytes, left, width, baseline, fe, inkOf);
         c_.translate(px(x), py(y));
         if (dc_.font.escapement != 0) c_.rotate(-dc_.font.escapement * M_PI / 1800.0);
         if (dc_.bkMode == 2) {
@@ -341,25 +388,7 @@ private:
             c_.rectangle(left, baseline - fe.ascent, width, fe.ascent + fe.descent);
             c_.fill();
         }
-        if (drawing_) {
-            const TextInk ink = inkOf ? *inkOf : c_.textInk(bytes);
-            if (ink.width > 0 && ink.height > 0) {
-                double x0 = left + ink.xBearing, y0 = baseline + ink.yBearing, x1 = x0 + ink.width, y1 = y0 + ink.height;
-                double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
-                DrawnText t{bytes, 1e300, 1e300, -1e300, -1e300};
-                for (int k = 0; k < 4; ++k) {
-                    c_.userToDevice(cx[k], cy[k]);
-                    t.left = std::min(t.left, cx[k]), t.right = std::max(t.right, cx[k]);
-                    t.top = std::min(t.top, cy[k]), t.bottom = std::max(t.bottom, cy[k]);
-                }
-                if (clipping && (t.left < devL || t.right > devR || t.top < devT || t.bottom > devB)) {
-                    t.clipped = true;
-                    t.left = std::max(t.left, devL), t.right = std::min(t.right, devR);
-                    t.top = std::max(t.top, devT), t.bottom = std::min(t.bottom, devB);
-                }
-                if (t.left < t.right && t.top < t.bottom) drawing_->texts.push_back(std::move(t));
-            }
-        }
+        if (drawing_) noteText(bytes, left, baseline, inkOf, clip ? &*clip : nullptr);
         setColour(dc_.textColour);
         c_.moveTo(left, baseline);
         if (dx) {
@@ -395,10 +424,7 @@ private:
             c_.rectangle(l, t, r - l, b - t);
             c_.clip();
         }
-        const FontExtents fe = c_.fontExtents();
-        double baseline = fe.ascent;  // TA_TOP
-        if ((dc_.textAlign & wmf::TA_BASELINE) == wmf::TA_BASELINE) baseline = 0;
-        else if (dc_.textAlign & wmf::TA_BOTTOM) baseline = -fe.descent;
+        const double baseline = baselineOf(c_.fontExtents());
         c_.translate(px(x), py(y));
         if (dc_.font.escapement != 0) c_.rotate(-dc_.font.escapement * M_PI / 1800.0);
         setColour(dc_.textColour);
@@ -519,6 +545,7 @@ private:
         if (v != 0) ext = v;  // a zero extent would collapse the page; keep the last good one
     }
 
+    // One record: those of the mapping, the saved states and the objects change dc_; the others draw.
     void step(const WmfRecord& r) {
         using namespace wmf;
         switch (r.function) {
@@ -528,147 +555,28 @@ private:
             case META_SETVIEWPORTEXT: setExt(dc_.vpExtY, r.s16(0)); setExt(dc_.vpExtX, r.s16(1)); break;
             case META_OFFSETWINDOWORG: dc_.winOrgY += r.s16(0); dc_.winOrgX += r.s16(1); break;
             case META_OFFSETVIEWPORTORG: dc_.vpOrgY += r.s16(0); dc_.vpOrgX += r.s16(1); break;
-            case META_SCALEWINDOWEXT:
-            case META_SCALEVIEWPORTEXT: {
-                const double yDen = r.s16(0), yNum = r.s16(1), xDen = r.s16(2), xNum = r.s16(3);
-                double& ex = r.function == META_SCALEWINDOWEXT ? dc_.winExtX : dc_.vpExtX;
-                double& ey = r.function == META_SCALEWINDOWEXT ? dc_.winExtY : dc_.vpExtY;
-                if (xDen != 0) setExt(ex, ex * xNum / xDen);
-                if (yDen != 0) setExt(ey, ey * yNum / yDen);
-                break;
-            }
-            case META_SAVEDC:
-                saved_.push_back(dc_);
-                c_.save();
-                break;
-            case META_RESTOREDC: {
-                const int n = r.s16(0);
-                std::size_t keep;  // the number of saved states left afterwards
-                if (n < 0) {
-                    if (static_cast<std::size_t>(-n) > saved_.size()) break;
-                    keep = saved_.size() - static_cast<std::size_t>(-n);
-                } else {
-                    if (n == 0 || static_cast<std::size_t>(n) > saved_.size()) break;
-                    keep = static_cast<std::size_t>(n) - 1;
-                }
-                while (saved_.size() > keep) {
-                    dc_ = saved_.back();
-                    saved_.pop_back();
-                    c_.restore();
-                    selected_.reset();
-                }
-                break;
-            }
+            case META_SCALEWINDOWEXT: scaleExt(r, dc_.winExtX, dc_.winExtY); break;
+            case META_SCALEVIEWPORTEXT: scaleExt(r, dc_.vpExtX, dc_.vpExtY); break;
+            case META_SAVEDC: saveDc(); break;
+            case META_RESTOREDC: restoreDc(r.s16(0)); break;
             case META_SETTEXTCOLOR: dc_.textColour = colourRef(r.u32(0)); break;
             case META_SETBKCOLOR: dc_.bkColour = colourRef(r.u32(0)); break;
             case META_SETBKMODE: dc_.bkMode = r.u16(0); break;
             case META_SETTEXTALIGN: dc_.textAlign = r.u16(0); break;
             case META_SETPOLYFILLMODE: dc_.polyFill = r.u16(0); break;
-            case META_CREATEPENINDIRECT: {
-                Object o;
-                o.kind = Object::kPen;
-                o.pen.style = r.u16(0);
-                o.pen.width = r.s16(1);
-                o.pen.colour = colourRef(r.u32(3));
-                put(r, o);
-                break;
-            }
-            case META_CREATEBRUSHINDIRECT: {
-                Object o;
-                o.kind = Object::kBrush;
-                // BS_SOLID; a hatched brush is drawn as nothing rather than as a solid block.
-                o.brush.solid = r.u16(0) == 0;
-                o.brush.colour = colourRef(r.u32(1));
-                put(r, o);
-                break;
-            }
-            case META_CREATEFONTINDIRECT: {
-                Object o;
-                o.kind = Object::kFont;
-                o.font.height = r.s16(0);
-                o.font.escapement = r.s16(2);
-                o.font.weight = r.s16(4);
-                o.font.italic = r.params[10] != 0;
-                o.font.underline = r.params[11] != 0;
-                o.font.strikeOut = r.params[12] != 0;
-                o.font.utf8 = r.params[13] == wmf::kUtf8Charset;
-                std::string face;
-                for (std::size_t i = 18; i < r.params.size() && i < 18 + 32 && r.params[i] != 0; ++i)
-                    face += static_cast<char>(r.params[i]);
-                o.font.face = rt::cp1252ToUtf8(face);
-                put(r, o);
-                break;
-            }
-            case META_CREATEPALETTE:
+            case META_CREATEPENINDIRECT: put(r, penObject(r)); break;
+            case META_CREATEBRUSHINDIRECT: put(r, brushObject(r)); break;
+            case META_CREATEFONTINDIRECT: put(r, fontObject(r)); break;
             case META_CREATEPATTERNBRUSH:
-            case META_DIBCREATEPATTERNBRUSH:
-            case META_CREATEREGION: {
-                Object o;
-                if (r.function != META_CREATEPALETTE && r.function != META_CREATEREGION) {
-                    o.kind = Object::kBrush;
-                    o.brush.solid = false;  // pattern brushes are not drawn
-                }
-                put(r, o);
-                break;
-            }
-            case META_SELECTOBJECT: {
-                const auto& o = objects_.at(r.u16(0));
-                if (!o) break;
-                if (o->kind == Object::kPen) dc_.pen = o->pen;
-                if (o->kind == Object::kBrush) dc_.brush = o->brush;
-                if (o->kind == Object::kFont) dc_.font = o->font;
-                break;
-            }
+            case META_DIBCREATEPATTERNBRUSH: put(r, patternBrushObject()); break;
+            case META_CREATEPALETTE:
+            case META_CREATEREGION: put(r, Object{}); break;
+            case META_SELECTOBJECT: selectObject(r.u16(0)); break;
             case META_DELETEOBJECT: objects_.at(r.u16(0)).reset(); break;
             case META_MOVETO: dc_.curY = r.s16(0); dc_.curX = r.s16(1); break;
-            case META_LINETO: {
-                const double y = r.s16(0), x = r.s16(1);
-                if (drawing_ && dc_.pen.style != kPsNull) {
-                    double x1 = px(dc_.curX), y1 = py(dc_.curY), x2 = px(x), y2 = py(y);
-                    c_.userToDevice(x1, y1);
-                    c_.userToDevice(x2, y2);
-                    drawing_->lines.push_back({x1, y1, x2, y2});
-                }
-                c_.moveTo(px(dc_.curX), py(dc_.curY));
-                c_.lineTo(px(x), py(y));
-                strokePath();
-                dc_.curX = x;
-                dc_.curY = y;
-                break;
-            }
-            case META_RECTANGLE:
-                if (drawing_ && dc_.pen.style != kPsNull && !dc_.brush.solid) {
-                    double x1 = px(r.s16(3)), y1 = py(r.s16(2)), x2 = px(r.s16(1)), y2 = py(r.s16(0));
-                    c_.userToDevice(x1, y1);
-                    c_.userToDevice(x2, y2);
-                    drawing_->frames.push_back({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
-                }
-                rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
-                fillAndStroke();
-                break;
-            case META_ROUNDRECT: {
-                const double b = r.s16(2), ri = r.s16(3), t = r.s16(4), l = r.s16(5);
-                const double x1 = px(l), y1 = py(t), x2 = px(ri), y2 = py(b);
-                const double left = std::min(x1, x2), top = std::min(y1, y2), w = std::fabs(x2 - x1), h = std::fabs(y2 - y1);
-                const double rx = std::min(std::fabs(r.s16(1) * sx()) / 2, w / 2), ry = std::min(std::fabs(r.s16(0) * sy()) / 2, h / 2);
-                if (rx <= 0 || ry <= 0) {
-                    c_.rectangle(left, top, w, h);
-                } else {
-                    c_.save();
-                    c_.newSubPath();
-                    c_.translate(left, top);
-                    c_.scale(rx, ry);
-                    const double W = w / rx, H = h / ry;
-                    c_.arc(W - 1, 1, 1, -M_PI / 2, 0);
-                    c_.arc(W - 1, H - 1, 1, 0, M_PI / 2);
-                    c_.arc(1, H - 1, 1, M_PI / 2, M_PI);
-                    c_.arc(1, 1, 1, M_PI, 3 * M_PI / 2);
-                    c_.closePath();
-                    c_.restore();
-                }
-                fillAndStroke();
-                break;
-            }
+            case META_LINETO: lineTo(r.s16(1), r.s16(0)); break;
+            case META_RECTANGLE: rectangle(r); break;
+            case META_ROUNDRECT: roundRect(r); break;
             case META_ELLIPSE:
                 ellipsePath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
                 fillAndStroke();
@@ -682,74 +590,221 @@ private:
                 polyPath(points(r, 1, r.u16(0)), true);
                 fillAndStroke();
                 break;
-            case META_POLYPOLYGON: {
-                const std::size_t n = r.u16(0);
-                std::size_t first = 1 + n;
-                setFillRule();
-                for (std::size_t i = 0; i < n; ++i) {
-                    const std::size_t count = r.u16(1 + i);
-                    polyPath(points(r, first, count), true);
-                    first += 2 * count;
-                }
-                fillAndStroke();
-                break;
-            }
-            case META_SETPIXEL: {
-                const double y = r.s16(2), x = r.s16(3);
-                c_.rectangle(px(x), py(y), std::max(sx(), 1e-3), std::max(sy(), 1e-3));
-                setColour(colourRef(r.u32(0)));
-                c_.fill();
-                break;
-            }
+            case META_POLYPOLYGON: polyPolygon(r); break;
+            case META_SETPIXEL: setPixel(r); break;
             case META_INTERSECTCLIPRECT:
                 rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
                 c_.clip();
                 break;
-            case META_EXCLUDECLIPRECT:
-                c_.rectangle(page_.left - 1e6, page_.top - 1e6, 3e6, 3e6);
-                rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
-                c_.setFillRule(FillRule::EvenOdd);
-                c_.clip();
-                break;
+            case META_EXCLUDECLIPRECT: excludeClipRect(r); break;
             case META_EXTTEXTOUT: extTextOut(r); break;
-            case META_TEXTOUT: {
-                const auto [x, y] = recordTextPoint(r);
-                const std::string text = recordText(r);
-                if (!text.empty()) drawText(x, y, text, nullptr, 0, nullptr);
-                break;
-            }
+            case META_TEXTOUT: textOut(r); break;
             case META_PATBLT: patBlt(r.u32(0), r.s16(5), r.s16(4), r.s16(3), r.s16(2)); break;
-            case META_STRETCHDIB: {
-                const WmfDib dib = recordDib(r);
-                const double hSrc = r.s16(3), wSrc = r.s16(4), ySrc = r.s16(5), xSrc = r.s16(6);
-                drawDib(dib, r.u32(0), xSrc, topSrc(dib, ySrc, hSrc), wSrc, hSrc, r.s16(10), r.s16(9), r.s16(8), r.s16(7));
-                break;
-            }
-            case META_DIBSTRETCHBLT: {
-                bool present = false;
-                const WmfDib dib = recordDib(r, &present);
-                if (!present) {  // rop, srcH, srcW, ySrc, xSrc, reserved, destH, destW, yDest, xDest
-                    patBlt(r.u32(0), r.s16(10), r.s16(9), r.s16(8), r.s16(7));
-                    break;
-                }
-                const double hSrc = r.s16(2), wSrc = r.s16(3), ySrc = r.s16(4), xSrc = r.s16(5);
-                drawDib(dib, r.u32(0), xSrc, topSrc(dib, ySrc, hSrc), wSrc, hSrc, r.s16(9), r.s16(8), r.s16(7), r.s16(6));
-                break;
-            }
-            case META_DIBBITBLT: {
-                bool present = false;
-                const WmfDib dib = recordDib(r, &present);
-                if (!present) {  // rop, ySrc, xSrc, reserved, height, width, yDest, xDest
-                    patBlt(r.u32(0), r.s16(8), r.s16(7), r.s16(6), r.s16(5));
-                    break;
-                }
-                const double ySrc = r.s16(2), xSrc = r.s16(3), h = r.s16(4), w = r.s16(5);
-                drawDib(dib, r.u32(0), xSrc, topSrc(dib, ySrc, h), w, h, r.s16(7), r.s16(6), w, h);
-                break;
-            }
+            case META_STRETCHDIB: stretchDib(r); break;
+            case META_DIBSTRETCHBLT: dibStretchBlt(r); break;
+            case META_DIBBITBLT: dibBitBlt(r); break;
             default:
                 break;  // records that don't draw, and those this player doesn't know
         }
+    }
+
+    // ---- the mapping and the saved states
+
+    void scaleExt(const WmfRecord& r, double& ex, double& ey) {
+        const double yDen = r.s16(0), yNum = r.s16(1), xDen = r.s16(2), xNum = r.s16(3);
+        if (xDen != 0) setExt(ex, ex * xNum / xDen);
+        if (yDen != 0) setExt(ey, ey * yNum / yDen);
+    }
+
+    void saveDc() {
+        saved_.push_back(dc_);
+        c_.save();
+    }
+
+    // n < 0: that many states back; n > 0: back to the n-th saved state. A state the page never
+    // saved is ignored.
+    void restoreDc(int n) {
+        std::size_t keep;  // the number of saved states left afterwards
+        if (n < 0) {
+            if (static_cast<std::size_t>(-n) > saved_.size()) return;
+            keep = saved_.size() - static_cast<std::size_t>(-n);
+        } else {
+            if (n == 0 || static_cast<std::size_t>(n) > saved_.size()) return;
+            keep = static_cast<std::size_t>(n) - 1;
+        }
+        while (saved_.size() > keep) {
+            dc_ = saved_.back();
+            saved_.pop_back();
+            c_.restore();
+            selected_.reset();
+        }
+    }
+
+    // ---- the objects
+
+    static Object penObject(const WmfRecord& r) {
+        Object o;
+        o.kind = Object::kPen;
+        o.pen.style = r.u16(0);
+        o.pen.width = r.s16(1);
+        o.pen.colour = colourRef(r.u32(3));
+        return o;
+    }
+
+    static Object brushObject(const WmfRecord& r) {
+        Object o;
+        o.kind = Object::kBrush;
+        // BS_SOLID; a hatched brush is drawn as nothing rather than as a solid block.
+        o.brush.solid = r.u16(0) == 0;
+        o.brush.colour = colourRef(r.u32(1));
+        return o;
+    }
+
+    // LOGFONT: height, width, escapement, orientation, weight (words 0-4), then the bytes italic,
+    // underline, strike-out, charset, four more, and the face name from byte 18.
+    static Object fontObject(const WmfRecord& r) {
+        constexpr std::size_t kFaceByte = 18, kFaceBytes = 32;
+        Object o;
+        o.kind = Object::kFont;
+        o.font.height = r.s16(0);
+        o.font.escapement = r.s16(2);
+        o.font.weight = r.s16(4);
+        o.font.italic = r.params[10] != 0;
+        o.font.underline = r.params[11] != 0;
+        o.font.strikeOut = r.params[12] != 0;
+        o.font.utf8 = r.params[13] == wmf::kUtf8Charset;
+        std::string face;
+        for (std::size_t i = kFaceByte; i < r.params.size() && i < kFaceByte + kFaceBytes && r.params[i] != 0; ++i)
+            face += static_cast<char>(r.params[i]);
+        o.font.face = rt::cp1252ToUtf8(face);
+        return o;
+    }
+
+    static Object patternBrushObject() {
+        Object o;
+        o.kind = Object::kBrush;
+        o.brush.solid = false;  // pattern brushes are not drawn
+        return o;
+    }
+
+    void selectObject(std::size_t index) {
+        const auto& o = objects_.at(index);
+        if (!o) return;
+        if (o->kind == Object::kPen) dc_.pen = o->pen;
+        if (o->kind == Object::kBrush) dc_.brush = o->brush;
+        if (o->kind == Object::kFont) dc_.font = o->font;
+    }
+
+    // ---- lines and shapes
+
+    void lineTo(double x, double y) {
+        if (drawing_ && dc_.pen.style != kPsNull) {
+            double x1 = px(dc_.curX), y1 = py(dc_.curY), x2 = px(x), y2 = py(y);
+            c_.userToDevice(x1, y1);
+            c_.userToDevice(x2, y2);
+            drawing_->lines.push_back({x1, y1, x2, y2});
+        }
+        c_.moveTo(px(dc_.curX), py(dc_.curY));
+        c_.lineTo(px(x), py(y));
+        strokePath();
+        dc_.curX = x;
+        dc_.curY = y;
+    }
+
+    void rectangle(const WmfRecord& r) {
+        if (drawing_ && dc_.pen.style != kPsNull && !dc_.brush.solid) {
+            double x1 = px(r.s16(3)), y1 = py(r.s16(2)), x2 = px(r.s16(1)), y2 = py(r.s16(0));
+            c_.userToDevice(x1, y1);
+            c_.userToDevice(x2, y2);
+            drawing_->frames.push_back({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+        }
+        rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
+        fillAndStroke();
+    }
+
+    void roundRect(const WmfRecord& r) {
+        const double b = r.s16(2), ri = r.s16(3), t = r.s16(4), l = r.s16(5);
+        const double x1 = px(l), y1 = py(t), x2 = px(ri), y2 = py(b);
+        const double left = std::min(x1, x2), top = std::min(y1, y2), w = std::fabs(x2 - x1), h = std::fabs(y2 - y1);
+        const double rx = std::min(std::fabs(r.s16(1) * sx()) / 2, w / 2), ry = std::min(std::fabs(r.s16(0) * sy()) / 2, h / 2);
+        if (rx <= 0 || ry <= 0) {
+            c_.rectangle(left, top, w, h);
+        } else {
+            c_.save();
+            c_.newSubPath();
+            c_.translate(left, top);
+            c_.scale(rx, ry);
+            const double W = w / rx, H = h / ry;
+            c_.arc(W - 1, 1, 1, -M_PI / 2, 0);
+            c_.arc(W - 1, H - 1, 1, 0, M_PI / 2);
+            c_.arc(1, H - 1, 1, M_PI / 2, M_PI);
+            c_.arc(1, 1, 1, M_PI, 3 * M_PI / 2);
+            c_.closePath();
+            c_.restore();
+        }
+        fillAndStroke();
+    }
+
+    void polyPolygon(const WmfRecord& r) {
+        const std::size_t n = r.u16(0);
+        std::size_t first = 1 + n;
+        setFillRule();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t count = r.u16(1 + i);
+            polyPath(points(r, first, count), true);
+            first += 2 * count;
+        }
+        fillAndStroke();
+    }
+
+    void setPixel(const WmfRecord& r) {
+        const double y = r.s16(2), x = r.s16(3);
+        c_.rectangle(px(x), py(y), std::max(sx(), 1e-3), std::max(sy(), 1e-3));
+        setColour(colourRef(r.u32(0)));
+        c_.fill();
+    }
+
+    void excludeClipRect(const WmfRecord& r) {
+        c_.rectangle(page_.left - 1e6, page_.top - 1e6, 3e6, 3e6);
+        rectPath(r.s16(3), r.s16(2), r.s16(1), r.s16(0));
+        c_.setFillRule(FillRule::EvenOdd);
+        c_.clip();
+    }
+
+    void textOut(const WmfRecord& r) {
+        const auto [x, y] = recordTextPoint(r);
+        const std::string text = recordText(r);
+        if (!text.empty()) drawText(x, y, text, nullptr, 0, nullptr);
+    }
+
+    // ---- bitmaps
+
+    void stretchDib(const WmfRecord& r) {
+        const WmfDib dib = recordDib(r);
+        const double hSrc = r.s16(3), wSrc = r.s16(4), ySrc = r.s16(5), xSrc = r.s16(6);
+        drawDib(dib, r.u32(0), xSrc, topSrc(dib, ySrc, hSrc), wSrc, hSrc, r.s16(10), r.s16(9), r.s16(8), r.s16(7));
+    }
+
+    void dibStretchBlt(const WmfRecord& r) {
+        bool present = false;
+        const WmfDib dib = recordDib(r, &present);
+        if (!present) {  // rop, srcH, srcW, ySrc, xSrc, reserved, destH, destW, yDest, xDest
+            patBlt(r.u32(0), r.s16(10), r.s16(9), r.s16(8), r.s16(7));
+            return;
+        }
+        const double hSrc = r.s16(2), wSrc = r.s16(3), ySrc = r.s16(4), xSrc = r.s16(5);
+        drawDib(dib, r.u32(0), xSrc, topSrc(dib, ySrc, hSrc), wSrc, hSrc, r.s16(9), r.s16(8), r.s16(7), r.s16(6));
+    }
+
+    void dibBitBlt(const WmfRecord& r) {
+        bool present = false;
+        const WmfDib dib = recordDib(r, &present);
+        if (!present) {  // rop, ySrc, xSrc, reserved, height, width, yDest, xDest
+            patBlt(r.u32(0), r.s16(8), r.s16(7), r.s16(6), r.s16(5));
+            return;
+        }
+        const double ySrc = r.s16(2), xSrc = r.s16(3), h = r.s16(4), w = r.s16(5);
+        drawDib(dib, r.u32(0), xSrc, topSrc(dib, ySrc, h), w, h, r.s16(7), r.s16(6), w, h);
     }
 
     void put(const WmfRecord& r, const Object& o) {
