@@ -15,6 +15,7 @@
 #include "platform/dict/globals.h"
 #include "platform/glo/glo.h"
 #include "platform/runtime/outcome.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
@@ -61,12 +62,6 @@ constexpr Row kRequests[] = {
     {"SBRPT", Action::SbRpt},
 };
 
-std::string upperClipped(std::string_view s) {
-    std::string u(kel::rt::clipText(s));
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return u;
-}
-
 // "<parms>" read as <what>: the line a request that produced nothing leaves in its outcome, so
 // the host can say how the text was read (a text that holds no number reads as 0).
 void NoteReading(std::string_view parms, const std::string& what) {
@@ -104,11 +99,11 @@ void TransErrorsReport(const DispatchCall& call) {
 // UPLOOP: the session in characters 1 to 12, the merged PDF's name from character 14 on.
 void UpLoop(const DispatchCall& call) {
     std::string text;
-    if (kel::rt::clipText(call.parms).size() > 12) {
-        text = call.parms.size() > 13 ? call.parms.substr(13) : std::string();
-        text.resize(kel::rt::utf8CutLength(text, 255));
+    if (kel::rt::clipText(call.parms).size() > kel::base::kLoopSessionChars) {
+        text = call.parms.size() > kel::base::kLoopPdfNameStart ? call.parms.substr(kel::base::kLoopPdfNameStart) : std::string();
+        text.resize(kel::rt::utf8CutLength(text, kel::base::kLoopPdfNameChars));
     }
-    const LONG session = TextToLong(std::string_view(call.parms).substr(0, 12), "upload session");
+    const LONG session = TextToLong(std::string_view(call.parms).substr(0, kel::base::kLoopSessionChars), "upload session");
     if (!kel::rt::clipText(text).empty())
         CallSBLoopControl(session, text, 0);
     else
@@ -153,7 +148,7 @@ void Dispatcher(std::string_view request, std::string_view callerTag, std::strin
 
     DispatchCall call;
     call.parms = std::string(parms);
-    const std::string code = upperClipped(request);
+    const std::string code = kel::rt::upperAscii(kel::rt::clipText(request));
     const Row* row = nullptr;
     for (const Row& r : kRequests)
         if (r.code == code) {

@@ -70,6 +70,12 @@ struct ReportServices {
 };
 ReportServices& services();
 
+// The request text of the service-bureau loops (UPLOOP, WEBLOOP): the upload session in its first
+// 12 characters, one separating character, and from there on the name of the merged PDF.
+inline constexpr std::size_t kLoopSessionChars = 12;
+inline constexpr std::size_t kLoopPdfNameStart = kLoopSessionChars + 1;
+inline constexpr std::size_t kLoopPdfNameChars = 255;  // the longest name the loop is given
+
 // A report that this build does not hold: the user was told "<name>: this report is not
 // available yet." and the request ended.
 class ReportNotAvailable : public kel::Error {

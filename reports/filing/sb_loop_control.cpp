@@ -140,61 +140,49 @@ bool MoveAsideIfListed(std::vector<glo::TypeMergeQ>& toMerge, const std::string&
     return true;
 }
 
-}  // namespace
 
-void setLoopClock(LoopClock clock) { loopClock() = std::move(clock); }
+// Which of the three runs the loop makes (see sb_loop_control.h).
+struct LoopKind {
+    bool printerRun = false;
+    bool uploadRun = false;
+    bool webRun = false;
+};
 
-void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMode) {
-    dict::GlobalResponse = dict::RequestCancelled;
-    if (GLO::PassQueue.records() == 0) {
-        Nothing("sbloop.norecs", std::string(kName) + ": No recs in PassQueue");
-        return;
-    }
-    const bool printerRun = PrinterMode != 0;
-    const bool uploadRun = !printerRun && SessionID != 0;
-    const bool webRun = !printerRun && SessionID == 0;
-    std::string pdfName;
-    if (printerRun) {
+// The session read and the PDF name checked, before any report runs: the name to merge into (empty
+// for a printer run), or nothing when the loop stopped with a message.
+std::optional<std::string> PrepareRun(const LoopKind& kind, LONG SessionID, std::string_view PdfNameText) {
+    if (kind.printerRun) {
         if (SessionID == 0) {
             Stop("sbloop.nosession", std::string(kName) + ": Missing SessionID = " + std::to_string(SessionID));
-            return;
+            return std::nullopt;
         }
-        if (!LoadSession(SessionID)) return;
-    } else {
-        if (uploadRun) {
-            GLO::PassQueue.free();
-            base::CallUploadSummaryRpt(SessionID, GLO::DevMode, 0, 0);
-            if (!LoadSession(SessionID)) return;
-            pdfName = std::string(PdfNameText);
-        } else {
-            pdfName = PdfNameText.size() > 13 ? std::string(PdfNameText.substr(13)) : std::string();
-        }
-        if (rt::clipText(pdfName).find_first_not_of(' ') == std::string_view::npos) {
-            Stop("sbloop.nopdfname", std::string(kName) + ": PDF File Name not set");
-            return;
-        }
-        const std::optional<std::string> safe = SafePdfName(pdfName);
-        if (!safe) {
-            Stop("sbloop.badpdfname", std::string(kName) + ": PDF File Name refused: " + pdfName);
-            return;
-        }
-        pdfName = *safe;
+        if (!LoadSession(SessionID)) return std::nullopt;
+        return std::string();
     }
+    std::string pdfName;
+    if (kind.uploadRun) {
+        GLO::PassQueue.free();
+        base::CallUploadSummaryRpt(SessionID, GLO::DevMode, 0, 0);
+        if (!LoadSession(SessionID)) return std::nullopt;
+        pdfName = std::string(PdfNameText);
+    } else if (PdfNameText.size() > base::kLoopPdfNameStart) {
+        // The web run is handed the whole request text: its name follows the session's characters.
+        pdfName = std::string(PdfNameText.substr(base::kLoopPdfNameStart));
+    }
+    if (rt::clipText(pdfName).find_first_not_of(' ') == std::string_view::npos) {
+        Stop("sbloop.nopdfname", std::string(kName) + ": PDF File Name not set");
+        return std::nullopt;
+    }
+    const std::optional<std::string> safe = SafePdfName(pdfName);
+    if (!safe) Stop("sbloop.badpdfname", std::string(kName) + ": PDF File Name refused: " + pdfName);
+    return safe;
+}
 
-    // The web run reads no session: nothing of the thread's last session reaches its notes.
-    const UploadSession session = webRun ? UploadSession{} : ReadUploadSession(dict::file("UpSession").record());
-
-    dict::FilerClass ownFiler;
-    dict::FilerClass& filer = base::Filer() ? *base::Filer() : ownFiler;
-    SavedState restore(filer, printerRun);
-
+// The job every report of the loop starts from; each report then sets its own log, form type and
+// file name.
+TypeRptJobParms LoopJob(const LoopKind& kind, const UploadSession& session, const FormsAre& formsAre) {
+    const bool webRun = kind.webRun, printerRun = kind.printerRun;
     TypeRptJobParms job = base::clearedJob();
-    std::string uploadID;
-    FormsAre formsAre;
-    if (!webRun) {
-        formsAre = BuildFormsAre(session);
-        uploadID = BuildUploadID(session);
-    }
     job.ReportMode = webRun ? base::ReportMode::EFileJob
                             : (session.Task == "P" ? base::ReportMode::UploadPrintLog : base::ReportMode::UploadFileLog);
     job.ReportOrder = base::ReportOrder::ByTin;
@@ -210,19 +198,38 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     job.HideProgressDisplay = webRun ? 1 : 0;
     job.SuppressNoRecsMsg = printerRun ? 0 : 1;
     job.OutputMode = printerRun ? 1 : 2;
-    const std::string barcode = session.ZipName.size() > 4 ? session.ZipName.substr(0, session.ZipName.size() - 4) : "";
+    return job;
+}
+
+// The reports the loop ran: the files written, in queue order (the first under the PDF name).
+struct LoopReports {
+    std::vector<glo::TypeMergeQ> toMerge;
+    AsideFiles aside;
+    bool mergeStarted = false;
+    bool failed = false;
+};
+
+// Runs the report of every PassQueue entry, in the order of filer and form type.
+void RunReports(const LoopKind& kind, const UploadSession& session, const std::string& pdfName, dict::FilerClass& filer,
+                LoopReports& out) {
+    const bool printerRun = kind.printerRun, webRun = kind.webRun;
+    std::string uploadID;
+    FormsAre formsAre;
+    if (!webRun) {
+        formsAre = BuildFormsAre(session);
+        uploadID = BuildUploadID(session);
+    }
+    TypeRptJobParms job = LoopJob(kind, session, formsAre);
+    // The upload file's name without its extension (".ZIP").
+    constexpr std::size_t kExtensionChars = 4;
+    const std::string barcode =
+        session.ZipName.size() > kExtensionChars ? session.ZipName.substr(0, session.ZipName.size() - kExtensionChars) : "";
 
     auto& queue = GLO::PassQueue;
     std::stable_sort(queue.entries().begin(), queue.entries().end(), [](const dict::PassQEntry& a, const dict::PassQEntry& b) {
         return a.FILERID != b.FILERID ? a.FILERID < b.FILERID : a.FORMTYPE < b.FORMTYPE;
     });
     const std::string folder = dict::FilePath::DefaultPathPDF;
-    bool mergeStarted = false;
-    bool failed = false;
-    // The files written so far, the first under PdfName: joined under PdfName in one pass once the
-    // loop ends, so the merge reads each report once instead of rewriting the whole file per report.
-    std::vector<glo::TypeMergeQ> toMerge;
-    AsideFiles aside;
     const LONG reportCount = static_cast<LONG>(queue.records());
     for (LONG reportNo = 1; reportNo <= reportCount; ++reportNo) {
         queue.get(static_cast<std::size_t>(reportNo));
@@ -230,7 +237,7 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
         if (entry.FILERID != GLO::FilterFilerID) {
             if (filer.SetFiler(entry.FILERID, 1) == 0) {
                 Stop("sbloop.setfiler", "SB loop stopped.|SetFiler " + std::to_string(entry.FILERID) + " failed.");
-                break;
+                return;
             }
             GLO::FilterFilerID = filer.FilerID;
         }
@@ -238,13 +245,13 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
 
         std::string fileName;
         if (!printerRun) {
-            fileName = mergeStarted ? LoopReportFileName(uploadRun, entry.FILERID, entry.FORMTYPE, Today(), Now()) : pdfName;
+            fileName = out.mergeStarted ? LoopReportFileName(kind.uploadRun, entry.FILERID, entry.FORMTYPE, Today(), Now()) : pdfName;
             base::setPdfFileName(job, fileName);
-            if (mergeStarted && !MoveAsideIfListed(toMerge, folder + fileName, aside)) {
+            if (out.mergeStarted && !MoveAsideIfListed(out.toMerge, folder + fileName, out.aside)) {
                 Stop("sbloop.merge", std::string(kName) + ": the report " + folder + fileName +
                                          " of an earlier entry could not be kept for the merge.");
-                failed = true;
-                break;
+                out.failed = true;
+                return;
             }
         }
         job.SessionID = entry.UPLOGID;
@@ -269,37 +276,75 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
             (void)os::env().remove(file);
             continue;
         }
-        toMerge.push_back({file});
-        mergeStarted = true;
+        out.toMerge.push_back({file});
+        out.mergeStarted = true;
     }
-    if (toMerge.size() > 1 && !failed) {
-        const std::string target = folder + pdfName;
-        if (glo::MergePDF(toMerge, target).empty()) {
-            Stop("sbloop.merge", std::string(kName) + ": the reports " + toMerge[1].TEMPFILENAME + " and after could not be merged into " +
-                                     target + "; " + target + " holds the first report only.");
-            failed = true;
-        }
-    }
+}
 
-    if (uploadRun && mergeStarted && !failed) {
-        const std::string tempName = folder + TempPdfName(Today(), Now());
-        const std::string from = folder + pdfName;
-        if (const int err = os::env().rename(from, tempName); err != 0) {
-            Stop("sbloop.rename", std::string(std::strerror(err)) + "- Moving File from " + from + " to " + tempName, true);
-            failed = true;
-        } else if (const std::optional<std::string> zipPdf = ZipPdfName(session.ZipName, 0); !zipPdf) {
-            Stop("sbloop.zipname", std::string(kName) + ": the upload file name \"" + session.ZipName +
-                                       "\" gives no PDF file name; the reports are in " + tempName);
-            failed = true;
-        } else {
-            const std::string target = folder + *zipPdf;
-            if (glo::MergePDF({{target}, {tempName}}, target).empty()) {
-                Stop("sbloop.merge", std::string(kName) + ": the control-totals reports " + tempName +
-                                         " could not be merged behind the summary sheet " + target + ".");
-                failed = true;
-            }
-        }
+// The files written so far joined under the PDF name in one pass, so the merge reads each report
+// once instead of rewriting the whole file per report. False when the merge failed (with its
+// message).
+bool MergeReports(const std::vector<glo::TypeMergeQ>& toMerge, const std::string& target) {
+    if (toMerge.size() <= 1 || !glo::MergePDF(toMerge, target).empty()) return true;
+    Stop("sbloop.merge", std::string(kName) + ": the reports " + toMerge[1].TEMPFILENAME + " and after could not be merged into " +
+                             target + "; " + target + " holds the first report only.");
+    return false;
+}
+
+// The upload run's reports go behind the upload summary sheet, in the file named after the
+// upload file. False when a step failed (with its message).
+bool PutBehindSummarySheet(const UploadSession& session, const std::string& folder, const std::string& pdfName) {
+    const std::string tempName = folder + TempPdfName(Today(), Now());
+    const std::string from = folder + pdfName;
+    if (const int err = os::env().rename(from, tempName); err != 0) {
+        Stop("sbloop.rename", std::string(std::strerror(err)) + "- Moving File from " + from + " to " + tempName, true);
+        return false;
     }
+    const std::optional<std::string> zipPdf = ZipPdfName(session.ZipName, 0);
+    if (!zipPdf) {
+        Stop("sbloop.zipname", std::string(kName) + ": the upload file name \"" + session.ZipName +
+                                   "\" gives no PDF file name; the reports are in " + tempName);
+        return false;
+    }
+    const std::string target = folder + *zipPdf;
+    if (glo::MergePDF({{target}, {tempName}}, target).empty()) {
+        Stop("sbloop.merge", std::string(kName) + ": the control-totals reports " + tempName +
+                                 " could not be merged behind the summary sheet " + target + ".");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void setLoopClock(LoopClock clock) { loopClock() = std::move(clock); }
+
+void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMode) {
+    dict::GlobalResponse = dict::RequestCancelled;
+    if (GLO::PassQueue.records() == 0) {
+        Nothing("sbloop.norecs", std::string(kName) + ": No recs in PassQueue");
+        return;
+    }
+    LoopKind kind;
+    kind.printerRun = PrinterMode != 0;
+    kind.uploadRun = !kind.printerRun && SessionID != 0;
+    kind.webRun = !kind.printerRun && SessionID == 0;
+    const std::optional<std::string> pdfName = PrepareRun(kind, SessionID, PdfNameText);
+    if (!pdfName) return;
+
+    // The web run reads no session: nothing of the thread's last session reaches its notes.
+    const UploadSession session = kind.webRun ? UploadSession{} : ReadUploadSession(dict::file("UpSession").record());
+
+    dict::FilerClass ownFiler;
+    dict::FilerClass& filer = base::Filer() ? *base::Filer() : ownFiler;
+    SavedState restore(filer, kind.printerRun);
+
+    LoopReports reports;
+    RunReports(kind, session, *pdfName, filer, reports);
+    const std::string folder = dict::FilePath::DefaultPathPDF;
+    bool failed = reports.failed;
+    if (!failed) failed = !MergeReports(reports.toMerge, folder + *pdfName);
+    if (kind.uploadRun && reports.mergeStarted && !failed) failed = !PutBehindSummarySheet(session, folder, *pdfName);
     dict::GlobalResponse = failed ? dict::RequestCancelled : dict::RequestCompleted;
 }
 
