@@ -197,156 +197,170 @@ struct Translator {
         return "(" + out + ")";
     }
 
+    // The SQL of an expression; `scale` is the places of the amount it is compared with or added
+    // to (0: none), so a number written in dollars meets the column's scaled integers.
     std::string tr(const rt::ExprNode& n, int scale = 0) {
         using K = rt::NodeKind;
         switch (n.kind) {
-        case K::Number: {
-            Param p;
-            p.number = true;
-            p.text = n.text;
-            p.scale = scale;
-            return mark(p);
-        }
-        case K::Text: {
-            // Kept as written: inside a concatenation its blanks count ('Pat' & ' ' & 'Chen').
-            // Only a comparison drops trailing blanks (compared()).
-            Param p;
-            std::string t = n.text;
-            if (scale) {
-                // The runtime compares a number with a text by value: '250.50' is an amount here.
-                if (auto d = rt::ExprValue(t).toNumber()) {
-                    p.number = true;
-                    p.text = d->toString();
-                    p.scale = scale;
-                    return mark(p);
-                }
-            }
-            p.literal = t;
-            return mark(p);
-        }
-        case K::Name: {
-            bool prefixed = !n.prefix().empty();
-            std::string sql;
-            const ColumnDef* c = nullptr;
-            if (prefixed || !rt::threadBindings().isBound(n.text)) c = column(n, sql);
-            if (c) return valueOf(n, *c, sql);
-            if (!rt::threadBindings().isBound(n.text))
-                fail(n.position, "unknown name " + n.text + " (neither a field of the view nor a bound name)");
-            Param p;
-            p.kind = Param::Bound;
-            p.text = n.text;
-            p.scale = scale;
-            return mark(p);
-        }
+        case K::Number: return number(n.text, scale);
+        case K::Text: return text(n.text, scale);
+        case K::Name: return name(n, scale);
         case K::Unary:
             if (n.unaryOp == rt::UnaryOp::Not) return "(NOT " + cond(n.children[0]) + ")";
             if (n.unaryOp == rt::UnaryOp::Minus) return "(-" + tr(n.children[0], scale) + ")";
             return tr(n.children[0], scale);
-        case K::Binary: {
-            using B = rt::BinaryOp;
-            const auto& l = n.children[0];
-            const auto& r = n.children[1];
-            // Every ? is pushed in the order it appears in the text: operands are translated one
-            // statement at a time, never inside one expression whose order C++ leaves open.
-            if (n.binaryOp == B::And || n.binaryOp == B::Or) return logicalChain(n);
-            if (n.binaryOp == B::Concat) {
-                std::string ls = tr(l);
-                std::string rs = tr(r);
-                return "(" + ls + " || " + rs + ")";
-            }
-            int s = std::max(scaleOf(l), scaleOf(r));
-            if (n.binaryOp == B::Mul || n.binaryOp == B::Div || n.binaryOp == B::Mod) {
-                if (s) fail(n.position, "multiplying or dividing an amount has no exact SQL form");
-            }
-            std::string op;
-            switch (n.binaryOp) {
-            case B::Eq: op = " = "; break;
-            case B::Ne: op = " <> "; break;
-            case B::Lt: op = " < "; break;
-            case B::Gt: op = " > "; break;
-            case B::Le: op = " <= "; break;
-            case B::Ge: op = " >= "; break;
-            case B::Add: op = " + "; break;
-            case B::Sub: op = " - "; break;
-            case B::Mul: op = " * "; break;
-            case B::Div: op = " / "; break;
-            case B::Mod: op = " % "; break;
-            default: fail(n.position, "operator without an SQL form");
-            }
-            if (rt::isComparison(n.binaryOp)) {
-                std::size_t first = params->size();
-                std::string ls = compared(l, s);
-                if (numberColumn(r)) markNumberColumn(l, first);
-                first = params->size();
-                std::string rs = compared(r, s);
-                if (numberColumn(l)) markNumberColumn(r, first);
-                return "(" + ls + op + rs + ")";
-            }
-            std::string ls = tr(l, s);
-            std::string rs = tr(r, s);
-            return "(" + ls + op + rs + ")";
-        }
-        case K::Call: {
-            const auto& c = n.children;
-            const std::string& f = n.text;
-            if (f == "INRANGE") {
-                int s = scaleOf(c[0]);
-                std::string v = compared(c[0], 0);
-                std::string lo = compared(c[1], s);
-                std::string hi = compared(c[2], s);
-                return "(" + v + " BETWEEN " + lo + " AND " + hi + ")";
-            }
-            if (f == "INLIST") {
-                int s = scaleOf(c[0]);
-                std::string out = "(";
-                out += compared(c[0], 0);
-                out += " IN (";
-                for (std::size_t i = 1; i < c.size(); ++i) {
-                    if (i > 1) out += ", ";
-                    out += compared(c[i], s);
-                }
-                return out + "))";
-            }
-            if (f == "UPPER") return "upper(" + tr(c[0]) + ")";
-            if (f == "LOWER") return "lower(" + tr(c[0]) + ")";
-            if (f == "CLIP") return "rtrim(" + tr(c[0]) + ", ' ')";
-            if (f == "LEFT") return "ltrim(" + tr(c[0]) + ", ' ')";
-            if (f == "LEN") return "length(" + tr(c[0]) + ")";
-            if (f == "SUB") {
-                std::string t = tr(c[0]);
-                std::string from = tr(c[1]);
-                std::string len = tr(c[2]);
-                return "substr(" + t + ", " + from + ", " + len + ")";
-            }
-            if (f == "INSTRING" && c.size() == 2) {
-                std::string part = tr(c[0]);
-                std::string text = tr(c[1]);
-                return "(instr(" + text + ", " + part + "))";
-            }
-            if (f == "ABS") return "abs(" + tr(c[0], scale) + ")";
-            if (f == "INT" && scaleOf(c[0]) == 0) return "CAST(" + tr(c[0]) + " AS INTEGER)";
-            fail(n.position, "function " + f + " has no SQL form in a view filter");
-        }
-        case K::Sql: {
-            // Passed through; its ? marks take the view's SQL parameters in order.
-            std::string raw = n.text;
-            char quote = 0;
-            for (char ch : raw) {
-                if (quote) {
-                    if (ch == quote) quote = 0;
-                } else if (ch == '\'' || ch == '"') {
-                    quote = ch;
-                } else if (ch == '?') {
-                    Param p;
-                    p.kind = Param::SqlClause;
-                    p.sqlIndex = sqlCount++;
-                    params->push_back(p);
-                }
-            }
-            return "(" + raw + ")";
-        }
+        case K::Binary: return binary(n);
+        case K::Call: return call(n, scale);
+        case K::Sql: return sqlClause(n.text);
         }
         fail(n.position, "expression without an SQL form");
+    }
+
+    std::string number(const std::string& digits, int scale) {
+        Param p;
+        p.number = true;
+        p.text = digits;
+        p.scale = scale;
+        return mark(p);
+    }
+
+    // Kept as written: inside a concatenation its blanks count ('Pat' & ' ' & 'Chen'). Only a
+    // comparison drops trailing blanks (compared()).
+    std::string text(const std::string& t, int scale) {
+        if (scale) {
+            // The runtime compares a number with a text by value: '250.50' is an amount here.
+            if (auto d = rt::ExprValue(t).toNumber()) return number(d->toString(), scale);
+        }
+        Param p;
+        p.literal = t;
+        return mark(p);
+    }
+
+    // A field of the view, else a name the thread has bound.
+    std::string name(const rt::ExprNode& n, int scale) {
+        const bool prefixed = !n.prefix().empty();
+        std::string sql;
+        const ColumnDef* c = nullptr;
+        if (prefixed || !rt::threadBindings().isBound(n.text)) c = column(n, sql);
+        if (c) return valueOf(n, *c, sql);
+        if (!rt::threadBindings().isBound(n.text))
+            fail(n.position, "unknown name " + n.text + " (neither a field of the view nor a bound name)");
+        Param p;
+        p.kind = Param::Bound;
+        p.text = n.text;
+        p.scale = scale;
+        return mark(p);
+    }
+
+    static const char* sqlOperator(rt::BinaryOp op) {
+        using B = rt::BinaryOp;
+        switch (op) {
+        case B::Eq: return " = ";
+        case B::Ne: return " <> ";
+        case B::Lt: return " < ";
+        case B::Gt: return " > ";
+        case B::Le: return " <= ";
+        case B::Ge: return " >= ";
+        case B::Add: return " + ";
+        case B::Sub: return " - ";
+        case B::Mul: return " * ";
+        case B::Div: return " / ";
+        case B::Mod: return " % ";
+        default: return nullptr;
+        }
+    }
+
+    // Every ? is pushed in the order it appears in the text: operands are translated one
+    // statement at a time, never inside one expression whose order C++ leaves open.
+    std::string binary(const rt::ExprNode& n) {
+        using B = rt::BinaryOp;
+        const auto& l = n.children[0];
+        const auto& r = n.children[1];
+        if (n.binaryOp == B::And || n.binaryOp == B::Or) return logicalChain(n);
+        if (n.binaryOp == B::Concat) {
+            std::string ls = tr(l);
+            std::string rs = tr(r);
+            return "(" + ls + " || " + rs + ")";
+        }
+        int s = std::max(scaleOf(l), scaleOf(r));
+        if (n.binaryOp == B::Mul || n.binaryOp == B::Div || n.binaryOp == B::Mod) {
+            if (s) fail(n.position, "multiplying or dividing an amount has no exact SQL form");
+        }
+        const char* op = sqlOperator(n.binaryOp);
+        if (!op) fail(n.position, "operator without an SQL form");
+        if (rt::isComparison(n.binaryOp)) {
+            std::size_t first = params->size();
+            std::string ls = compared(l, s);
+            if (numberColumn(r)) markNumberColumn(l, first);
+            first = params->size();
+            std::string rs = compared(r, s);
+            if (numberColumn(l)) markNumberColumn(r, first);
+            return "(" + ls + op + rs + ")";
+        }
+        std::string ls = tr(l, s);
+        std::string rs = tr(r, s);
+        return "(" + ls + op + rs + ")";
+    }
+
+    // The runtime's functions that have an SQL form; any other is refused.
+    std::string call(const rt::ExprNode& n, int scale) {
+        const auto& c = n.children;
+        const std::string& f = n.text;
+        if (f == "INRANGE") {
+            int s = scaleOf(c[0]);
+            std::string v = compared(c[0], 0);
+            std::string lo = compared(c[1], s);
+            std::string hi = compared(c[2], s);
+            return "(" + v + " BETWEEN " + lo + " AND " + hi + ")";
+        }
+        if (f == "INLIST") {
+            int s = scaleOf(c[0]);
+            std::string out = "(";
+            out += compared(c[0], 0);
+            out += " IN (";
+            for (std::size_t i = 1; i < c.size(); ++i) {
+                if (i > 1) out += ", ";
+                out += compared(c[i], s);
+            }
+            return out + "))";
+        }
+        if (f == "UPPER") return "upper(" + tr(c[0]) + ")";
+        if (f == "LOWER") return "lower(" + tr(c[0]) + ")";
+        if (f == "CLIP") return "rtrim(" + tr(c[0]) + ", ' ')";
+        if (f == "LEFT") return "ltrim(" + tr(c[0]) + ", ' ')";
+        if (f == "LEN") return "length(" + tr(c[0]) + ")";
+        if (f == "SUB") {
+            std::string t = tr(c[0]);
+            std::string from = tr(c[1]);
+            std::string len = tr(c[2]);
+            return "substr(" + t + ", " + from + ", " + len + ")";
+        }
+        if (f == "INSTRING" && c.size() == 2) {
+            std::string part = tr(c[0]);
+            std::string whole = tr(c[1]);
+            return "(instr(" + whole + ", " + part + "))";
+        }
+        if (f == "ABS") return "abs(" + tr(c[0], scale) + ")";
+        if (f == "INT" && scaleOf(c[0]) == 0) return "CAST(" + tr(c[0]) + " AS INTEGER)";
+        fail(n.position, "function " + f + " has no SQL form in a view filter");
+    }
+
+    // Passed through; its ? marks (outside quotes) take the view's SQL parameters in order.
+    std::string sqlClause(const std::string& raw) {
+        char quote = 0;
+        for (char ch : raw) {
+            if (quote) {
+                if (ch == quote) quote = 0;
+            } else if (ch == '\'' || ch == '"') {
+                quote = ch;
+            } else if (ch == '?') {
+                Param p;
+                p.kind = Param::SqlClause;
+                p.sqlIndex = sqlCount++;
+                params->push_back(p);
+            }
+        }
+        return "(" + raw + ")";
     }
 };
 
