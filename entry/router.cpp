@@ -99,7 +99,7 @@ std::string EFileName(BYTE progId) {
 
 void RunExtReport(TypeRptJobParms& job, const char* note) {
     auto& customNote = kel::dict::GLO::CustomNote;
-    if (note != nullptr && note != customNote.c_str()) customNote = std::string(note, ::strnlen(note, 712));
+    if (note != nullptr && note != customNote.c_str()) customNote = std::string(note, ::strnlen(note, customNote.kCapacity));
 
     const bool transaction = isTransactionMode(job.ReportMode);
     if (transaction) {
