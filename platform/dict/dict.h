@@ -384,7 +384,7 @@ public:
     explicit FileManager(File& f) : file_(&f) {}
     virtual ~FileManager() = default;
     File& file() { return *file_; }
-    // Open / UseFile(2) / Close as the Parts call them; answers 0 or the error code.
+    // Open / UseFile(2) / Close, the calls the reports make; answers 0 or the error code.
     int open() { return file_->open(); }
     int useFile(int /*mode*/ = 2) { return file_->use(); }
     void close() { file_->close(); }

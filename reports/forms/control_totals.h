@@ -16,7 +16,7 @@
 //   numbers, of a text prefix and of every form, a per-share amount times the shares), run for
 //   every kept form, also with PrintTotalsOnly, in the table's order;
 // - its query-wizard field-descriptor text;
-// - optionally a ControlTotalsHooks object for what its description adds: the state withholding
+// - optionally a ControlTotalsHooks object for what the form adds to the common run: the state withholding
 //   breakdown, the transaction lines, an extra OpenReport step, its own totals step.
 //
 // What a caller (the router) may rely on:

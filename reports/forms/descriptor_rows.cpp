@@ -14,7 +14,7 @@ const std::vector<DescriptorRow>& CommonDescriptorRows() {
         {"Filer Form Source", "FormSource", "@s12", 12, 1, 1, ""},
         {"Filer Form Batch ID", "FormBatchID", "@s12", 12, 1, 1, ""},
         {"Date form was created", "DateCreated", "@D17B", 4, 2, 1, ""},
-        // A date field with a number picture: the list has it so.
+        // A date field with a number picture: the wizard shows its stored day number.
         {"Date the form was deleted for keeping accurate record counts", "DateDeleted", "@n-14", 4, 2, 1, ""},
         {"Date of last user edit", "DateLastEdit", "@d17b", 4, 2, 1, ""},
         {"Form Status code", "FormStatus", "@n3", 1, 2, 1, ""},
@@ -47,7 +47,8 @@ const std::vector<DescriptorRow>& CommonDescriptorRows() {
         {"Recipient Street Address", "RcpAdd1", "@s40", 40, 1, 1, ""},
         {"Recipient Suite/Apt/Location", "RcpAdd2", "@s40", 40, 1, 1, ""},
         {"Recipient City (or foreign address)", "RcpCity", "@s40", 40, 1, 1, ""},
-        // Lengths wider than their pictures: the list has them so.
+        // Lengths wider than their pictures: the wizard only checks a length's range; entry follows
+        // the picture.
         {"Recipient State or Province", "RcpState", "@s2", 23, 1, 1, ""},
         {"Recipient Zip or Postal code", "RcpZip", "@s10", 15, 1, 1, ""},
         {"Email address", "RcpEmail", "@s65", 65, 1, 1, ""},

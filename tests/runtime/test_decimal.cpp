@@ -116,7 +116,7 @@ TEST(Decimal, TwentyOneDigitFieldAccumulatesAndRefusesOverflow) {
     EXPECT_TRUE(box > 4);
 }
 
-TEST(Bcd, EncodesTheDocumentedLayout) {
+TEST(Bcd, EncodesTheSignNibbleThenPackedDigits) {
     std::array<std::uint8_t, 4> out{};
     kel::rt::encodeBcd(D("-1234.56"), 7, 2, out);
     EXPECT_EQ(out, (std::array<std::uint8_t, 4>{0xF0, 0x12, 0x34, 0x56}));

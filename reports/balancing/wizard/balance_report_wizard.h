@@ -18,7 +18,7 @@
 // hold, Finish of the general report without a form type. A hidden choice is not among a field's
 // options, and a cutoff date the calendar cannot take is refused by the field itself.
 //
-// Mends of the behaviour as first described, each with its reason:
+// Where the wizard goes beyond the plain page flow, each with its reason:
 // - With the host's form type 20 (or 22) the group-by choices are built at the start and again
 //   whenever the form type changes, so that the kind-0 wizard can always finish.
 // - The corrections page restores Next like the other option pages.

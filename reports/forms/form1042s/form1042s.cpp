@@ -87,7 +87,7 @@ std::vector<DescriptorRow> FormRows() {
             {"Filer Chapter 4 status code", "FlrCh4Status", "@s2", 2, 1, 1, ""},
             {"Intermediary TIN", "NqiTIN", "@s11", 11, 1, 1, ""},
             // A number field's choices carry their stored values (the wizard refuses a number choice
-            // without one): 0, 1 and 2 as the description gives them.
+            // without one): the TIN types 0, 1 and 2 the field holds.
             {"Format of TIN: blank = unknown, 1 = EIN, 2 = SSN/ITIN/ATIN", "NqiTinType", "@n1B", 1, 2, 3,
              "Not Specified|#0|Federal EIN|#1|SSN, ITIN or ATIN|#2"},
             {"Intermediary Name 1", "NqiName1", "@s40", 40, 1, 1, ""},

@@ -82,7 +82,7 @@ std::vector<DescriptorRow> Rows() {
         Row("Print As Correction Checkbox", "PrintAsCorrFlag", "@n3"),
         CommonRow("RcpTIN"),
         // A number's drop list needs a stored value per choice (the query wizard refuses it
-        // otherwise): the codes the description names, as the other forms' lists give them.
+        // otherwise): the TIN types 0, 1 and 2 the field holds, in the other forms' texts.
         Row("Tin type/format (blank=?,1=EIN,2=SSN)", "RcpTinType", "@n1B", kDrop,
             "Unformatted|#0|EIN (nn-nnnnnnn)|#1|SSN (nnn-nn-nnnn)|#2"),
         CommonRow("RcpAccount"),

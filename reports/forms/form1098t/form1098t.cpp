@@ -12,7 +12,7 @@ namespace kel::reports {
 namespace {
 using Adds = TotalsSlot::Adds;
 
-// Box 2 is shown and totalled but not offered to the wizard: the list has no row for it.
+// Box 2 is shown and totalled but not offered to the wizard: kOwnRows has no row for it.
 const std::vector<DescriptorRow> kOwnRows = {
     {"Check to certify efforts to obtain student TIN", "RcpTinChk", "@n3", 1, 2, 1, ""},
     {"Box 1 Amount", "Box1Amt", "@n16.2B", 12, 2, 1, ""},

@@ -12,8 +12,8 @@ namespace kel::reports {
 namespace {
 using Adds = TotalsSlot::Adds;
 
-// The descriptions of the last four rows carry other box numbers than the report: the list has
-// them so.
+// The descriptions of the last four rows carry other box numbers than the report's headings:
+// the wizard shows them as its own texts, which need not match the report.
 const std::vector<DescriptorRow> kOwnRows = {
     {"2nd TIN Notice", "TinNotice", "@n3", 1, 2, 2, "2nd Tin Notice"},
     {"FATCA filing requirement checkbox", "FatcaChk", "@n3", 1, 2, 2, "FATCA"},

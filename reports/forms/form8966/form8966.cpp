@@ -20,7 +20,7 @@ constexpr int kText = 1, kNumber = 2, kDrop = 3;
 // The Country fields lead the list; the form's own follow in the form's order.
 std::vector<DescriptorRow> Rows() {
     // A number's drop list needs a stored value per choice (the query wizard refuses it
-    // otherwise): the TIN types 0, 1 and 2 the description names.
+    // otherwise): the TIN types 0, 1 and 2 the TIN type field holds.
     const std::string tinTypes = "Not Specified|#0|Federal EIN|#1|SSN, ITIN or ATIN|#2";
     const std::string tinText = "TIN (EIN, SSN or internal 'applied-nnn' number)";
     const std::string tinTypeText = "Format of TIN: blank = unknown, 1 = EIN, 2 = SSN/ITIN/ATIN";
