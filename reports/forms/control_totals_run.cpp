@@ -48,7 +48,7 @@ ControlTotalsRun::ControlTotalsRun(const ControlTotalsMember& m, TypeRptJobParms
     : ReportRun(ParametersOf(m)),
       member_(m),
       JobParm(job),
-      form(dict::file(m.table)),
+      form_(dict::file(m.table)),
       access_(dict::access(m.table)) {
     QueryLabel = member_.queryLabel;
     formName_ = glo::GetFormName(JobParm.FormType);
@@ -141,7 +141,7 @@ BYTE ControlTotalsRun::Prepare() {
     dict::Access("Filers").useFile(2);
     dict::Access("States").useFile(2);
     FilesOpened = 1;
-    if (form.open() != dict::kNoError && !form.isOpen()) {
+    if (form_.open() != dict::kNoError && !form_.isOpen()) {
         base::ShowWarning(36, member_.table);
         return ProcedureReturn();
     }
@@ -198,7 +198,7 @@ BYTE ControlTotalsRun::BeforeReading() {
             }
         }
     }
-    setRecordsToProcess(static_cast<LONG>(form.records()));
+    setRecordsToProcess(static_cast<LONG>(form_.records()));
     setProgressHidden(JobParm.HideProgressDisplay != 0);
     setCancelDisabled(JobParm.SvcBureau != 0);
     return 0;
@@ -216,7 +216,7 @@ void ControlTotalsRun::WindowClosing() {
 void ControlTotalsRun::CloseFiles() {
     if (!FilesOpened) return;
     if (view_) view_->close();
-    form.close();
+    form_.close();
 }
 
 void ControlTotalsRun::Release() {

@@ -45,8 +45,8 @@ public:
     // (and the run's own accessors: report(), reportOpen(), showPreview(), ...)
     const ControlTotalsMember& member() const { return member_; }
     TypeRptJobParms& job() { return JobParm; }
-    dict::File& formFile() { return form; }  // the form file (its record is FORM<...>:RECORD)
-    dict::Record& record() { return form.record(); }
+    dict::File& formFile() { return form_; }  // the form file (its record is FORM<...>:RECORD)
+    dict::Record& record() { return form_.record(); }
     dict::RecipClass& recipient() { return CurrentRcp; }
     // The current filer's totals slots; a totals step adds to them (AddToSlot).
     TotalsArray& totalForBox() { return TotalForBox; }
@@ -82,7 +82,7 @@ private:
     BYTE EndOfData() override;
     AutomaticPdf AutomaticOutput() override;
     std::optional<std::string> StreamedPdfFile() override;
-    dict::File* PrimaryFile() override { return &form; }
+    dict::File* PrimaryFile() override { return &form_; }
     void CloseFiles() override;
     void Release() override;
 
@@ -91,9 +91,11 @@ private:
     BYTE FilerBreak();
     void CorrectionText();
 
+    // Naming: the procedure's own variables keep their names (JobParm, TotalForBox, ReportQuery
+    // ...); what the run adds of its own ends in '_'; hooks reach either through the accessors.
     const ControlTotalsMember& member_;
     TypeRptJobParms& JobParm;
-    dict::File& form;
+    dict::File& form_;
 
     TotalsArray TotalForBox{};
     TotalsArray GrandTotals{};
@@ -107,7 +109,7 @@ private:
     rt::String<255> Message;
     std::string QueryFilter;            // STRING(4096): checked against that width where it is set
     std::string StateFilter;
-    std::vector<dict::Value> StateFilterParams;  // the bound values of StateFilter's ? marks
+    std::vector<dict::Value> stateFilterParams_;  // the bound values of StateFilter's ? marks
     LONG FilterSessionID = 0;
     dict::RecipClass CurrentRcp;
     dict::TinClass FilerTin, RecipientTin;

@@ -156,7 +156,7 @@ void ControlTotalsRun::OpenSource() {
         const std::string state(JobParm.FilterState, sizeof JobParm.FilterState);
         StateCondition c = StateFilterCondition(mode, JobParm.SessionID, member_.formType, rt::clipText(state));
         StateFilter = c.text;
-        StateFilterParams = c.params;
+        stateFilterParams_ = c.params;
         if (GLO::UseSQL && !c.stateValid)
             base::Trace(member_.procedureName + ": state \"" + state + "\" is not two letters; nothing is selected");
     }
@@ -175,7 +175,7 @@ void ControlTotalsRun::OpenSource() {
     view_ = std::make_unique<dict::View>(member_.table, "BY_FILERRCPTIN");
     try {
         view_->setFilter(filter);
-        if ((mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && GLO::UseSQL) view_->setSqlParams(StateFilterParams);
+        if ((mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && GLO::UseSQL) view_->setSqlParams(stateFilterParams_);
     } catch (const kel::Error& e) {
         base::Trace(member_.procedureName + ": filter not set: " + e.what());
         base::ShowWarning(36, member_.table);
