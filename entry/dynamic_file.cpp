@@ -5,17 +5,13 @@
 
 #include "platform/os/os.h"
 #include "platform/runtime/halt.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/ui.h"
 
 namespace kel::entry {
 namespace {
 
 std::string clip(std::string_view s) { return std::string(kel::rt::clipText(s)); }
-std::string upper(std::string_view s) {
-    std::string u = clip(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 std::string cut(std::string_view s, std::size_t n) { return std::string(kel::rt::utf8Cut(s, n)); }
 bool isNumberText(std::string_view s) {
     std::string c = clip(s);
@@ -53,8 +49,8 @@ DynFieldRow fieldRowOf(const RtField& f, LONG number) {
     r.LABEL = cut(f.label, 255);
     r.NAME = cut(f.name, 255);
     r.TYPE = cut(f.type, 50);
-    r.PLACES = upper(f.type).find("DECIMAL") != std::string::npos ? f.places : 0;
-    r.FIELDS = upper(f.type) == "GROUP" ? f.fields : 0;
+    r.PLACES = kel::rt::upperAscii(kel::rt::clipText(f.type)).find("DECIMAL") != std::string::npos ? f.places : 0;
+    r.FIELDS = kel::rt::upperAscii(kel::rt::clipText(f.type)) == "GROUP" ? f.fields : 0;
     r.SIZE = f.size;
     r.DIM = f.dim;
     r.OVER = f.over;
@@ -141,7 +137,7 @@ void DynamicFileClass::BuildFile() {
     bool memory;
     if (SFILEDRIVER == nullptr) {
         f.driver = clip(sDriver_);
-        memory = upper(f.driver) == "MEMORY";
+        memory = kel::rt::upperAscii(kel::rt::clipText(f.driver)) == "MEMORY";
     } else {
         f.driver = SFILEDRIVER->driver;
         memory = clip(SFILEDRIVER->driver) == "MEMORY";
@@ -167,8 +163,8 @@ void DynamicFileClass::BuildFile() {
         if (!clip(r.NAME).empty()) fd.name = r.NAME;
         fd.type = clip(r.TYPE);
         fd.size = r.SIZE;
-        if (upper(r.TYPE).find("DECIMAL") != std::string::npos) fd.places = r.PLACES;
-        if (upper(r.TYPE) == "GROUP") fd.fields = r.FIELDS;
+        if (kel::rt::upperAscii(kel::rt::clipText(r.TYPE)).find("DECIMAL") != std::string::npos) fd.places = r.PLACES;
+        if (kel::rt::upperAscii(kel::rt::clipText(r.TYPE)) == "GROUP") fd.fields = r.FIELDS;
         fd.dim = r.DIM;
         fd.over = r.OVER;
         if (!clip(r.PICTURE).empty()) fd.picture = r.PICTURE;
@@ -185,7 +181,7 @@ void DynamicFileClass::BuildFile() {
                     break;
                 }
         RtKey key;
-        key.type = upper(k.TYPE) == "K" ? "KEY" : "INDEX";
+        key.type = kel::rt::upperAscii(kel::rt::clipText(k.TYPE)) == "K" ? "KEY" : "INDEX";
         key.label = clip(k.LABEL);
         key.name = clip(k.NAME);
         key.nocase = k.NOCASE;
@@ -199,7 +195,7 @@ void DynamicFileClass::BuildFile() {
     for (const DynMemoRow& m : MEMOQ) {
         RtMemo memo;
         memo.label = clip(m.LABEL);
-        memo.type = upper(m.TYPE) == "M" ? "MEMO" : "BLOB";
+        memo.type = kel::rt::upperAscii(kel::rt::clipText(m.TYPE)) == "M" ? "MEMO" : "BLOB";
         memo.binary = m.BINARY;
         if (memo.type == "MEMO") memo.size = m.SIZE;
         f.memos.push_back(memo);
@@ -223,7 +219,7 @@ void DynamicFileClass::ReadStructure(RtFile& source) {
     for (const RtMemo& m : source.memos) {
         DynMemoRow r;
         r.TYPE = m.type.substr(0, 1);
-        if (upper(r.TYPE) == "M") r.SIZE = m.size;
+        if (kel::rt::upperAscii(kel::rt::clipText(r.TYPE)) == "M") r.SIZE = m.size;
         r.LABEL = m.label;
         r.NAME = m.name;
         r.BINARY = m.binary;

@@ -13,26 +13,21 @@
 #include "platform/os/os.h"
 #include "platform/runtime/bcd.h"
 #include "platform/runtime/decimal.h"
+#include "platform/runtime/text.h"
 
 namespace kel::entry {
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string u(kel::rt::clipText(s));
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
-bool isDecimal(const std::string& type) { return upper(type).find("DECIMAL") != std::string::npos; }
+bool isDecimal(const std::string& type) { return kel::rt::upperAscii(kel::rt::clipText(type)).find("DECIMAL") != std::string::npos; }
 bool isText(const std::string& t) {
-    std::string u = upper(t);
+    std::string u = kel::rt::upperAscii(kel::rt::clipText(t));
     return u == "STRING" || u == "CSTRING" || u == "PSTRING";
 }
-bool isGroup(const std::string& t) { return upper(t) == "GROUP"; }
+bool isGroup(const std::string& t) { return kel::rt::upperAscii(kel::rt::clipText(t)) == "GROUP"; }
 
 // Bytes a field takes in the record.
 std::size_t widthOf(const RtField& f) {
-    std::string t = upper(f.type);
+    std::string t = kel::rt::upperAscii(kel::rt::clipText(f.type));
     if (t == "BYTE") return 1;
     if (t == "SHORT" || t == "USHORT") return 2;
     if (t == "LONG" || t == "ULONG" || t == "DATE" || t == "TIME" || t == "SREAL") return 4;
@@ -44,7 +39,7 @@ std::size_t widthOf(const RtField& f) {
 bool knownType(const std::string& type) {
     static const char* known[] = {"BYTE", "SHORT", "USHORT", "LONG", "ULONG", "DATE", "TIME", "SREAL", "REAL",
                                   "STRING", "CSTRING", "PSTRING", "DECIMAL", "PDECIMAL", "GROUP"};
-    std::string t = upper(type);
+    std::string t = kel::rt::upperAscii(kel::rt::clipText(type));
     return std::find(std::begin(known), std::end(known), t) != std::end(known);
 }
 
@@ -96,7 +91,7 @@ RtFile::~RtFile() {
     if (open_) close();
 }
 
-std::string RtFile::upperDriver() const { return upper(driver); }
+std::string RtFile::upperDriver() const { return kel::rt::upperAscii(kel::rt::clipText(driver)); }
 bool RtFile::isMemory() const { return upperDriver() == "MEMORY"; }
 
 int RtFile::fail(int code, std::string text) {
@@ -142,9 +137,9 @@ void RtFile::clearRecord() {
 }
 
 int RtFile::findField(std::string_view n) const {
-    const std::string want = upper(n);
+    const std::string want = kel::rt::upperAscii(kel::rt::clipText(n));
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (upper(fields[i].label) == want) return static_cast<int>(i);
+        if (kel::rt::upperAscii(kel::rt::clipText(fields[i].label)) == want) return static_cast<int>(i);
     return -1;
 }
 
@@ -154,7 +149,7 @@ void RtFile::setField(std::size_t index, std::string_view value) {
     if (isGroup(f.type)) return;
     if (isText(f.type)) {
         std::string s(value);
-        std::size_t room = upper(f.type) == "STRING" ? f.size : (f.size > 0 ? f.size - 1 : 0);
+        std::size_t room = kel::rt::upperAscii(kel::rt::clipText(f.type)) == "STRING" ? f.size : (f.size > 0 ? f.size - 1 : 0);
         s.resize(kel::rt::utf8CutLength(s, room));  // whole characters only
         slot = std::string(kel::rt::clipText(s));
         return;
@@ -167,7 +162,7 @@ void RtFile::setField(std::size_t index, std::string_view value) {
         }
         return;
     }
-    std::string t = upper(f.type);
+    std::string t = kel::rt::upperAscii(kel::rt::clipText(f.type));
     if (t == "REAL" || t == "SREAL") {
         try {
             slot = kel::rt::Decimal::parse(value).toString();
@@ -195,7 +190,7 @@ std::string RtFile::rawRecord() const {
         const RtField& f = fields[i];
         const std::string& v = record_[i];
         const std::size_t w = widthOf(f);
-        std::string t = upper(f.type);
+        std::string t = kel::rt::upperAscii(kel::rt::clipText(f.type));
         if (w == 0) continue;
         if (isText(t)) {
             std::string s(kel::rt::utf8Cut(v, w));
@@ -226,7 +221,7 @@ void RtFile::setRawRecord(std::string_view bytesIn) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const RtField& f = fields[i];
         const std::size_t w = widthOf(f);
-        std::string t = upper(f.type);
+        std::string t = kel::rt::upperAscii(kel::rt::clipText(f.type));
         if (w == 0) continue;
         std::string_view b(bytes.data() + at, w);
         at += w;
@@ -441,7 +436,7 @@ int RtFile::add() {
             for (const auto& c : k.components) {
                 const std::string& a = rows_[r][static_cast<std::size_t>(c.field - 1)];
                 const std::string& b = record_[static_cast<std::size_t>(c.field - 1)];
-                same = same && (k.nocase ? upper(a) == upper(b) : a == b);
+                same = same && (k.nocase ? kel::rt::upperAscii(kel::rt::clipText(a)) == kel::rt::upperAscii(kel::rt::clipText(b)) : a == b);
             }
             if (same) {
                 rows_.pop_back();
