@@ -168,6 +168,19 @@ bool schemaThere(const std::string& text) {
     return admin(text, "SELECT count(*) FROM pg_namespace WHERE nspname = 'quorvel'") == "1";
 }
 
+// Ends the connections of a running kelrpt: it fails with exit status 1 and one line on stderr
+// (its file `err`), the message that names the database and the lost connection.
+void expectFailsWhenConnectionsEnd(Child& run, const std::string& text, const std::string& err) {
+    endConnections(text);
+    EXPECT_EQ(run.wait(), 1);
+    const std::string message = stderrOf(err);
+    EXPECT_EQ(message.rfind("kelrpt: ", 0), 0u) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("database " + dict::parseConnectString(text) + ": the connection to the server was lost"),
+              std::string::npos)
+        << message;
+}
+
 // A demo build that the server's connection loss fails (exit 1, one message) or that is killed
 // outright, once it has written the schema and is writing rows: the database holds nothing of it,
 // and the next build writes the demo.
@@ -191,14 +204,7 @@ TEST(ServerFailures, ADemoBuildThatFailsOrIsKilledLeavesNothingAndTheNextOneWork
             EXPECT_EQ(build.wait(), 128 + SIGKILL);
             EXPECT_TRUE(waitFor([&] { return othersOn(text) == 0; }));
         } else {
-            endConnections(text);
-            EXPECT_EQ(build.wait(), 1);
-            const std::string message = stderrOf(err);
-            EXPECT_EQ(message.rfind("kelrpt: ", 0), 0u) << message;
-            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-            EXPECT_NE(message.find("database " + dict::parseConnectString(text) + ": the connection to the server was lost"),
-                      std::string::npos)
-                << message;
+            expectFailsWhenConnectionsEnd(build, text, err);
         }
         EXPECT_FALSE(schemaThere(text)) << "the build left its schema";
         EXPECT_EQ(namesIn(tmp), std::vector<std::string>{});
@@ -258,14 +264,7 @@ TEST(ServerFailures, AReportWhoseConnectionEndsMidwayFailsWithOneMessageAndNoFil
     });
     ::close(inotify);
     ASSERT_TRUE(drawing && report.running()) << "the report ended first: " << readAll(err);
-    endConnections(text);
-    EXPECT_EQ(report.wait(), 1);
-    const std::string message = stderrOf(err);
-    EXPECT_EQ(message.rfind("kelrpt: ", 0), 0u) << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_NE(message.find("database " + dict::parseConnectString(text) + ": the connection to the server was lost"),
-              std::string::npos)
-        << message;
+    expectFailsWhenConnectionsEnd(report, text, err);
     EXPECT_EQ(namesIn(pdf), std::vector<std::string>{});
     EXPECT_EQ(namesIn(tmp), std::vector<std::string>{});
 }
