@@ -1,10 +1,10 @@
 #pragma once
-// The reports' progress window (P1$PROGRESSWINDOW): the runtime window of the report's event
-// loop, built from its layout, and shown through the UI layer's progress window
-// (kel::ui::Progress: a progress bar on a terminal, transcript entries when scripted).
+// The reports' progress window (P1$PROGRESSWINDOW): a kel::ui::WindowProgress built from its
+// layout, the runtime window of the report's event loop, shown through the UI layer's progress
+// window (kel::ui::Progress: a progress bar on a terminal, transcript entries when scripted).
 //
-//   ProgressWindow pw(findWindow("KelRpt$KelRpt002", "P1$PROGRESSWINDOW"));
-//   kel::rt::Window& w = pw.window();
+//   auto pw = progressWindow(findWindow("KelRpt$KelRpt002", "P1$PROGRESSWINDOW"));
+//   kel::rt::Window& w = pw->window();
 //   w.open();
 //   while (w.accept()) {
 //       if (w.event().kind == kel::rt::EventKind::Timer) w.setProgress("?PROGRESS:THERMOMETER", pct);
@@ -17,9 +17,10 @@
 // - It is shown as kel::ui::WindowProgress shows a window (prompt id "report.progress"): the
 //   thermometer ?PROGRESS:THERMOMETER, the percentage text ?PROGRESS:PCTTEXT, the user text
 //   ?PROGRESS:USERSTRING, the button ?PROGRESS:CANCEL (disabled for SvcBureau). A hidden window
-//   (setWindowHidden, for HideProgressDisplay) still runs its loop, shows nothing and never
-//   reports a cancel.
+//   (setHidden, for HideProgressDisplay) still runs its loop, shows nothing and never reports a
+//   cancel.
 // - A window layout without ?PROGRESS:THERMOMETER is a LayoutError naming the resource.
+#include <memory>
 #include <string>
 
 #include "platform/reportengine/layout.h"
@@ -33,12 +34,7 @@ inline constexpr const char* kPercentText = "?PROGRESS:PCTTEXT";
 inline constexpr const char* kUserText = "?PROGRESS:USERSTRING";
 inline constexpr const char* kCancelButton = "?PROGRESS:CANCEL";
 
-class ProgressWindow : public kel::ui::WindowProgress {
-public:
-    explicit ProgressWindow(const WindowLayout& layout, std::string promptId = "report.progress");
-
-    bool windowHidden() const { return hidden(); }
-    void setWindowHidden(bool hidden) { setHidden(hidden); }
-};
+std::unique_ptr<kel::ui::WindowProgress> progressWindow(const WindowLayout& layout,
+                                                        std::string promptId = "report.progress");
 
 }  // namespace kel::re

@@ -152,7 +152,7 @@ bool ReportRun::AutomaticPaths() {
 }
 
 void ReportRun::PreviewPath() {
-    progress_->setWindowHidden(true);
+    progress_->setHidden(true);
     rt::Window& w = progress_->window();
     const bool output = (LocalResponse == RequestCompleted && w.keyCode() != rt::KeyCode::Esc) || PreviewPartial;
     if (!output) {

@@ -71,7 +71,7 @@ BYTE ReportRun::StartUp() {
     report_ = re::Report::open(params_.layoutModule, params_.reportLabel);
     // Nobody reads the band log of a run without a log file: keep none of it in memory.
     report_->setBandLogKept(!re::processBandLog().empty());
-    progress_ = std::make_unique<re::ProgressWindow>(re::findWindow(params_.layoutModule, params_.windowLabel));
+    progress_ = re::progressWindow(re::findWindow(params_.layoutModule, params_.windowLabel));
     report_->setResolver(&rt::threadBindings());
 
     previousProcedure_ = base::ErrorsInUse().GetProcedureName();
@@ -96,7 +96,7 @@ BYTE ReportRun::StartUp() {
 
     rt::Window& w = progress_->window();
     w.clearKeyCode();
-    if (progressHidden_) progress_->setWindowHidden(true);
+    if (progressHidden_) progress_->setHidden(true);
     if (cancelDisabled_) w.setDisabled(re::kCancelButton, true);
     w.setText(re::kPercentText, base::ProgWinPctText.str());
     textPercent_ = -1;

@@ -191,7 +191,7 @@ private:
 
     RunParameters params_;
     std::unique_ptr<re::Report> report_;
-    std::unique_ptr<re::ProgressWindow> progress_;
+    std::unique_ptr<ui::WindowProgress> progress_;
     rt::BindScope bindScope_;
     std::string previousProcedure_;
     std::string SavedPath;  // any length: a cut path would restore the wrong folder

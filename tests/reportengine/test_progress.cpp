@@ -15,7 +15,7 @@ struct LoopRun {
 };
 
 // Ticks the thermometer up by 10 per timer event until Cancel arrives or 100 is reached.
-LoopRun runLoop(re::ProgressWindow& pw) {
+LoopRun runLoop(ui::WindowProgress& pw) {
     LoopRun r;
     rt::Window& w = pw.window();
     w.open();
@@ -53,13 +53,13 @@ const re::WindowLayout& layout() { return re::findWindow("KelRpt$KelRpt002", "P1
 
 TEST(ProgressWindow, CancelFromTheUiReachesTheLoopAsTheCancelButton) {
     auto t = script(R"({"answers": [{"id": "report.progress", "cancelAt": 40}]})");
-    re::ProgressWindow pw(layout());
-    EXPECT_EQ(pw.window().title(), "Progress...");
-    EXPECT_GT(pw.window().timer(), 0);
-    pw.window().setHidden(re::kThermometer, false);  // the run shows it when the window opens
-    LoopRun r = runLoop(pw);
+    auto pw = re::progressWindow(layout());
+    EXPECT_EQ(pw->window().title(), "Progress...");
+    EXPECT_GT(pw->window().timer(), 0);
+    pw->window().setHidden(re::kThermometer, false);  // the run shows it when the window opens
+    LoopRun r = runLoop(*pw);
     EXPECT_EQ(r.cancelledAt, 40);
-    EXPECT_FALSE(pw.shown());
+    EXPECT_FALSE(pw->shown());
     EXPECT_EQ(linesWith(t, "progress.open"), 1);
     EXPECT_EQ(linesWith(t, "progress.close"), 1);
     ui::setCurrent(nullptr);
@@ -68,18 +68,18 @@ TEST(ProgressWindow, CancelFromTheUiReachesTheLoopAsTheCancelButton) {
 TEST(ProgressWindow, DisabledCancelIsNeverPostedAndAHiddenWindowShowsNothing) {
     auto t = script(R"({"answers": [{"id": "report.progress", "cancelAt": 20, "repeat": true}]})");
     {
-        re::ProgressWindow pw(layout());
-        pw.window().setHidden(re::kThermometer, false);
-        pw.window().setDisabled(re::kCancelButton, true);
-        LoopRun r = runLoop(pw);
+        auto pw = re::progressWindow(layout());
+        pw->window().setHidden(re::kThermometer, false);
+        pw->window().setDisabled(re::kCancelButton, true);
+        LoopRun r = runLoop(*pw);
         EXPECT_EQ(r.cancelledAt, -1);
         EXPECT_EQ(r.ticks, 10);
     }
     EXPECT_EQ(linesWith(t, "progress.open"), 1);
     {
-        re::ProgressWindow pw(layout());
-        pw.setWindowHidden(true);
-        LoopRun r = runLoop(pw);
+        auto pw = re::progressWindow(layout());
+        pw->setHidden(true);
+        LoopRun r = runLoop(*pw);
         EXPECT_EQ(r.cancelledAt, -1);
         EXPECT_EQ(r.ticks, 10);
     }
