@@ -807,12 +807,13 @@ std::string serverSchema() {
                       "END $$;\n";
     for (const std::string& raw : statements(schemaSql())) {
         std::string s = strip(raw);
-        if (upper(s).rfind("CREATE TABLE", 0) != 0) {
+        static constexpr std::string_view kCreateTable = "CREATE TABLE";
+        if (upper(s).rfind(kCreateTable, 0) != 0) {
             out += s + ";\n";
             continue;
         }
         std::size_t open = s.find('(');
-        std::string table = strip(s.substr(12, open - 12));
+        std::string table = strip(s.substr(kCreateTable.size(), open - kCreateTable.size()));
         std::string body = s.substr(open + 1, s.rfind(')') - open - 1);
         std::vector<std::string> cols, notes;
         std::string pk;

@@ -59,7 +59,8 @@ void setText(rt::CString<N>& field, const json& value, const std::string& where)
 
 // An item of digits as it is quoted in a message: long ones shortened.
 std::string quoted(std::string_view item) {
-    return "\"" + std::string(item.substr(0, 12)) + (item.size() > 12 ? "..." : "") + "\"";
+    constexpr std::size_t kShown = 12;  // characters shown before "..."
+    return "\"" + std::string(item.substr(0, kShown)) + (item.size() > kShown ? "..." : "") + "\"";
 }
 
 }  // namespace
