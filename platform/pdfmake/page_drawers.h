@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pdfmake/pdf_canvas.h"
 #include "platform/pdfmake/pdf_file.h"
 
 namespace kel::pdfmake {
