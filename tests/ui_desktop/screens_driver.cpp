@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,7 +158,8 @@ void waitDrawn(QWidget* w, double dpi) {
 }
 
 // The previewer's window, once its page is drawn, at fit page and at 100%: a pair for each report
-// (by its caption: preview.action-1099-INT_Ext_Report-fitpage.png).
+// (by its caption: preview.action-1099-INT_Ext_Report-fitpage.png; the same caption in a later
+// run: preview.action-Balancing_Report-2-fitpage.png).
 void shootPreview(QWidget* w) {
     static std::set<QString> reports;
     QString report = w->property("kel.report").toString();
@@ -165,7 +167,10 @@ void shootPreview(QWidget* w) {
         if (!c.isLetterOrNumber() && c != '-') c = '_';
     if (report.isEmpty()) report = "report";
     if (!reports.insert(report).second) return;
-    const QString base = gPngDir + "/preview.action-" + report + "-";
+    // Another run's report of the same caption (the 945 balancing report after the 1099 one)
+    // keeps its pair: this one takes the next number.
+    QString base = gPngDir + "/preview.action-" + report + "-";
+    for (int n = 2; QFileInfo::exists(base + "fitpage.png"); ++n) base = gPngDir + "/preview.action-" + report + "-" + QString::number(n) + "-";
     waitDrawn(w, 0);
     QApplication::processEvents();  // the scroll bars follow the page's size
     w->grab().save(base + "fitpage.png");
