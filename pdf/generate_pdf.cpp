@@ -283,6 +283,13 @@ std::unique_ptr<PdfCreatorClass> startDocument(const PdfReportClass& pdf, bool s
     return creator;
 }
 
+// ": " and the system's reason when the creator's file could not be written for one ("No space
+// left on device"); empty when the system gave none.
+std::string reasonOf(const PdfCreatorClass& creator) {
+    const std::string reason = creator.WriteFailureReason();
+    return reason.empty() ? reason : ": " + reason;
+}
+
 // The images the creator loaded last, each on a page of the page's size; false and why when one
 // can't be placed or drawn. `name` says which page image it is in messages.
 bool placeImages(PdfCreatorClass& creator, const PageEntry& page, const std::string& name, std::string& why) {
@@ -298,6 +305,9 @@ bool placeImages(PdfCreatorClass& creator, const PageEntry& page, const std::str
             if (code == kel::pdfmake::PDM_E_DRAW || code == kel::pdfmake::PDM_E_FORMAT) {
                 why = "a page image up to page " + std::to_string(page.number) + " (" + name +
                       ") could not be drawn (code " + std::to_string(code) + "); no PDF written";
+            } else if (code == kel::pdfmake::PDM_E_WRITE) {
+                why = "the pages up to page " + std::to_string(page.number) + " (" + name + ") could not be written" +
+                      reasonOf(creator) + "; no PDF written";
             } else {
                 why = "page " + std::to_string(page.number) + " (" + name + ") could not be placed on a " +
                       std::to_string(page.PWIDTH) + " x " + std::to_string(page.PHEIGHT) + " page; no PDF written";
@@ -322,7 +332,8 @@ bool writeDocument(PdfCreatorClass& creator, const PdfReportClass& pdf, const st
     }
     if (creator.SetVersion(pdf.VVERSION) != 0 || creator.SetViewerSettings(pdf.VLAYOUT, pdf.VPAGEMODE, pdf.VVIEWERPREFS) != 0 ||
         creator.WriteDocument(0, 0, -1, outputName) != 0) {
-        why = "the file " + outputName + " could not be written (code " + std::to_string(creator.GetLastError()) + ")";
+        why = "the file " + outputName + " could not be written" + reasonOf(creator) + " (code " +
+              std::to_string(creator.GetLastError()) + ")";
         return false;
     }
     return true;
@@ -387,8 +398,8 @@ bool GenerationRun::writeChunkFile() {
     chunkFiles_.push_back(file);
     const bool written = creator_ && creator_->WriteDocument(0, 0, -1, file) == 0;
     if (!written) {
-        fail("the temporary PDF " + file + " could not be written (code " +
-             std::to_string(creator_ ? creator_->GetLastError() : 0) + ")");
+        fail("the temporary PDF " + file + " could not be written" + (creator_ ? reasonOf(*creator_) : std::string()) +
+             " (code " + std::to_string(creator_ ? creator_->GetLastError() : 0) + ")");
     }
     creator_.reset();
     return written;

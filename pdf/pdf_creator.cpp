@@ -1,5 +1,7 @@
 #include "pdf/pdf_creator.h"
 
+#include <cstring>
+
 #include "pdf/file_name_parts.h"
 #include "platform/pdfmake/pdfmake.h"
 
@@ -238,6 +240,11 @@ LONG PdfCreatorClass::WriteDocument(kel::rt::BYTE useOwnName, LONG flags, LONG s
     // The buffer is sized to the name: the system holds paths of any length.
     LASTERRORCODE = pm::PDM_WriteDocumentExA(PDFDOC, name.c_str(), static_cast<LONG>(name.size() + 1), passFlags, "");
     return byTopBit(LASTERRORCODE);
+}
+
+std::string PdfCreatorClass::WriteFailureReason() const {
+    const int err = PDFDOC == 0 ? 0 : pm::PDM_GetWriteError(PDFDOC);
+    return err == 0 ? std::string() : std::string(std::strerror(err));
 }
 
 }  // namespace kel::pdf

@@ -60,6 +60,9 @@ public:
     kel::rt::LONG SetViewerSettings(kel::rt::LONG layout, kel::rt::LONG mode, kel::rt::LONG preferences);
     kel::rt::LONG WriteDocument(kel::rt::BYTE useOwnName, kel::rt::LONG flags, kel::rt::LONG showMode,
                                 std::string_view fileName);
+    // Why the document's file could not be written, in the system's words ("No space left on
+    // device"), after a write or an EndPage failed; empty when the system gave no reason.
+    std::string WriteFailureReason() const;
 
 private:
     void freeImages();

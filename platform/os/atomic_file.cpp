@@ -43,6 +43,7 @@ struct AtomicFile::Impl {
     std::ostream stream;
     bool finished = false;
     unsigned mode = 0644;
+    int error = 0;  // of the sync, close or rename of commit()
     explicit Impl(std::unique_ptr<WritableFile> f) : file(std::move(f)), buf(*file), stream(&buf) {}
 };
 
@@ -79,11 +80,17 @@ AtomicFile::~AtomicFile() {
 
 std::ostream& AtomicFile::stream() { return impl_->stream; }
 
+int AtomicFile::error() const {
+    if (!impl_) return 0;
+    return impl_->buf.error() != 0 ? impl_->buf.error() : impl_->error;
+}
+
 void AtomicFile::commit() {
     if (impl_->finished) throw kel::Error("cannot write " + path_ + ": already committed or abandoned");
     impl_->finished = true;
     WritableFile& file = *impl_->file;
     auto fail = [&](const std::string& what, int err) {
+        impl_->error = err;
         file.close();
         removeTempFile(tempPath_);
         throw kel::Error("cannot write " + path_ + ": " + what + ": " + std::strerror(err));
@@ -95,10 +102,12 @@ void AtomicFile::commit() {
     if (const int err = file.setMode(impl_->mode); err != 0) fail("cannot set the file mode", err);
     if (const int err = file.sync(); err != 0) fail("cannot flush to disk", err);
     if (const int err = file.close(); err != 0) {
+        impl_->error = err;
         removeTempFile(tempPath_);
         throw kel::Error("cannot write " + path_ + ": close failed: " + std::strerror(err));
     }
     if (const int err = env().rename(tempPath_, path_); err != 0) {
+        impl_->error = err;
         removeTempFile(tempPath_);
         throw kel::Error("cannot write " + path_ + ": rename failed: " + std::strerror(err));
     }

@@ -184,6 +184,8 @@ public:
     int open(const std::string& path, WriteMode how = WriteMode::Truncate, unsigned mode = 0666);
     std::ostream& stream() { return *stream_; }
     int close();
+    // The system's error number of the first write into the file that failed; 0 while none did.
+    int error() const { return buf_ ? buf_->error() : 0; }
 
 private:
     std::unique_ptr<WritableFile> file_;

@@ -116,6 +116,9 @@ public:
     void commit();
     const std::string& path() const { return path_; }
     const std::string& tempPath() const { return tempPath_; }
+    // The system's error number (ENOSPC ...) of the first write, sync, close or rename of the file
+    // that failed; 0 while none did.
+    int error() const;
 
 private:
     struct Impl;

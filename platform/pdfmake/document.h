@@ -82,6 +82,7 @@ struct Document {
     std::deque<std::shared_ptr<PageJob>> inFlight;
     std::unique_ptr<PageDrawers> drawers;
     std::int32_t failure = PDM_OK;   // a page that could not be drawn or written fails the document
+    int writeError = 0;  // the system's error number of the last failed write to a file named by a write call
     DocumentInfo info;
     std::string version = "1.5";
     std::shared_ptr<const Aes256Security> security;  // given to the file when it is made

@@ -261,9 +261,13 @@ PdfFile::~PdfFile() {
 void PdfFile::put(std::string_view bytes) {
     if (failed_) return;
     if (direct_) {
-        if (!direct_->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) failed_ = true;
+        if (!direct_->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+            failed_ = true;
+            error_ = direct_->error();
+        }
     } else if (!spool_->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         failed_ = true;
+        error_ = spool_->error();
     }
     size_ += bytes.size();
 }
@@ -779,7 +783,10 @@ void PdfFile::write(std::ostream& out, const DocumentInfo& info, const std::stri
     // AES 256-bit encryption is a 1.7 extension.
     const std::string version = security_ && asked < "1.7" ? std::string("1.7") : asked;
     if (direct_) throw kel::Error("PDF: a file written straight into " + target_ + " is finished, not copied");
-    if (failed_ || !spool_->stream().flush()) throw kel::Error("PDF: the spool " + path_ + " could not be written");
+    if (failed_ || !spool_->stream().flush()) {
+        if (error_ == 0) error_ = spool_->error();
+        throw kel::Error("PDF: the spool " + path_ + " could not be written");
+    }
     if (version.size() != 3) throw kel::Error("PDF: version " + version);
     // The count's glyphs join the fonts for good: a font first used here gets its objects.
     notePageCountGlyphs();
@@ -797,10 +804,18 @@ void PdfFile::finish(const DocumentInfo& info) {
         Writer w(*this, direct_->stream());
         writeTail(w, info, version_);
     }
-    if (!direct_->stream()) throw kel::Error("PDF: the file " + target_ + " could not be written");
+    if (!direct_->stream()) {
+        error_ = direct_->error();
+        throw kel::Error("PDF: the file " + target_ + " could not be written");
+    }
     std::unique_ptr<os::AtomicFile> done = std::move(direct_);
     failed_ = true;  // nothing more goes into a finished file
-    done->commit();
+    try {
+        done->commit();
+    } catch (...) {
+        error_ = done->error();
+        throw;
+    }
 }
 
 void PdfFile::writeTail(Writer& w, const DocumentInfo& info, const std::string& version) {

@@ -117,6 +117,9 @@ public:
 
     // Any write to the spool failed (a full disk): the document can't be written.
     bool failed() const { return failed_; }
+    // The system's error number (ENOSPC ...) of the first write into the spool or the target, or
+    // of the target's sync or rename, that failed; 0 while none is known.
+    int error() const { return error_; }
 
     // The complete file onto out: version is "1.4", "1.7" ... Throws kel::Error. Not for a
     // file written straight into its target.
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<os::AtomicFile> direct_;  // the target's partial file, when written straight into it
     std::uint64_t size_ = 0;
     bool failed_ = false;
+    int error_ = 0;
     // By object number; 0 = not (yet) in the spool. A deque: a table of a million objects grows
     // without copies and without twice its size held at once.
     std::deque<std::uint64_t> offsets_;

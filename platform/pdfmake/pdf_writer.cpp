@@ -164,6 +164,7 @@ std::int32_t writePages(Document& doc, bool all) {
 std::int32_t writePdf(Document& doc, const std::string& path) {
     if (doc.pagesAdded == 0 || doc.finished) return PDM_E_STATE;
     if (!doc.directPath.empty() && path != doc.directPath) return PDM_E_ARGUMENT;
+    doc.writeError = 0;
     const std::int32_t answer = writePages(doc, true);
     doc.drawers.reset();  // every page is in the file: no drawer outlives the write
     if (answer != PDM_OK) return answer;
@@ -178,13 +179,15 @@ std::int32_t writePdf(Document& doc, const std::string& path) {
         }
         return PDM_OK;
     }
+    std::unique_ptr<os::AtomicFile> out;
     try {
-        os::AtomicFile out(path);
-        doc.file->write(out.stream(), doc.info, doc.version);
-        out.commit();  // an AtomicFile not committed removes its temporary file
+        out = std::make_unique<os::AtomicFile>(path);
+        doc.file->write(out->stream(), doc.info, doc.version);
+        out->commit();  // an AtomicFile not committed removes its temporary file
     } catch (const std::bad_alloc&) {
         return PDM_E_MEMORY;
     } catch (const std::exception&) {
+        if (out && out->error() != 0) doc.writeError = out->error();
         return PDM_E_WRITE;
     }
     return PDM_OK;

@@ -275,4 +275,11 @@ std::int32_t PDM_WriteDocumentExA(std::int32_t document, const char* fileName,
     return writePdf(*doc, std::string(fileName, length));
 }
 
+int PDM_GetWriteError(std::int32_t document) {
+    auto doc = reg().document(document);
+    if (!doc) return 0;
+    if (doc->writeError != 0) return doc->writeError;
+    return doc->file ? doc->file->error() : 0;
+}
+
 }  // namespace kel::pdfmake

@@ -182,6 +182,11 @@ std::int32_t PDM_WriteDocumentExA(std::int32_t document, const char* fileName,
                                   std::int32_t nameBufferSize, std::int32_t flags,
                                   const char* viewer);
 
+// The system's error number (errno: ENOSPC for a full disk ...) behind the document's PDM_E_WRITE:
+// a write, sync or rename of its spool or its file that failed; 0 when none is known (no such
+// failure, or a handle that is not open).
+int PDM_GetWriteError(std::int32_t document);
+
 // A PNG picture file's pixels as a cairo image surface, for a caller that draws a picture with
 // cairo itself (the tools library's picture watermarks), read as PDM_AddImageExA reads it: PDM_OK
 // with *pixels set; PDM_E_FILE when the file cannot be read; PDM_E_FORMAT for any other file

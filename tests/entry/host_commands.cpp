@@ -171,12 +171,13 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
         const char* name;
         std::string file;
         const char* diskFullAfter;  // bytes; null: a disk with room
+        const char* says;           // what the message holds besides that it was not written
     };
     const Case cases[] = {
-        {"a full disk", "full.pdf", "3000"},
-        {"a folder that is not there", "no/such/folder/log.pdf", nullptr},
-        {"a link out of the PDF folder", "out/escape.pdf", nullptr},
-        {"a name that leaves the folder", "../escape.pdf", nullptr},
+        {"a full disk", "full.pdf", "3000", "could not be written: No space left on device"},
+        {"a folder that is not there", "no/such/folder/log.pdf", nullptr, ""},
+        {"a link out of the PDF folder", "out/escape.pdf", nullptr, ""},
+        {"a name that leaves the folder", "../escape.pdf", nullptr, ""},
     };
     const std::string outside = (dir_ / "outside").string();
     std::filesystem::create_directories(outside);
@@ -193,6 +194,7 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
         ::unsetenv("KEL_FAULTY_ROOM");
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find("was not written"), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find("message box entry.failed"), std::string::npos) << c.name << ": not shown\n" << r.err;
         EXPECT_FALSE(std::filesystem::exists(pdfDir + "/" + c.file)) << c.name;
     }

@@ -249,8 +249,8 @@ TEST_F(PdfMake, WrittenPicturesPlacedAgainInAnyOrderAreThemselves) {
 }
 
 // A document written onto a disk that fills up part way, or whose rename fails, answers that it was
-// not written and leaves nothing in the folder, neither the PDF nor a partial file; with room it
-// is written.
+// not written, and the system's error behind it, and leaves nothing in the folder, neither the PDF
+// nor a partial file; with room it is written.
 TEST_F(PdfMake, AWriteThatFailsPartWayLeavesNoFile) {
     std::string wmf = dir / "p.wmf";
     kel::testpdf::writePage(wmf, {"Delta on a full disk"});
@@ -264,11 +264,19 @@ TEST_F(PdfMake, AWriteThatFailsPartWayLeavesNoFile) {
     std::filesystem::create_directories(out);
     const std::string pdf = out + "/full.pdf";
     using Faults = kel::os::FaultEnv::Faults;
-    for (const Faults& f : {Faults{out, 0, 0, 0}, Faults{out, 100, 0, 0}, Faults{out, 5000, 0, 0},
-                            Faults{out, -1, EXDEV, 0}, Faults{out, -1, 0, EIO}}) {
+    const struct {
+        Faults faults;
+        int error;
+    } cases[] = {
+        {{out, 0, 0, 0}, ENOSPC},  {{out, 100, 0, 0}, ENOSPC}, {{out, 5000, 0, 0}, ENOSPC},
+        {{out, -1, EXDEV, 0}, EXDEV}, {{out, -1, 0, EIO}, EIO},
+    };
+    for (const auto& c : cases) {
+        const Faults& f = c.faults;
         kel::os::FaultEnv faulty(kel::os::realEnv(), f);
         kel::os::internal::ScopedEnv use(faulty);
         EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_E_WRITE) << f.writeRoom;
+        EXPECT_EQ(PDM_GetWriteError(doc), c.error) << f.writeRoom;
         EXPECT_TRUE(std::filesystem::is_empty(out)) << f.writeRoom;
     }
     ASSERT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_OK);
@@ -301,6 +309,7 @@ TEST(PdfMakeSpool, ASpoolOnAFullDiskFailsTheWriteAndLeavesNothing) {
         }
         const std::string pdf = out / "spooled.pdf";
         EXPECT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 260, 0, ""), PDM_E_WRITE);
+        EXPECT_EQ(PDM_GetWriteError(doc), ENOSPC);
         EXPECT_FALSE(std::filesystem::exists(pdf));
         EXPECT_EQ(full.writeRoomLeft(), 0);
         PDM_ReleaseDocument(doc);
