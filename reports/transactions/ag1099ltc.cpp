@@ -4,12 +4,14 @@
 namespace kel::reports::transactions {
 
 const TransactionMember& Ag1099LtcMember() {
-    static const TransactionMember m{
-        "Ag1099Ltc_Rpt", 9, "Form1099Ltc", "Ag1099Ltc", "KelRpt$KelRpt031", "P1$REPORT", "P1$PROGRESSWINDOW",
-        {{1, "Box1Amt"}, {2, "Box2Amt"}},
-        Selection::Family,
-        nullptr,  // no hooks: the shared run alone
-    };
+    static const TransactionMember m = CatalogTransactionMember("Ag1099Ltc_Rpt", {
+        .layoutModule = "KelRpt$KelRpt031",
+        .reportLabel = "P1$REPORT",
+        .windowLabel = "P1$PROGRESSWINDOW",
+        .amounts = {{1, "Box1Amt"}, {2, "Box2Amt"}},
+        .selection = Selection::Family,
+        .makeHooks = nullptr,  // no hooks: the shared run alone
+    });
     return m;
 }
 

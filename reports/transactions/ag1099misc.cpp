@@ -27,14 +27,16 @@ public:
 }  // namespace
 
 const TransactionMember& Ag1099MiscMember() {
-    static const TransactionMember m{
-        "Ag1099Misc_Rpt", 10, "Form1099Misc", "Ag1099Misc", "KelRpt$KelRpt030", "P18$REPORT", "P18$PROGRESSWINDOW",
-        {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
-         {7, "Box7Amt"}, {8, "Box8Amt"}, {9, "Box10Amt"}, {10, "Box13Amt"}, {11, "Box14Amt"}, {12, "Box15aAmt"},
-         {13, "Box15bAmt"}, {14, "SWWithheldAmt"}, {15, "SWIncomeAmt"}, {16, "XtraAmt1"}},
-        Selection::Family,
-        [] { return std::make_unique<ExtraAmountColumn>(); },
-    };
+    static const TransactionMember m = CatalogTransactionMember("Ag1099Misc_Rpt", {
+        .layoutModule = "KelRpt$KelRpt030",
+        .reportLabel = "P18$REPORT",
+        .windowLabel = "P18$PROGRESSWINDOW",
+        .amounts = {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
+                    {7, "Box7Amt"}, {8, "Box8Amt"}, {9, "Box10Amt"}, {10, "Box13Amt"}, {11, "Box14Amt"}, {12, "Box15aAmt"},
+                    {13, "Box15bAmt"}, {14, "SWWithheldAmt"}, {15, "SWIncomeAmt"}, {16, "XtraAmt1"}},
+        .selection = Selection::Family,
+        .makeHooks = [] { return std::make_unique<ExtraAmountColumn>(); },
+    });
     return m;
 }
 

@@ -4,13 +4,15 @@
 namespace kel::reports::transactions {
 
 const TransactionMember& Ag5498Member() {
-    static const TransactionMember m{
-        "Ag5498_Rpt", 17, "Form5498", "Ag5498", "KelRpt$KelRpt030", "P52$REPORT", "P52$PROGRESSWINDOW",
-        {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
-         {7, "Box8Amt"}, {8, "Box9Amt"}, {9, "Box10Amt"}},
-        Selection::Family,
-        nullptr,  // no hooks: the shared run alone
-    };
+    static const TransactionMember m = CatalogTransactionMember("Ag5498_Rpt", {
+        .layoutModule = "KelRpt$KelRpt030",
+        .reportLabel = "P52$REPORT",
+        .windowLabel = "P52$PROGRESSWINDOW",
+        .amounts = {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
+                    {7, "Box8Amt"}, {8, "Box9Amt"}, {9, "Box10Amt"}},
+        .selection = Selection::Family,
+        .makeHooks = nullptr,  // no hooks: the shared run alone
+    });
     return m;
 }
 

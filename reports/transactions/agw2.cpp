@@ -73,15 +73,17 @@ private:
 }  // namespace
 
 const TransactionMember& AgW2Member() {
-    static const TransactionMember m{
-        "AgW2_Rpt", 20, "FormW2", "AgW2", "KelRpt$KelRpt028", "P21$REPORT", "P21$PROGRESSWINDOW",
-        {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
-         {7, "Box7Amt"}, {8, "Box8Amt"}, {9, "Box9Amt"}, {10, "Box10Amt"}, {11, "Box11Amt"}, {16, "Box16Amt1"},
-         {17, "Box17Amt1"}, {18, "Box18Amt1"}, {19, "Box19Amt1"}, {25, "AuxAmt1"}, {26, "AuxAmt2"}, {27, "AuxAmt3"},
-         {28, "AuxAmt4"}},
-        Selection::W2,
-        [] { return std::make_unique<W2Extras>(); },
-    };
+    static const TransactionMember m = CatalogTransactionMember("AgW2_Rpt", {
+        .layoutModule = "KelRpt$KelRpt028",
+        .reportLabel = "P21$REPORT",
+        .windowLabel = "P21$PROGRESSWINDOW",
+        .amounts = {{1, "Box1Amt"}, {2, "Box2Amt"}, {3, "Box3Amt"}, {4, "Box4Amt"}, {5, "Box5Amt"}, {6, "Box6Amt"},
+                    {7, "Box7Amt"}, {8, "Box8Amt"}, {9, "Box9Amt"}, {10, "Box10Amt"}, {11, "Box11Amt"}, {16, "Box16Amt1"},
+                    {17, "Box17Amt1"}, {18, "Box18Amt1"}, {19, "Box19Amt1"}, {25, "AuxAmt1"}, {26, "AuxAmt2"}, {27, "AuxAmt3"},
+                    {28, "AuxAmt4"}},
+        .selection = Selection::W2,
+        .makeHooks = [] { return std::make_unique<W2Extras>(); },
+    });
     return m;
 }
 

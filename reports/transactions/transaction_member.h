@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelrpt.h"
@@ -65,6 +66,11 @@ struct TransactionMember {
     Selection selection = Selection::Family;
     std::function<std::unique_ptr<TransactionHooks>()> makeHooks;
 };
+
+// `rest` with the names of the catalog's form whose transaction report is `procedure`: the
+// procedure name, the form type, the form table and the form's transaction table
+// (glo::GetAgTableName); kel::Error for a report the catalog does not name.
+TransactionMember CatalogTransactionMember(std::string_view procedure, TransactionMember rest);
 
 // Runs the report of `member` for the job. See above for what it promises.
 void RunTransactionReport(const TransactionMember& member, TypeRptJobParms& job);
