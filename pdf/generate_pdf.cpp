@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/file_keys.h"
 #include "pdf/file_name_parts.h"
 #include "pdf/pdf_creator.h"
 #include "pdf/pdf_report.h"
@@ -336,6 +337,9 @@ bool writeDocument(PdfCreatorClass& creator, const PdfReportClass& pdf, const st
               std::to_string(creator.GetLastError()) + ")";
         return false;
     }
+    kel::pdfmake::FileKey key;
+    (void)creator.GetFileKey(key);  // an open file leaves the key empty
+    KeptFileKeys::keep(outputName, key);
     return true;
 }
 

@@ -231,6 +231,13 @@ LONG PdfCreatorClass::SetViewerSettings(LONG layout, LONG mode, LONG preferences
     return LASTERRORCODE == 0 ? 0 : -1;
 }
 
+LONG PdfCreatorClass::GetFileKey(kel::pdfmake::FileKey& key) {
+    LASTERRORCODE = 0;
+    if (PDFDOC == 0) return LASTERRORCODE = -1;
+    LASTERRORCODE = pm::PDM_GetFileKey(PDFDOC, &key);
+    return LASTERRORCODE == 0 ? 0 : -1;
+}
+
 LONG PdfCreatorClass::WriteDocument(kel::rt::BYTE useOwnName, LONG flags, LONG showMode, std::string_view fileName) {
     LASTERRORCODE = 0;
     if (PDFDOC == 0) return LASTERRORCODE = -1;

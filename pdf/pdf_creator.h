@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/pdf_document.h"
+#include "platform/pdfmake/pdfmake.h"
 
 namespace kel::pdf {
 
@@ -58,6 +59,8 @@ public:
     kel::rt::LONG SetSecurity(kel::rt::LONG level, kel::rt::LONG permissions, std::string_view userPassword,
                               std::string_view ownerPassword);
     kel::rt::LONG SetViewerSettings(kel::rt::LONG layout, kel::rt::LONG mode, kel::rt::LONG preferences);
+    // The file key of the document's AES-256 encryption (PDM_GetFileKey); -1 without encryption.
+    kel::rt::LONG GetFileKey(kel::pdfmake::FileKey& key);
     kel::rt::LONG WriteDocument(kel::rt::BYTE useOwnName, kel::rt::LONG flags, kel::rt::LONG showMode,
                                 std::string_view fileName);
     // Why the document's file could not be written, in the system's words ("No space left on

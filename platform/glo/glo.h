@@ -22,8 +22,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/pdfmake/pdfmake.h"
 #include "platform/runtime/values.h"
 
 namespace kel::dict {
@@ -213,7 +215,13 @@ BYTE GetRuntimeDateRange(std::string_view prompt, LONG& dateFrom, LONG& dateThru
 // ---- PDF merge ---------------------------------------------------------------------------------
 // One entry of a merge list: the full name of a PDF file (`MQ:TEMPFILENAME`; any length here).
 struct TypeMergeQ {
+    TypeMergeQ(std::string file = {}, kel::pdfmake::FileKey key = {})
+        : TEMPFILENAME(std::move(file)), FILEKEY(std::move(key)) {}
     std::string TEMPFILENAME;
+    // The file's AES-256 file key when the program that wrote it kept it: the file is opened with
+    // the key (checked against the file) instead of deriving it from its blank password, the
+    // costly part of opening it. Empty, or a key that does not fit: the file is read as any other.
+    kel::pdfmake::FileKey FILEKEY;
 };
 // Writes one PDF file under `target` holding the pages of the listed files in list order; the
 // first listed file may be the target itself, and its document information (title, subject,

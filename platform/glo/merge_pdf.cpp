@@ -34,6 +34,14 @@ bool wide(const std::string& text, std::u16string& out) {
     return kel::rt::utf8ToUtf16(text, out);
 }
 
+// Reads a listed file: with its file key when the entry holds one that fits, else as any file.
+std::int32_t read(std::int32_t handle, const TypeMergeQ& file, const std::u16string& name) {
+    using namespace kel::pdftool;
+    if (!file.FILEKEY.empty() && PDT_ReadDocumentWithKeyW(handle, name.c_str(), PDT_READ_CLOSED, file.FILEKEY) == PDT_OK)
+        return PDT_OK;
+    return PDT_ReadDocumentW(handle, name.c_str(), PDT_READ_CLOSED);
+}
+
 }  // namespace
 
 std::string MergePDF(const std::vector<TypeMergeQ>& files, const std::string& target) {
@@ -44,14 +52,13 @@ std::string MergePDF(const std::vector<TypeMergeQ>& files, const std::string& ta
     ToolDocument merged;
     if (!merged.ok()) return {};
     std::u16string name;
-    if (!wide(files.front().TEMPFILENAME, name) || PDT_ReadDocumentW(merged.handle(), name.c_str(), PDT_READ_CLOSED) != 0)
-        return {};
+    if (!wide(files.front().TEMPFILENAME, name) || read(merged.handle(), files.front(), name) != 0) return {};
     std::int32_t total = 0;
     if (PDT_GetPagesCount(merged.handle(), &total) != 0) return {};
     for (std::size_t i = 1; i < files.size(); ++i) {
         ToolDocument source;
         if (!source.ok() || !wide(files[i].TEMPFILENAME, name)) return {};
-        if (PDT_ReadDocumentW(source.handle(), name.c_str(), PDT_READ_CLOSED) != 0) return {};
+        if (read(source.handle(), files[i], name) != 0) return {};
         std::int32_t count = 0;
         if (PDT_GetPagesCount(source.handle(), &count) != 0) return {};
         if (count == 0) continue;

@@ -30,6 +30,8 @@ public:
     std::string encrypt(std::string_view data) const;
     // The encryption dictionary.
     std::string dictionary() const;
+    // The file key (32 bytes).
+    const unsigned char* fileKey() const { return key_; }
 
 private:
     struct Streams;  // the cipher set up with the key once, and random IVs drawn in batches

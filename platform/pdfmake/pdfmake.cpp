@@ -1,4 +1,6 @@
 // The PDM_ entry points: argument checks, handles, and the settings a document keeps.
+#include <openssl/crypto.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +261,34 @@ std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::in
     } catch (const std::exception&) {
         return PDM_E_WRITE;
     }
+    return PDM_OK;
+}
+
+FileKey::FileKey(const FileKey& other) { *this = other; }
+FileKey& FileKey::operator=(const FileKey& other) {
+    if (this != &other) {
+        std::memcpy(bytes_, other.bytes_, kSize);
+        set_ = other.set_;
+    }
+    return *this;
+}
+FileKey::~FileKey() { wipe(); }
+void FileKey::assign(const unsigned char* bytes) {
+    std::memcpy(bytes_, bytes, kSize);
+    set_ = true;
+}
+void FileKey::wipe() {
+    OPENSSL_cleanse(bytes_, kSize);
+    set_ = false;
+}
+
+std::int32_t PDM_GetFileKey(std::int32_t document, FileKey* key) {
+    if (!key) return PDM_E_ARGUMENT;
+    key->wipe();
+    auto doc = reg().document(document);
+    if (!doc) return PDM_E_HANDLE;
+    if (!doc->security) return PDM_E_STATE;
+    key->assign(doc->security->fileKey());
     return PDM_OK;
 }
 

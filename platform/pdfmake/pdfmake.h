@@ -171,6 +171,32 @@ std::int32_t PDM_SetVersion(std::int32_t document, std::int32_t version);
 std::int32_t PDM_SetSecurityA(std::int32_t document, std::int32_t level, std::int32_t keyLength,
                               std::int32_t permissions, const char* userPassword, const char* ownerPassword);
 
+// The 32-byte file key an AES-256 encrypted file is written with (every string and stream of it
+// is encrypted with that key; the passwords only wrap it). A program that wrote a file and reads
+// it again can open it with the key (PDT_ReadDocumentWithKeyW) instead of deriving it from the
+// password, which is the costly part of opening such a file. Wiped when it goes; copies are
+// wiped too.
+class FileKey {
+public:
+    static constexpr std::size_t kSize = 32;
+    FileKey() = default;
+    FileKey(const FileKey& other);
+    FileKey& operator=(const FileKey& other);
+    ~FileKey();
+    bool empty() const { return !set_; }
+    const unsigned char* bytes() const { return bytes_; }
+    void assign(const unsigned char* bytes);  // kSize bytes
+    void wipe();
+
+private:
+    unsigned char bytes_[kSize] = {};
+    bool set_ = false;
+};
+
+// The file key of the document's encryption (PDM_SetSecurityA level 3) into *key: PDM_OK; a
+// document written without encryption: PDM_E_STATE (key left empty).
+std::int32_t PDM_GetFileKey(std::int32_t document, FileKey* key);
+
 // Writes the document to fileName (a path of at most nameBufferSize - 1 bytes) atomically: a
 // temporary file in the same folder, renamed when complete, so a failed write leaves no file of
 // that name (an existing one stays as it was). flags: 0; the flag 8 (open in a viewer

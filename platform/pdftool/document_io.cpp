@@ -1,4 +1,6 @@
 // Opening, reading, counting and writing documents.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/Buffer.hh>
@@ -27,8 +29,11 @@ enum class Open { Ok, Password, File, Format };
 
 // closed: the file is opened again for each later read of its objects instead of being held
 // open by the document, so a merge of thousands of files holds no more than one open at a time.
-Open openFile(const std::string& path, const std::string& password, std::shared_ptr<QPDF>* out, bool closed = false) {
+// hexKey: password is the file key in hex, not a password.
+Open openFile(const std::string& path, const std::string& password, std::shared_ptr<QPDF>* out, bool closed = false,
+              bool hexKey = false) {
     auto pdf = newPdf();
+    if (hexKey) pdf->setPasswordIsHexKey(true);
     try {
         if (closed) {
             auto source = std::make_shared<ClosedFileInputSource>(path.c_str());
@@ -56,6 +61,44 @@ std::vector<std::string> passwordForms(const std::string& ansi) {
     std::string utf8 = ansiToUtf8(ansi.c_str(), ansi.size());
     if (utf8 != ansi) forms.push_back(utf8);
     return forms;
+}
+
+// True when key is the file key of pdf, an AES-256 (V 5) file: /Perms, encrypted with the file
+// key, holds the /P value in its first four bytes and "adb" at 9..11.
+bool keyFits(QPDF& pdf, const FileKey& key) {
+    QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
+    if (!encrypt.isDictionary()) return false;
+    QPDFObjectHandle v = encrypt.getKey("/V"), r = encrypt.getKey("/R"), p = encrypt.getKey("/P"),
+                     perms = encrypt.getKey("/Perms");
+    if (!v.isInteger() || v.getIntValue() != 5 || !r.isInteger() || r.getIntValue() != 6 || !p.isInteger() ||
+        !perms.isString())
+        return false;
+    const std::string sealed = perms.getStringValue();
+    if (sealed.size() != 16) return false;
+    unsigned char plain[32] = {};
+    int n = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    const bool decrypted = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.bytes(), nullptr) == 1 &&
+                           EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                           EVP_DecryptUpdate(ctx, plain, &n, reinterpret_cast<const unsigned char*>(sealed.data()), 16) == 1 &&
+                           n == 16;
+    EVP_CIPHER_CTX_free(ctx);
+    const auto bits = static_cast<std::uint32_t>(p.getIntValue());
+    bool fits = decrypted && plain[9] == 'a' && plain[10] == 'd' && plain[11] == 'b';
+    for (int i = 0; i < 4 && fits; ++i) fits = plain[i] == ((bits >> (8 * i)) & 0xFF);
+    OPENSSL_cleanse(plain, sizeof plain);
+    return fits;
+}
+
+std::string hexOf(const FileKey& key) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * FileKey::kSize);
+    for (std::size_t i = 0; i < FileKey::kSize; ++i) {
+        hex += digits[key.bytes()[i] >> 4];
+        hex += digits[key.bytes()[i] & 0xF];
+    }
+    return hex;
 }
 
 }  // namespace
@@ -94,6 +137,32 @@ std::int32_t PDT_ReadDocumentW(std::int32_t document, const char16_t* fileName, 
     case Open::File: return PDT_E_FILE;
     case Open::Format: return PDT_E_FORMAT;
     }
+    doc->pdf = pdf;
+    doc->outlineItems.clear();
+    doc->signature.reset();
+    return PDT_OK;
+}
+
+std::int32_t PDT_ReadDocumentWithKeyW(std::int32_t document, const char16_t* fileName, std::int32_t flags,
+                                      const FileKey& key) {
+    auto doc = reg().find(document);
+    if (!doc) return PDT_E_HANDLE;
+    std::string path = utf16ToUtf8(fileName);
+    if (path.empty() || (flags & ~PDT_READ_CLOSED) != 0 || key.empty()) return PDT_E_ARGUMENT;
+    std::string hex = hexOf(key);
+    std::shared_ptr<QPDF> pdf;
+    const Open opened = openFile(path, hex, &pdf, (flags & PDT_READ_CLOSED) != 0, true);
+    OPENSSL_cleanse(hex.data(), hex.size());
+    switch (opened) {
+    case Open::Ok: break;
+    case Open::Password: return PDT_E_PASSWORD;
+    case Open::File: return PDT_E_FILE;
+    case Open::Format: return PDT_E_FORMAT;
+    }
+    const std::int32_t answer = guarded(PDT_E_FORMAT, [&] { return keyFits(*pdf, key) ? PDT_OK : PDT_E_PASSWORD; });
+    if (answer != PDT_OK) return answer;
+    doc->protectedWaiting = false;
+    doc->unlocked.reset();
     doc->pdf = pdf;
     doc->outlineItems.clear();
     doc->signature.reset();

@@ -48,6 +48,7 @@ inline constexpr std::int32_t PDT_E_SIGN = static_cast<std::int32_t>(0x820F000Au
 inline constexpr std::int32_t PDT_E_SECURITY = static_cast<std::int32_t>(0x820F000Bu); // encryption asked for but incomplete
 
 using pdfmake::AnnotInfo;
+using pdfmake::FileKey;
 
 // ---- records -----------------------------------------------------------------------------------
 struct PageRange {
@@ -165,6 +166,14 @@ std::int32_t PDT_Delete(std::int32_t document);
 // PDT_E_FILE, PDT_E_FORMAT (qpdf refuses a damaged file; it isn't repaired).
 inline constexpr std::int32_t PDT_READ_CLOSED = 0x01;
 std::int32_t PDT_ReadDocumentW(std::int32_t document, const char16_t* fileName, std::int32_t flags);
+// As PDT_ReadDocumentW for a file encrypted with AES 256-bit (revision 6) whose file key the
+// caller holds (the writer's PDM_GetFileKey): the file is opened with the key, without deriving
+// it from a password. The key is checked against the file first (its /Perms entry decrypts to
+// the file's own permission bits only with the right key): a key that does not fit, a file of
+// another encryption or none answers PDT_E_PASSWORD and the document is left as it was, so the
+// caller can read the file with PDT_ReadDocumentW instead.
+std::int32_t PDT_ReadDocumentWithKeyW(std::int32_t document, const char16_t* fileName, std::int32_t flags,
+                                      const FileKey& key);
 // After PDT_E_PROTECTED: tries password (length characters, CP1252). Answers 1 (user password),
 // 2 (owner password) or PDT_E_PASSWORD; PDT_E_STATE when no protected file is waiting.
 std::int32_t PDT_CheckPassword(std::int32_t document, const char* password, std::int32_t length);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "pdf/file_keys.h"
 #include "reports/base/job_record.h"
 #include "reports/base/library.h"
 #include "reports/base/report_registry.h"
@@ -211,7 +212,7 @@ struct LoopReports {
 
 // Runs the report of every PassQueue entry, in the order of filer and form type.
 void RunReports(const LoopKind& kind, const UploadSession& session, const std::string& pdfName, dict::FilerClass& filer,
-                LoopReports& out) {
+                pdf::KeptFileKeys& fileKeys, LoopReports& out) {
     const bool printerRun = kind.printerRun, webRun = kind.webRun;
     std::string uploadID;
     FormsAre formsAre;
@@ -276,7 +277,7 @@ void RunReports(const LoopKind& kind, const UploadSession& session, const std::s
             (void)os::env().remove(file);
             continue;
         }
-        out.toMerge.push_back({file});
+        out.toMerge.push_back({file, fileKeys.take(file)});
         out.mergeStarted = true;
     }
 }
@@ -293,7 +294,9 @@ bool MergeReports(const std::vector<glo::TypeMergeQ>& toMerge, const std::string
 
 // The upload run's reports go behind the upload summary sheet, in the file named after the
 // upload file. False when a step failed (with its message).
-bool PutBehindSummarySheet(const UploadSession& session, const std::string& folder, const std::string& pdfName) {
+// The joined reports keep the encryption, and so the file key, of the first of them (joinedKey).
+bool PutBehindSummarySheet(const UploadSession& session, const std::string& folder, const std::string& pdfName,
+                           const pdfmake::FileKey& joinedKey, pdf::KeptFileKeys& fileKeys) {
     const std::string tempName = folder + TempPdfName(Today(), Now());
     const std::string from = folder + pdfName;
     if (const int err = os::env().rename(from, tempName); err != 0) {
@@ -307,7 +310,7 @@ bool PutBehindSummarySheet(const UploadSession& session, const std::string& fold
         return false;
     }
     const std::string target = folder + *zipPdf;
-    if (glo::MergePDF({{target}, {tempName}}, target).empty()) {
+    if (glo::MergePDF({{target, fileKeys.take(target)}, {tempName, joinedKey}}, target).empty()) {
         Stop("sbloop.merge", std::string(kName) + ": the control-totals reports " + tempName +
                                  " could not be merged behind the summary sheet " + target + ".");
         return false;
@@ -329,6 +332,9 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     kind.printerRun = PrinterMode != 0;
     kind.uploadRun = !kind.printerRun && SessionID != 0;
     kind.webRun = !kind.printerRun && SessionID == 0;
+    // The loop's own PDF files are merged by it: their file keys are kept from their writing to
+    // the merge, so the merge opens each without deriving its key from the password again.
+    pdf::KeptFileKeys fileKeys;
     const std::optional<std::string> pdfName = PrepareRun(kind, SessionID, PdfNameText);
     if (!pdfName) return;
 
@@ -340,11 +346,11 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     SavedState restore(filer, kind.printerRun);
 
     LoopReports reports;
-    RunReports(kind, session, *pdfName, filer, reports);
+    RunReports(kind, session, *pdfName, filer, fileKeys, reports);
     const std::string folder = dict::FilePath::DefaultPathPDF;
     bool failed = reports.failed;
     if (!failed) failed = !MergeReports(reports.toMerge, folder + *pdfName);
-    if (kind.uploadRun && reports.mergeStarted && !failed) failed = !PutBehindSummarySheet(session, folder, *pdfName);
+    if (kind.uploadRun && reports.mergeStarted && !failed) failed = !PutBehindSummarySheet(session, folder, *pdfName, reports.toMerge.front().FILEKEY, fileKeys);
     dict::GlobalResponse = failed ? dict::RequestCancelled : dict::RequestCompleted;
 }
 

@@ -100,6 +100,52 @@ TEST(MergePDF, MergesMoreFilesThanTheProcessMayHoldOpen) {
     EXPECT_EQ(run("qpdf --check " + shq(target)).status, 0);
 }
 
+// Files the program encrypted itself (AES 256-bit, blank passwords), listed with the file keys
+// their writer kept: merged in list order whether an entry's key fits, is another file's or is
+// missing, and the merged file keeps the first file's encryption (its key and permissions).
+TEST(MergePDF, EncryptedFilesListedWithTheirFileKeys) {
+    using namespace kel::pdfmake;
+    ScratchDir dir;
+    auto encrypted = [&](const std::string& name, const std::string& text, FileKey& key) {
+        const std::string wmf = dir / (name + ".wmf");
+        writePage(wmf, {text});
+        std::int32_t doc = 0;
+        ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);
+        ASSERT_EQ(PDM_SetSecurityA(doc, 3, 256, -4, "", ""), PDM_OK);
+        std::int32_t page = 0;
+        ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(page, loadImage(doc, wmf), 0, 792, 612, 792), PDM_OK);
+        ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+        const std::string pdf = dir / name;
+        ASSERT_EQ(PDM_WriteDocumentExA(doc, pdf.c_str(), 4096, 0, ""), PDM_OK);
+        ASSERT_EQ(PDM_GetFileKey(doc, &key), PDM_OK);
+        PDM_ReleaseDocument(doc);
+        std::filesystem::remove(wmf);
+    };
+    FileKey sheet, a, b, c;
+    encrypted("sheet.pdf", "Upload summary sheet", sheet);
+    encrypted("a.pdf", "Report A totals", a);
+    encrypted("b.pdf", "Report B totals", b);
+    encrypted("c.pdf", "Report C totals", c);
+    const std::string keyOfSheet = run("qpdf --show-encryption-key --show-encryption " + shq(dir / "sheet.pdf")).output;
+    const std::string target = dir / "sheet.pdf";
+    ASSERT_EQ(MergePDF({{target, sheet}, {dir / "a.pdf", a}, {dir / "b.pdf", c}, {dir / "c.pdf"}}, target), target);
+    ASSERT_EQ(pageCount(target), 4);
+    const char* texts[] = {"Upload summary sheet", "Report A totals", "Report B totals", "Report C totals"};
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_NE(pageText(target, page).find(texts[page - 1]), std::string::npos) << page;
+    EXPECT_EQ(run("qpdf --check " + shq(target)).status, 0);
+    const std::string shown = run("qpdf --show-encryption-key --show-encryption " + shq(target)).output;
+    for (const char* line : {"R = 6\n", "P = -4\n", "User password = \n", "file encryption method: AESv3\n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
+    const auto keyLine = [](const std::string& text) {
+        const auto at = text.find("Encryption key = ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_FALSE(keyLine(keyOfSheet).empty());
+    EXPECT_EQ(keyLine(shown), keyLine(keyOfSheet));
+}
+
 TEST(MergePDF, AFailureLeavesTheTargetAsItWas) {
     ScratchDir dir;
     ASSERT_EQ(makePdf(dir, dir / "summary.pdf", {{"Summary sheet"}}), 0);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,78 @@ TEST_F(PdfTool, ReadingProtectedFiles) {
     std::ofstream(garbage) << "%PDF-1.4\nnot really\n";
     EXPECT_EQ(PDT_ReadDocumentW(r, wide(garbage).c_str(), 0), PDT_E_FORMAT);
     EXPECT_EQ(PDT_ReadDocumentW(r, wide(dir / "missing.pdf").c_str(), 0), PDT_E_FILE);
+}
+
+// A file the creation library encrypted, opened again with the file key its writer kept: the key
+// another reader finds in the file; a key that does not fit, or a file it is not the key of, is
+// refused and leaves the document as it was.
+TEST_F(PdfTool, ReadingWithTheWritersFileKey) {
+    using namespace kel::pdfmake;
+    const std::string wmf = dir / "page.wmf";
+    kel::testpdf::writePage(wmf, {"Upload log 900001 control totals"});
+    auto encrypted = [&](const std::string& file, const char* user, FileKey& key) {
+        std::int32_t doc = 0;
+        ASSERT_EQ(PDM_NewDocumentEx(&doc, 0), PDM_OK);
+        EXPECT_EQ(PDM_GetFileKey(doc, &key), PDM_E_STATE);  // not encrypted (yet)
+        ASSERT_EQ(PDM_SetSecurityA(doc, 3, 256, -4, user, ""), PDM_OK);
+        std::int32_t page = 0;
+        ASSERT_EQ(PDM_AddPage(doc, 612, 792, &page), PDM_OK);
+        ASSERT_EQ(PDM_PlaceImage(page, kel::testpdf::loadImage(doc, wmf), 0, 792, 612, 792), PDM_OK);
+        ASSERT_EQ(PDM_EndPage(page), PDM_OK);
+        ASSERT_EQ(PDM_WriteDocumentExA(doc, file.c_str(), 4096, 0, ""), PDM_OK);
+        ASSERT_EQ(PDM_GetFileKey(doc, &key), PDM_OK);
+        PDM_ReleaseDocument(doc);
+    };
+    const std::string blank = dir / "blank-user.pdf", guarded = dir / "user-password.pdf";
+    FileKey blankKey, guardedKey;
+    encrypted(blank, "", blankKey);
+    encrypted(guarded, "open sesame", guardedKey);
+    auto hex = [](const FileKey& k) {
+        std::string h;
+        for (std::size_t i = 0; i < FileKey::kSize; ++i) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", k.bytes()[i]);
+            h += b;
+        }
+        return h;
+    };
+    const std::string shown = run("qpdf --show-encryption-key --show-encryption " + shq(blank)).output;
+    EXPECT_NE(shown.find("Encryption key = " + hex(blankKey) + "\n"), std::string::npos) << shown;
+
+    FileKey bent = blankKey;
+    unsigned char bytes[FileKey::kSize];
+    std::memcpy(bytes, bent.bytes(), sizeof bytes);
+    bytes[31] ^= 1;
+    bent.assign(bytes);
+    struct Case {
+        const char* name;
+        std::string file;
+        const FileKey* key;
+        std::int32_t answer;
+    };
+    const FileKey none;
+    const Case cases[] = {
+        {"blank user password", blank, &blankKey, PDT_OK},
+        {"a user password: the key opens it all the same", guarded, &guardedKey, PDT_OK},
+        {"one bit off", blank, &bent, PDT_E_PASSWORD},
+        {"another file's key", guarded, &blankKey, PDT_E_PASSWORD},
+        {"a file without encryption", twoPages, &blankKey, PDT_E_PASSWORD},
+        {"no key", blank, &none, PDT_E_ARGUMENT},
+        {"no file", dir / "missing.pdf", &blankKey, PDT_E_FILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t d = open(twoPages);
+        ASSERT_NE(d, 0);
+        EXPECT_EQ(PDT_ReadDocumentWithKeyW(d, wide(c.file).c_str(), PDT_READ_CLOSED, *c.key), c.answer);
+        // Read: the file's one page, written out whole; refused: the two pages it held.
+        EXPECT_EQ(count(d), c.answer == PDT_OK ? 1 : 2);
+        if (c.answer != PDT_OK) continue;
+        const std::string out = dir / "rewritten.pdf";
+        ASSERT_EQ(write(d, out), PDT_OK);
+        EXPECT_NE(pageText(out, 1, c.file == guarded ? "open sesame" : "").find("Upload log 900001 control totals"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(PdfTool, MergeKeepsPageOrderAfterSourcesAreClosed) {
