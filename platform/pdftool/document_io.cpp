@@ -31,7 +31,7 @@ enum class Open { Ok, Password, File, Format };
 // open by the document, so a merge of thousands of files holds no more than one open at a time.
 // hexKey: password is the file key in hex, not a password.
 Open openFile(const std::string& path, const std::string& password, std::shared_ptr<QPDF>* out, bool closed = false,
-              bool hexKey = false) {
+              bool hexKey = false, std::shared_ptr<ClosedFileInputSource>* closedSource = nullptr) {
     auto pdf = newPdf();
     if (hexKey) pdf->setPasswordIsHexKey(true);
     try {
@@ -40,6 +40,7 @@ Open openFile(const std::string& path, const std::string& password, std::shared_
             source->stayOpen(true);  // one open while the cross-reference table is read
             pdf->processInputSource(source, password.c_str());
             source->stayOpen(false);
+            if (closedSource) *closedSource = source;
         } else {
             pdf->processFile(path.c_str(), password.c_str());
         }
@@ -128,7 +129,8 @@ std::int32_t PDT_ReadDocumentW(std::int32_t document, const char16_t* fileName, 
     doc->protectedWaiting = false;
     doc->unlocked.reset();
     std::shared_ptr<QPDF> pdf;
-    switch (openFile(path, "", &pdf, (flags & PDT_READ_CLOSED) != 0)) {
+    std::shared_ptr<ClosedFileInputSource> source;
+    switch (openFile(path, "", &pdf, (flags & PDT_READ_CLOSED) != 0, false, &source)) {
     case Open::Ok: break;
     case Open::Password:
         doc->protectedPath = path;
@@ -138,6 +140,7 @@ std::int32_t PDT_ReadDocumentW(std::int32_t document, const char16_t* fileName, 
     case Open::Format: return PDT_E_FORMAT;
     }
     doc->pdf = pdf;
+    doc->closedSource = source;
     doc->outlineItems.clear();
     doc->signature.reset();
     return PDT_OK;
@@ -151,7 +154,8 @@ std::int32_t PDT_ReadDocumentWithKeyW(std::int32_t document, const char16_t* fil
     if (path.empty() || (flags & ~PDT_READ_CLOSED) != 0 || key.empty()) return PDT_E_ARGUMENT;
     std::string hex = hexOf(key);
     std::shared_ptr<QPDF> pdf;
-    const Open opened = openFile(path, hex, &pdf, (flags & PDT_READ_CLOSED) != 0, true);
+    std::shared_ptr<ClosedFileInputSource> source;
+    const Open opened = openFile(path, hex, &pdf, (flags & PDT_READ_CLOSED) != 0, true, &source);
     OPENSSL_cleanse(hex.data(), hex.size());
     switch (opened) {
     case Open::Ok: break;
@@ -164,6 +168,7 @@ std::int32_t PDT_ReadDocumentWithKeyW(std::int32_t document, const char16_t* fil
     doc->protectedWaiting = false;
     doc->unlocked.reset();
     doc->pdf = pdf;
+    doc->closedSource = source;
     doc->outlineItems.clear();
     doc->signature.reset();
     return PDT_OK;
@@ -195,6 +200,7 @@ std::int32_t PDT_FinishReadDocument(std::int32_t document, std::int32_t flags) {
     if (!doc->protectedWaiting) return PDT_E_STATE;
     if (!doc->unlocked) return PDT_E_PROTECTED;
     doc->pdf = doc->unlocked;
+    doc->closedSource.reset();
     doc->unlocked.reset();
     doc->protectedWaiting = false;
     doc->outlineItems.clear();
@@ -207,6 +213,7 @@ std::int32_t PDT_GetPagesCount(std::int32_t document, std::int32_t* count) {
     if (!doc) return PDT_E_HANDLE;
     if (!count) return PDT_E_ARGUMENT;
     return guarded(PDT_E_FORMAT, [&] {
+        HeldOpen held(*doc);
         *count = static_cast<std::int32_t>(doc->pdf->getAllPages().size());
         return PDT_OK;
     });

@@ -23,6 +23,7 @@ std::int32_t PDT_InsertPagesTo(std::int32_t source, std::int32_t destination, co
     if (!src || !dst) return PDT_E_HANDLE;
     if (src == dst || !ranges || rangeCount < 1 || flags != 0) return PDT_E_ARGUMENT;
     return guarded(PDT_E_FORMAT, [&]() -> std::int32_t {
+        HeldOpen held(*src);
         auto srcPages = src->pdf->getAllPages();
         const auto srcCount = static_cast<std::int32_t>(srcPages.size());
         // Every range is checked before any page moves, so a bad range changes nothing.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <qpdf/ClosedFileInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -40,6 +41,8 @@ std::string storeSign(const StoreCertificate& store, const std::string& data);
 struct Document {
     std::int32_t handle = 0;
     std::shared_ptr<QPDF> pdf;
+    // The file of a document read with PDT_READ_CLOSED, which opens it again for every read.
+    std::shared_ptr<ClosedFileInputSource> closedSource;
     // Documents whose pages or objects were copied in: their objects are read lazily at write
     // time, so they live as long as this one.
     std::vector<std::shared_ptr<QPDF>> sources;
@@ -55,6 +58,23 @@ struct Document {
     AnnotInfo annotInfo;
     std::map<std::int32_t, QPDFObjGen> outlineItems;
     std::shared_ptr<PendingSignature> signature;
+};
+
+// While one lives, a document read with PDT_READ_CLOSED keeps its file open: a run of reads (the
+// objects of the pages being copied) costs one open of the file instead of one per read.
+class HeldOpen {
+public:
+    explicit HeldOpen(const Document& doc) : source_(doc.closedSource) {
+        if (source_) source_->stayOpen(true);
+    }
+    ~HeldOpen() {
+        if (source_) source_->stayOpen(false);
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+private:
+    std::shared_ptr<ClosedFileInputSource> source_;
 };
 
 class Registry {
