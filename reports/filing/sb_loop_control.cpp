@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -120,9 +121,27 @@ public:
     AsideFiles(const AsideFiles&) = delete;
     AsideFiles& operator=(const AsideFiles&) = delete;
     ~AsideFiles() {
-        for (const std::string& f : files_) os::removeTempFile(f);
+        if (remover_.joinable()) remover_.join();
+        removeAll(files_);
+    }
+    // Once the merge that read them is written: the files are removed on a thread of their own
+    // while the loop goes on (removing many files waits on the disk); the destructor waits for it.
+    void removeWhileGoingOn() {
+        if (files_.empty() || remover_.joinable()) return;
+        try {
+            remover_ = std::thread([files = files_] { removeAll(files); });
+            files_.clear();
+        } catch (const std::system_error&) {
+            removeAll(files_);  // no thread to be had: here and now
+        }
     }
     std::vector<std::string> files_;
+
+private:
+    static void removeAll(const std::vector<std::string>& files) {
+        for (const std::string& f : files) os::removeTempFile(f);
+    }
+    std::thread remover_;
 };
 
 bool MoveAsideIfListed(std::vector<glo::TypeMergeQ>& toMerge, const std::string& file, AsideFiles& aside) {
@@ -350,6 +369,7 @@ void SBLoopControl(LONG SessionID, std::string_view PdfNameText, BYTE PrinterMod
     const std::string folder = dict::FilePath::DefaultPathPDF;
     bool failed = reports.failed;
     if (!failed) failed = !MergeReports(reports.toMerge, folder + *pdfName);
+    if (!failed) reports.aside.removeWhileGoingOn();
     if (kind.uploadRun && reports.mergeStarted && !failed) failed = !PutBehindSummarySheet(session, folder, *pdfName, reports.toMerge.front().FILEKEY, fileKeys);
     dict::GlobalResponse = failed ? dict::RequestCancelled : dict::RequestCompleted;
 }
