@@ -5,9 +5,15 @@
 // are asked for, through the tools library (the creation library's file read once, the output
 // written once).
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pdf/file_keys.h"
@@ -598,53 +604,41 @@ BYTE GenerationRun::run(BYTE showProgress) {
 // The PDF drawn while its report runs: each page the report ends goes straight into one creation
 // document, whose threads draw it while the report goes on; the page count of "of N" texts is a
 // form of the document, written with the file. Nothing is written but the file itself.
+// The document is fed by a thread of the stream's own: the report's thread only queues each
+// page's bytes (a few pages at most, so memory stays flat) and goes on printing; that thread
+// loads, places and commits the pages in their order. The options it starts the document with
+// are the ones set before BeginStream; nothing it reads changes until write() has joined it.
 class PdfStream final : public kel::re::PageSink {
 public:
     // `target`: the file, as the run names it (longPathName).
     PdfStream(PdfReportClass& pdf, std::string target) : pdf_(pdf), target_(std::move(target)) {}
+    ~PdfStream() override { stop(true); }
+    PdfStream(const PdfStream&) = delete;
+    PdfStream& operator=(const PdfStream&) = delete;
     const std::string& target() const { return target_; }
 
     void page(std::vector<std::uint8_t> bytes, bool marked, bool markAlone) override {
         ++pages_;
-        if (!failure_.empty()) return;  // the first failure stands; the report runs on to its end
-        if (marked && !markAlone) {
-            fail("page " + std::to_string(pages_) + " shows the page count inside a text the PDF cannot fill before " +
-                 "the count is known; no PDF written");
+        if (failed_.load(std::memory_order_acquire)) return;  // the first failure stands; the report runs on
+        Job job{pages_, std::move(bytes), {}};
+        // Refused here, failed there in page order: the first page that fails is the one named.
+        if (marked && !markAlone)
+            job.refusal = "page " + std::to_string(pages_) + " shows the page count inside a text the PDF cannot fill before " +
+                          "the count is known; no PDF written";
+        if (!started_) start();
+        if (!threaded_) {
+            add(job);
             return;
         }
-        std::string why;
-        if (!creator_) {
-            creator_ = startDocument(pdf_, pdf_.VBENABLESECURITY == 3, why);
-            // Written straight into the target: its version goes into the file's first line.
-            if (!creator_ || creator_->SetPageCountMark(1) != 0 || creator_->SetVersion(pdf_.VVERSION) != 0 ||
-                creator_->SetDirectOutput(target_) != 0) {
-                creator_.reset();
-                fail(why.empty() ? "a PDF document for " + target_ + " could not be started" : why);
-                return;
-            }
-        }
-        PageEntry page;
-        page.number = pages_;
-        if (pdf_.PAPERCODE != 0) {
-            page.PWIDTH = pdf_.PAPERWIDTH;
-            page.PHEIGHT = pdf_.PAPERHEIGHT;
-            page.ISLANDSCAPE = static_cast<BYTE>(pdf_.ORIENTATION);
-        }
-        const std::string name = "page image " + std::to_string(pages_);
-        if (WmfParserClass::ParseHeader(bytes.data(), bytes.size(), page.PWIDTH, page.PHEIGHT, page.MWIDTH, page.MHEIGHT) != 0) {
-            fail("page " + std::to_string(pages_) + " is not a placeable metafile; no PDF written");
-            return;
-        }
-        if (creator_->AddImageBytes(bytes) != 0) {
-            fail("page " + std::to_string(pages_) + " could not be loaded (code " + std::to_string(creator_->GetLastError()) +
-                 "); no PDF written");
-            return;
-        }
-        bytes = {};
-        if (!placeImages(*creator_, page, name, why)) fail(why);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queue_.size() < kQueued; });
+        queue_.push_back(std::move(job));
+        lock.unlock();
+        work_.notify_one();
     }
 
     BYTE write() {
+        stop(false);
         if (pages_ == 0) {
             trace("PDF: no pages to write");
             return 0;
@@ -680,17 +674,121 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
+    struct Job {
+        std::size_t number = 0;
+        std::vector<std::uint8_t> bytes;
+        std::string refusal;  // set: the page fails without being loaded
+    };
+    // Pages queued for the document's thread at most: enough to keep it busy, few enough that a
+    // long report holds next to nothing.
+    static constexpr std::size_t kQueued = 4;
+
+    void start() {
+        started_ = true;
+        try {
+            thread_ = std::thread([this] { feed(); });
+            threaded_ = true;
+        } catch (const std::system_error&) {
+            threaded_ = false;  // no thread to be had: the report's thread feeds the document itself
+        }
+    }
+
+    // Joins the document's thread once every queued page is added, or, with `drop`, dropping
+    // the pages not yet begun (a stream that will not be written).
+    void stop(bool drop) {
+        if (!threaded_) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            if (drop) {
+                queue_.clear();
+                failed_.store(true, std::memory_order_release);
+            }
+        }
+        work_.notify_all();
+        thread_.join();
+        threaded_ = false;
+    }
+
+    void feed() noexcept {
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            room_.notify_one();
+            try {
+                add(job);
+            } catch (const std::exception& e) {
+                fail("page " + std::to_string(job.number) + " could not be added: " + e.what() + "; no PDF written");
+            }
+        }
+    }
+
+    // One page into the document, in page order.
+    void add(Job& job) {
+        if (!failure_.empty()) return;
+        if (!job.refusal.empty()) {
+            fail(job.refusal);
+            return;
+        }
+        std::string why;
+        if (!creator_) {
+            creator_ = startDocument(pdf_, pdf_.VBENABLESECURITY == 3, why);
+            // Written straight into the target: its version goes into the file's first line.
+            if (!creator_ || creator_->SetPageCountMark(1) != 0 || creator_->SetVersion(pdf_.VVERSION) != 0 ||
+                creator_->SetDirectOutput(target_) != 0) {
+                creator_.reset();
+                fail(why.empty() ? "a PDF document for " + target_ + " could not be started" : why);
+                return;
+            }
+        }
+        PageEntry page;
+        page.number = job.number;
+        if (pdf_.PAPERCODE != 0) {
+            page.PWIDTH = pdf_.PAPERWIDTH;
+            page.PHEIGHT = pdf_.PAPERHEIGHT;
+            page.ISLANDSCAPE = static_cast<BYTE>(pdf_.ORIENTATION);
+        }
+        const std::string name = "page image " + std::to_string(job.number);
+        std::vector<std::uint8_t>& bytes = job.bytes;
+        if (WmfParserClass::ParseHeader(bytes.data(), bytes.size(), page.PWIDTH, page.PHEIGHT, page.MWIDTH, page.MHEIGHT) != 0) {
+            fail("page " + std::to_string(job.number) + " is not a placeable metafile; no PDF written");
+            return;
+        }
+        if (creator_->AddImageBytes(bytes) != 0) {
+            fail("page " + std::to_string(job.number) + " could not be loaded (code " + std::to_string(creator_->GetLastError()) +
+                 "); no PDF written");
+            return;
+        }
+        bytes = {};
+        if (!placeImages(*creator_, page, name, why)) fail(why);
+    }
+
     void fail(const std::string& why) {
         if (failure_.empty()) failure_ = why;
+        failed_.store(true, std::memory_order_release);
         trace("PDF: " + why);
         creator_.reset();  // its drawers stop; nothing more is drawn
     }
 
     PdfReportClass& pdf_;
     const std::string target_;
+    // The document and the first failure: the document's thread's while it runs, then write()'s.
     std::unique_ptr<PdfCreatorClass> creator_;
-    std::size_t pages_ = 0;
     std::string failure_;
+    std::atomic<bool> failed_{false};  // a failure is known: the report's thread queues no more pages
+    std::size_t pages_ = 0;            // the pages the report handed over
+    bool started_ = false, threaded_ = false;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
 };
 
 void PdfReportClass::DropStream::operator()(PdfStream* stream) const { delete stream; }
