@@ -45,6 +45,11 @@ public:
     virtual std::shared_ptr<const Record::Layout> layout() const;
 };
 
+// `rows` read ahead of their reader by a thread of their own, a few hundred rows at most; the rows,
+// the end and a failure (with its lastError()) come to the reader as they would have. For a
+// connection that answers rowsReadOnAnotherThread(). Without a thread to be had, `rows` itself.
+std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows);
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -54,6 +59,9 @@ public:
     // Runs a statement that answers rows: the rows, or nullptr with `code` (lastError() set).
     virtual std::unique_ptr<Rows> query(const std::string& sql, const std::vector<Bound>& params,
                                         std::string_view what, int& code) = 0;
+    // Whether the rows of a statement may be read on another thread while this one goes on using
+    // the connection (readAhead).
+    virtual bool rowsReadOnAnotherThread() const { return false; }
     // Runs an INSERT, UPDATE or DELETE: the error code; `changed` the number of rows it changed.
     virtual int change(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
                        std::int64_t* changed = nullptr) = 0;

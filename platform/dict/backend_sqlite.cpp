@@ -237,9 +237,10 @@ sqlite3* openAttached(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec))
         throw DictError("database \"" + path + "\": no such file");
     sqlite3* db = nullptr;
-    // Each thread has a connection of its own and its statements never leave it, so the
-    // connection takes no lock of its own on every call.
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+    // Each thread has a connection of its own; the rows of a view that reads ahead are stepped
+    // by a thread of the view's while the connection's thread goes on, so the connection
+    // serializes its calls.
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
         SQLITE_OK) {
         std::string m = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -416,6 +417,8 @@ public:
         code = kNoError;
         return rows;
     }
+
+    bool rowsReadOnAnotherThread() const override { return true; }
 
     int change(const std::string& sql, const std::vector<Bound>& params, std::string_view what,
                std::int64_t* changed) override {

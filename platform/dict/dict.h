@@ -447,6 +447,10 @@ public:
     // order are the same. Without it every field is read. Throws DictError for a
     // name that is no field of its table (the view keeps what it read before).
     void setFieldsRead(const std::vector<std::string>& aFields, const std::vector<std::string>& bFields);
+    // For a long walk that changes none of the rows it reads: the next rows are read from the
+    // database by a thread of the view's own (a few hundred ahead at most) while the caller works
+    // on the ones before. The rows, their order and a failure are the same. From the next open().
+    void setReadAhead(bool on);
 
     // The translated statement and its parameter values as open() would run them (for traces and
     // tests). Bound names are read now.

@@ -397,6 +397,7 @@ struct View::Impl {
         std::vector<std::size_t> fields, unread;
     } aRead, bRead;
     bool unreadCleared = false;  // the unread fields of the files' records are NULL since open()
+    bool readAhead = false;
     std::unique_ptr<internal::Rows> rows;
     // The files next() reads rows into, found once for this thread's set of files.
     File* fileA = nullptr;
@@ -575,6 +576,7 @@ void View::setOrderText(std::string_view order) {
 
 void View::setSqlParams(std::vector<Value> params) { impl_->sqlParams = std::move(params); }
 void View::setWalkMainTable(bool on) { impl_->walkMain = on; }
+void View::setReadAhead(bool on) { impl_->readAhead = on; }
 
 void View::setFieldsRead(const std::vector<std::string>& aFields, const std::vector<std::string>& bFields) {
     auto chosen = [](const Side& side, const std::vector<std::string>& names) {
@@ -617,6 +619,7 @@ int View::open() {
     int code = kNoError;
     impl_->rows = conn().query(q, values, "view of " + impl_->a.def->name, code);
     impl_->unreadCleared = false;
+    if (impl_->rows && impl_->readAhead && conn().rowsReadOnAnotherThread()) impl_->rows = internal::readAhead(std::move(impl_->rows));
     return code;
 }
 

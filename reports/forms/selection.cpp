@@ -173,6 +173,8 @@ void ControlTotalsRun::OpenSource() {
     if (hooks_) hooks_->ViewTexts(*this, filter, order);
 
     view_ = std::make_unique<dict::View>(member_.table, "BY_FILERRCPTIN");
+    // The run changes none of the forms it lists: the next ones are read while it prints.
+    view_->setReadAhead(true);
     try {
         view_->setFilter(filter);
         if ((mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && GLO::UseSQL) view_->setSqlParams(stateFilterParams_);

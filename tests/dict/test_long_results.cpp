@@ -81,6 +81,51 @@ TEST(LongResults, EveryRowComesInOrderBesideOtherOpenStatements) {
     EXPECT_EQ(n, kForms);
 }
 
+// A view that reads ahead on a thread of its own hands over the same rows, texts and all, in the
+// same order, while the connection goes on running statements beside it; a statement that fails
+// partway gives the rows before the failing one, then the failure with its message.
+TEST(LongResults, AViewReadingAheadGivesTheSameRowsAndFailure) {
+    buildLongFixture("ahead");
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read as asked");
+        View view("Form1099Q", "BY_FILERRCPTIN");
+        view.setReadAhead(ahead);
+        ASSERT_EQ(view.open(), 0) << lastError().driverMessage;
+        std::vector<std::int64_t> read;
+        int rc = 0;
+        while ((rc = view.next()) == 0) {
+            const Record& r = file("Form1099Q").record();
+            read.push_back(r.getLong("TaxRecID"));
+            ASSERT_EQ(r.getText("RcpLName"), "Name" + std::to_string(read.back()));
+            ASSERT_EQ(r.getText("RcpTIN"), std::to_string(tinOf(static_cast<int>(read.back()))));
+            if (read.size() % 300 == 1) {
+                StatementFile count;
+                count.runOrThrow("SELECT COUNT(*) AS N FROM Quorvel.Form1099Q WHERE FilerID = ?", {Value(std::int64_t{1})});
+                ASSERT_EQ(count.next(), 0);
+                EXPECT_EQ(count.record().getLong("N"), kForms / 2);
+            }
+        }
+        EXPECT_EQ(rc, kRecordNotAvailable) << lastError().driverMessage;
+        EXPECT_EQ(read, expectedOrder(kForms));
+        EXPECT_EQ(view.next(), kRecordNotAvailable);
+
+        if (kel::fixtures::onServer()) continue;  // the server fails such a statement before its first row
+        // Form 1500 overflows an integer in the filter: the scan of the key fails there.
+        View failing("Form1099Q", "BY_FILERRCPTIN");
+        failing.setReadAhead(ahead);
+        failing.setFilter("SQL(CASE WHEN A.TaxRecID = 1500 THEN abs(-9223372036854775807 - 1) ELSE 1 END = 1)");
+        ASSERT_EQ(failing.open(), 0) << lastError().driverMessage;
+        read.clear();
+        while ((rc = failing.next()) == 0) read.push_back(file("Form1099Q").record().getLong("TaxRecID"));
+        std::vector<std::int64_t> before = expectedOrder(kForms);
+        before.resize(static_cast<std::size_t>(std::find(before.begin(), before.end(), 1500) - before.begin()));
+        EXPECT_EQ(read, before);
+        EXPECT_EQ(rc, kDriverError);
+        EXPECT_NE(lastError().driverMessage.find("integer overflow"), std::string::npos) << lastError().driverMessage;
+        EXPECT_NE(lastError().statement.find("abs("), std::string::npos) << lastError().statement;
+    }
+}
+
 // The server ends the connection while a view has read its first rows: the rows the view had
 // come, then the read that needs the server fails with the one message naming the database,
 // never taken for the end of the rows.

@@ -1,0 +1,165 @@
+// Rows read ahead of their reader on a thread of their own (View::setReadAhead).
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/dict/backend.h"
+#include "platform/dict/dict_internal.h"
+
+namespace kel::dict::internal {
+namespace {
+
+// A block of rows; the last one read may be the end (or the failure) of the statement.
+struct Block {
+    std::vector<std::vector<Value>> rows;  // rows[0 .. count)
+    std::size_t count = 0;
+    int end = kNoError;        // kNoError: more rows follow; kRecordNotAvailable or a failure after them
+    FileErrorInfo failure;     // the reading thread's last error for a failure
+};
+
+class ReadAheadRows final : public Rows {
+public:
+    explicit ReadAheadRows(std::unique_ptr<Rows> inner) : inner_(std::move(inner)) {
+        // What the reader asks of the statement itself is taken now, before the thread reads it.
+        columns_ = inner_->columnCount();
+        layout_ = inner_->layout();
+        for (int i = 0; i < columns_; ++i) columnDefs_.push_back(inner_->column(i));
+        for (std::size_t b = 0; b < kBlocks; ++b) {
+            free_.emplace_back();
+            free_.back().rows.resize(kRows, std::vector<Value>(static_cast<std::size_t>(columns_)));
+        }
+    }
+
+    // Starts the reading thread; throws std::system_error when there is none to be had.
+    void start() { thread_ = std::thread([this] { readRows(); }); }
+    // The statement back, unread (the thread never started).
+    std::unique_ptr<Rows> release() { return std::move(inner_); }
+
+    ~ReadAheadRows() override {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    int next() override {
+        if (ended_) return end_;
+        if (++at_ >= current_.count) {
+            if (current_.end != kNoError) return finish();
+            std::unique_lock lock(mutex_);
+            if (hasCurrent_) free_.push_back(std::move(current_));
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !filled_.empty(); });
+            current_ = std::move(filled_.front());
+            filled_.pop_front();
+            hasCurrent_ = true;
+            at_ = 0;
+            if (current_.count == 0) return finish();
+        }
+        return kNoError;
+    }
+
+    int columnCount() const override { return columns_; }
+    ColumnDef column(int i) const override { return columnDefs_.at(static_cast<std::size_t>(i)); }
+    std::shared_ptr<const Record::Layout> layout() const override { return layout_; }
+    Value value(int i) const override { return row()[static_cast<std::size_t>(i)]; }
+    // A text is handed over (the reader's old text goes back to be read into); other values are
+    // copied, so a number read stays the row's.
+    void read(int i, Value& out) const override {
+        Value& v = row()[static_cast<std::size_t>(i)];
+        if (std::holds_alternative<std::string>(v)) std::swap(out, v);
+        else out = v;
+    }
+
+private:
+    static constexpr std::size_t kRows = 64, kBlocks = 4;  // 256 rows ahead at most
+
+    std::vector<Value>& row() const { return current_.rows[at_]; }
+
+    int finish() {
+        ended_ = true;
+        const int end = current_.end;
+        // After a failure, as after the end, no row follows.
+        end_ = kRecordNotAvailable;
+        if (end != kRecordNotAvailable) {
+            const FileErrorInfo& f = current_.failure;
+            setError(f.code, f.message, f.driverCode, f.driverMessage);
+            setErrorStatement(f.statement);
+        }
+        return end;
+    }
+
+    void readRows() noexcept {
+        while (true) {
+            Block block;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || !free_.empty(); });
+                if (stopping_) return;
+                block = std::move(free_.front());
+                free_.pop_front();
+            }
+            block.count = 0;
+            block.end = kNoError;
+            try {
+                while (block.count < block.rows.size()) {
+                    const int rc = inner_->next();
+                    if (rc != kNoError) {
+                        block.end = rc;
+                        if (rc != kRecordNotAvailable) block.failure = lastError();
+                        break;
+                    }
+                    std::vector<Value>& r = block.rows[block.count];
+                    for (int i = 0; i < columns_; ++i) inner_->read(i, r[static_cast<std::size_t>(i)]);
+                    ++block.count;
+                }
+            } catch (const std::exception& e) {
+                block.end = kDriverError;
+                block.failure = FileErrorInfo{kDriverError, "File System Error", "", std::string("rows read ahead: ") + e.what(), ""};
+            }
+            const bool last = block.end != kNoError;
+            {
+                std::lock_guard lock(mutex_);
+                filled_.push_back(std::move(block));
+            }
+            changed_.notify_all();
+            if (last) return;
+        }
+    }
+
+    std::unique_ptr<Rows> inner_;
+    int columns_ = 0;
+    std::shared_ptr<const Record::Layout> layout_;
+    std::vector<ColumnDef> columnDefs_;
+    // The reader's: the block it reads and where.
+    mutable Block current_;
+    bool hasCurrent_ = false;
+    std::size_t at_ = 0;
+    bool ended_ = false;
+    int end_ = kNoError;
+    // Shared with the reading thread.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> free_, filled_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows) {
+    auto ahead = std::make_unique<ReadAheadRows>(std::move(rows));
+    try {
+        ahead->start();
+    } catch (const std::system_error&) {
+        return ahead->release();  // no thread to be had: the rows are read as they are asked for
+    }
+    return ahead;
+}
+
+}  // namespace kel::dict::internal
