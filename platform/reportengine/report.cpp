@@ -20,6 +20,7 @@
 #include "platform/runtime/outcome.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/values.h"
 #include "platform/runtime/workers.h"
 
 namespace kel::re {
@@ -372,6 +373,14 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
     if (c.kind == ControlKind::Barcode || c.picture.empty()) return value->toText();
     try {
         const kel::rt::Picture& pic = pictureOf(c, prepared);
+        if (pic.kind() == kel::rt::PictureKind::String && !value->isNumber()) {
+            // A text picture cuts the text and pads it with blanks, which go again below: the
+            // cut alone, without its surrounding blanks.
+            const std::string_view cut = kel::rt::utf8First(value->text(), static_cast<std::size_t>(pic.width()));
+            const std::size_t first = cut.find_first_not_of(' ');
+            if (first == std::string_view::npos) return std::string();
+            return std::string(cut.substr(first, cut.find_last_not_of(' ') + 1 - first));
+        }
         std::string out;
         if (value->isNumber()) out = pic.format(value->number());
         else out = pic.format(std::string_view(value->text()));

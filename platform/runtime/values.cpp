@@ -41,6 +41,11 @@ std::size_t utf8CutLengthSlow(std::string_view text, std::size_t maxBytes) {
 std::string_view utf8First(std::string_view text, std::size_t count) {
     std::size_t i = 0;
     for (std::size_t n = 0; n < count && i < text.size(); ++n) {
+        // An ASCII letter is its byte; only the others need their length read.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t len = charAt(text, i);
         i += len == 0 ? 1 : len;
     }
@@ -50,6 +55,10 @@ std::string_view utf8First(std::string_view text, std::size_t count) {
 std::size_t utf8Length(std::string_view text) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); ++n) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t len = charAt(text, i);
         i += len == 0 ? 1 : len;
     }
