@@ -679,9 +679,10 @@ private:
         std::vector<std::uint8_t> bytes;
         std::string refusal;  // set: the page fails without being loaded
     };
-    // Pages queued for the document's thread at most: enough to keep it busy, few enough that a
-    // long report holds next to nothing.
-    static constexpr std::size_t kQueued = 4;
+    // Pages queued for the document's thread at most: enough that the report's thread does not
+    // wait for it while it waits for a core on a busy machine, few enough (a page image is a few
+    // kilobytes) that a long report holds next to nothing.
+    static constexpr std::size_t kQueued = 64;
 
     void start() {
         started_ = true;

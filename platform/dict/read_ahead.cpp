@@ -77,7 +77,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kRows = 64, kBlocks = 4;  // 256 rows ahead at most
+    // 1024 rows ahead at most: the reader does not wait for the reading thread while that thread
+    // waits for a core on a busy machine.
+    static constexpr std::size_t kRows = 64, kBlocks = 16;
 
     std::vector<Value>& row() const { return current_.rows[at_]; }
 
