@@ -33,12 +33,14 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // A coordinate or size checked to fit the format's signed 16-bit fields.
-std::uint16_t s16(int v, const char* what) {
-    if (v < -32768 || v > 32767) {
-        throw WmfError(std::string("page image: ") + what + " " + std::to_string(v) +
-                           " does not fit the metafile's 16-bit coordinates",
-                       0);
-    }
+[[noreturn]] [[gnu::cold]] void outOfRange(int v, const char* what) {
+    throw WmfError(std::string("page image: ") + what + " " + std::to_string(v) +
+                       " does not fit the metafile's 16-bit coordinates",
+                   0);
+}
+
+inline std::uint16_t s16(int v, const char* what) {
+    if (v < -32768 || v > 32767) [[unlikely]] outOfRange(v, what);
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
 }
 
@@ -185,14 +187,23 @@ void WmfWriter::deleteObject(int index) {
 }
 
 void WmfWriter::selectFont(const WmfFont& font) {
+    // Most texts are in the font selected already: it is tried first (the table holds each font
+    // once, so this is the entry the search below would find).
+    if (font_ >= 0 && selectedKept_ < fonts_.size() && fonts_[selectedKept_].slot == font_ &&
+        fonts_[selectedKept_].font == font) {
+        fonts_[selectedKept_].lastUse = ++fontUses_;
+        return;
+    }
     if (font_ >= 0) {
-        for (KeptFont& k : fonts_) {
+        for (std::size_t i = 0; i < fonts_.size(); ++i) {
+            KeptFont& k = fonts_[i];
             if (!(k.font == font)) continue;
             k.lastUse = ++fontUses_;
             if (k.slot != font_) {
                 selectObject(k.slot);
                 font_ = k.slot;
             }
+            selectedKept_ = i;
             return;
         }
     }
@@ -226,6 +237,8 @@ void WmfWriter::selectFont(const WmfFont& font) {
         deleteObject(oldest->slot);
         fonts_.erase(oldest);
     }
+    selectedKept_ = fonts_.size() - 1;
+    while (selectedKept_ > 0 && fonts_[selectedKept_].slot != font_) --selectedKept_;
 }
 
 void WmfWriter::selectPen(int width, Rgb colour, bool none) {

@@ -137,6 +137,7 @@ private:
     int font_ = -1, pen_ = -1, brush_ = -1;
     std::vector<KeptFont> fonts_;  // font_ is the slot of one of them
     std::uint64_t fontUses_ = 0;
+    std::size_t selectedKept_ = 0;  // where font_ is in fonts_, most of the time (checked before use)
     int penWidth_ = 0;
     Rgb penColour_;
     bool penNone_ = false;
