@@ -107,9 +107,8 @@ std::int32_t commit(Document& doc, PageJob& job) {
     return answer;
 }
 
-// Pages in flight at most: enough to keep every drawer busy while the first waits for its turn,
-// also when a drawer waits for a core on a busy machine (a page holds a few kilobytes here).
-std::size_t inFlightLimit(unsigned drawers) { return 8 * static_cast<std::size_t>(drawers) + 2; }
+// Pages in flight at most: enough to keep every drawer busy while the first waits for its turn.
+std::size_t inFlightLimit(unsigned drawers) { return 2 * static_cast<std::size_t>(drawers) + 2; }
 
 }  // namespace
 
