@@ -45,10 +45,23 @@ public:
     virtual std::shared_ptr<const Record::Layout> layout() const;
 };
 
-// `rows` read ahead of their reader by a thread of their own, a few hundred rows at most; the rows,
+// `rows` read ahead of their reader by a thread of their own, a thousand rows at most; the rows,
 // the end and a failure (with its lastError()) come to the reader as they would have. For a
 // connection that answers rowsReadOnAnotherThread(). Without a thread to be had, `rows` itself.
-std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows);
+// With a `shape`, the thread also reads each row into a record laid out as `shape`, as
+// readRow(rows, first, record, table) would (a copy of `shape` is the thread's own; `table`
+// outlives the rows): the rows answered are then RecordsAhead.
+std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows, const Record* shape = nullptr, int first = 0,
+                                const TableDef* table = nullptr);
+
+// Rows whose records were read ahead (readAhead with a shape).
+class RecordsAhead {
+public:
+    virtual ~RecordsAhead() = default;
+    // The current row's record into `rec` (laid out as the shape): readRow's answer for it, with
+    // lastError() set as readRow would have set it.
+    virtual int takeRecord(Record& rec) = 0;
+};
 
 class Connection {
 public:

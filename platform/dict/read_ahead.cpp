@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -17,18 +18,24 @@ struct Block {
     std::size_t count = 0;
     int end = kNoError;        // kNoError: more rows follow; kRecordNotAvailable or a failure after them
     FileErrorInfo failure;     // the reading thread's last error for a failure
+    // Records read ahead: the last row's record could not be read (readRow's code, its error in
+    // `failure`); no row follows it.
+    int readFailure = kNoError;
 };
 
-class ReadAheadRows final : public Rows {
+class ReadAheadRows final : public Rows, public RecordsAhead {
 public:
-    explicit ReadAheadRows(std::unique_ptr<Rows> inner) : inner_(std::move(inner)) {
+    ReadAheadRows(std::unique_ptr<Rows> inner, const Record* shape, int first, const TableDef* table)
+        : inner_(std::move(inner)), first_(first), table_(table) {
+        if (shape) scratch_.emplace(*shape);
         // What the reader asks of the statement itself is taken now, before the thread reads it.
         columns_ = inner_->columnCount();
         layout_ = inner_->layout();
         for (int i = 0; i < columns_; ++i) columnDefs_.push_back(inner_->column(i));
         for (std::size_t b = 0; b < kBlocks; ++b) {
             free_.emplace_back();
-            free_.back().rows.resize(kRows, std::vector<Value>(static_cast<std::size_t>(columns_)));
+            // A row is the record's values when records are read, else the statement's columns.
+            free_.back().rows.resize(kRows, std::vector<Value>(scratch_ ? scratch_->size() : static_cast<std::size_t>(columns_)));
         }
     }
 
@@ -76,6 +83,20 @@ public:
         else out = v;
     }
 
+    int takeRecord(Record& rec) override {
+        if (!scratch_ || rec.size() != scratch_->size())
+            return setDriverError(kDriverError, "", "rows read ahead", "the record is not laid out as the rows read");
+        std::vector<Value>& values = row();
+        for (std::size_t i = 0; i < values.size(); ++i) std::swap(rec.slot(i), values[i]);
+        if (at_ + 1 == current_.count && current_.readFailure != kNoError) {
+            const FileErrorInfo& f = current_.failure;
+            setError(f.code, f.message, f.driverCode, f.driverMessage);
+            setErrorStatement(f.statement);
+            return current_.readFailure;
+        }
+        return kNoError;
+    }
+
 private:
     // 1024 rows ahead at most: the reader does not wait for the reading thread while that thread
     // waits for a core on a busy machine.
@@ -108,6 +129,8 @@ private:
             }
             block.count = 0;
             block.end = kNoError;
+            block.readFailure = kNoError;
+            bool reading = false;  // a row is counted and not yet whole
             try {
                 while (block.count < block.rows.size()) {
                     const int rc = inner_->next();
@@ -117,10 +140,27 @@ private:
                         break;
                     }
                     std::vector<Value>& r = block.rows[block.count];
-                    for (int i = 0; i < columns_; ++i) inner_->read(i, r[static_cast<std::size_t>(i)]);
                     ++block.count;
+                    reading = true;
+                    if (!scratch_) {
+                        for (int i = 0; i < columns_; ++i) inner_->read(i, r[static_cast<std::size_t>(i)]);
+                        reading = false;
+                        continue;
+                    }
+                    // The record is read here as the reader would read it, checks and all.
+                    const int read = readRow(*inner_, first_, *scratch_, table_);
+                    for (std::size_t i = 0; i < r.size(); ++i) std::swap(r[i], scratch_->slot(i));
+                    reading = false;
+                    if (read != kNoError) {
+                        block.readFailure = read;
+                        block.failure = lastError();
+                        block.end = kRecordNotAvailable;
+                        break;
+                    }
                 }
             } catch (const std::exception& e) {
+                if (reading) --block.count;  // the row it was reading does not come
+                block.readFailure = kNoError;
                 block.end = kDriverError;
                 block.failure = FileErrorInfo{kDriverError, "File System Error", "", std::string("rows read ahead: ") + e.what(), ""};
             }
@@ -135,6 +175,11 @@ private:
     }
 
     std::unique_ptr<Rows> inner_;
+    // Records read ahead: a record laid out as the reader's, read as readRow(rows, first_, rec,
+    // table_) reads it, by the reading thread only.
+    std::optional<Record> scratch_;
+    int first_ = 0;
+    const TableDef* table_ = nullptr;
     int columns_ = 0;
     std::shared_ptr<const Record::Layout> layout_;
     std::vector<ColumnDef> columnDefs_;
@@ -154,8 +199,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows) {
-    auto ahead = std::make_unique<ReadAheadRows>(std::move(rows));
+std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows, const Record* shape, int first, const TableDef* table) {
+    auto ahead = std::make_unique<ReadAheadRows>(std::move(rows), shape, first, table);
     try {
         ahead->start();
     } catch (const std::system_error&) {

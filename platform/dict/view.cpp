@@ -403,6 +403,16 @@ struct View::Impl {
     File* fileA = nullptr;
     File* fileB = nullptr;
     std::uint64_t filesGeneration = 0;
+    internal::RecordsAhead* recordsAhead = nullptr;  // rows' records read ahead (readAhead)
+
+    void findFiles() {
+        if (!fileA || filesGeneration != internal::threadFilesGeneration()) {
+            unreadCleared = false;
+            fileA = &file(a.def->name);
+            fileB = b.def ? &file(b.def->name) : nullptr;
+            filesGeneration = internal::threadFilesGeneration();
+        }
+    }
 
     std::string statement() const {
         std::string s = "SELECT A." + conn().rowOrder(*a.def);
@@ -619,7 +629,18 @@ int View::open() {
     int code = kNoError;
     impl_->rows = conn().query(q, values, "view of " + impl_->a.def->name, code);
     impl_->unreadCleared = false;
-    if (impl_->rows && impl_->readAhead && conn().rowsReadOnAnotherThread()) impl_->rows = internal::readAhead(std::move(impl_->rows));
+    impl_->recordsAhead = nullptr;
+    if (impl_->rows && impl_->readAhead && conn().rowsReadOnAnotherThread()) {
+        // A view of one table that reads every field reads its records ahead too; another one
+        // its rows.
+        const Record* shape = nullptr;
+        if (!impl_->b.def && impl_->aRead.fields.empty()) {
+            impl_->findFiles();
+            shape = &impl_->fileA->record();
+        }
+        impl_->rows = internal::readAhead(std::move(impl_->rows), shape, 1, impl_->a.def);
+        if (shape) impl_->recordsAhead = dynamic_cast<internal::RecordsAhead*>(impl_->rows.get());
+    }
     return code;
 }
 
@@ -632,12 +653,7 @@ int View::next() {
     int rc = impl_->rows->next();
     if (rc == kNoError) {
         Database::current();  // a new connection text replaces this thread's files
-        if (!impl_->fileA || impl_->filesGeneration != internal::threadFilesGeneration()) {
-            impl_->unreadCleared = false;
-            impl_->fileA = &file(impl_->a.def->name);
-            impl_->fileB = impl_->b.def ? &file(impl_->b.def->name) : nullptr;
-            impl_->filesGeneration = internal::threadFilesGeneration();
-        }
+        impl_->findFiles();
         auto readSide = [this](int first, Record& rec, const Side& side, const Impl::FieldsRead& chosen) {
             if (chosen.fields.empty()) return internal::readRow(*impl_->rows, first, rec, side.def);
             // The fields not read are emptied once: no row writes them.
@@ -645,7 +661,8 @@ int View::next() {
                 for (std::size_t i : chosen.unread) rec.slot(i) = std::monostate{};
             return internal::readFields(*impl_->rows, first, rec, chosen.fields, side.def);
         };
-        int read = readSide(1, impl_->fileA->record(), impl_->a, impl_->aRead);
+        int read = impl_->recordsAhead ? impl_->recordsAhead->takeRecord(impl_->fileA->record())
+                                       : readSide(1, impl_->fileA->record(), impl_->a, impl_->aRead);
         if (read == kNoError && impl_->fileB) {
             const std::size_t aCount = impl_->aRead.fields.empty() ? impl_->a.def->columns.size() : impl_->aRead.fields.size();
             read = readSide(1 + static_cast<int>(aCount), impl_->fileB->record(), impl_->b, impl_->bRead);
@@ -663,7 +680,10 @@ int View::next() {
     return rc;
 }
 
-void View::close() { impl_->rows.reset(); }
+void View::close() {
+    impl_->recordsAhead = nullptr;
+    impl_->rows.reset();
+}
 
 bool View::isOpen() const { return impl_->rows != nullptr; }
 

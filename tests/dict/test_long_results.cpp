@@ -124,6 +124,25 @@ TEST(LongResults, AViewReadingAheadGivesTheSameRowsAndFailure) {
         EXPECT_NE(lastError().driverMessage.find("integer overflow"), std::string::npos) << lastError().driverMessage;
         EXPECT_NE(lastError().statement.find("abs("), std::string::npos) << lastError().statement;
     }
+    if (kel::fixtures::onServer()) return;
+    // A stored value its field cannot hold (a text in a number field) ends the walk at its form,
+    // named, after the forms before it.
+    Database::current().exec("UPDATE Quorvel.Form1099Q SET FormStatus = 'twenty' WHERE TaxRecID = 1700");
+    std::vector<std::int64_t> before = expectedOrder(kForms);
+    before.resize(static_cast<std::size_t>(std::find(before.begin(), before.end(), 1700) - before.begin()));
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read as asked");
+        View view("Form1099Q", "BY_FILERRCPTIN");
+        view.setReadAhead(ahead);
+        ASSERT_EQ(view.open(), 0) << lastError().driverMessage;
+        std::vector<std::int64_t> read;
+        int rc = 0;
+        while ((rc = view.next()) == 0) read.push_back(file("Form1099Q").record().getLong("TaxRecID"));
+        EXPECT_EQ(read, before);
+        EXPECT_EQ(rc, kDriverError);
+        EXPECT_EQ(lastError().driverMessage.find("Form1099Q, row 1700, field FormStatus"), 0u) << lastError().driverMessage;
+        EXPECT_EQ(view.next(), kRecordNotAvailable);
+    }
 }
 
 // The server ends the connection while a view has read its first rows: the rows the view had
