@@ -13,6 +13,8 @@
 #include "platform/os/os.h"
 #include "platform/pdfmake/pdfmake.h"
 #include "platform/pdftool/pdftool.h"
+#include "platform/reportengine/layout.h"
+#include "platform/reportengine/report.h"
 #include "platform/ui/ui.h"
 
 using kel::pdf::PdfReportClass;
@@ -445,3 +447,55 @@ TEST_F(MergeList, ToolsWrapperPageRangeChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a page image with one line of text.
+std::vector<std::uint8_t> pageBytes(const std::string& text) {
+    kel::re::WmfWriter w(8500, 11000);
+    w.text(1000, 1000, text, kel::re::WmfFont::fromPoints("Arial", 12));
+    return w.bytes();
+}
+
+}  // namespace
+
+// Pages handed to the stream while the report runs, more of them than it queues: every one is in
+// the file, in the order handed over. A page whose count mark cannot be drawn before the count is
+// known fails the stream at that page (the pages before it were taken), and no file is left.
+TEST_F(GeneratePdf, StreamedPagesComeInTheirOrderAndTheFirstRefusedPageFailsTheFile) {
+    std::filesystem::create_directories(dir / "out");
+    const kel::re::ReportLayout layout;
+    struct Case {
+        int refused;  // 0: none
+    };
+    for (const Case c : {Case{70}, Case{0}}) {  // the refused one first: it leaves the folder empty
+        SCOPED_TRACE(c.refused);
+        PdfReportClass pdf;
+        const std::string name = "Streamed" + std::to_string(c.refused);
+        configure(pdf, name);
+        const std::string out = dir / ("out/" + name + ".pdf");
+        kel::re::PageSink* sink = pdf.BeginStream(layout, out);
+        ASSERT_NE(sink, nullptr);
+        constexpr int kPages = 150;
+        for (int i = 1; i <= kPages; ++i) sink->page(pageBytes("Streamed page " + std::to_string(i)), i == c.refused, false);
+        pdf.SetFileName(out);
+        if (c.refused) {
+            EXPECT_EQ(pdf.WriteStream(), 0);
+            EXPECT_FALSE(std::filesystem::exists(out));
+            EXPECT_NE(log().find("page 70 shows the page count inside a text"), std::string::npos) << log();
+            EXPECT_TRUE(outEmpty());
+            continue;
+        }
+        ASSERT_EQ(pdf.WriteStream(), 1) << log();
+        const CommandRun info = run("pdfinfo '" + out + "'");
+        EXPECT_NE(info.output.find("Pages:           150"), std::string::npos) << info.output;
+        const std::string text = run("pdftotext '" + out + "' -").output;
+        std::size_t at = 0;
+        for (int i = 1; i <= kPages; ++i) {
+            const std::size_t found = text.find("Streamed page " + std::to_string(i) + "\n", at);
+            ASSERT_NE(found, std::string::npos) << "page " << i;
+            at = found + 1;
+        }
+    }
+    EXPECT_TRUE(noTempLeft());
+}
