@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -81,10 +85,48 @@ inline Run runProgram(const std::string& binary, const std::vector<std::string>&
     return r;
 }
 
+// The standard output of a shell command (a checking tool run on a file the test wrote).
+inline std::string readPipe(const std::string& cmd) {
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    if (p == nullptr) return out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// `s` as one word of a shell command, whatever it holds.
+inline std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 #ifdef KELRPT_BINARY
 inline Run runKelrpt(const std::vector<std::string>& args, const std::string& input = "") {
     return runProgram(KELRPT_BINARY, args, input);
 }
+
+// A test folder of its own in the temporary folder (NAME_PID, with a "pdf" folder) holding the
+// demo database kelrpt writes; removed after the test.
+class DemoDatabaseTest : public ::testing::Test {
+protected:
+    explicit DemoDatabaseTest(const std::string& name) : name_(name) {}
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / (name_ + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "pdf");
+        db_ = (dir_ / "demo.db").string();
+        const kel::test::Run r = runKelrpt({"db", "demo", db_});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string name_;
+    std::filesystem::path dir_;
+    std::string db_;
+};
 #endif
 
 }  // namespace kel::test

@@ -19,22 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readPipe(const std::string& cmd) {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    if (p == nullptr) return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 struct SettingsCase {
     const char* name;
     const char* previewAndOutput;  // the job's PreviewMode and OutputMode
@@ -43,20 +27,9 @@ struct SettingsCase {
     std::vector<const char*> encryption;  // lines of qpdf --show-encryption
 };
 
-class PdfSettings : public ::testing::Test {
+class PdfSettings : public DemoDatabaseTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kel_pdf_settings_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "pdf");
-        db_ = (dir_ / "demo.db").string();
-        kel::test::Run r = runKelrpt({"db", "demo", db_});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
-    std::string db_;
+    PdfSettings() : DemoDatabaseTest("kel_pdf_settings") {}
 };
 
 TEST_F(PdfSettings, TheReportsWriteTheirPdfSettings) {

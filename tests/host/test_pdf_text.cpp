@@ -22,22 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readPipe(const std::string& cmd) {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    if (p == nullptr) return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Runs of blanks, tabs and line ends become one blank; none at either end.
 std::string folded(const std::string& s) {
     std::string out;

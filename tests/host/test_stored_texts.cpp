@@ -19,17 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StoredTexts : public ::testing::Test {
+class StoredTexts : public DemoDatabaseTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kel_stored_texts_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "pdf");
-        db_ = (dir_ / "demo.db").string();
-        kel::test::Run r = runKelrpt({"db", "demo", db_});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    StoredTexts() : DemoDatabaseTest("kel_stored_texts") {}
 
     void sql(const std::string& statement) const {
         const std::string cmd = "sqlite3 '" + db_ + "' \"" + statement + "\" 2>&1";
@@ -51,9 +43,6 @@ protected:
             for (std::sregex_iterator m(l.begin(), l.end(), line), end; m != end; ++m) names.push_back((*m)[1]);
         return names;
     }
-
-    fs::path dir_;
-    std::string db_;
 };
 
 TEST_F(StoredTexts, NamesAreCutByCharactersAndTextsThatAreNotUtf8PrintWithTheReplacementCharacter) {

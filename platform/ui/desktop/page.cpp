@@ -302,6 +302,37 @@ bool radioShows(const WindowControl& r, const std::string& o) {
 
 // True when the layout holds controls only a layout page draws (pages, radios, drop lists,
 // static texts): the dialog is then drawn from it control by control.
+// What a page's button answers: any button but the page's cancel (`esc`, 0 for none) first
+// checks every field (a number field's text, the field's own check) and, at the first refusal,
+// says why under the page and puts the focus there instead of answering; the answer carries the
+// value of every field.
+static std::function<void(unsigned)> pressAnswer(const Dialog& d, PageHooks hooks, const std::vector<FieldWidget>* fieldsState,
+                                                 QLabel* status, unsigned esc) {
+    return [&d, hooks, fieldsState, status, esc](unsigned value) {
+        PageResult r;
+        r.button = value;
+        r.fields = detail::initialFields(d);
+        if (value != esc || esc == 0) {
+            for (const FieldWidget& fw : *fieldsState) {
+                const std::string v = fw.value();
+                std::string why;
+                if (fw.field->kind == Field::Kind::Number && !isNumberText(qs(v)) && !trimmed(v).empty())
+                    why = "\"" + v + "\" is not a number";
+                else if (fw.field->check)
+                    why = fw.field->check(v);
+                if (!why.empty()) {
+                    status->setText(qs((fw.field->label.empty() ? fw.field->name : fw.field->label) + " " + why));
+                    status->show();
+                    fw.widget->setFocus();
+                    return;
+                }
+            }
+        }
+        for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
+        hooks.pressed(r);
+    };
+}
+
 static bool drawsPages(const kel::re::WindowLayout& layout) {
     for (const WindowControl& c : layout.controls)
         switch (c.kind) {
@@ -637,29 +668,7 @@ static unsigned buildLayoutPage(PromptWindow& window, const Dialog& d, const kel
     }
 
     // ---- answers ----
-    auto press = [&d, hooks, fieldsState, status, esc](unsigned value) {
-        PageResult r;
-        r.button = value;
-        r.fields = detail::initialFields(d);
-        if (value != esc || esc == 0) {
-            for (const FieldWidget& fw : *fieldsState) {
-                const std::string v = fw.value();
-                std::string why;
-                if (fw.field->kind == Field::Kind::Number && !isNumberText(qs(v)) && !trimmed(v).empty())
-                    why = "\"" + v + "\" is not a number";
-                else if (fw.field->check)
-                    why = fw.field->check(v);
-                if (!why.empty()) {
-                    status->setText(qs((fw.field->label.empty() ? fw.field->name : fw.field->label) + " " + why));
-                    status->show();
-                    fw.widget->setFocus();
-                    return;
-                }
-            }
-        }
-        for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
-        hooks.pressed(r);
-    };
+    auto press = pressAnswer(d, hooks, fieldsState, status, esc);
     for (const auto& [value, pb] : pressButtons) {
         pb->setAutoDefault(false);
         if (value == def) pb->setDefault(true);
@@ -739,7 +748,6 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
     const std::vector<Button> buttons = buttonsOf(asMessage);
     const unsigned def = defaultButtonOf(asMessage);
     const unsigned esc = escapeButton(asMessage, buttons);
-    auto isCancel = [esc](unsigned value) { return value == esc && esc != 0; };
 
     std::string text = d.text;
     if (d.list != nullptr) {
@@ -940,29 +948,7 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
     }
 
     // ---- buttons ----
-    auto press = [&d, hooks, fieldsState, status, isCancel](unsigned value) {
-        PageResult r;
-        r.button = value;
-        r.fields = detail::initialFields(d);
-        if (!isCancel(value)) {
-            for (const FieldWidget& fw : *fieldsState) {
-                const std::string v = fw.value();
-                std::string why;
-                if (fw.field->kind == Field::Kind::Number && !isNumberText(qs(v)) && !trimmed(v).empty())
-                    why = "\"" + v + "\" is not a number";
-                else if (fw.field->check)
-                    why = fw.field->check(v);
-                if (!why.empty()) {
-                    status->setText(qs((fw.field->label.empty() ? fw.field->name : fw.field->label) + " " + why));
-                    status->show();
-                    fw.widget->setFocus();
-                    return;
-                }
-            }
-        }
-        for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
-        hooks.pressed(r);
-    };
+    auto press = pressAnswer(d, hooks, fieldsState, status, esc);
     QHBoxLayout* buttonRow = nullptr;
     if (!layout) {
         buttonRow = new QHBoxLayout;
