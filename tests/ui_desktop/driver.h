@@ -12,12 +12,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kel::test {
+
+// A folder of the test's own, made afresh in TMPDIR (else /tmp) as PREFIX-XXXXXX; empty when it
+// cannot be made.
+inline std::string scratchFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+}
 
 // The visible top-level window whose object name is `id`; null when none shows.
 inline QWidget* shownWindow(const QString& id) {

@@ -62,11 +62,9 @@ protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
         savedTmp_ = tmp ? tmp : "";
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kel-pwalk-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name.data();
+        const std::string made = scratchFolder("kel-pwalk");
+        ASSERT_FALSE(made.empty());
+        dir_ = made;
         db_ = (dir_ / "demo.db").string();
         ASSERT_EQ(kelrpt({"db", "demo", db_}).status, 0);
     }

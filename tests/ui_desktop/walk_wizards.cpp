@@ -89,12 +89,9 @@ void click(QWidget* w, const QString& name) {
 class DesktopWalk : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kel-walk-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name.data();
+        const std::string made = scratchFolder("kel-walk");
+        ASSERT_FALSE(made.empty());
+        dir_ = made;
         db_ = (dir_ / "demo.db").string();
         ASSERT_EQ(kelrpt({"db", "demo", db_}).status, 0);
         ini_ = (dir_ / "wizard.ini").string();

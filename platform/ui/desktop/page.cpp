@@ -302,6 +302,28 @@ bool radioShows(const WindowControl& r, const std::string& o) {
 
 // True when the layout holds controls only a layout page draws (pages, radios, drop lists,
 // static texts): the dialog is then drawn from it control by control.
+// The page's "Apply" button, which a tagged list's actions press (0: the page has none).
+static unsigned applyButton(const std::vector<Button>& buttons) {
+    unsigned value = 0;
+    for (const Button& b : buttons)
+        if (trimmed(plainLabel(b.label)) == "Apply") value = b.value;
+    return value;
+}
+
+// What a tagged list's action answers: the page at once, as its "Apply" button, with every
+// field's value and the list's own fields over them.
+static std::function<void(std::map<std::string, std::string>)> listAnswer(const Dialog& d, PageHooks hooks, unsigned applyValue,
+                                                                          const std::vector<FieldWidget>* fieldsState) {
+    return [&d, hooks, applyValue, fieldsState](std::map<std::string, std::string> listFields) {
+        PageResult r;
+        r.button = applyValue;
+        r.fields = detail::initialFields(d);
+        for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
+        for (auto& [k, v] : listFields) r.fields[k] = v;
+        hooks.pressed(r);
+    };
+}
+
 // What a page's button answers: any button but the page's cancel (`esc`, 0 for none) first
 // checks every field (a number field's text, the field's own check) and, at the first refusal,
 // says why under the page and puts the focus there instead of answering; the answer carries the
@@ -678,9 +700,7 @@ static unsigned buildLayoutPage(PromptWindow& window, const Dialog& d, const kel
 
     // ---- the tagged list, in its place ----
     QTableView* table = nullptr;
-    unsigned applyValue = 0;
-    for (const Button& b : buttons)
-        if (trimmed(plainLabel(b.label)) == "Apply") applyValue = b.value;
+    const unsigned applyValue = applyButton(buttons);
     if (d.list != nullptr && applyValue != 0) {
         if (listArea == nullptr) {
             listArea = new QWidget(&window);
@@ -688,15 +708,7 @@ static unsigned buildLayoutPage(PromptWindow& window, const Dialog& d, const kel
         }
         auto* flow = new QVBoxLayout(listArea);
         flow->setContentsMargins(0, 0, 0, 0);
-        auto listAnswer = [&d, hooks, applyValue, fieldsState](std::map<std::string, std::string> listFields) {
-            PageResult r;
-            r.button = applyValue;
-            r.fields = detail::initialFields(d);
-            for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
-            for (auto& [k, v] : listFields) r.fields[k] = v;
-            hooks.pressed(r);
-        };
-        table = addTaggedList(window, d, flow, font, sc, listAnswer);
+        table = addTaggedList(window, d, flow, font, sc, listAnswer(d, hooks, applyValue, fieldsState));
         // The list's own controls take the Tab order where the list stands in the layout: first.
         std::vector<QWidget*> own;
         for (QWidget* w : listArea->findChildren<QWidget*>())
@@ -929,19 +941,10 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
 
     // ---- the tagged list ----
     // A list action answers the page at once with the list's fields, pressing its "Apply".
-    unsigned applyValue = 0;
-    for (const Button& b : buttons)
-        if (trimmed(plainLabel(b.label)) == "Apply") applyValue = b.value;
+    const unsigned applyValue = applyButton(buttons);
     QTableView* table = nullptr;
-    auto listAnswer = [&d, hooks, applyValue, fieldsState](std::map<std::string, std::string> listFields) {
-        PageResult r;
-        r.button = applyValue;
-        r.fields = detail::initialFields(d);
-        for (const FieldWidget& fw : *fieldsState) r.fields[fw.field->name] = fw.value();
-        for (auto& [k, v] : listFields) r.fields[k] = v;
-        hooks.pressed(r);
-    };
-    if (d.list != nullptr && applyValue != 0) table = addTaggedList(window, d, lowerFlow ? lowerFlow : flow, font, sc, listAnswer);
+    if (d.list != nullptr && applyValue != 0)
+        table = addTaggedList(window, d, lowerFlow ? lowerFlow : flow, font, sc, listAnswer(d, hooks, applyValue, fieldsState));
     if (!layout) {
         flow->addStretch();
         outer->addWidget(status);
