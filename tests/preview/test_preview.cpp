@@ -15,7 +15,7 @@
 #include "tests/reportengine/report_fixture.h"
 
 using namespace kel;
-using kel::re::testing::SampleValues;
+using kel::re::testing::PrintedReport;
 
 namespace {
 
@@ -30,27 +30,6 @@ std::string run(const std::string& cmd) {
     return out;
 }
 
-struct Printed {
-    std::string dir;
-    SampleValues sample;
-    std::unique_ptr<re::Report> report;
-    explicit Printed(const std::string& name, int rows) : dir(re::testing::tempDir(name)) {
-        report = re::Report::open("KelRpt$KelRpt002", "P1$REPORT");
-        report->setResolver(&sample.resolver);
-        report->setPageFolder(dir + "/pages");
-        report->setBandLog(dir + "/bandlog.jsonl");
-        for (int i = 1; i <= rows; ++i) {
-            sample.values["FORM1098E:RcpAccount"] = "ROW-" + std::to_string(i);
-            report->printBand("?DETAILBAND");
-        }
-        report->endReport();
-    }
-    ~Printed() {
-        report.reset();
-        std::filesystem::remove_all(dir);
-    }
-};
-
 void script(const std::string& answers) {
     ui::setCurrent(ui::Scripted::fromJson(answers, "test answers", ui::Scripted::Mode::Strict));
 }
@@ -58,7 +37,7 @@ void script(const std::string& answers) {
 }  // namespace
 
 TEST(Preview, PageOfPagesIsFilledInEveryPageAndInTheBandLog) {
-    Printed p("pgofpg", 60);
+    PrintedReport p("pgofpg", 60);
     ASSERT_EQ(p.report->pages().size(), 6u);
     EXPECT_EQ(preview::AssgnPgOfPg(p.report->pages()), 6);
     p.report->close();
@@ -83,7 +62,7 @@ TEST(Preview, PageOfPagesIsFilledInEveryPageAndInTheBandLog) {
 }
 
 TEST(Preview, PagesKnownToHoldNoMarkAreLeftUnread) {
-    Printed p("pgofpg-unmarked", 20);
+    PrintedReport p("pgofpg-unmarked", 20);
     re::PageQueue& q = p.report->pages();
     ASSERT_EQ(q.size(), 2u);
     EXPECT_TRUE(q.withoutMark.empty());  // every page header holds the mark
@@ -107,7 +86,7 @@ TEST(Preview, PagesKnownToHoldNoMarkAreLeftUnread) {
 }
 
 TEST(Preview, TheFirstBrokenPageInPageOrderIsTheOneNamed) {
-    Printed p("pgofpg-broken", 200);
+    PrintedReport p("pgofpg-broken", 200);
     re::PageQueue& q = p.report->pages();
     const std::size_t total = q.size();
     ASSERT_GE(total, 16u);
@@ -130,7 +109,7 @@ TEST(Preview, TheFirstBrokenPageInPageOrderIsTheOneNamed) {
 }
 
 TEST(Preview, AnswersWhatTheUserPressesAndRendersEveryPage) {
-    Printed p("answers", 15);
+    PrintedReport p("answers", 15);
     preview::Settings s;
     s.previewFolder = p.dir + "/preview";
     preview::setSettings(s);
@@ -164,7 +143,7 @@ TEST(Preview, AnswersWhatTheUserPressesAndRendersEveryPage) {
 // Pages are drawn when shown: the first page and the one after it, then each page the user steps
 // to; the pages never shown stay undrawn, and printing after that still prints every page.
 TEST(Preview, DrawsOnlyThePagesShownAndTheirNeighbours) {
-    Printed p("lazy", 60);
+    PrintedReport p("lazy", 60);
     ASSERT_EQ(p.report->pages().size(), 6u);
     preview::Settings s;
     s.previewFolder = p.dir + "/preview";
@@ -210,7 +189,7 @@ TEST(Preview, DrawsOnlyThePagesShownAndTheirNeighbours) {
     // Every page still prints.
     EXPECT_EQ(preview::printPages(p.report->pages(), "1098-E Ext Report").pages, 6);
     // A single page offers no paging.
-    Printed one("lazy-one", 5);
+    PrintedReport one("lazy-one", 5);
     script(R"({"answers": [{"id": "preview.action", "button": "Next Page"}]})");
     EXPECT_THROW(preview::PrintPreview(one.report->pages(), 100, 0, *one.report, o, extra), kel::Error);
     ui::setCurrent(nullptr);
@@ -227,7 +206,7 @@ TEST(Preview, HandleCopiesRepeatsTheWholeSet) {
 }
 
 TEST(Printer, WithoutAPrinterEachJobIsOnePdfInTheSpoolFolder) {
-    Printed p("spool", 15);
+    PrintedReport p("spool", 15);
     preview::AssgnPgOfPg(p.report->pages());
     preview::Settings s;
     s.spoolFolder = p.dir + "/spool";
@@ -256,7 +235,7 @@ TEST(Printer, WithoutAPrinterEachJobIsOnePdfInTheSpoolFolder) {
 }
 
 TEST(Printer, AFailedPrintIsReportedWithTheSpoolersReason) {
-    Printed p("lpfail", 3);
+    PrintedReport p("lpfail", 3);
     preview::Settings s;
     s.printer = "kel-no-such-printer";
     preview::setSettings(s);
@@ -276,7 +255,7 @@ TEST(Printer, AFailedPrintIsReportedWithTheSpoolersReason) {
 }
 
 TEST(Printer, CopiesPrintEachPageInTurnCollatedCopiesTheWholeSet) {
-    Printed p("copies", 15);  // two pages: rows 1-11 and 12-15
+    PrintedReport p("copies", 15);  // two pages: rows 1-11 and 12-15
     preview::Settings s;
     s.spoolFolder = p.dir + "/spool";
     preview::setSettings(s);
@@ -298,7 +277,7 @@ TEST(Printer, CopiesPrintEachPageInTurnCollatedCopiesTheWholeSet) {
 
 // A full disk: the spool gets no file (not a damaged one), and the failure names it.
 TEST(Printer, OnAFullDiskNoPdfIsLeftAndTheFailureSaysWhy) {
-    Printed p("diskfull", 15);
+    PrintedReport p("diskfull", 15);
     preview::Settings s;
     s.spoolFolder = p.dir + "/spool";
     preview::setSettings(s);
@@ -319,7 +298,7 @@ TEST(Printer, OnAFullDiskNoPdfIsLeftAndTheFailureSaysWhy) {
 // Without a spool folder of its own the printer uses the user's private one, and refuses a
 // planted link in its place.
 TEST(Printer, TheDefaultSpoolFolderIsPrivateAndNeverALink) {
-    Printed p("privspool", 3);
+    PrintedReport p("privspool", 3);
     const std::string tmp = p.dir + "/tmp";
     std::filesystem::create_directories(tmp);
     const char* old = std::getenv("TMPDIR");

@@ -1,9 +1,11 @@
 #pragma once
-// A report of the shared control-totals layout with every bound name answered from a map, and
-// readers of what came out (band log lines, page texts).
+// A report of the shared control-totals layout with every bound name answered from a map, a
+// printed report of it for the previewers' tests, and readers of what came out (band log lines,
+// page texts).
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,5 +64,30 @@ inline std::string tempDir(const std::string& name) {
     std::filesystem::create_directories(dir);
     return dir.string();
 }
+
+// A printed report of `rows` detail rows "ROW-1" ... (eleven on the first page, 30 rows make three
+// pages), its pages in <dir>/pages and its band log in <dir>/bandlog.jsonl; the folder goes with it.
+struct PrintedReport {
+    std::string dir;
+    SampleValues sample;
+    std::unique_ptr<kel::re::Report> report;
+    PrintedReport(const std::string& name, int rows) : dir(tempDir(name)) {
+        report = kel::re::Report::open("KelRpt$KelRpt002", "P1$REPORT");
+        report->setResolver(&sample.resolver);
+        report->setPageFolder(dir + "/pages");
+        report->setBandLog(dir + "/bandlog.jsonl");
+        for (int i = 1; i <= rows; ++i) {
+            sample.values["FORM1098E:RcpAccount"] = "ROW-" + std::to_string(i);
+            report->printBand("?DETAILBAND");
+        }
+        report->endReport();
+    }
+    PrintedReport(const PrintedReport&) = delete;
+    PrintedReport& operator=(const PrintedReport&) = delete;
+    ~PrintedReport() {
+        report.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
 
 }  // namespace kel::re::testing

@@ -4,22 +4,13 @@
 
 #include "platform/ui/tagged_list.h"
 #include "platform/ui/wizard_sheet.h"
+#include "tests/fixtures/tag_store.h"
 
 namespace ui = kel::ui;
 
 namespace {
 
-struct SetStore : ui::TagStore {
-    std::set<std::int64_t> ids;
-    bool isTagged(std::int64_t id) override { return ids.count(id) > 0; }
-    void tag(std::int64_t id) override { ids.insert(id); }
-    void untag(std::int64_t id) override { ids.erase(id); }
-    void flip(std::int64_t id) override {
-        if (!ids.erase(id)) ids.insert(id);
-    }
-    void clear() override { ids.clear(); }
-    std::int64_t count() override { return static_cast<std::int64_t>(ids.size()); }
-};
+using kel::fixtures::SetStore;
 
 // Five filers in payer-code order: id, payer code, name, a count column.
 std::vector<ui::ListRow> fiveFilers() {

@@ -28,29 +28,9 @@
 #include "tests/ui_desktop/driver.h"
 
 using namespace kel;
+using kel::re::testing::PrintedReport;
 
 namespace {
-
-// A report of `rows` detail rows (30 rows make three pages).
-struct Printed {
-    std::string dir;
-    re::testing::SampleValues sample;
-    std::unique_ptr<re::Report> report;
-    Printed(const std::string& name, int rows) : dir(re::testing::tempDir(name)) {
-        report = re::Report::open("KelRpt$KelRpt002", "P1$REPORT");
-        report->setResolver(&sample.resolver);
-        report->setPageFolder(dir + "/pages");
-        for (int i = 1; i <= rows; ++i) {
-            sample.values["FORM1098E:RcpAccount"] = "ROW-" + std::to_string(i);
-            report->printBand("?DETAILBAND");
-        }
-        report->endReport();
-    }
-    ~Printed() {
-        report.reset();
-        std::filesystem::remove_all(dir);
-    }
-};
 
 // Waits (taking the window's events) until `ready` holds; false after 20 s.
 bool waitFor(const std::function<bool()>& ready) {
@@ -161,7 +141,7 @@ struct DesktopPreview : ::testing::Test {
 };
 
 TEST_F(DesktopPreview, ThreePagesAreTurnedByButtonsAndKeysAndZoomed) {
-    Printed p("dpreview-three", 30);
+    PrintedReport p("dpreview-three", 30);
     ASSERT_EQ(p.report->pages().size(), 3u);
     bool extra = true;
     double fitPage = 0, fitWidth = 0;
@@ -221,7 +201,7 @@ TEST_F(DesktopPreview, ThreePagesAreTurnedByButtonsAndKeysAndZoomed) {
 
 TEST_F(DesktopPreview, NineThousandPagesOpenAtTheFirstAndGoToPage7000) {
     // 9,000 pages: the report's three, each name a link to one of them (page 7000 to the second).
-    Printed p("dpreview-long", 30);
+    PrintedReport p("dpreview-long", 30);
     const std::vector<std::string> three = p.report->pages().files;
     re::PageQueue long_;
     std::filesystem::create_directories(p.dir + "/long");
@@ -269,7 +249,7 @@ TEST_F(DesktopPreview, NineThousandPagesOpenAtTheFirstAndGoToPage7000) {
 
 // Each way out of the window gives the report the answer the scripted previewer gives.
 TEST_F(DesktopPreview, PrintTheExtraButtonCloseAndTheirKeysAnswerAsTheScriptedPreviewer) {
-    Printed p("dpreview-answers", 15);
+    PrintedReport p("dpreview-answers", 15);
     struct Case {
         const char* how;
         std::string extraButton;
@@ -332,7 +312,7 @@ TEST_F(DesktopPreview, ThePrintDialogsPagesAndCopiesReachTheSpoolFolder) {
         {"the page shown (2), three copies", {.copies = 3, .collate = true, .pages = "current", .cancel = false}, {2, 2, 2}},
     };
     for (const Case& c : cases) {
-        Printed p("dpreview-print", 30);
+        PrintedReport p("dpreview-print", 30);
         ASSERT_EQ(p.report->pages().size(), 3u);
         // Each page known by its first row, from a PDF of the report's three pages.
         preview::writePagesPdf(p.report->pages().files, p.dir + "/all.pdf");
@@ -381,7 +361,7 @@ TEST_F(DesktopPreview, ThePrintDialogsPagesAndCopiesReachTheSpoolFolder) {
 }
 
 TEST(DesktopPreviewOther, AnotherInterfaceGetsNoWindow) {
-    Printed p("dpreview-other", 15);
+    PrintedReport p("dpreview-other", 15);
     ui::setCurrent(ui::Scripted::empty(ui::Scripted::Mode::Strict));
     bool extra = false;
     EXPECT_EQ(preview::showPreviewWindow(p.report->pages(), 0, *p.report, {}, extra), std::nullopt);

@@ -13,22 +13,13 @@
 #include "platform/ui/desktop/desktop.h"
 #include "platform/ui/tagged_list.h"
 #include "platform/ui/wizard_sheet.h"
+#include "tests/fixtures/tag_store.h"
 #include "tests/ui_desktop/driver.h"
 
 namespace kel::ui {
 namespace {
 
-struct SetStore : TagStore {
-    std::set<std::int64_t> ids;
-    bool isTagged(std::int64_t id) override { return ids.count(id) > 0; }
-    void tag(std::int64_t id) override { ids.insert(id); }
-    void untag(std::int64_t id) override { ids.erase(id); }
-    void flip(std::int64_t id) override {
-        if (!ids.erase(id)) ids.insert(id);
-    }
-    void clear() override { ids.clear(); }
-    std::int64_t count() override { return static_cast<std::int64_t>(ids.size()); }
-};
+using kel::fixtures::SetStore;
 
 // 10,000 filers: payer code P00001 ... in key order, names in the reverse order.
 std::vector<ListRow> manyFilers() {
