@@ -1,7 +1,9 @@
-// A control-totals member's names, read from the form catalog.
+// A control-totals member's names and its transaction table, read from the form catalog.
 #include "platform/glo/glo.h"
+#include "platform/runtime/error.h"
 #include "reports/base/form_catalog.h"
 #include "reports/forms/control_totals.h"
+#include "reports/forms/transaction_lines.h"
 
 namespace kel::reports {
 
@@ -15,6 +17,15 @@ ControlTotalsMember CatalogMember(std::string_view procedure) {
     m.formText = glo::GetFormName(f.formType);
     m.layoutModule = f.layoutModule;
     return m;
+}
+
+TransactionLinesMember CatalogTransactionLines(std::string_view procedure) {
+    const base::FormEntry& f = base::CatalogForm(procedure);
+    TransactionLinesMember t;
+    t.table = glo::GetAgTableName(f.formType);
+    if (t.table.empty())
+        throw kel::Error("form catalog: the form of \"" + std::string(procedure) + "\" has no transaction table");
+    return t;
 }
 
 }  // namespace kel::reports

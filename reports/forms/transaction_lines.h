@@ -6,7 +6,9 @@
 //
 // One TransactionLines object belongs to one report run:
 //
-//   TransactionLines lines(kForm1099LtcTransactions);
+//   TransactionLinesMember t = CatalogTransactionLines("Form1099LTC_RptEx");  // its table
+//   t.counterSlot = 14; ...
+//   TransactionLines lines(t);
 //   lines.Open();                                   // start-up, after the form file is open
 //   lines.SetCountLine(report, useSql, printTransactions);   // OpenReport
 //   lines.PrintTransactionLines(report, form.getLong("TaxRecID"), job, useSql,
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/reportengine/report.h"
@@ -37,7 +40,7 @@
 namespace kel::reports {
 
 struct TransactionLinesMember {
-    std::string table;                     // "Ag1099Ltc"
+    std::string table;                     // "Ag1099Ltc": the form's transaction table
     int counterSlot = 0;                   // the TotalForBox slot that counts listed rows
     std::vector<std::string> amountFields; // the band's amount columns, in band order
     // Further columns of the band shown as stored: texts as texts, dates and numbers as numbers
@@ -52,6 +55,11 @@ struct TransactionLinesMember {
     // When the totals band's count line (?STRINGAGTOTAL and ?TOTALFORBOX_<slot>) shows.
     enum class CountLine { Always, SqlAndPrintTransactions, Sql, PrintTransactions } countLine = CountLine::Always;
 };
+
+// The transaction lines of a control-totals procedure, their table the one of the procedure's form
+// type in the form catalog (glo::GetAgTableName); kel::Error for a procedure the catalog does not
+// name or a form without a transaction table.
+TransactionLinesMember CatalogTransactionLines(std::string_view procedure);
 
 class TransactionLines {
 public:

@@ -11,6 +11,13 @@
 #include "platform/reportengine/layout.h"
 #include "platform/reportengine/report.h"
 #include "platform/runtime/bind.h"
+#include "platform/runtime/error.h"
+#include "reports/forms/form1099int/form1099int.h"
+#include "reports/forms/form1099ltc/form1099ltc.h"
+#include "reports/forms/form1099misc/form1099misc.h"
+#include "reports/forms/form1099r/form1099r.h"
+#include "reports/forms/form5498/form5498.h"
+#include "reports/forms/formw2g/formw2g.h"
 #include "reports/forms/transaction_lines.h"
 #include "tests/reports_members/member_fixture.h"
 
@@ -155,6 +162,24 @@ TEST_F(TransactionLinesTest, TheCountLineOfTheTotalsBand) {
         EXPECT_EQ(!r.hidden("?STRINGAGTOTAL"), c.shown) << static_cast<int>(c.rule) << c.sql << c.printTransactions;
         EXPECT_EQ(!r.hidden("?TOTALFORBOX_14"), c.shown);
     }
+}
+
+// Each member's transaction lines read the form's transaction table from the form catalog; a form
+// without one, or a procedure the catalog does not name, is refused.
+TEST(CatalogTransactionLines, EachMemberListsTheTransactionTableOfItsForm) {
+    using kel::reports::CatalogTransactionLines;
+    const struct {
+        const TransactionLinesMember& lines;
+        const char* table;
+    } members[] = {
+        {kel::reports::Form1099IntTransactions(), "Ag1099Int"}, {kel::reports::Form1099LTCTransactions(), "Ag1099Ltc"},
+        {kel::reports::Form1099MiscTransactions(), "Ag1099Misc"}, {kel::reports::Form1099RTransactions(), "Ag1099R"},
+        {kel::reports::Form5498Transactions(), "Ag5498"},       {kel::reports::FormW2GTransactions(), "AgW2G"},
+    };
+    for (const auto& m : members) EXPECT_EQ(m.lines.table, m.table);
+    EXPECT_EQ(CatalogTransactionLines("FormW2_RptExSQL").table, "AgW2");
+    EXPECT_THROW(CatalogTransactionLines("Form1098E_RptEx"), kel::Error);
+    EXPECT_THROW(CatalogTransactionLines("NoSuchForm_RptEx"), kel::Error);
 }
 
 }  // namespace

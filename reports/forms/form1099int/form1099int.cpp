@@ -54,10 +54,11 @@ public:
     Form1099IntHooks() : VariantHooks(&Form1099IntStates(), &Form1099IntTransactions()) {}
     void BindNames(ControlTotalsRun& run) override {
         VariantHooks::BindNames(run);
-        const dict::Record& row = dict::Access("Ag1099Int").file().record();
+        const std::string& table = Form1099IntTransactions().table;
+        const dict::Record& row = dict::Access(table).file().record();
         rt::BindScopes& b = rt::threadBindings();
         for (const char* field : {"Box7Str", "BoxCUSIP", "SWState", "SWStateID"})
-            b.bindVariable(std::string("Ag1099Int:") + field, [&row, field] { return rt::ExprValue(row.getText(field)); });
+            b.bindVariable(table + ":" + field, [&row, field] { return rt::ExprValue(row.getText(field)); });
     }
 };
 
@@ -70,8 +71,7 @@ const StateTotalsMember& Form1099IntStates() {
 
 const TransactionLinesMember& Form1099IntTransactions() {
     static const TransactionLinesMember lines = [] {
-        TransactionLinesMember t;
-        t.table = "Ag1099Int";
+        TransactionLinesMember t = CatalogTransactionLines("Form1099Int_RptEx");
         t.counterSlot = 34;
         t.amountFields = {"Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt", "Box5Amt", "Box6Amt", "Box8Amt", "Box9Amt", "SWWithheldAmt"};
         t.sqlOnly = true;

@@ -50,8 +50,7 @@ std::string InsuredCityStateZip(std::string_view city, std::string_view state, s
 
 const TransactionLinesMember& Form1099LTCTransactions() {
     static const TransactionLinesMember lines = [] {
-        TransactionLinesMember t;
-        t.table = "Ag1099Ltc";
+        TransactionLinesMember t = CatalogTransactionLines("Form1099LTC_RptEx");
         t.counterSlot = 14;
         t.amountFields = {"Box1Amt", "Box2Amt"};
         t.countLine = TransactionLinesMember::CountLine::SqlAndPrintTransactions;

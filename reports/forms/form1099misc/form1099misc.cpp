@@ -119,8 +119,7 @@ const StateTotalsMember& Form1099MiscStates() {
 
 const TransactionLinesMember& Form1099MiscTransactions() {
     static const TransactionLinesMember lines = [] {
-        TransactionLinesMember t;
-        t.table = "Ag1099Misc";
+        TransactionLinesMember t = CatalogTransactionLines("Form1099Misc_RptEx");
         t.counterSlot = 19;
         t.amountFields = {"Box1Amt",  "Box2Amt",   "Box3Amt",   "Box4Amt",       "Box5Amt",     "Box6Amt",
                           "Box7Amt",  "Box8Amt",   "Box10Amt",  "Box13Amt",      "Box14Amt",    "Box15aAmt",

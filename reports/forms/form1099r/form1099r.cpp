@@ -66,8 +66,7 @@ const StateTotalsMember& Form1099RStates() {
 
 const TransactionLinesMember& Form1099RTransactions() {
     static const TransactionLinesMember lines = [] {
-        TransactionLinesMember t;
-        t.table = "Ag1099R";
+        TransactionLinesMember t = CatalogTransactionLines("Form1099R_RptEx");
         t.counterSlot = 32;
         t.amountFields = {"Box1Amt",  "Box3Amt",  "Box5Amt",  "Box8Amt",  "Box12Amt",    "Box15Amt",
                           "Box2aAmt", "Box4Amt",  "Box6Amt",  "Box9bAmt", "SWIncomeAmt", "LWIncomeAmt"};

@@ -80,8 +80,7 @@ std::string Form5498Box7Checks(long ira, long sep, long simple, long roth) {
 
 const TransactionLinesMember& Form5498Transactions() {
     static const TransactionLinesMember lines = [] {
-        TransactionLinesMember t;
-        t.table = "Ag5498";
+        TransactionLinesMember t = CatalogTransactionLines("Form5498_RptEx");
         t.counterSlot = 29;
         t.amountFields = {"Box1Amt", "Box2Amt", "Box3Amt", "Box4Amt", "Box5Amt", "Box6Amt", "Box8Amt", "Box9Amt", "Box10Amt"};
         t.countLine = TransactionLinesMember::CountLine::SqlAndPrintTransactions;

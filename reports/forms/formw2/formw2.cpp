@@ -135,11 +135,10 @@ std::vector<TotalsSlot> Totals(bool sql) {
     return t;
 }
 
-// The SQL report's transaction rows (AgW2), counted in slot 31.
+// The SQL report's transaction rows (the form's transaction table), counted in slot 31.
 const TransactionLinesMember& W2Transactions() {
     static const TransactionLinesMember m = [] {
-        TransactionLinesMember t;
-        t.table = "AgW2";
+        TransactionLinesMember t = CatalogTransactionLines("FormW2_RptExSQL");
         t.counterSlot = 31;
         t.amountFields = {"Box1Amt",   "Box2Amt",   "Box3Amt",   "Box4Amt",   "Box5Amt",   "Box6Amt",   "Box7Amt",
                           "Box8Amt",   "Box9Amt",   "Box10Amt",  "Box11Amt",  "Box12aAmt", "Box12bAmt", "Box12cAmt",
@@ -175,7 +174,7 @@ public:
     }
     void Opened(ControlTotalsRun&) override {
         if (lines_) lines_->Open();
-        else dict::Access("AgW2").useFile(2);
+        else dict::Access(W2Transactions().table).useFile(2);
     }
     void AfterDetail(ControlTotalsRun& run) override {
         if (!lines_) return;

@@ -45,8 +45,7 @@ const StateTotalsMember& FormW2GStates() {
 
 const TransactionLinesMember& FormW2GTransactions() {
     static const TransactionLinesMember lines = [] {
-        TransactionLinesMember t;
-        t.table = "AgW2G";
+        TransactionLinesMember t = CatalogTransactionLines("FormW2G_RptEx");
         t.counterSlot = 21;
         t.amountFields = {"Box1Amt", "Box4Amt", "Box7Amt", "SWWithheldAmt"};
         t.countLine = TransactionLinesMember::CountLine::SqlAndPrintTransactions;
