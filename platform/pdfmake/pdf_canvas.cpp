@@ -369,7 +369,7 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
             // The font's resource name: its place among the fonts of the stream.
             int n = 1;
             while (n <= static_cast<int>(uses_.fonts.size()) && uses_.fonts[static_cast<std::size_t>(n - 1)].program != &font) ++n;
-            if (n > static_cast<int>(uses_.fonts.size())) uses_.fonts.push_back({&font, {}});
+            if (n > static_cast<int>(uses_.fonts.size())) uses_.fonts.push_back({&font, {}, {}});
             use = &uses_.fonts[static_cast<std::size_t>(n - 1)];
             last = &font;
             if (t.font != n) {

@@ -85,7 +85,7 @@ std::optional<SqlClause> SelectionClause(Selection s, BYTE mode, LONG number, BY
                              {n, n}};
         default:
             return SqlClause{"A.AuxStr3 = '' OR A.AuxStr3 IS NULL  OR A.Box15Str1_1 = '' OR A.Box15Str1_1 IS NULL OR "
-                             "A.Box15Str2_1 = '' OR A.Box15Str2_1 IS NULL OR A.Box15Str2_1 = '??' OR (A.AgMaster = 1 AND "
+                             "A.Box15Str2_1 = '' OR A.Box15Str2_1 IS NULL OR A.Box15Str2_1 = '\?\?' OR (A.AgMaster = 1 AND "
                              "(B.AuxStr3 = '' OR B.AuxStr3 IS NULL  OR B.Box15Str1_1 = '' OR B.Box15Str1_1 IS NULL OR "
                              "B.Box15Str2_1 = '' OR B.Box15Str2_1 IS NULL))",
                              {}};

@@ -54,11 +54,16 @@ public:
     virtual std::vector<std::string> FieldsRead() const { return {}; }
 };
 
-struct TransactionMember {
+// A member's names, from the form catalog (CatalogTransactionMember).
+struct TransactionNames {
     std::string procedureName;  // "Ag1099R_Rpt": the error object's name, the caption of an untitled report
     rt::BYTE formType = 0;      // 14
     std::string formTable;      // "Form1099R": alias A, named by the read-error warning
     std::string agTable;        // "Ag1099R": alias B
+};
+
+// What a member states itself: its layout, amount columns, selection and hooks.
+struct TransactionDesign {
     std::string layoutModule;   // "KelRpt$KelRpt030"
     std::string reportLabel;    // "P35$REPORT"
     std::string windowLabel;    // "P35$PROGRESSWINDOW"
@@ -67,10 +72,12 @@ struct TransactionMember {
     std::function<std::unique_ptr<TransactionHooks>()> makeHooks;
 };
 
-// `rest` with the names of the catalog's form whose transaction report is `procedure`: the
-// procedure name, the form type, the form table and the form's transaction table
-// (glo::GetAgTableName); kel::Error for a report the catalog does not name.
-TransactionMember CatalogTransactionMember(std::string_view procedure, TransactionMember rest);
+struct TransactionMember : TransactionNames, TransactionDesign {};
+
+// The member whose design is `design`, with the names of the catalog's form whose transaction
+// report is `procedure`: the procedure name, the form type, the form table and the form's
+// transaction table (glo::GetAgTableName); kel::Error for a report the catalog does not name.
+TransactionMember CatalogTransactionMember(std::string_view procedure, TransactionDesign design);
 
 // Runs the report of `member` for the job. See above for what it promises.
 void RunTransactionReport(const TransactionMember& member, TypeRptJobParms& job);

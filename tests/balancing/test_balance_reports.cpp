@@ -320,7 +320,9 @@ TEST_F(BalanceReports, Forms1042SShowOnlyTheirColumn) {
     const auto x = lines(slurp(exports().at(0)));
     EXPECT_EQ(x[2], (std::vector<std::string>{"FEIN", "", "Department", "Type", "", "", "", "1042-S", "Totals"}));
     for (std::size_t i = 3; i < x.size(); ++i)
-        if (x[i].size() == 9) EXPECT_TRUE(x[i][4].empty() && x[i][5].empty() && x[i][6].empty()) << i;
+        if (x[i].size() == 9) {
+            EXPECT_TRUE(x[i][4].empty() && x[i][5].empty() && x[i][6].empty()) << i;
+        }
 }
 
 // A NULL and an empty TIN, department or state are one level: each level line carries the whole

@@ -74,7 +74,9 @@ TEST_F(EveryRequest, EachCodeEndsByItselfHeadless) {
         // The exit table: 0 produced, 1 failed, 3 nothing to produce (saying so).
         const int s = b.run.status;
         EXPECT_TRUE(s == 0 || s == 1 || s == 3) << c << " exits " << s << "\n" << b.run.err;
-        if (s == 3) EXPECT_NE(b.run.err.find("kelrpt: dispatch " + c + ": nothing produced"), std::string::npos) << b.run.err;
+        if (s == 3) {
+            EXPECT_NE(b.run.err.find("kelrpt: dispatch " + c + ": nothing produced"), std::string::npos) << b.run.err;
+        }
     }
 }
 

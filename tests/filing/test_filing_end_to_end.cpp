@@ -182,7 +182,9 @@ TEST_F(FilingEndToEnd, MagLogTotSumsPastALongAndRefusesValuesItsFieldsCannotHold
         std::string digits;
         for (char ch : totals)
             if (ch != ',') digits += ch;
-        if (*c.totalForms) EXPECT_EQ(digits, c.totalForms);
+        if (*c.totalForms) {
+            EXPECT_EQ(digits, c.totalForms);
+        }
         const std::string t = transcript();
         if (c.refused) {
             std::string quoted;  // as the transcript's JSON writes it

@@ -165,7 +165,7 @@ TEST(TaggedList, SortHeaderOrdersAndRestoresKeyOrder) {
         for (auto& r : rows) r.cells = {"", r.cells[0], r.cells[2]};
         return rows;
     };
-    ui::TaggedList l({"test.list", true, false, 1, [](std::string_view f) { return f != "TAG"; }, withTagCell},
+    ui::TaggedList l({"test.list", true, false, 1, [](std::string_view f) { return f != "TAG"; }, withTagCell, false, ""},
                      {{"TAG", "Tag", 1}, {"FLR:PCode", "Payer Code", 15}, {"FLR:Count", "Count", 5, true}}, tags, loops);
     l.reset();
     l.select(2);  // CRANE
@@ -217,7 +217,7 @@ TEST(TaggedList, TheLocatorFollowsTheSortOrderAndDatesSortByDate) {
         {true, "Key", "c", 23},
     };
     for (const Case& c : cases) {
-        ui::TaggedListOptions o{"test.list", true, false, 0, {}, rows};
+        ui::TaggedListOptions o{"test.list", true, false, 0, {}, rows, false, ""};
         o.locateById = c.byId;
         ui::TaggedList l(o, cols, tags, loops);
         l.reset();
@@ -225,7 +225,7 @@ TEST(TaggedList, TheLocatorFollowsTheSortOrderAndDatesSortByDate) {
         l.locate(c.locate);
         EXPECT_EQ(l.rows()[l.highlight()].id, c.found) << c.sort << " / " << c.locate;
     }
-    ui::TaggedList dates({"test.list", true, false, 0, {}, rows}, cols, tags, loops);
+    ui::TaggedList dates({"test.list", true, false, 0, {}, rows, false, ""}, cols, tags, loops);
     dates.reset();
     ASSERT_TRUE(dates.sortBy("Session Date"));
     std::vector<std::int64_t> ids;
