@@ -16,6 +16,25 @@
 namespace kel::test {
 namespace {
 
+// kelrpt over a disk that fills up: its writes into the files under `folder` take `room` bytes in
+// all, then fail with ENOSPC (the object tests/entry/full_disk_preload.c, loaded before it).
+class FullDisk {
+public:
+    FullDisk(const std::string& folder, const char* room) {
+        ::setenv("LD_PRELOAD", KEL_FULL_DISK_PRELOAD, 1);
+        ::setenv("KEL_FULL_DISK_FOLDER", folder.c_str(), 1);
+        ::setenv("KEL_FULL_DISK_ROOM", room, 1);
+    }
+    ~FullDisk() {
+        ::unsetenv("LD_PRELOAD");
+        ::unsetenv("KEL_FULL_DISK_FOLDER");
+        ::unsetenv("KEL_FULL_DISK_ROOM");
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    Run run(const std::vector<std::string>& args) const { return runKelrpt(args); }
+};
+
 class HostCommands : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -152,13 +171,10 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
                                               "--pdf-dir", pdfDir});
     ASSERT_EQ(written.status, 0) << written.err;
     ASSERT_TRUE(std::filesystem::exists(pdfDir + "/upload 22.pdf")) << written.out;
-    // The test build over a disk with room writes it as the program does.
-    ::setenv("KEL_FAULTY_FOLDER", pdfDir.c_str(), 1);
-    ::setenv("KEL_FAULTY_ROOM", "100000000", 1);
-    const kel::test::Run roomy = runProgram(KELRPT_FAULTY_BINARY, {"--headless", "run", write("roomy.json", job("roomy.pdf")),
-                                                                   "--db", db_, "--pdf-dir", pdfDir});
-    ::unsetenv("KEL_FAULTY_FOLDER");
-    ::unsetenv("KEL_FAULTY_ROOM");
+    // Over a disk with room (the full disk's object loaded, its room not used up) it is written as
+    // without it.
+    const kel::test::Run roomy = FullDisk(pdfDir, "100000000").run({"--headless", "run", write("roomy.json", job("roomy.pdf")),
+                                                                    "--db", db_, "--pdf-dir", pdfDir});
     ASSERT_EQ(roomy.status, 0) << roomy.err;
     {
         std::ifstream in(pdfDir + "/roomy.pdf", std::ios::binary);
@@ -183,15 +199,9 @@ TEST_F(HostCommands, AnAutomaticPdfThatCannotBeWrittenFailsTheCommand) {
     std::filesystem::create_directories(outside);
     std::filesystem::create_directory_symlink(outside, pdfDir + "/out");
     for (const Case& c : cases) {
-        // The full disk: the test build of kelrpt, its PDF folder on a disk with that much room.
-        if (c.diskFullAfter) {
-            ::setenv("KEL_FAULTY_FOLDER", pdfDir.c_str(), 1);
-            ::setenv("KEL_FAULTY_ROOM", c.diskFullAfter, 1);
-        }
+        // The full disk: kelrpt with its PDF folder on a disk with that much room.
         const std::vector<std::string> args{"--headless", "run", write("bad.json", job(c.file)), "--db", db_, "--pdf-dir", pdfDir};
-        const kel::test::Run r = c.diskFullAfter ? runProgram(KELRPT_FAULTY_BINARY, args) : runKelrpt(args);
-        ::unsetenv("KEL_FAULTY_FOLDER");
-        ::unsetenv("KEL_FAULTY_ROOM");
+        const kel::test::Run r = c.diskFullAfter ? FullDisk(pdfDir, c.diskFullAfter).run(args) : runKelrpt(args);
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find("was not written"), std::string::npos) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
