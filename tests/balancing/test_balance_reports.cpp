@@ -258,7 +258,7 @@ TEST_F(BalanceReports, State941DefaultPrintsStateBlocks) {
     EXPECT_NE(exports().at(0).filename().string().find("941 State Balancing Report CD 01-31-2020 "), std::string::npos);
 }
 
-TEST_F(BalanceReports, Forms945WorkedExampleAndExport) {
+TEST_F(BalanceReports, Forms945TotalsOfTheFixtureAndTheirExport) {
     database(balancing::test::build945Fixture, "bal-e2e-945");
     answerPrint();
     BalRptJobParms p = parms(true, 1, 0);

@@ -1,4 +1,4 @@
-// The totals of the balancing reports on hand-made rows (the worked examples), and the export
+// The totals of the balancing reports on hand-made rows, and the export
 // file byte for byte, its name, and the folders it cannot be written to.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -103,9 +103,9 @@ TEST(BalancingTotals, Slot941OverflowIsRefusedNotWrapped) {
     EXPECT_EQ(at(t.BoxTotalT, 1), "99999999999.99");
 }
 
-// The worked example: a 1099-R original of 100.00 and a 1099-MISC original of 50.00; a 1099-R
-// correction filed before the cutoff from 100.00 to 80.00.
-TEST(BalancingTotals, Forms945WorkedExample) {
+// A 1099-R original of 100.00 and a 1099-MISC original of 50.00; a 1099-R correction filed
+// before the cutoff from 100.00 to 80.00.
+TEST(BalancingTotals, Forms945OriginalsAndACorrectionBeforeTheCutoff) {
     Totals945 t;
     t.AddFederalRow(row945("2", "100.00"));
     t.AddFederalRow(row945("3", "50.00"));
@@ -167,7 +167,7 @@ std::string slurp(const std::string& p) {
     return s.str();
 }
 
-TEST(BalancingExport, FileNameOfTheWorkedExample) {
+TEST(BalancingExport, FileNameOfACutoffDayAndTheRunsDayAndTime) {
     const rt::LONG cutoff = rt::dayNumber(2009, 12, 31), today = rt::dayNumber(2010, 10, 15);
     const rt::LONG now = rt::clockNumber(14, 5, 33);
     EXPECT_EQ(ExportFileName("/exports/", 5, true, cutoff, today, now),

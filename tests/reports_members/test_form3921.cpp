@@ -25,7 +25,7 @@ MemberCase Form3921Case() {
     m.table = "Form3921";
     m.formType = 29;
     m.forms = {
-        // Filer 1: the two forms of the worked example (10.25 x 100 and 3.50 x 7); the first has no
+        // Filer 1: two forms (10.25 x 100 and 3.50 x 7 shares); the first has no
         // TIN (a blank TIN sorts first) and a Box 6 of blanks only.
         {1, {{"RcpTIN", std::string("")}, {"Box3Amt", std::string("10.25")}, {"Box4Amt", std::string("12.00")},
              {"Box5Num", std::int64_t{100}}, {"Box6Str", std::string("    ")}, {"Box1Date", kNewYearsEve2009},
@@ -79,7 +79,7 @@ TEST_F(Form3921, TwoFilersDetailAndTotals) {
     expectDetailAndTotals(m, all);
     const auto totals = only(all, "?REPORTTOTALS");
     ASSERT_EQ(totals.size(), 3u);
-    // The worked example: 10.25 x 100 + 3.50 x 7 and 100 + 7 shares.
+    // Filer 1: 10.25 x 100 + 3.50 x 7 and 100 + 7 shares.
     EXPECT_EQ(totals[0].text.at("?TOTALFORBOX_3"), "1,049.50");
     EXPECT_EQ(totals[0].text.at("?TOTALFORBOX_5"), "107");
     EXPECT_EQ(totals[0].text.at("?TOTALFORBOX_6"), "1") << "a Box 6 of blanks does not count";

@@ -25,7 +25,7 @@ MemberCase Form3922Case() {
     m.table = "Form3922";
     m.formType = 30;
     m.forms = {
-        // Filer 1: the two forms of the worked example; the first has no TIN (it sorts first).
+        // Filer 1: two forms (10.25 x 100 and 3.50 x 7 shares); the first has no TIN (it sorts first).
         {1, {{"RcpTIN", std::string("")}, {"Box3Amt", std::string("10.25")}, {"Box4Amt", std::string("12.00")},
              {"Box5Amt", std::string("8.50")}, {"Box8Amt", std::string("8.71")}, {"Box6Num", std::int64_t{100}},
              {"Box1Date", kNewYearsEve2009}, {"Box2Date", kNewYearsEve2009 + 40}, {"Box7Date", kNewYearsEve2009 + 90}}},
@@ -82,7 +82,7 @@ TEST_F(Form3922, TwoFilersDetailAndTotals) {
     expectDetailAndTotals(m, all);
     const auto totals = only(all, "?REPORTTOTALS");
     ASSERT_EQ(totals.size(), 3u);
-    // The worked example.
+    // Filer 1's two forms.
     const std::map<std::string, std::string> example = {{"?TOTALFORBOX_3", "1,049.50"}, {"?TOTALFORBOX_4", "1,228.00"},
                                                         {"?TOTALFORBOX_5", "870.86"},   {"?TOTALFORBOX_6", "107"},
                                                         {"?TOTALFORBOX_8", "892.00"},   {"?TOTALFORBOX_20", "1"}};

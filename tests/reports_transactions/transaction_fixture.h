@@ -24,7 +24,7 @@ using member_values::pic;
 inline constexpr rt::LONG kStateLog = 5;
 inline constexpr rt::LONG kStateSession = 50;
 
-// One amount column of a member as its Part gives it: the transaction field and its slot.
+// One amount column of a member as the member states it: the transaction field and its slot.
 struct Column {
     int slot;
     std::string field;
