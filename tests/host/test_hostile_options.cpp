@@ -87,7 +87,9 @@ TEST_F(HostileOptions, ABalancingCutoffOutsideTheCalendarIsRefusedAndZeroMeansNo
                                                            R"(, "PROCFEDERAL": 1, "ISCOMPREHENSIVE": 1})");
         const kel::test::Run r = runKelrpt({"--headless", "balance", "945", parms, "--db", db_, "--pdf-dir", folder("pdf")});
         EXPECT_EQ(r.err.find("balancing.options") != std::string::npos, c.refused) << r.err;
-        if (c.refused) EXPECT_EQ(r.status, 1) << r.err;
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1) << r.err;
+        }
     }
 }
 

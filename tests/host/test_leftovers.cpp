@@ -254,7 +254,9 @@ TEST_F(Leftovers, ADemoDatabaseEndedWhileBuiltLeavesNothingAndTheNextTryBuildsIt
         ASSERT_TRUE(building.until(pid)) << "the demo ended before it began to build";
         EXPECT_EQ(endWith(pid, sig), sig);
         EXPECT_FALSE(fs::exists(db)) << "a database that was never finished has the final name";
-        if (sig == SIGTERM) EXPECT_EQ(namesIn(where), std::vector<std::string>{}) << joined(namesIn(where));
+        if (sig == SIGTERM) {
+            EXPECT_EQ(namesIn(where), std::vector<std::string>{}) << joined(namesIn(where));
+        }
     }
     EXPECT_EQ(runWith({"db", "demo", db, "--filers", "300"}, tmp), 0);
     EXPECT_EQ(namesIn(where), std::vector<std::string>{"big.db"}) << joined(namesIn(where));

@@ -64,7 +64,7 @@ TEST_F(DebugerTest, AShortSecretIsMaskedAsAWholeWordOnly) {
         {"login 098, again", "login ********, again"},
         {"\"098\"", "\"********\""},
         {"x098_y", "x098_y"},
-        {"\xC3\xA9098", "\xC3\xA9098"},  // run together with a letter, é
+        {"\xC3\xA9" "098", "\xC3\xA9" "098"},  // run together with a letter, é
     };
     for (const auto& c : cases) EXPECT_EQ(Debuger::masked(c.text), c.expected) << c.text;
 }

@@ -305,8 +305,12 @@ TEST(Layout, AWindowReferenceShowsOrDisablesTheNamedControlsOnly) {
         const auto &a = plain.controls[i], &b = changed.controls[i];
         EXPECT_EQ(a.label, b.label);
         EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.text), std::tie(b.x, b.y, b.width, b.height, b.text)) << a.label;
-        if (a.label != "?PROGRESS:THERMOMETER") EXPECT_EQ(a.hidden, b.hidden) << a.label;
-        if (a.label != "?PROGRESS:CANCEL") EXPECT_EQ(a.disabled, b.disabled) << a.label;
+        if (a.label != "?PROGRESS:THERMOMETER") {
+            EXPECT_EQ(a.hidden, b.hidden) << a.label;
+        }
+        if (a.label != "?PROGRESS:CANCEL") {
+            EXPECT_EQ(a.disabled, b.disabled) << a.label;
+        }
     }
     EXPECT_EQ(changed.label, "P2$PROGRESSWINDOW");
     EXPECT_EQ(changed.caption, "Progress...");

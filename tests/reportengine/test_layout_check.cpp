@@ -186,7 +186,9 @@ TEST(LayoutCheck, EachKindOfFaultHasAFixture) {
         const auto faults = kel::re::CheckLayout(layoutOf(c.body, c.bad));
         EXPECT_TRUE(has(faults, c.fault)) << c.what << ":" << listed(faults);
         EXPECT_EQ(faults.size(), 1u) << c.what << ":" << listed(faults);
-        if (!c.good.empty()) EXPECT_TRUE(kel::re::CheckLayout(layoutOf(body, c.good)).empty()) << c.what << ":" << listed(kel::re::CheckLayout(layoutOf(body, c.good)));
+        if (!c.good.empty()) {
+            EXPECT_TRUE(kel::re::CheckLayout(layoutOf(body, c.good)).empty()) << c.what << ":" << listed(kel::re::CheckLayout(layoutOf(body, c.good)));
+        }
     }
     // Accented capitals rise above the capitals and a cedilla hangs below them: two lines that hold
     // the widest capitals apart meet with the long values of real data.

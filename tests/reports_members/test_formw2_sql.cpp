@@ -192,7 +192,9 @@ TEST_F(FormW2SqlTest, WithoutPrintTransactionsNoRowsAndNoCountLine) {
         const auto totals = only(all, "?REPORTTOTALS");
         ASSERT_EQ(totals.size(), 3u);
         EXPECT_EQ(totals[2].text.count("?TOTALFORBOX_31"), totalsOnly ? 1u : 0u) << "the count line is hidden";
-        if (totalsOnly) EXPECT_EQ(totals[2].text.at("?TOTALFORBOX_31"), "0");
+        if (totalsOnly) {
+            EXPECT_EQ(totals[2].text.at("?TOTALFORBOX_31"), "0");
+        }
         EXPECT_EQ(only(all, "?BOX12LINE").size(), 1u);
     }
 }

@@ -81,12 +81,16 @@ TEST(Utf8, LettersAndWhatIsNotALetter) {
     for (const auto& c : cases) {
         char32_t letter = 0;
         EXPECT_EQ(utf8LetterAt(c.text, 0, &letter), c.length) << c.name;
-        if (c.length != 0) EXPECT_EQ(letter, c.letter) << c.name;
+        if (c.length != 0) {
+            EXPECT_EQ(letter, c.letter) << c.name;
+        }
         EXPECT_EQ(isUtf8(c.text), c.length != 0) << c.name;
         std::size_t at = 0;
         EXPECT_EQ(nextCodePoint(c.text, at), c.length != 0 ? c.letter : U'\uFFFD') << c.name;
         EXPECT_EQ(at, c.length != 0 ? c.length : 1u) << c.name;
-        if (c.length != 0) EXPECT_EQ(utf8Of(c.letter), c.text) << c.name;
+        if (c.length != 0) {
+            EXPECT_EQ(utf8Of(c.letter), c.text) << c.name;
+        }
     }
     EXPECT_THROW(checkUtf8("ok \xC3"), kel::Error);
     EXPECT_NO_THROW(checkUtf8("ok \xC3\xA9"));

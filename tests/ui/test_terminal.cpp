@@ -117,7 +117,9 @@ TEST(Terminal, EndOfInputIsCancel) {
             if (auto* d = std::get_if<ui::Dialog>(&c.prompt)) {
                 std::optional<ui::DialogAnswer> a = term.dialog(*d);
                 EXPECT_EQ(a.has_value(), c.pressed.has_value()) << c.name;
-                if (a && c.pressed) EXPECT_EQ(a->button, *c.pressed) << c.name;
+                if (a && c.pressed) {
+                    EXPECT_EQ(a->button, *c.pressed) << c.name;
+                }
             } else {
                 EXPECT_EQ(term.message(std::get<ui::Message>(c.prompt)), *c.pressed) << c.name;
             }

@@ -97,7 +97,9 @@ TEST_F(UploadSheet, SessionNumbersLogCountsAndLogIdsPrintWhole) {
         for (const Band& band : bands())
             for (const auto& [label, text] : band.text) shown[label].insert(text);
         for (const auto& [label, text] : expected)
-            if (shown.count(label)) EXPECT_EQ(shown[label], std::set<std::string>{text}) << label;
+            if (shown.count(label)) {
+                EXPECT_EQ(shown[label], std::set<std::string>{text}) << label;
+            }
         EXPECT_EQ(shown.count("?UPSESSION:SESSIONID"), 1u);
         EXPECT_EQ(shown.count("?UPLOG:UPLOGID"), 1u);
     }
