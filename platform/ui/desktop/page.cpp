@@ -300,8 +300,6 @@ bool radioShows(const WindowControl& r, const std::string& o) {
 
 }  // namespace
 
-// True when the layout holds controls only a layout page draws (pages, radios, drop lists,
-// static texts): the dialog is then drawn from it control by control.
 // The page's "Apply" button, which a tagged list's actions press (0: the page has none).
 static unsigned applyButton(const std::vector<Button>& buttons) {
     unsigned value = 0;
@@ -355,6 +353,76 @@ static std::function<void(unsigned)> pressAnswer(const Dialog& d, PageHooks hook
     };
 }
 
+// The list's own fields, which its table and buttons answer rather than a widget of their own.
+static bool isListField(const Dialog& d, const Field& f) {
+    return d.list != nullptr && (f.name == "Sort" || f.name == "Locate" || f.name == "Row" || f.name == "Action" || f.name == "From");
+}
+
+// The widget of a field drawn at no layout control of its own: a check box, a drop list or an
+// entry field.
+static FieldWidget plainField(const Field& f, QWidget* parent) {
+    QWidget* w = nullptr;
+    std::function<std::string()> value;
+    switch (f.kind) {
+    case Field::Kind::Check: {
+        auto* c = new QCheckBox(qs(f.label), parent);
+        c->setChecked(f.value == "1");
+        value = [c] { return std::string(c->isChecked() ? "1" : "0"); };
+        w = c;
+        break;
+    }
+    case Field::Kind::Choice: {
+        auto* c = new QComboBox(parent);
+        for (const std::string& o : f.options) c->addItem(qs(o));
+        auto it = std::find(f.options.begin(), f.options.end(), f.value);
+        if (it != f.options.end()) c->setCurrentIndex(static_cast<int>(it - f.options.begin()));
+        value = [c, &f] {
+            const int i = c->currentIndex();
+            return i >= 0 && static_cast<std::size_t>(i) < f.options.size() ? f.options[static_cast<std::size_t>(i)] : f.value;
+        };
+        w = c;
+        break;
+    }
+    case Field::Kind::Text:
+    case Field::Kind::Number: {
+        auto* e = new QLineEdit(qs(f.value), parent);
+        if (f.secret) e->setEchoMode(QLineEdit::Password);
+        value = [e] { return ss(e->text()); };
+        w = e;
+        break;
+    }
+    }
+    w->setObjectName(qs("field:" + f.name));
+    return {&f, w, value};
+}
+
+// The widget of a field at its layout control `c` (an entry, a check box or a drop list): the
+// layout's check box text, an entry taller than a line as lines of text, a picture's width.
+static FieldWidget layoutField(const WindowControl& c, const Field& f, QWidget* parent) {
+    if (c.kind == WindowControlKind::Check || f.kind == Field::Kind::Check) {
+        auto* b = new QCheckBox(qs(c.text.empty() ? f.label : c.text), parent);
+        b->setChecked(f.value == "1");
+        b->setObjectName(qs("field:" + f.name));
+        return {&f, b, [b] { return std::string(b->isChecked() ? "1" : "0"); }};
+    }
+    if (f.kind == Field::Kind::Choice) return plainField(f, parent);
+    if (c.height > 14 && !f.secret) {
+        // An entry field taller than a line holds lines of text (a note).
+        auto* e = new QPlainTextEdit(qs(f.value), parent);
+        e->setTabChangesFocus(true);
+        e->setObjectName(qs("field:" + f.name));
+        return {&f, e, [e] { return ss(e->toPlainText()); }};
+    }
+    FieldWidget fw = plainField(f, parent);
+    auto* e = static_cast<QLineEdit*>(fw.widget);
+    if (!c.picture.empty()) {
+        const kel::rt::Picture pic = kel::rt::Picture::parse(c.picture);
+        e->setMaxLength(std::max(pic.width(), static_cast<int>(f.value.size())));
+        if (pic.kind() == kel::rt::PictureKind::Number) e->setAlignment(Qt::AlignRight);
+    }
+    return fw;
+}
+
 static bool drawsPages(const kel::re::WindowLayout& layout) {
     for (const WindowControl& c : layout.controls)
         switch (c.kind) {
@@ -370,376 +438,676 @@ static bool drawsPages(const kel::re::WindowLayout& layout) {
     return false;
 }
 
-static unsigned buildLayoutPage(PromptWindow& window, const Dialog& d, const kel::re::WindowLayout& layout,
-                                const std::string& refusal, PageHooks hooks) {
-    const QFont font(qs(layout.font.name), layout.font.size);
-    window.setFont(font);
-    const Scale sc = scaleOf(font);
-    auto rect = [&](const WindowControl& c, int minHeight = 0) {
-        return QRect(int(c.x * sc.x), int(c.y * sc.y), int(c.width * sc.x), int(std::max(c.height, minHeight) * sc.y));
-    };
-    window.setFixedSize(int(layout.width * sc.x), int(layout.height * sc.y));
+namespace {
 
-    const Message asMessage = detail::buttonsAsMessage(d);
-    const std::vector<Button> buttons = buttonsOf(asMessage);
-    const unsigned def = defaultButtonOf(asMessage);
-    const unsigned esc = escapeButton(asMessage, buttons);
+// A page drawn control by control from a layout with pages, radio groups and drop lists. build()
+// runs the steps in order; each adds one kind of control or does one phase of the page.
+class LayoutPage {
+public:
+    LayoutPage(PromptWindow& window, const Dialog& d, const kel::re::WindowLayout& layout, const std::string& refusal, PageHooks hooks)
+        : window_(window), d_(d), layout_(layout), refusal_(refusal), hooks_(std::move(hooks)), font_(qs(layout.font.name), layout.font.size),
+          sc_(scaleOf(font_)), asMessage_(detail::buttonsAsMessage(d)), buttons_(buttonsOf(asMessage_)),
+          def_(defaultButtonOf(asMessage_)), esc_(escapeButton(asMessage_, buttons_)), lines_(linesOf(d.text)) {}
 
-    std::vector<std::string> lines = linesOf(d.text);
-    auto pageShown = [&](const WindowControl& c) {
-        return c.page.empty() || std::find(d.windowPages.begin(), d.windowPages.end(), c.page) != d.windowPages.end();
-    };
-    auto shownNow = [&](const WindowControl& c) {
+    // Answers the button value that Esc presses (0: none).
+    unsigned build() {
+        window_.setFont(font_);
+        window_.setFixedSize(int(layout_.width * sc_.x), int(layout_.height * sc_.y));
+        addStatus();
+        for (const WindowControl& c : layout_.controls) addControl(c);
+        addIdleButtons();
+        addUnplacedButtons();
+        addUnplacedFields();
+        connectButtons();
+        addList();
+        placeStatus();
+        showAndFocus();
+        return esc_;
+    }
+
+private:
+    QRect rect(const WindowControl& c, int minHeight = 0) const {
+        return QRect(int(c.x * sc_.x), int(c.y * sc_.y), int(c.width * sc_.x), int(std::max(c.height, minHeight) * sc_.y));
+    }
+    // The row above the buttons where what the layout has no place for goes.
+    int freeTop() const { return buttonsTop_ > 0 ? buttonsTop_ - 18 : layout_.height - 18; }
+    bool pageShown(const WindowControl& c) const {
+        return c.page.empty() || std::find(d_.windowPages.begin(), d_.windowPages.end(), c.page) != d_.windowPages.end();
+    }
+    bool shownNow(const WindowControl& c) const {
         if (!pageShown(c)) return false;
-        if (c.hidden && std::find(d.windowShown.begin(), d.windowShown.end(), c.label) == d.windowShown.end()) return false;
+        if (c.hidden && std::find(d_.windowShown.begin(), d_.windowShown.end(), c.label) == d_.windowShown.end()) return false;
         return true;
-    };
-    auto textOfControl = [&](const WindowControl& c) -> std::string {
-        if (auto it = d.windowTexts.find(c.label); it != d.windowTexts.end()) return it->second;
+    }
+    std::string textOfControl(const WindowControl& c) const {
+        if (auto it = d_.windowTexts.find(c.label); it != d_.windowTexts.end()) return it->second;
         // The step title and text open the dialog's text (the other UIs show it whole).
-        if (c.label == "?STEPTITLESTRING" && !lines.empty()) return lines[0];
-        if (c.label == "?STEPINFOSTRING" && lines.size() > 1) return lines[1];
+        if (c.label == "?STEPTITLESTRING" && !lines_.empty()) return lines_[0];
+        if (c.label == "?STEPINFOSTRING" && lines_.size() > 1) return lines_[1];
         return shownText(c.text);
-    };
-    const bool listFields = d.list != nullptr;
-    auto isListField = [&](const Field& f) {
-        return listFields && (f.name == "Sort" || f.name == "Locate" || f.name == "Row" || f.name == "Action" || f.name == "From");
-    };
-    auto fieldOf = [&](const std::string& label) -> const Field* {
-        for (const Field& f : d.fields)
-            if (!isListField(f) && "?" + upper(f.name) == upper(label)) return &f;
+    }
+    const Field* fieldOf(const std::string& label) const {
+        for (const Field& f : d_.fields)
+            if (!isListField(d_, f) && "?" + upper(f.name) == upper(label)) return &f;
         return nullptr;
-    };
+    }
 
-    auto* fieldsState = new std::vector<FieldWidget>();  // deleted with the page (see below)
-    std::vector<QWidget*> tabOrder;                       // the layout's order
-    std::set<const Field*> drawn;
-    auto* status = new QLabel(&window);
-    status->setObjectName(QStringLiteral("status"));
-    status->setStyleSheet(QStringLiteral("color: #b00000"));
-    status->setWordWrap(true);
-    status->setText(qs(refusal));
-    status->setVisible(!refusal.empty());
+    // The status line, where a refused answer says why; it also owns the page's field state.
+    void addStatus() {
+        status_ = new QLabel(&window_);
+        status_->setObjectName(QStringLiteral("status"));
+        status_->setStyleSheet(QStringLiteral("color: #b00000"));
+        status_->setWordWrap(true);
+        status_->setText(qs(refusal_));
+        status_->setVisible(!refusal_.empty());
+    }
 
-    // ---- the controls, in the layout's order ----
-    std::map<unsigned, QPushButton*> pressButtons;
-    std::set<unsigned> placedButtons;
-    std::vector<std::pair<const WindowControl*, QPushButton*>> layoutButtons;
-    QWidget* listArea = nullptr;
-    int buttonsTop = 0;
-    for (const WindowControl& c : layout.controls) {
-        if (c.kind == WindowControlKind::Button && c.page.empty()) buttonsTop = buttonsTop == 0 ? c.y : std::min(buttonsTop, c.y);
+    // One control of the layout, in the layout's order, by its kind.
+    void addControl(const WindowControl& c) {
+        if (c.kind == WindowControlKind::Button && c.page.empty()) buttonsTop_ = buttonsTop_ == 0 ? c.y : std::min(buttonsTop_, c.y);
         if (!shownNow(c) && c.kind != WindowControlKind::Button && c.kind != WindowControlKind::Radio) {
             // A field whose control the page hides keeps its value and shows nowhere else.
             if (pageShown(c))
-                if (const Field* f = fieldOf(c.label)) drawn.insert(f);
-            continue;
+                if (const Field* f = fieldOf(c.label)) drawn_.insert(f);
+            return;
         }
         switch (c.kind) {
         case WindowControlKind::String:
-        case WindowControlKind::Prompt: {
-            auto* l = new QLabel(qs(textOfControl(c)), &window);
-            if (!c.label.empty()) l->setObjectName(qs(c.label));
-            l->setTextFormat(Qt::PlainText);
-            l->setWordWrap(c.height > 12);
-            l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-            if (c.label == "?STEPTITLESTRING") {
-                QFont bold = font;
-                bold.setBold(true);
-                l->setFont(bold);
-            }
-            l->setGeometry(rect(c));
-            break;
-        }
-        case WindowControlKind::Sheet: {
-            auto* f = new QFrame(&window);
-            f->setObjectName(qs(c.label));
-            f->setFrameShape(QFrame::StyledPanel);
-            f->setGeometry(rect(c));
-            break;
-        }
-        case WindowControlKind::Group: {
-            auto* g = new QGroupBox(qs(shownText(c.text)), &window);
-            g->setObjectName(qs(c.label));
-            g->setEnabled(!c.disabled);
-            g->setGeometry(rect(c));
-            break;
-        }
-        case WindowControlKind::Browse:
-            if (d.list != nullptr && listArea == nullptr) {
-                listArea = new QWidget(&window);
-                listArea->setObjectName(qs(c.label));
-                listArea->setGeometry(rect(c));
-            }
-            break;
+        case WindowControlKind::Prompt: addText(c); break;
+        case WindowControlKind::Sheet: addSheet(c); break;
+        case WindowControlKind::Group: addGroup(c); break;
+        case WindowControlKind::Browse: addBrowse(c); break;
         case WindowControlKind::Entry:
         case WindowControlKind::Check:
-        case WindowControlKind::List: {
-            const Field* f = fieldOf(c.label);
-            if (f == nullptr || drawn.count(f)) break;
-            drawn.insert(f);
-            QWidget* w = nullptr;
-            std::function<std::string()> value;
-            if (c.kind == WindowControlKind::Check || f->kind == Field::Kind::Check) {
-                auto* b = new QCheckBox(qs(c.text.empty() ? f->label : c.text), &window);
-                b->setChecked(f->value == "1");
-                value = [b] { return std::string(b->isChecked() ? "1" : "0"); };
-                w = b;
-            } else if (f->kind == Field::Kind::Choice) {
-                auto* b = new QComboBox(&window);
-                for (const std::string& o : f->options) b->addItem(qs(o));
-                auto it = std::find(f->options.begin(), f->options.end(), f->value);
-                if (it != f->options.end()) b->setCurrentIndex(static_cast<int>(it - f->options.begin()));
-                value = [b, f] {
-                    const int i = b->currentIndex();
-                    return i >= 0 && static_cast<std::size_t>(i) < f->options.size() ? f->options[static_cast<std::size_t>(i)] : f->value;
-                };
-                w = b;
-            } else if (c.height > 14 && !f->secret) {
-                // An entry field taller than a line holds lines of text (a note).
-                auto* e = new QPlainTextEdit(qs(f->value), &window);
-                e->setTabChangesFocus(true);
-                value = [e] { return ss(e->toPlainText()); };
-                w = e;
-            } else {
-                auto* e = new QLineEdit(qs(f->value), &window);
-                if (f->secret) e->setEchoMode(QLineEdit::Password);
-                if (!c.picture.empty()) {
-                    const kel::rt::Picture pic = kel::rt::Picture::parse(c.picture);
-                    e->setMaxLength(std::max(pic.width(), static_cast<int>(f->value.size())));
-                    if (pic.kind() == kel::rt::PictureKind::Number) e->setAlignment(Qt::AlignRight);
-                }
-                value = [e] { return ss(e->text()); };
-                w = e;
-            }
-            w->setObjectName(qs("field:" + f->name));
-            w->setGeometry(rect(c, 10));
-            fieldsState->push_back({f, w, value});
-            tabOrder.push_back(w);
-            break;
-        }
-        case WindowControlKind::Option: {
-            const Field* f = fieldOf(c.label);
-            if (f == nullptr || drawn.count(f) || f->kind != Field::Kind::Choice) break;
-            drawn.insert(f);
-            // A group with a caption is framed; one without is only where its radios are.
-            QWidget* box = c.text.empty() ? new QWidget(&window) : new QGroupBox(qs(shownText(c.text)), &window);
-            if (c.text.empty()) box->setAttribute(Qt::WA_TransparentForMouseEvents);
-            box->setObjectName(qs("field:" + f->name));
-            box->setGeometry(rect(c));
-            // The radios of the group: each shows the option it names; when the owner gave the
-            // options texts of its own (as many as the radios left), they take them in order.
-            std::vector<const WindowControl*> radios;
-            for (const WindowControl& r : layout.controls)
-                if (r.kind == WindowControlKind::Radio && r.radioGroup() == c.label && pageShown(r)) radios.push_back(&r);
-            std::map<const WindowControl*, std::string> optionOf;
-            std::set<std::string> taken;
-            for (const WindowControl* r : radios)
-                for (const std::string& o : f->options)
-                    if (!taken.count(o) && radioShows(*r, o)) {
-                        optionOf[r] = o;
-                        taken.insert(o);
-                        break;
-                    }
-            std::vector<const WindowControl*> freeRadios;
-            std::vector<std::string> freeOptions;
-            for (const WindowControl* r : radios)
-                if (!optionOf.count(r)) freeRadios.push_back(r);
-            for (const std::string& o : f->options)
-                if (!taken.count(o)) freeOptions.push_back(o);
-            const bool ownTexts = !freeRadios.empty() && freeRadios.size() == freeOptions.size();
-            if (ownTexts)
-                for (std::size_t i = 0; i < freeRadios.size(); ++i) optionOf[freeRadios[i]] = freeOptions[i];
-            auto* group = new QButtonGroup(box);
-            std::vector<std::pair<QRadioButton*, std::string>> shown;
-            for (const WindowControl* r : radios) {
-                auto it = optionOf.find(r);
-                if (it == optionOf.end()) continue;
-                const bool replaced = std::find(freeRadios.begin(), freeRadios.end(), r) != freeRadios.end();
-                const QString text = replaced ? qs(it->second) : qs(r->text);
-                auto* rb = new QRadioButton(&window);
-                rb->setObjectName(qs("field:" + f->name + "=" + it->second));
-                rb->setGeometry(rect(*r, 10));
-                if (r->height > 12) {
-                    // A text of several lines: wrapped in a label beside the radio.
-                    rb->setAccessibleName(text);
-                    const QRect whole = rect(*r);
-                    const int mark = QFontMetrics(font).height() + 6;
-                    rb->setGeometry(whole.x(), whole.y(), mark, QFontMetrics(font).height() + 2);
-                    auto* l = new QLabel(shownTextOf(text), &window);
-                    l->setObjectName(qs("text:" + f->name + "=" + it->second));
-                    l->setWordWrap(true);
-                    l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-                    l->setGeometry(whole.x() + mark, whole.y() + 1, whole.width() - mark, whole.height());
-                    l->setBuddy(rb);
-                } else {
-                    rb->setText(text);
-                }
-                rb->setChecked(it->second == f->value);
-                group->addButton(rb);
-                shown.emplace_back(rb, it->second);
-                tabOrder.push_back(rb);
-            }
-            // Tab reaches the group at its chosen radio (the first when none is); the arrow keys
-            // move between its radios.
-            auto tabStop = [shown] {
-                bool any = false;
-                for (const auto& [rb, o] : shown) any = any || rb->isChecked();
-                for (std::size_t i = 0; i < shown.size(); ++i)
-                    shown[i].first->setFocusPolicy(shown[i].first->isChecked() || (!any && i == 0) ? Qt::StrongFocus : Qt::ClickFocus);
-            };
-            tabStop();
-            QObject::connect(group, &QButtonGroup::buttonToggled, box, [tabStop](QAbstractButton*, bool) { tabStop(); });
-            auto value = [shown, f] {
-                for (const auto& [rb, o] : shown)
-                    if (rb->isChecked()) return o;
-                return f->value;
-            };
-            fieldsState->push_back({f, box, value});
-            break;
-        }
-        case WindowControlKind::Button: {
-            // A dialog button this control stands for, not placed yet.
-            const Button* match = nullptr;
-            if (pageShown(c))
-                for (const Button& b : buttons) {
-                    const std::string plain = trimmed(plainLabel(b.label));
-                    if (placedButtons.count(b.value) || (d.list != nullptr && plain == "Apply")) continue;
-                    if (buttonStandsFor(c, plain)) {
-                        match = &b;
-                        break;
-                    }
-                }
-            if (match == nullptr) {
-                if (shownNow(c)) layoutButtons.emplace_back(&c, nullptr);
-                break;
-            }
-            // The dialog's text with its letter, unless the layout names the button otherwise
-            // ("..." for the calendar).
-            const bool ownText = !trimmed(c.text).empty() && upper(shownText(c.text)) != upper(trimmed(plainLabel(match->label)));
-            auto* pb = new QPushButton(ownText ? qs(c.text) : buttonText(asMessage, *match), &window);
-            pb->setObjectName(qs("button:" + trimmed(plainLabel(match->label))));
-            pb->setGeometry(rect(c));
-            placedButtons.insert(match->value);
-            pressButtons[match->value] = pb;
-            layoutButtons.emplace_back(&c, pb);
-            tabOrder.push_back(pb);
-            break;
-        }
+        case WindowControlKind::List: addField(c); break;
+        case WindowControlKind::Option: addRadioGroup(c); break;
+        case WindowControlKind::Button: addButton(c); break;
         default: break;
         }
     }
+
+    void addText(const WindowControl& c) {
+        auto* l = new QLabel(qs(textOfControl(c)), &window_);
+        if (!c.label.empty()) l->setObjectName(qs(c.label));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(c.height > 12);
+        l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        if (c.label == "?STEPTITLESTRING") {
+            QFont bold = font_;
+            bold.setBold(true);
+            l->setFont(bold);
+        }
+        l->setGeometry(rect(c));
+    }
+
+    void addSheet(const WindowControl& c) {
+        auto* f = new QFrame(&window_);
+        f->setObjectName(qs(c.label));
+        f->setFrameShape(QFrame::StyledPanel);
+        f->setGeometry(rect(c));
+    }
+
+    void addGroup(const WindowControl& c) {
+        auto* g = new QGroupBox(qs(shownText(c.text)), &window_);
+        g->setObjectName(qs(c.label));
+        g->setEnabled(!c.disabled);
+        g->setGeometry(rect(c));
+        if (!c.label.empty()) byLabel_[c.label] = g;
+    }
+
+    void addBrowse(const WindowControl& c) {
+        if (d_.list == nullptr || listArea_ != nullptr) return;
+        listArea_ = new QWidget(&window_);
+        listArea_->setObjectName(qs(c.label));
+        listArea_->setGeometry(rect(c));
+    }
+
+    // An entry field, check box or drop list of the field the control names.
+    void addField(const WindowControl& c) {
+        const Field* f = fieldOf(c.label);
+        if (f == nullptr || drawn_.count(f)) return;
+        drawn_.insert(f);
+        FieldWidget fw = layoutField(c, *f, &window_);
+        fw.widget->setGeometry(rect(c, 10));
+        byLabel_[c.label] = fw.widget;
+        fieldsState_->push_back(fw);
+        tabOrder_.push_back(fw.widget);
+    }
+
+    // The radios of a group: each shows the option it names; when the owner gave the options
+    // texts of its own (as many as the radios left), they take them in order.
+    std::map<const WindowControl*, std::string> optionsOfRadios(const std::vector<const WindowControl*>& radios, const Field& f,
+                                                                std::vector<const WindowControl*>& freeRadios) const {
+        std::map<const WindowControl*, std::string> optionOf;
+        std::set<std::string> taken;
+        for (const WindowControl* r : radios)
+            for (const std::string& o : f.options)
+                if (!taken.count(o) && radioShows(*r, o)) {
+                    optionOf[r] = o;
+                    taken.insert(o);
+                    break;
+                }
+        std::vector<std::string> freeOptions;
+        for (const WindowControl* r : radios)
+            if (!optionOf.count(r)) freeRadios.push_back(r);
+        for (const std::string& o : f.options)
+            if (!taken.count(o)) freeOptions.push_back(o);
+        const bool ownTexts = !freeRadios.empty() && freeRadios.size() == freeOptions.size();
+        if (ownTexts)
+            for (std::size_t i = 0; i < freeRadios.size(); ++i) optionOf[freeRadios[i]] = freeOptions[i];
+        return optionOf;
+    }
+
+    // One radio of a group showing `text`; a text of several lines is wrapped in a label beside it.
+    QRadioButton* addRadio(const WindowControl& r, const Field& f, const std::string& option, const QString& text) {
+        auto* rb = new QRadioButton(&window_);
+        rb->setObjectName(qs("field:" + f.name + "=" + option));
+        rb->setGeometry(rect(r, 10));
+        if (r.height > 12) {
+            rb->setAccessibleName(text);
+            const QRect whole = rect(r);
+            const int mark = QFontMetrics(font_).height() + 6;
+            rb->setGeometry(whole.x(), whole.y(), mark, QFontMetrics(font_).height() + 2);
+            auto* l = new QLabel(shownTextOf(text), &window_);
+            l->setObjectName(qs("text:" + f.name + "=" + option));
+            l->setWordWrap(true);
+            l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+            l->setGeometry(whole.x() + mark, whole.y() + 1, whole.width() - mark, whole.height());
+            l->setBuddy(rb);
+        } else {
+            rb->setText(text);
+        }
+        rb->setChecked(option == f.value);
+        return rb;
+    }
+
+    void addRadioGroup(const WindowControl& c) {
+        const Field* f = fieldOf(c.label);
+        if (f == nullptr || drawn_.count(f) || f->kind != Field::Kind::Choice) return;
+        drawn_.insert(f);
+        // A group with a caption is framed; one without is only where its radios are.
+        QWidget* box = c.text.empty() ? new QWidget(&window_) : new QGroupBox(qs(shownText(c.text)), &window_);
+        if (c.text.empty()) box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setObjectName(qs("field:" + f->name));
+        box->setGeometry(rect(c));
+        std::vector<const WindowControl*> radios;
+        for (const WindowControl& r : layout_.controls)
+            if (r.kind == WindowControlKind::Radio && r.radioGroup() == c.label && pageShown(r)) radios.push_back(&r);
+        std::vector<const WindowControl*> freeRadios;
+        const std::map<const WindowControl*, std::string> optionOf = optionsOfRadios(radios, *f, freeRadios);
+        auto* group = new QButtonGroup(box);
+        std::vector<std::pair<QRadioButton*, std::string>> shown;
+        for (const WindowControl* r : radios) {
+            auto it = optionOf.find(r);
+            if (it == optionOf.end()) continue;
+            const bool replaced = std::find(freeRadios.begin(), freeRadios.end(), r) != freeRadios.end();
+            QRadioButton* rb = addRadio(*r, *f, it->second, replaced ? qs(it->second) : qs(r->text));
+            group->addButton(rb);
+            shown.emplace_back(rb, it->second);
+            tabOrder_.push_back(rb);
+        }
+        // Tab reaches the group at its chosen radio (the first when none is); the arrow keys
+        // move between its radios.
+        auto tabStop = [shown] {
+            bool any = false;
+            for (const auto& [rb, o] : shown) any = any || rb->isChecked();
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                shown[i].first->setFocusPolicy(shown[i].first->isChecked() || (!any && i == 0) ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        tabStop();
+        QObject::connect(group, &QButtonGroup::buttonToggled, box, [tabStop](QAbstractButton*, bool) { tabStop(); });
+        auto value = [shown, f] {
+            for (const auto& [rb, o] : shown)
+                if (rb->isChecked()) return o;
+            return f->value;
+        };
+        fieldsState_->push_back({f, box, value});
+    }
+
+    // A dialog button the layout's button stands for, not placed yet; else the layout's button
+    // waits for addIdleButtons().
+    void addButton(const WindowControl& c) {
+        const Button* match = nullptr;
+        if (pageShown(c))
+            for (const Button& b : buttons_) {
+                const std::string plain = trimmed(plainLabel(b.label));
+                if (placedButtons_.count(b.value) || (d_.list != nullptr && plain == "Apply")) continue;
+                if (buttonStandsFor(c, plain)) {
+                    match = &b;
+                    break;
+                }
+            }
+        if (match == nullptr) {
+            if (shownNow(c)) layoutButtons_.emplace_back(&c, nullptr);
+            return;
+        }
+        // The dialog's text with its letter, unless the layout names the button otherwise
+        // ("..." for the calendar).
+        const bool ownText = !trimmed(c.text).empty() && upper(shownText(c.text)) != upper(trimmed(plainLabel(match->label)));
+        auto* pb = new QPushButton(ownText ? qs(c.text) : buttonText(asMessage_, *match), &window_);
+        pb->setObjectName(qs("button:" + trimmed(plainLabel(match->label))));
+        pb->setGeometry(rect(c));
+        if (!c.label.empty()) byLabel_[c.label] = pb;
+        placedButtons_.insert(match->value);
+        pressButtons_[match->value] = pb;
+        layoutButtons_.emplace_back(&c, pb);
+        tabOrder_.push_back(pb);
+    }
+
     // The layout's buttons the dialog does not offer: shown but not taking a click, unless an
     // offered one stands in their place (Finish where Next was).
-    for (const auto& [c, pb] : layoutButtons) {
-        if (pb != nullptr) continue;
-        bool covered = false;
-        for (const auto& [o, opb] : layoutButtons)
-            if (opb != nullptr && o->x == c->x && o->y == c->y) covered = true;
-        if (covered) continue;
-        auto* off = new QPushButton(qs(c->text), &window);
-        off->setObjectName(qs("button:" + trimmed(plainLabel(c->text))));
-        off->setGeometry(rect(*c));
-        off->setEnabled(false);
-        off->setAutoDefault(false);
-    }
-    // Buttons and fields the layout has no place for: a row above the buttons.
-    const int freeTop = buttonsTop > 0 ? buttonsTop - 18 : layout.height - 18;
-    int freeX = 8;
-    for (const Button& b : buttons) {
-        const std::string plain = trimmed(plainLabel(b.label));
-        if (placedButtons.count(b.value) || (d.list != nullptr && plain == "Apply")) continue;
-        auto* pb = new QPushButton(buttonText(asMessage, b), &window);
-        pb->setObjectName(qs("button:" + plain));
-        const int w = std::max(50, int(QFontMetrics(font).horizontalAdvance(qs(plain)) / sc.x) + 12);
-        pb->setGeometry(QRect(int(freeX * sc.x), int(freeTop * sc.y), int(w * sc.x), int(14 * sc.y)));
-        freeX += w + 4;
-        pressButtons[b.value] = pb;
-        tabOrder.push_back(pb);
-    }
-    for (const Field& f : d.fields) {
-        if (drawn.count(&f) || isListField(f)) continue;
-        QWidget* w = nullptr;
-        std::function<std::string()> value;
-        if (f.kind == Field::Kind::Check) {
-            auto* b = new QCheckBox(qs(f.label), &window);
-            b->setChecked(f.value == "1");
-            value = [b] { return std::string(b->isChecked() ? "1" : "0"); };
-            w = b;
-        } else if (f.kind == Field::Kind::Choice) {
-            auto* b = new QComboBox(&window);
-            for (const std::string& o : f.options) b->addItem(qs(o));
-            auto it = std::find(f.options.begin(), f.options.end(), f.value);
-            if (it != f.options.end()) b->setCurrentIndex(static_cast<int>(it - f.options.begin()));
-            value = [b, &f] {
-                const int i = b->currentIndex();
-                return i >= 0 && static_cast<std::size_t>(i) < f.options.size() ? f.options[static_cast<std::size_t>(i)] : f.value;
-            };
-            w = b;
-        } else {
-            auto* e = new QLineEdit(qs(f.value), &window);
-            if (f.secret) e->setEchoMode(QLineEdit::Password);
-            value = [e] { return ss(e->text()); };
-            w = e;
+    void addIdleButtons() {
+        for (const auto& [c, pb] : layoutButtons_) {
+            if (pb != nullptr) continue;
+            bool covered = false;
+            for (const auto& [o, opb] : layoutButtons_)
+                if (opb != nullptr && o->x == c->x && o->y == c->y) covered = true;
+            if (covered) continue;
+            auto* off = new QPushButton(qs(c->text), &window_);
+            off->setObjectName(qs("button:" + trimmed(plainLabel(c->text))));
+            off->setGeometry(rect(*c));
+            off->setEnabled(false);
+            off->setAutoDefault(false);
         }
-        w->setObjectName(qs("field:" + f.name));
-        w->setGeometry(QRect(int(freeX * sc.x), int(freeTop * sc.y), int(100 * sc.x), int(12 * sc.y)));
-        freeX += 104;
-        fieldsState->push_back({&f, w, value});
-        tabOrder.push_back(w);
     }
 
-    // ---- answers ----
-    auto press = pressAnswer(d, hooks, fieldsState, status, esc);
-    for (const auto& [value, pb] : pressButtons) {
-        pb->setAutoDefault(false);
-        if (value == def) pb->setDefault(true);
-        const unsigned v = value;
-        QObject::connect(pb, &QPushButton::clicked, pb, [press, v] { press(v); });
+    // Buttons the layout has no place for: a row above the buttons.
+    void addUnplacedButtons() {
+        for (const Button& b : buttons_) {
+            const std::string plain = trimmed(plainLabel(b.label));
+            if (placedButtons_.count(b.value) || (d_.list != nullptr && plain == "Apply")) continue;
+            auto* pb = new QPushButton(buttonText(asMessage_, b), &window_);
+            pb->setObjectName(qs("button:" + plain));
+            const int w = std::max(50, int(QFontMetrics(font_).horizontalAdvance(qs(plain)) / sc_.x) + 12);
+            pb->setGeometry(QRect(int(freeX_ * sc_.x), int(freeTop() * sc_.y), int(w * sc_.x), int(14 * sc_.y)));
+            freeX_ += w + 4;
+            pressButtons_[b.value] = pb;
+            tabOrder_.push_back(pb);
+        }
     }
 
-    // ---- the tagged list, in its place ----
-    QTableView* table = nullptr;
-    const unsigned applyValue = applyButton(buttons);
-    if (d.list != nullptr && applyValue != 0) {
-        if (listArea == nullptr) {
-            listArea = new QWidget(&window);
-            listArea->setGeometry(QRect(int(8 * sc.x), int(34 * sc.y), int((layout.width - 16) * sc.x), int((freeTop - 38) * sc.y)));
+    // Fields the layout has no place for: in the same row, after those buttons.
+    void addUnplacedFields() {
+        for (const Field& f : d_.fields) {
+            if (drawn_.count(&f) || isListField(d_, f)) continue;
+            FieldWidget fw = plainField(f, &window_);
+            fw.widget->setGeometry(QRect(int(freeX_ * sc_.x), int(freeTop() * sc_.y), int(100 * sc_.x), int(12 * sc_.y)));
+            freeX_ += 104;
+            fieldsState_->push_back(fw);
+            tabOrder_.push_back(fw.widget);
         }
-        auto* flow = new QVBoxLayout(listArea);
+    }
+
+    // Each button answers the page with its value; the default one takes Enter.
+    void connectButtons() {
+        auto press = pressAnswer(d_, hooks_, fieldsState_, status_, esc_);
+        for (const auto& [value, pb] : pressButtons_) {
+            pb->setAutoDefault(false);
+            if (value == def_) pb->setDefault(true);
+            const unsigned v = value;
+            QObject::connect(pb, &QPushButton::clicked, pb, [press, v] { press(v); });
+        }
+    }
+
+    // The tagged list in its place (the layout's browse, else the page's free part), its own
+    // controls first in the Tab order; its actions press the page's "Apply".
+    void addList() {
+        const unsigned applyValue = applyButton(buttons_);
+        if (d_.list == nullptr || applyValue == 0) return;
+        if (listArea_ == nullptr) {
+            listArea_ = new QWidget(&window_);
+            listArea_->setGeometry(QRect(int(8 * sc_.x), int(34 * sc_.y), int((layout_.width - 16) * sc_.x), int((freeTop() - 38) * sc_.y)));
+        }
+        auto* flow = new QVBoxLayout(listArea_);
         flow->setContentsMargins(0, 0, 0, 0);
-        table = addTaggedList(window, d, flow, font, sc, listAnswer(d, hooks, applyValue, fieldsState));
-        // The list's own controls take the Tab order where the list stands in the layout: first.
+        table_ = addTaggedList(window_, d_, flow, font_, sc_, listAnswer(d_, hooks_, applyValue, fieldsState_));
         std::vector<QWidget*> own;
-        for (QWidget* w : listArea->findChildren<QWidget*>())
+        for (QWidget* w : listArea_->findChildren<QWidget*>())
             if (w->focusPolicy() & Qt::TabFocus) own.push_back(w);
-        tabOrder.insert(tabOrder.begin(), own.begin(), own.end());
+        tabOrder_.insert(tabOrder_.begin(), own.begin(), own.end());
     }
 
-    // The status line: above the buttons, over the sheet's foot.
-    status->setGeometry(QRect(int(8 * sc.x), int((freeTop - 2) * sc.y), int((layout.width - 16) * sc.x), int(16 * sc.y)));
-    status->raise();
-    QObject::connect(status, &QObject::destroyed, [fieldsState] { delete fieldsState; });
-
-    // Tab goes through the controls in the layout's order.
-    for (std::size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    for (QObject* child : window.children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && w != status) w->show();
-    status->setVisible(!refusal.empty());
-    // The focus: the kept locator, else the first control Tab reaches that takes input (a radio
-    // group's chosen radio).
-    QWidget* first = nullptr;
-    for (QWidget* w : tabOrder) {
-        if (qobject_cast<QPushButton*>(w) || !w->isEnabled()) continue;
-        if (auto* r = qobject_cast<QRadioButton*>(w); r && !r->isChecked() && r->group() && r->group()->checkedButton()) continue;
-        first = w;
-        break;
+    // The status line: above the buttons, over the sheet's foot. The field state goes with it.
+    void placeStatus() {
+        status_->setGeometry(QRect(int(8 * sc_.x), int((freeTop() - 2) * sc_.y), int((layout_.width - 16) * sc_.x), int(16 * sc_.y)));
+        status_->raise();
+        auto* fieldsState = fieldsState_;
+        QObject::connect(status_, &QObject::destroyed, [fieldsState] { delete fieldsState; });
     }
-    if (auto* loc = window.findChild<QLineEdit*>(QStringLiteral("locator")); loc && !loc->text().isEmpty()) loc->setFocus();
-    else if (table) table->setFocus();
-    else if (first) first->setFocus();
-    return esc;
-}
+
+    // Tab in the layout's order; everything shows; the focus goes to the kept locator, else the
+    // table, else the first control Tab reaches that takes input (a radio group's chosen radio).
+    void showAndFocus() {
+        for (std::size_t i = 1; i < tabOrder_.size(); ++i) QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+        for (QObject* child : window_.children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w != status_) w->show();
+        status_->setVisible(!refusal_.empty());
+        QWidget* first = nullptr;
+        for (QWidget* w : tabOrder_) {
+            if (qobject_cast<QPushButton*>(w) || !w->isEnabled()) continue;
+            if (auto* r = qobject_cast<QRadioButton*>(w); r && !r->isChecked() && r->group() && r->group()->checkedButton()) continue;
+            first = w;
+            break;
+        }
+        if (auto* loc = window_.findChild<QLineEdit*>(QStringLiteral("locator")); loc && !loc->text().isEmpty()) loc->setFocus();
+        else if (table_) table_->setFocus();
+        else if (first) first->setFocus();
+    }
+
+    PromptWindow& window_;
+    const Dialog& d_;
+    const kel::re::WindowLayout& layout_;
+    const std::string& refusal_;
+    PageHooks hooks_;
+    const QFont font_;
+    const Scale sc_;
+    const Message asMessage_;
+    const std::vector<Button> buttons_;
+    const unsigned def_, esc_;
+    const std::vector<std::string> lines_;
+
+    std::vector<FieldWidget>* fieldsState_ = new std::vector<FieldWidget>();  // deleted with the status line
+    QLabel* status_ = nullptr;
+    std::vector<QWidget*> tabOrder_;  // the layout's order
+    std::set<const Field*> drawn_;
+    std::map<std::string, QWidget*> byLabel_;  // the widgets of the layout's labelled controls
+    std::map<unsigned, QPushButton*> pressButtons_;
+    std::set<unsigned> placedButtons_;
+    std::vector<std::pair<const WindowControl*, QPushButton*>> layoutButtons_;
+    QWidget* listArea_ = nullptr;
+    QTableView* table_ = nullptr;
+    int buttonsTop_ = 0;
+    int freeX_ = 8;
+};
+
+}  // namespace
+
+namespace {
+
+// A page with no layout, or with a layout of fields and buttons only: the step title and text at
+// the layout's places when it has them, the dialog's text, the fields (at the layout's controls of
+// their names, else in a form), the tagged list and the buttons. build() runs the steps in order.
+class FormPage {
+public:
+    FormPage(PromptWindow& window, const Dialog& d, const kel::re::WindowLayout* layout, const std::string& refusal, PageHooks hooks)
+        : window_(window), d_(d), layout_(layout), refusal_(refusal), hooks_(std::move(hooks)),
+          font_(layout ? QFont(qs(layout->font.name), layout->font.size) : QFont()), sc_(scaleOf(font_)),
+          asMessage_(detail::buttonsAsMessage(d)), buttons_(buttonsOf(asMessage_)), def_(defaultButtonOf(asMessage_)),
+          esc_(escapeButton(asMessage_, buttons_)) {}
+
+    // Answers the button value that Esc presses (0: none).
+    unsigned build() {
+        window_.setFont(font_);
+        takeLines();
+        addStatus();
+        findLayoutPlaces();
+        addStepTexts();
+        addAreas();
+        addBody();
+        addFields();
+        addList();
+        addButtons();
+        addIdleLayoutButtons();
+        showAndFocus();
+        return esc_;
+    }
+
+private:
+    QRect rect(int x, int y, int w, int h) const { return QRect(int(x * sc_.x), int(y * sc_.y), int(w * sc_.x), int(h * sc_.y)); }
+
+    // The text's lines; the table shows a tagged list's rows, so their description as text goes.
+    void takeLines() {
+        std::string text = d_.text;
+        if (d_.list != nullptr) {
+            const std::string rows = d_.list->describe();
+            if (auto at = text.find(rows); at != std::string::npos) text.erase(at, rows.size());
+        }
+        lines_ = linesOf(text);
+        while (!lines_.empty() && trimmed(lines_.back()).empty()) lines_.pop_back();
+    }
+
+    void addStatus() {
+        status_ = new QLabel;
+        status_->setObjectName(QStringLiteral("status"));
+        status_->setStyleSheet(QStringLiteral("color: #b00000"));
+        status_->setWordWrap(true);
+        status_->setText(qs(refusal_));
+        status_->setVisible(!refusal_.empty());
+    }
+
+    // The layout's step texts, its buttons (by plain label) and the controls that stand for
+    // fields (by field name); the window takes the layout's size.
+    void findLayoutPlaces() {
+        if (!layout_) return;
+        for (const auto& c : layout_->controls) {
+            if (c.label == "?STEPTITLESTRING") titleCtl_ = &c;
+            else if (c.label == "?STEPINFOSTRING") infoCtl_ = &c;
+            else if (c.kind == WindowControlKind::Button) {
+                layoutButtons_[upper(trimmed(plainLabel(c.text)))] = &c;
+                buttonsTop_ = buttonsTop_ == 0 ? c.y : std::min(buttonsTop_, c.y);
+            }
+        }
+        for (const Field& f : d_.fields)
+            for (const auto& c : layout_->controls)
+                if ((c.kind == WindowControlKind::Entry || c.kind == WindowControlKind::Check) && upper(c.label) == "?" + upper(f.name))
+                    placed_[f.name] = &c;
+        window_.setFixedSize(int(layout_->width * sc_.x), int(layout_->height * sc_.y));
+    }
+
+    // The text's first two lines as the step title (bold) and text, where the layout has them.
+    void addStepTexts() {
+        if (!(layout_ && titleCtl_ && infoCtl_ && lines_.size() >= 2)) return;
+        auto* title = new QLabel(qs(lines_[0]), &window_);
+        title->setObjectName(QStringLiteral("?STEPTITLESTRING"));
+        QFont bold = font_;
+        bold.setBold(true);
+        title->setFont(bold);
+        title->setGeometry(rect(titleCtl_->x, titleCtl_->y, titleCtl_->width, titleCtl_->height));
+        auto* info = new QLabel(qs(lines_[1]), &window_);
+        info->setObjectName(QStringLiteral("?STEPINFOSTRING"));
+        info->setGeometry(rect(infoCtl_->x, infoCtl_->y, infoCtl_->width, infoCtl_->height));
+        firstBodyLine_ = 2;
+        bodyTop_ = std::max(titleCtl_->y + titleCtl_->height, infoCtl_->y + infoCtl_->height) + 6;
+    }
+
+    // The page's own areas: with a layout, one above the placed fields (text, unplaced fields,
+    // the table) and one below them, and the status line above the buttons; without, a column.
+    void addAreas() {
+        if (!layout_) {
+            outer_ = new QVBoxLayout(&window_);
+            flow_ = new QVBoxLayout;
+            outer_->addLayout(flow_);
+            return;
+        }
+        const int width = layout_->width;
+        int placedTop = 0, placedBottom = 0;
+        for (const auto& [name, c] : placed_) {
+            placedTop = placedTop == 0 ? c->y : std::min(placedTop, c->y);
+            placedBottom = std::max(placedBottom, c->y + c->height);
+        }
+        const int bottom = buttonsTop_ > 0 ? buttonsTop_ - 22 : layout_->height - 24;
+        auto* upperArea = new QWidget(&window_);
+        upperArea->setObjectName(QStringLiteral("body"));
+        const int upperBottom = placed_.empty() ? bottom : placedTop - 2;
+        upperArea->setGeometry(rect(8, bodyTop_, width - 16, std::max(10, upperBottom - bodyTop_)));
+        flow_ = new QVBoxLayout(upperArea);
+        flow_->setContentsMargins(0, 0, 0, 0);
+        if (!placed_.empty()) {
+            auto* lowerArea = new QWidget(&window_);
+            lowerArea->setGeometry(rect(8, placedBottom + 4, width - 16, std::max(10, bottom - placedBottom - 4)));
+            lowerFlow_ = new QVBoxLayout(lowerArea);
+            lowerFlow_->setContentsMargins(0, 0, 0, 0);
+        }
+        status_->setParent(&window_);
+        status_->setGeometry(rect(8, bottom + 2, width - 16, 18));
+    }
+
+    // The rest of the text, as one label.
+    void addBody() {
+        QStringList body;
+        for (std::size_t i = firstBodyLine_; i < lines_.size(); ++i) body << qs(lines_[i]);
+        while (!body.isEmpty() && body.front().trimmed().isEmpty()) body.removeFirst();
+        if (body.isEmpty()) return;
+        auto* label = new QLabel(body.join('\n'));
+        label->setObjectName(QStringLiteral("text"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        flow_->addWidget(label);
+    }
+
+    // The fields in their order (the Tab order follows): a placed one at its control with its
+    // label before or above it; the others in a form of a label column and fields at their width.
+    void addFields() {
+        auto* form = new QGridLayout;
+        form->setColumnStretch(2, 1);
+        int formRow = 0;
+        for (const Field& f : d_.fields) {
+            if (isListField(d_, f)) continue;
+            if (auto at = placed_.find(f.name); at != placed_.end()) {
+                addPlacedField(f, *at->second);
+                continue;
+            }
+            FieldWidget fw = plainField(f, nullptr);
+            fieldsState_->push_back(fw);
+            QWidget* w = fw.widget;
+            if (auto* c = qobject_cast<QComboBox*>(w)) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMinimumWidth(QFontMetrics(font_).averageCharWidth() * 24);
+            if (f.kind == Field::Kind::Check || f.label.empty()) {
+                form->addWidget(w, formRow++, 0, 1, 3);
+            } else {
+                auto* l = new QLabel(qs(f.label));
+                l->setBuddy(w);
+                form->addWidget(l, formRow, 0);
+                form->addWidget(w, formRow++, 1);
+            }
+        }
+        (lowerFlow_ ? lowerFlow_ : flow_)->addLayout(form);
+    }
+
+    void addPlacedField(const Field& f, const WindowControl& c) {
+        FieldWidget fw = plainField(f, &window_);
+        fieldsState_->push_back(fw);
+        fw.widget->setGeometry(rect(c.x, c.y, c.width, std::max(c.height, 12)));
+        if (f.kind == Field::Kind::Check || f.label.empty()) return;
+        auto* l = new QLabel(qs(f.label), &window_);
+        l->setBuddy(fw.widget);
+        if (c.x - 12 >= 40) l->setGeometry(rect(8, c.y, c.x - 12, std::max(c.height, 12)));
+        else l->setGeometry(rect(c.x, c.y - 11, c.width, 10));
+    }
+
+    // The tagged list: a list action answers the page at once with the list's fields, pressing
+    // its "Apply".
+    void addList() {
+        const unsigned applyValue = applyButton(buttons_);
+        if (d_.list != nullptr && applyValue != 0)
+            table_ = addTaggedList(window_, d_, lowerFlow_ ? lowerFlow_ : flow_, font_, sc_, listAnswer(d_, hooks_, applyValue, fieldsState_));
+        if (!layout_) {
+            flow_->addStretch();
+            outer_->addWidget(status_);
+        }
+    }
+
+    // The dialog's buttons: at the layout's button of their label, else in a row above the
+    // layout's buttons; without a layout, in a row at the foot.
+    void addButtons() {
+        auto press = pressAnswer(d_, hooks_, fieldsState_, status_, esc_);
+        QHBoxLayout* buttonRow = nullptr;
+        if (!layout_) {
+            buttonRow = new QHBoxLayout;
+            buttonRow->addStretch();
+            outer_->addLayout(buttonRow);
+        }
+        int extraX = 8;
+        const int extraY = buttonsTop_ > 0 ? buttonsTop_ - 18 : 0;
+        for (const Button& b : buttons_) {
+            const std::string plain = trimmed(plainLabel(b.label));
+            if (d_.list != nullptr && plain == "Apply") continue;  // the table's actions press it
+            auto* pb = new QPushButton(buttonText(asMessage_, b), &window_);
+            pb->setObjectName(qs("button:" + plain));
+            pb->setAutoDefault(false);
+            if (b.value == def_) pb->setDefault(true);
+            const unsigned value = b.value;
+            QObject::connect(pb, &QPushButton::clicked, pb, [press, value] { press(value); });
+            if (!layout_) {
+                buttonRow->addWidget(pb);
+                continue;
+            }
+            auto it = layoutButtons_.find(upper(plain));
+            if (it != layoutButtons_.end()) {
+                const auto& c = *it->second;
+                pb->setGeometry(rect(c.x, c.y, c.width, c.height));
+                shownLayoutButtons_.insert(it->first);
+            } else {
+                const int w = std::max(50, int(QFontMetrics(font_).horizontalAdvance(qs(plain)) / sc_.x) + 12);
+                pb->setGeometry(rect(extraX, extraY, w, 14));
+                extraX += w + 4;
+            }
+        }
+    }
+
+    // The layout's buttons this page does not offer: shown but not taking a click, unless one
+    // that is offered stands in the same place (Finish where Next was).
+    void addIdleLayoutButtons() {
+        if (!layout_) return;
+        for (const auto& [name, c] : layoutButtons_) {
+            if (shownLayoutButtons_.count(name) || c->hidden) continue;
+            bool covered = false;
+            for (const std::string& s : shownLayoutButtons_) {
+                const auto* o = layoutButtons_[s];
+                if (o->x == c->x && o->y == c->y) covered = true;
+            }
+            if (covered) continue;
+            auto* pb = new QPushButton(qs(c->text), &window_);
+            pb->setObjectName(qs("button:" + trimmed(plainLabel(c->text))));
+            pb->setGeometry(rect(c->x, c->y, c->width, c->height));
+            pb->setEnabled(false);
+            pb->setAutoDefault(false);
+        }
+    }
+
+    // The page's fields are answered from the field state, which goes with the page. The kept
+    // locator takes the focus, else the first field, else the table; everything shows.
+    void showAndFocus() {
+        auto* fieldsState = fieldsState_;
+        QObject::connect(status_, &QObject::destroyed, [fieldsState] { delete fieldsState; });
+        if (auto* loc = window_.findChild<QLineEdit*>(QStringLiteral("locator")); loc && !loc->text().isEmpty()) loc->setFocus();
+        else if (!fieldsState_->empty()) fieldsState_->front().widget->setFocus();
+        else if (table_) table_->setFocus();
+        for (QObject* child : window_.children())
+            if (auto* w = qobject_cast<QWidget*>(child)) w->show();
+        if (!layout_) window_.adjustSize();
+    }
+
+    PromptWindow& window_;
+    const Dialog& d_;
+    const kel::re::WindowLayout* layout_;
+    const std::string& refusal_;
+    PageHooks hooks_;
+    const QFont font_;
+    const Scale sc_;
+    const Message asMessage_;
+    const std::vector<Button> buttons_;
+    const unsigned def_, esc_;
+
+    std::vector<std::string> lines_;
+    std::vector<FieldWidget>* fieldsState_ = new std::vector<FieldWidget>();  // deleted with the status line
+    QLabel* status_ = nullptr;
+    const WindowControl* titleCtl_ = nullptr;
+    const WindowControl* infoCtl_ = nullptr;
+    std::map<std::string, const WindowControl*> placed_;         // by field name
+    std::map<std::string, const WindowControl*> layoutButtons_;  // by plain label
+    std::set<std::string> shownLayoutButtons_;
+    int buttonsTop_ = 0;
+    std::size_t firstBodyLine_ = 0;
+    int bodyTop_ = 4;
+    QVBoxLayout* flow_ = nullptr;       // where text and unplaced fields go
+    QVBoxLayout* lowerFlow_ = nullptr;  // below the placed fields, when there are some
+    QVBoxLayout* outer_ = nullptr;      // the column of a page without a layout
+    QTableView* table_ = nullptr;
+};
+
+}  // namespace
 
 unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& refusal, PageHooks hooks) {
     // A new page: the old one goes (its widgets with it).
@@ -750,270 +1118,8 @@ unsigned buildPage(PromptWindow& window, const Dialog& d, const std::string& ref
 
     const kel::re::WindowLayout* layout = nullptr;
     if (!d.windowModule.empty()) layout = &kel::re::findWindow(d.windowModule, d.windowLabel);
-    if (layout != nullptr && drawsPages(*layout)) return buildLayoutPage(window, d, *layout, refusal, std::move(hooks));
-    QFont font = layout ? QFont(qs(layout->font.name), layout->font.size) : QFont();
-    window.setFont(font);
-    const Scale sc = scaleOf(font);
-    auto rect = [&](int x, int y, int w, int h) { return QRect(int(x * sc.x), int(y * sc.y), int(w * sc.x), int(h * sc.y)); };
-
-    const Message asMessage = detail::buttonsAsMessage(d);
-    const std::vector<Button> buttons = buttonsOf(asMessage);
-    const unsigned def = defaultButtonOf(asMessage);
-    const unsigned esc = escapeButton(asMessage, buttons);
-
-    std::string text = d.text;
-    if (d.list != nullptr) {
-        // The table shows the rows: their description as text goes.
-        const std::string rows = d.list->describe();
-        if (auto at = text.find(rows); at != std::string::npos) text.erase(at, rows.size());
-    }
-    std::vector<std::string> lines = linesOf(text);
-    while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
-
-    auto* fieldsState = new std::vector<FieldWidget>();  // owned by the page (deleted with it)
-    QWidget* page = &window;
-    auto* status = new QLabel;
-    status->setObjectName(QStringLiteral("status"));
-    status->setStyleSheet(QStringLiteral("color: #b00000"));
-    status->setWordWrap(true);
-    status->setText(qs(refusal));
-    status->setVisible(!refusal.empty());
-
-    // The widget of a field; `withLabel` puts its label in front of it in `row`.
-    auto makeField = [&](const Field& f, QWidget* parent) -> QWidget* {
-        QWidget* w = nullptr;
-        std::function<std::string()> value;
-        switch (f.kind) {
-        case Field::Kind::Check: {
-            auto* c = new QCheckBox(qs(f.label), parent);
-            c->setChecked(f.value == "1");
-            value = [c] { return std::string(c->isChecked() ? "1" : "0"); };
-            w = c;
-            break;
-        }
-        case Field::Kind::Choice: {
-            auto* c = new QComboBox(parent);
-            for (const std::string& o : f.options) c->addItem(o.empty() ? QString() : qs(o));
-            auto it = std::find(f.options.begin(), f.options.end(), f.value);
-            if (it != f.options.end()) c->setCurrentIndex(static_cast<int>(it - f.options.begin()));
-            value = [c, &f] {
-                int i = c->currentIndex();
-                return i >= 0 && static_cast<std::size_t>(i) < f.options.size() ? f.options[static_cast<std::size_t>(i)] : f.value;
-            };
-            w = c;
-            break;
-        }
-        case Field::Kind::Text:
-        case Field::Kind::Number: {
-            auto* e = new QLineEdit(qs(f.value), parent);
-            if (f.secret) e->setEchoMode(QLineEdit::Password);
-            value = [e] { return ss(e->text()); };
-            w = e;
-            break;
-        }
-        }
-        w->setObjectName(qs("field:" + f.name));
-        fieldsState->push_back({&f, w, value});
-        return w;
-    };
-
-    // The layout's controls that stand for fields, by field name.
-    std::map<std::string, const kel::re::WindowControl*> placed;
-    const kel::re::WindowControl* titleCtl = nullptr;
-    const kel::re::WindowControl* infoCtl = nullptr;
-    std::map<std::string, const kel::re::WindowControl*> layoutButtons;  // by plain label
-    int buttonsTop = 0;
-    if (layout) {
-        for (const auto& c : layout->controls) {
-            if (c.label == "?STEPTITLESTRING") titleCtl = &c;
-            else if (c.label == "?STEPINFOSTRING") infoCtl = &c;
-            else if (c.kind == kel::re::WindowControlKind::Button) {
-                layoutButtons[upper(trimmed(plainLabel(c.text)))] = &c;
-                buttonsTop = buttonsTop == 0 ? c.y : std::min(buttonsTop, c.y);
-            }
-        }
-        for (const Field& f : d.fields) {
-            for (const auto& c : layout->controls) {
-                if ((c.kind == kel::re::WindowControlKind::Entry || c.kind == kel::re::WindowControlKind::Check) &&
-                    upper(c.label) == "?" + upper(f.name))
-                    placed[f.name] = &c;
-            }
-        }
-        window.setFixedSize(int(layout->width * sc.x), int(layout->height * sc.y));
-    }
-
-    // ---- texts ----
-    std::size_t firstBodyLine = 0;
-    int bodyTop = 4;
-    if (layout && titleCtl && infoCtl && lines.size() >= 2) {
-        auto* title = new QLabel(qs(lines[0]), page);
-        title->setObjectName(QStringLiteral("?STEPTITLESTRING"));
-        QFont bold = font;
-        bold.setBold(true);
-        title->setFont(bold);
-        title->setGeometry(rect(titleCtl->x, titleCtl->y, titleCtl->width, titleCtl->height));
-        auto* info = new QLabel(qs(lines[1]), page);
-        info->setObjectName(QStringLiteral("?STEPINFOSTRING"));
-        info->setGeometry(rect(infoCtl->x, infoCtl->y, infoCtl->width, infoCtl->height));
-        firstBodyLine = 2;
-        bodyTop = std::max(titleCtl->y + titleCtl->height, infoCtl->y + infoCtl->height) + 6;
-    }
-    QStringList body;
-    for (std::size_t i = firstBodyLine; i < lines.size(); ++i) body << qs(lines[i]);
-    while (!body.isEmpty() && body.front().trimmed().isEmpty()) body.removeFirst();
-
-    // ---- the page's own area: text, fields without a layout place, the table ----
-    const int width = layout ? layout->width : 0;
-    int placedTop = 0, placedBottom = 0;
-    for (const auto& [name, c] : placed) {
-        placedTop = placedTop == 0 ? c->y : std::min(placedTop, c->y);
-        placedBottom = std::max(placedBottom, c->y + c->height);
-    }
-    QWidget* upperArea = nullptr;
-    QVBoxLayout* flow = nullptr;      // where text and unplaced fields go
-    QVBoxLayout* lowerFlow = nullptr;  // below the placed fields, when there are some
-    QVBoxLayout* outer = nullptr;
-    if (layout) {
-        const int bottom = buttonsTop > 0 ? buttonsTop - 22 : layout->height - 24;
-        upperArea = new QWidget(page);
-        upperArea->setObjectName(QStringLiteral("body"));
-        const int upperBottom = placed.empty() ? bottom : placedTop - 2;
-        upperArea->setGeometry(rect(8, bodyTop, width - 16, std::max(10, upperBottom - bodyTop)));
-        flow = new QVBoxLayout(upperArea);
-        flow->setContentsMargins(0, 0, 0, 0);
-        if (!placed.empty()) {
-            auto* lowerArea = new QWidget(page);
-            lowerArea->setGeometry(rect(8, placedBottom + 4, width - 16, std::max(10, bottom - placedBottom - 4)));
-            lowerFlow = new QVBoxLayout(lowerArea);
-            lowerFlow->setContentsMargins(0, 0, 0, 0);
-        }
-        // The status line: above the buttons.
-        status->setParent(page);
-        status->setGeometry(rect(8, bottom + 2, width - 16, 18));
-    } else {
-        outer = new QVBoxLayout(&window);
-        flow = new QVBoxLayout;
-        outer->addLayout(flow);
-    }
-    if (!body.isEmpty()) {
-        auto* label = new QLabel(body.join('\n'));
-        label->setObjectName(QStringLiteral("text"));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        flow->addWidget(label);
-    }
-
-    // The fields, in their order (the Tab order follows).
-    const bool listFields = d.list != nullptr;
-    // Fields without a place of their own: a label column and the fields at their own width.
-    auto* form = new QGridLayout;
-    form->setColumnStretch(2, 1);
-    int formRow = 0;
-    for (const Field& f : d.fields) {
-        if (listFields && (f.name == "Sort" || f.name == "Locate" || f.name == "Row" || f.name == "Action" || f.name == "From")) continue;
-        auto at = placed.find(f.name);
-        if (at != placed.end()) {
-            const auto& c = *at->second;
-            QWidget* w = makeField(f, page);
-            w->setGeometry(rect(c.x, c.y, c.width, std::max(c.height, 12)));
-            if (f.kind != Field::Kind::Check && !f.label.empty()) {
-                auto* l = new QLabel(qs(f.label), page);
-                l->setBuddy(w);
-                if (c.x - 12 >= 40) l->setGeometry(rect(8, c.y, c.x - 12, std::max(c.height, 12)));
-                else l->setGeometry(rect(c.x, c.y - 11, c.width, 10));
-            }
-            continue;
-        }
-        QWidget* w = makeField(f, nullptr);
-        if (auto* c = qobject_cast<QComboBox*>(w)) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMinimumWidth(QFontMetrics(font).averageCharWidth() * 24);
-        if (f.kind == Field::Kind::Check || f.label.empty()) {
-            form->addWidget(w, formRow++, 0, 1, 3);
-        } else {
-            auto* l = new QLabel(qs(f.label));
-            l->setBuddy(w);
-            form->addWidget(l, formRow, 0);
-            form->addWidget(w, formRow++, 1);
-        }
-    }
-    (lowerFlow ? lowerFlow : flow)->addLayout(form);
-
-    // ---- the tagged list ----
-    // A list action answers the page at once with the list's fields, pressing its "Apply".
-    const unsigned applyValue = applyButton(buttons);
-    QTableView* table = nullptr;
-    if (d.list != nullptr && applyValue != 0)
-        table = addTaggedList(window, d, lowerFlow ? lowerFlow : flow, font, sc, listAnswer(d, hooks, applyValue, fieldsState));
-    if (!layout) {
-        flow->addStretch();
-        outer->addWidget(status);
-    }
-
-    // ---- buttons ----
-    auto press = pressAnswer(d, hooks, fieldsState, status, esc);
-    QHBoxLayout* buttonRow = nullptr;
-    if (!layout) {
-        buttonRow = new QHBoxLayout;
-        buttonRow->addStretch();
-        outer->addLayout(buttonRow);
-    }
-    int extraX = 8;
-    const int extraY = buttonsTop > 0 ? buttonsTop - 18 : 0;
-    std::set<std::string> shownLayoutButtons;
-    for (const Button& b : buttons) {
-        const std::string plain = trimmed(plainLabel(b.label));
-        if (d.list != nullptr && plain == "Apply") continue;  // the table's actions press it
-        auto* pb = new QPushButton(buttonText(asMessage, b), page);
-        pb->setObjectName(qs("button:" + plain));
-        pb->setAutoDefault(false);
-        if (b.value == def) pb->setDefault(true);
-        const unsigned value = b.value;
-        QObject::connect(pb, &QPushButton::clicked, pb, [press, value] { press(value); });
-        if (!layout) {
-            buttonRow->addWidget(pb);
-            continue;
-        }
-        auto it = layoutButtons.find(upper(plain));
-        if (it != layoutButtons.end()) {
-            const auto& c = *it->second;
-            pb->setGeometry(rect(c.x, c.y, c.width, c.height));
-            shownLayoutButtons.insert(it->first);
-        } else {
-            const int w = std::max(50, int(QFontMetrics(font).horizontalAdvance(qs(plain)) / sc.x) + 12);
-            pb->setGeometry(rect(extraX, extraY, w, 14));
-            extraX += w + 4;
-        }
-    }
-    if (layout) {
-        // The layout's buttons this page does not offer: shown but not taking a click, unless
-        // one that is offered stands in the same place (Finish where Next was).
-        for (const auto& [name, c] : layoutButtons) {
-            if (shownLayoutButtons.count(name) || c->hidden) continue;
-            bool covered = false;
-            for (const std::string& s : shownLayoutButtons) {
-                const auto* o = layoutButtons[s];
-                if (o->x == c->x && o->y == c->y) covered = true;
-            }
-            if (covered) continue;
-            auto* pb = new QPushButton(qs(c->text), page);
-            pb->setObjectName(qs("button:" + trimmed(plainLabel(c->text))));
-            pb->setGeometry(rect(c->x, c->y, c->width, c->height));
-            pb->setEnabled(false);
-            pb->setAutoDefault(false);
-        }
-    }
-    // The page's fields are answered from fieldsState; it goes with the page.
-    QObject::connect(status, &QObject::destroyed, [fieldsState] { delete fieldsState; });
-
-    // The first field takes the focus (the table when there is one, else the default button).
-    if (auto* loc = window.findChild<QLineEdit*>(QStringLiteral("locator")); loc && !loc->text().isEmpty()) loc->setFocus();
-    else if (!fieldsState->empty()) fieldsState->front().widget->setFocus();
-    else if (table) table->setFocus();
-    for (QObject* child : window.children())
-        if (auto* w = qobject_cast<QWidget*>(child)) w->show();
-    if (!layout) window.adjustSize();
-    return esc;
+    if (layout != nullptr && drawsPages(*layout)) return LayoutPage(window, d, *layout, refusal, std::move(hooks)).build();
+    return FormPage(window, d, layout, refusal, std::move(hooks)).build();
 }
 
 }  // namespace kel::ui::desktop
