@@ -111,16 +111,23 @@ public:
         waited_.start();
         QObject::connect(timer_.get(), &QTimer::timeout, [this, timeoutMs] {
             if (next_ >= steps_.size()) {
-                timer_->stop();
+                // After the last step a new prompt that no one answers would wait for ever (and
+                // with it the test program): one still showing after the timeout ends the program.
+                const QWidget* extra = newPrompt({});
+                if (extra == nullptr) {
+                    waited_.restart();
+                } else if (waited_.elapsed() > timeoutMs) {
+                    std::fprintf(stderr, "after the last step the window %s showed and no one answered it\n",
+                                 extra->objectName().toUtf8().constData());
+                    std::_Exit(1);
+                }
                 return;
             }
             if (waited_.elapsed() > timeoutMs) {
                 std::fprintf(stderr, "step %zu: the window %s never showed\n", next_ + 1, steps_[next_].id.toUtf8().constData());
                 std::_Exit(1);
             }
-            QWidget* w = nullptr;
-            for (QWidget* c : QApplication::topLevelWidgets())
-                if (c->isVisible() && c->objectName() == steps_[next_].id && c->property("kel.prompt").toULongLong() > last_) w = c;
+            QWidget* w = newPrompt(steps_[next_].id);
             if (w == nullptr) return;
             last_ = w->property("kel.prompt").toULongLong();
             waited_.restart();
@@ -134,6 +141,13 @@ public:
     std::size_t stepsRun() const { return next_; }
 
 private:
+    // A shown prompt window newer than the last one answered, of the id `id` (empty: any).
+    QWidget* newPrompt(const QString& id) const {
+        QWidget* w = nullptr;
+        for (QWidget* c : QApplication::topLevelWidgets())
+            if (c->isVisible() && (id.isEmpty() || c->objectName() == id) && c->property("kel.prompt").toULongLong() > last_) w = c;
+        return w;
+    }
     struct Step {
         QString id;
         Action act;

@@ -28,6 +28,7 @@ extern Context gWalkContext;
 }  // namespace kel::host
 
 namespace kel::test {
+void afterHostCommands();  // walk_wizards.cpp
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,6 +71,7 @@ protected:
     }
     void TearDown() override {
         kel::ui::setCurrent(nullptr);
+        afterHostCommands();
         if (savedTmp_.empty()) ::unsetenv("TMPDIR");
         else ::setenv("TMPDIR", savedTmp_.c_str(), 1);
         fs::remove_all(dir_);

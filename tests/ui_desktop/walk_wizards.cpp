@@ -22,6 +22,8 @@
 #include <sstream>
 
 #include "host/command.h"
+#include "platform/reportengine/bandlog.h"
+#include "reports/base/library.h"
 #include "platform/ui/desktop/desktop.h"
 #include "tests/host/run_kelrpt.h"
 #include "tests/ui_desktop/driver.h"
@@ -32,6 +34,16 @@ const Context& context() { return gWalkContext; }
 }  // namespace kel::host
 
 namespace kel::test {
+
+// What the host commands of a test leave in the process goes before the next test's: the library
+// starts and ends once per load (KELRPT:INIT and KILL act once), and the band log a command named
+// stays the process's until another is named (the next command would write into a folder that is
+// gone, and wait on the window that says so).
+void afterHostCommands() {
+    kel::base::ResetLibraryForTests();
+    kel::re::setProcessBandLog("");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,6 +111,7 @@ protected:
     }
     void TearDown() override {
         kel::ui::setCurrent(nullptr);
+        afterHostCommands();
         fs::remove_all(dir_);
     }
     // A command of the host in the windows, answered by `s`; its exit status.
