@@ -350,7 +350,7 @@ WindowLayout windowOf(const std::string& module, const std::string& label, const
             if (c.is_object() && c.contains("label") && c["label"].is_string())
                 cw = w.at("control " + c["label"].get<std::string>());
             checkKeys(c, {"kind", "label", "x", "y", "width", "height", "text", "hidden", "disabled", "low", "high", "page",
-                          "value", "picture"},
+                          "value", "picture", "enables"},
                       cw);
             WindowControl wc;
             wc.kind = windowKindOf(strOf(c, "kind", cw), cw);
@@ -380,6 +380,14 @@ WindowLayout windowOf(const std::string& module, const std::string& label, const
                     cw.fail("picture \"" + wc.picture + "\": " + e.what());
                 }
             }
+            if (const json* en = member(c, "enables")) {
+                if (wc.kind != WindowControlKind::Check) cw.fail("only a check box has \"enables\"");
+                if (!en->is_array() || en->empty()) cw.at("enables").fail("must be a list of control labels");
+                for (const json& l : *en) {
+                    if (!l.is_string() || l.get<std::string>().empty()) cw.at("enables").fail("must be a list of control labels");
+                    wc.enables.push_back(l.get<std::string>());
+                }
+            }
             if (wc.kind == WindowControlKind::Radio && wc.radioGroup().empty())
                 cw.fail("a radio's label is its group's label and \":RADIOn\"");
             win.controls.push_back(std::move(wc));
@@ -400,6 +408,8 @@ WindowLayout windowOf(const std::string& module, const std::string& label, const
             if (!c.page.empty() && kindOf(c.page) != WindowControlKind::Tab) cw.fail("page " + c.page + " is not a tab of the window");
             if (c.kind == WindowControlKind::Radio && kindOf(c.radioGroup()) != WindowControlKind::Option)
                 cw.fail("the window has no option " + c.radioGroup() + " for the radio");
+            for (const std::string& l : c.enables)
+                if (l == c.label || !kindOf(l)) cw.at("enables").fail(l == c.label ? "the check box enables itself" : "the window has no control " + l);
         }
     }
     return win;

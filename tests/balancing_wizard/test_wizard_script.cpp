@@ -136,6 +136,25 @@ TEST_F(WizardScript, Totals945ThroughTheDispatcher) {
     EXPECT_EQ(got_.CUTOFFDATE, kel::rt::today());
 }
 
+// The export box unticked on a page shown with it, the folder and the open box ticked: the answer
+// carries the folder and the open box emptied, as the window empties them, and is taken.
+TEST_F(WizardScript, UntickingTheExportBoxWithTheFolderAndTheOpenBoxEmptiedIsTaken) {
+    ui::Scripted& s = answers(R"js([
+      {"id":"balancing.wizard.intro","button":"Next"},
+      {"id":"balancing.wizard.options","button":"Next"},
+      {"id":"balancing.wizard.export","fields":{"GENEXPORTFILE":"1","GENFILEPATH":"/srv/out","OPENEXCELFILES":"1"},"button":"Next"},
+      {"id":"balancing.wizard.confirm","button":"Back"},
+      {"id":"balancing.wizard.export","fields":{"GENEXPORTFILE":"0","GENFILEPATH":"","OPENEXCELFILES":"0"},"button":"Next"},
+      {"id":"balancing.wizard.confirm","button":"Finish"}
+    ])js");
+    bal::BalanceReportWizard(1);
+    EXPECT_TRUE(s.unusedAnswers().empty());
+    ASSERT_EQ(called_.size(), 1u);
+    EXPECT_EQ(got_.GENEXPORTFILE, 0);
+    EXPECT_EQ(got_.OPENEXCELFILES, 0);
+    EXPECT_EQ(got_.GENFILEPATH.str(), "");
+}
+
 // Next and Finish that a page cannot take end a scripted run there, naming the page and why;
 // nothing runs.
 TEST_F(WizardScript, ARefusedNextOrFinishEndsTheRun) {

@@ -234,6 +234,69 @@ TEST(DesktopLayoutPage, TheRadioClickedAndTheListsChoiceAreTheFieldsAnswers) {
     EXPECT_EQ(a->fields["SELECTOPTION"], "Selected Filers");
 }
 
+// The export box enables the folder's group, entry and button and the open box while it is
+// ticked; unticking it disables them and empties the folder and the open box; the answer takes the
+// fields as the window shows them. A page shown with the box ticked has them enabled at once.
+TEST(DesktopLayoutPage, TheExportBoxEnablesTheControlsItGovernsAndUntickingEmptiesThem) {
+    auto ui = Desktop::create();
+    auto exportPage = [](const char* ticked, const char* folder) {
+        Dialog d = page("KelRpt$KelRpt032", "P22$WINDOW", {"?TABGENEXPORT"},
+                        {checkField("GENEXPORTFILE"), checkField("OPENEXCELFILES"), textField("GENFILEPATH", folder)});
+        d.fields[0].value = ticked;
+        d.buttonTexts = " &Back| &Next|Lookup| Cancel";
+        return d;
+    };
+    // Whether each governed control takes input, in the order group, entry, button, open box.
+    auto enabled = [](QWidget* w) {
+        std::string out;
+        for (const char* name : {"?GROUPEXPORTPATH", "field:GENFILEPATH", "button:Lookup", "field:OPENEXCELFILES"}) {
+            auto* c = w->findChild<QWidget*>(name);
+            out += c == nullptr ? '?' : c->isEnabled() ? '1' : '0';
+        }
+        return out;
+    };
+    std::vector<std::string> seen;
+    QString folderAfterUntick;
+    bool openAfterUntick = true;
+    whenShown("layout.page", [&](QWidget* w) {
+        auto* box = w->findChild<QCheckBox*>("field:GENEXPORTFILE");
+        auto* folder = w->findChild<QLineEdit*>("field:GENFILEPATH");
+        auto* open = w->findChild<QCheckBox*>("field:OPENEXCELFILES");
+        ASSERT_TRUE(box && folder && open);
+        seen.push_back(enabled(w));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        seen.push_back(enabled(w));
+        folder->setFocus();
+        QTest::keyClicks(folder, "/srv/first");
+        QTest::keyClick(open, Qt::Key_Space);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        seen.push_back(enabled(w));
+        folderAfterUntick = folder->text();
+        openAfterUntick = open->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        folder->setFocus();
+        QTest::keyClicks(folder, "/srv/out");
+        QTest::mouseClick(kel::test::button(w, "Next"), Qt::LeftButton);
+    });
+    auto a = ui->dialog(exportPage("0", ""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0000", "1111", "0000"}));
+    EXPECT_EQ(folderAfterUntick.toStdString(), "");
+    EXPECT_FALSE(openAfterUntick);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->fields["GENEXPORTFILE"], "1");
+    EXPECT_EQ(a->fields["GENFILEPATH"], "/srv/out");
+    EXPECT_EQ(a->fields["OPENEXCELFILES"], "0");
+
+    std::string shownTicked;
+    whenShown("layout.page", [&](QWidget* w) {
+        shownTicked = enabled(w);
+        QTest::mouseClick(kel::test::button(w, "Cancel"), Qt::LeftButton);
+    });
+    ui->dialog(exportPage("1", "/srv/kept"));
+    ui->closeWindows();
+    EXPECT_EQ(shownTicked, "1111");
+}
+
 // A prompt from another thread is carried to the application's thread, shown there, and its
 // answer comes back to the thread that asked.
 TEST(DesktopThreads, APromptFromAnotherThreadIsShownAndAnswered) {

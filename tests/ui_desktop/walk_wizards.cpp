@@ -230,6 +230,47 @@ TEST_F(DesktopWalk, TheBalancingWizardByClicksAndKeysWritesTheBandLogOfTheDemosA
     walk({"TOTALS"}, "balancing-answers.json", s);
 }
 
+// TOTALS945: the export page's box, ticked by a click, enables the folder and the open box, which
+// it disables again when unticked; ticked once more it writes the export into the settings' folder
+// as the demo's answers do (the same band log).
+TEST_F(DesktopWalk, The945WizardsExportBoxEnablesItsControlsAndTheWalkWritesTheBandLogOfTheDemosAnswers) {
+    Script s;
+    std::vector<std::string> states;
+    auto state = [](QWidget* w) {
+        std::string out;
+        for (const char* name : {"field:GENFILEPATH", "button:Lookup", "field:OPENEXCELFILES"}) {
+            auto* c = w->findChild<QWidget*>(name);
+            out += c == nullptr ? '?' : c->isEnabled() ? '1' : '0';
+        }
+        return out;
+    };
+    s.then("balancing.wizard.intro", [](QWidget* w) { click(w, "button:Next"); })
+        .then("balancing.wizard.options", [](QWidget* w) {
+            auto* cutoff = w->findChild<QLineEdit*>("field:CUTOFFDATE");
+            ASSERT_NE(cutoff, nullptr);
+            cutoff->selectAll();
+            QTest::keyClicks(cutoff, "2/1/2024");
+            choose(w, "ISCOMPREHENSIVE", "Comprehensive");
+            click(w, "button:Next");
+        })
+        .then("balancing.wizard.export", [&](QWidget* w) {
+            auto* box = w->findChild<QCheckBox*>("field:GENEXPORTFILE");
+            ASSERT_NE(box, nullptr);
+            states.push_back(state(w));
+            QTest::keyClick(box, Qt::Key_Space);
+            states.push_back(state(w));
+            QTest::keyClick(box, Qt::Key_Space);
+            states.push_back(state(w));
+            QTest::keyClick(box, Qt::Key_Space);
+            click(w, "button:Next");
+        })
+        .then("balancing.wizard.confirm", [](QWidget* w) { click(w, "button:Finish"); });
+    toPdf(s);
+    fs::create_directories(dir_ / "T945");  // the export folder the settings keep
+    walk({"TOTALS945"}, "balancing945-answers.json", s);
+    EXPECT_EQ(states, (std::vector<std::string>{"000", "111", "000"}));
+}
+
 // Cancel in the progress window while the report runs: the report asks whether to cancel, and
 // Yes ends it with nothing written.
 TEST_F(DesktopWalk, CancelInTheProgressWindowMidReportAsksTheCancelQuestion) {

@@ -12,7 +12,9 @@
 //   it. A dialog that names a window layout (Dialog::windowModule, windowLabel) is drawn from it:
 //   its controls at the layout's positions and sizes in dialog units, the fields at the layout
 //   control of their name ("?CUTOFFDATE" for the field CUTOFFDATE), the others in the free part
-//   of the window; a dialog that carries a tagged list (Dialog::list) shows it as a table.
+//   of the window; a dialog that carries a tagged list (Dialog::list) shows it as a table. The
+//   controls the layout's check box `enables` take input only while it is ticked; unticking it
+//   empties them (an entry's text, a check box's tick), so the answer carries them empty.
 // - The window of a layout stays open from one dialog of that layout to the next (a wizard's
 //   pages are one window whose page changes), and so does a tagged list's page from one of its
 //   actions to the next; message boxes, entry prompts and file dialogs show

@@ -459,6 +459,7 @@ public:
         addUnplacedButtons();
         addUnplacedFields();
         connectButtons();
+        linkChecks();
         addList();
         placeStatus();
         showAndFocus();
@@ -569,6 +570,7 @@ private:
         drawn_.insert(f);
         FieldWidget fw = layoutField(c, *f, &window_);
         fw.widget->setGeometry(rect(c, 10));
+        fw.widget->setEnabled(!c.disabled);
         byLabel_[c.label] = fw.widget;
         fieldsState_->push_back(fw);
         tabOrder_.push_back(fw.widget);
@@ -687,6 +689,7 @@ private:
         auto* pb = new QPushButton(ownText ? qs(c.text) : buttonText(asMessage_, *match), &window_);
         pb->setObjectName(qs("button:" + trimmed(plainLabel(match->label))));
         pb->setGeometry(rect(c));
+        pb->setEnabled(!c.disabled);
         if (!c.label.empty()) byLabel_[c.label] = pb;
         placedButtons_.insert(match->value);
         pressButtons_[match->value] = pb;
@@ -746,6 +749,31 @@ private:
             if (value == def_) pb->setDefault(true);
             const unsigned v = value;
             QObject::connect(pb, &QPushButton::clicked, pb, [press, v] { press(v); });
+        }
+    }
+
+    // The controls a check box enables (the layout's "enables"): enabled while it is ticked,
+    // disabled while it is not, and emptied when it is unticked (an entry's text, a check box's tick).
+    void linkChecks() {
+        for (const WindowControl& c : layout_.controls) {
+            if (c.kind != WindowControlKind::Check || c.enables.empty()) continue;
+            auto it = byLabel_.find(c.label);
+            auto* box = it == byLabel_.end() ? nullptr : qobject_cast<QCheckBox*>(it->second);
+            if (box == nullptr) continue;
+            std::vector<QWidget*> governed;
+            for (const std::string& label : c.enables)
+                if (auto g = byLabel_.find(label); g != byLabel_.end()) governed.push_back(g->second);
+            auto apply = [governed](bool on) {
+                for (QWidget* w : governed) {
+                    w->setEnabled(on);
+                    if (on) continue;
+                    if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+                    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->clear();
+                    else if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(false);
+                }
+            };
+            for (QWidget* w : governed) w->setEnabled(box->isChecked());
+            QObject::connect(box, &QCheckBox::toggled, box, apply);
         }
     }
 

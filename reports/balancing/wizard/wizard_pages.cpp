@@ -186,6 +186,10 @@ bool applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
             }
             w.accept(n, v);
         } else if (n == "OPENEXCELFILES" || n == "GENFILEPATH") {
+            // Unticking the export box (earlier in this answer) empties both, as the window does:
+            // only a value they cannot have while it is unticked is refused.
+            const std::string now = n == "GENFILEPATH" ? w.genFilePath : str(w.openExcelFiles);
+            if (!w.exportControlsEnabled && v == now) continue;
             if (!w.exportControlsEnabled) {
                 ui::refuse(d.id, n + " is disabled while the export box is unchecked");
                 return false;
