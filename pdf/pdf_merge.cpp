@@ -1,21 +1,23 @@
 #include "pdf/pdf_merge.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pdf/file_name_parts.h"
-#include "pdf/pdf_bookmarks.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_tools.h"
 #include "platform/os/debuger.h"
+#include "platform/os/env.h"
 #include "platform/os/os.h"
+#include "platform/pdftool/pdftool.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/text.h"
 
 namespace kel::pdf {
 
+namespace pt = kel::pdftool;
 using kel::rt::LONG;
 
 namespace {
@@ -27,16 +29,20 @@ LONG readEntry(PdfToolsClass& doc, const MergeEntry& e) {
 
 // A one-file merge: the file's bytes written atomically at the target.
 bool copyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    std::string bytes;
+    if (kel::os::readWhole(from, bytes) != 0) return false;
     try {
         kel::os::writeFileAtomically(to, bytes);
     } catch (const kel::Error&) {
         return false;
     }
     return true;
+}
+
+// A bookmark text as the tools library's merge takes it: UTF-8, the system's texts; one that is
+// not is a single-byte text of the ANSI code page (as ToWide reads it).
+std::string outlineTitle(std::string_view text) {
+    return kel::rt::isUtf8(text) ? std::string(text) : kel::rt::cp1252ToUtf8(text);
 }
 
 }  // namespace
@@ -59,8 +65,7 @@ LONG PdfMergeClass::AddFile(kel::rt::BYTE noPassword, kel::rt::BYTE noBookmark, 
     kel::os::Debuger::redact(clipRight(password));  // never in a trace line or band log
     if (DONEINIT == 0) return -1;
     const std::string name = longPathName(clipRight(fileName));
-    std::error_code ec;
-    if (name.empty() || !std::filesystem::is_regular_file(name, ec)) return -1;
+    if (name.empty() || !kel::os::env().info(name).regular) return -1;
     MergeEntry e;
     e.PDFFILENAME = name;
     e.PDFPASSOMITTED = noPassword;
@@ -83,54 +88,31 @@ LONG PdfMergeClass::Merge(std::string_view targetName) {
     if (target.empty()) return -1;
     if (FNQ.size() == 1) return copyFile(FNQ.front().PDFFILENAME, target) ? 0 : -1;
 
-    auto bookmarks = std::make_unique<PdfBookmarksClass>();
-    bookmarks->Init(2, 0, 0, 0, 0, 0);
-    auto doc = std::make_unique<PdfToolsClass>();
-    doc->Init(1, 0, "");
-    if (readEntry(*doc, FNQ.front()) != 0) {
-        const LONG code = doc->GetLastError();
-        return code != 0 ? code : -1;
+    // Two or more: joined by the tools library's one merge, each file read as AddFile read it,
+    // with one outline entry per file that has a bookmark text when ADDBOOKMARKS is set (each
+    // file's own text at its own first page), optimised and written once.
+    std::vector<pt::MergeFile> files;
+    files.reserve(FNQ.size());
+    for (const MergeEntry& e : FNQ) {
+        pt::MergeFile file;
+        file.name = std::string(trimBlanks(e.PDFFILENAME));
+        file.withPassword = e.PDFPASSOMITTED == 0;
+        if (file.withPassword) file.password = std::string(clipRight(e.PDFPASSWORD));
+        if (ADDBOOKMARKS) file.outlineTitle = outlineTitle(e.PDFBOOKMARK.clip());
+        files.push_back(std::move(file));
     }
-    bool failed = false;
-    for (std::size_t i = 1; i < FNQ.size(); ++i) {
-        if (ADDBOOKMARKS && !FNQ[i].PDFBOOKMARK.empty()) {
-            // One outline entry per file, at the first page of that file.
-            bookmarks->AddBookmark(doc->GetPageCount() + 1, 1, FNQ[i].PDFBOOKMARK.view());
-        }
-        auto source = std::make_unique<PdfToolsClass>();
-        source->Init(1, 0, "");
-        if (readEntry(*source, FNQ[i]) != 0 || doc->InsertPagesTo(*source, -1, 1, -1) != 0) {
-            failed = true;
-            break;
-        }
-    }
-    doc->Optimize(1, 1, 1);
-    LONG answer = -1;
-    if (!failed) {
-        if (ADDBOOKMARKS && !FNQ.front().PDFBOOKMARK.empty()) {
-            // Each file's own text at its own first page, the first file's at page 1.
-            BookmarkEntry first;
-            first.TITLE = FNQ.front().PDFBOOKMARK.clip();
-            first.TREELEVEL = 1;
-            first.DEST.PAGENUMBER = 1;
-            first.DEST.DESTTYPE = 2;
-            first.DEST.MASK = 0x3E;
-            bookmarks->BOOKMARKSQ.insert(bookmarks->BOOKMARKSQ.begin(), first);
-        }
-        if (ADDBOOKMARKS && bookmarks->Records() > 0) bookmarks->Apply(*doc);
-        answer = doc->WriteDocument(0, -1, 2, 1, target);
-    }
-    doc->Kill();
-    return answer;
+    std::size_t failedAt = 0;
+    const LONG answer = pt::mergeFiles(files, target, {.optimize = true, .outline = ADDBOOKMARKS != 0}, &failedAt);
+    for (auto& f : files) std::fill(f.password.begin(), f.password.end(), '\0');
+    if (answer == pt::PDT_OK) return 0;
+    // The first file unreadable: the tools library's code; any later failure: -1.
+    return failedAt == 0 ? answer : -1;
 }
 
 void PdfMergeClass::DeleteFiles(kel::rt::BYTE removeFiles) {
     if (DONEINIT == 0) return;
     if (removeFiles) {
-        for (const auto& e : FNQ) {
-            std::error_code ec;
-            std::filesystem::remove(e.PDFFILENAME, ec);
-        }
+        for (const auto& e : FNQ) kel::os::env().remove(e.PDFFILENAME);
     }
     wipe();
     DONEINIT = 0;

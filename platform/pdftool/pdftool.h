@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pdfmake/pdfmake.h"
 
@@ -225,6 +226,44 @@ std::int32_t PDT_InsertPagesTo(std::int32_t source, std::int32_t destination, co
 std::int32_t PDT_PlaceContents(std::int32_t destination, std::int32_t source, std::int32_t count,
                                const OverlayEntry* entries, std::int32_t flags);
 std::int32_t PDT_AddWatermark(std::int32_t document, const Watermark* watermark);
+
+// ---- joining files -----------------------------------------------------------------------------
+// One file of a list that mergeFiles joins.
+struct MergeFile {
+    std::string name;  // UTF-8, as the file system holds it
+    // The AES-256 file key its writer kept (PDM_GetFileKey): tried first. A key that does not fit,
+    // or none, reads the file as below.
+    FileKey key;
+    // false: an encrypted file opens only when its user password is empty. true: `password`
+    // (CP1252; the user or the owner password) opens it.
+    bool withPassword = false;
+    std::string password;
+    std::string outlineTitle;  // UTF-8; empty: no outline entry for the file
+};
+struct MergeOptions {
+    // The joined document is optimised before the write: fonts shared, named destinations made
+    // explicit, streams compressed (the three PDT_Optimize... calls). The stream compression
+    // decodes streams for the write, which then writes the file without the encryption it was
+    // read with.
+    bool optimize = false;
+    // The target's outline becomes one top-level entry per file with an outline title, at the
+    // first page of that file (Fit), in list order. No titles: the first file's outline stays.
+    bool outline = false;
+};
+// The one merge of PDF files: the pages of `files`, in list order, in one file written at
+// `target` (atomically, as PDT_WriteDocumentW writes). The first file is the joined document: its
+// pages come first, and its document information and (without `optimize`) its encryption (its
+// passwords or file key, its permissions) are the target's. Every file is read before the target is written, so the target
+// may be one of the files. Files are not held open between reads (PDT_READ_CLOSED; a file opened
+// by its password stays open until the write), so a list may hold more files than a process may
+// open. A file without pages adds none.
+// Answers PDT_OK when the target was written. Otherwise the code of the first failure, with
+// *failed (when given) the position in `files` of the file that could not be read or joined, or
+// files.size() when the target could not be made (no pages at all: PDT_E_STATE; an empty or
+// unconvertible target name: PDT_E_ARGUMENT; the write's own answer); an empty list answers
+// PDT_E_ARGUMENT with *failed 0. On failure the target is as it was.
+std::int32_t mergeFiles(const std::vector<MergeFile>& files, const std::string& target, const MergeOptions& options,
+                        std::size_t* failed = nullptr);
 
 // ---- security ----------------------------------------------------------------------------------
 // level 0: the file is written without encryption. 1: RC4 (40-bit, or 128-bit by the key length

@@ -428,6 +428,35 @@ TEST_F(MergeList, EncryptedFileNeedsItsPassword) {
     EXPECT_FALSE(std::filesystem::exists(dir / "none.pdf"));
 }
 
+// A later file opens with its own password, each bookmark text lands at its own file's first
+// page, and a later file that no longer opens is -1 (not the tools library's code), writing nothing.
+TEST_F(MergeList, ALaterFileOpensWithItsPasswordAndEachBookmarkIsAtItsFilesFirstPage) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string open = makePdf("Open", 1), locked = makePdf("Locked", 2, "pw-2");
+    kel::pdf::PdfMergeClass merge;
+    merge.Free(1);
+    ASSERT_EQ(merge.AddFile(1, 0, open, "", "Open file"), 0);
+    ASSERT_EQ(merge.AddFile(0, 0, locked, "pw-2", "Locked file"), 0);
+    const std::string target = dir / "merged.pdf";
+    ASSERT_EQ(merge.Merge(target), 0);
+    EXPECT_EQ(run("qpdf --show-npages '" + target + "'").output, "3\n");
+    const std::string outlines = run("qpdf --json --json-key=outlines '" + target + "'").output;
+    const auto first = outlines.find("\"title\": \"Open file\""), second = outlines.find("\"title\": \"Locked file\"");
+    ASSERT_NE(first, std::string::npos) << outlines;
+    ASSERT_NE(second, std::string::npos) << outlines;
+    EXPECT_NE(outlines.find("\"destpageposfrom1\": 1"), std::string::npos) << outlines;
+    EXPECT_NE(outlines.find("\"destpageposfrom1\": 2"), std::string::npos) << outlines;
+    EXPECT_LT(outlines.find("\"destpageposfrom1\": 1"), outlines.find("\"destpageposfrom1\": 2"));
+    EXPECT_LT(first, second);
+
+    const std::string before = readFile(target);
+    merge.FNQ[1].PDFPASSWORD = "changed";
+    EXPECT_EQ(merge.Merge(target), -1);
+    EXPECT_EQ(readFile(target), before);
+    merge.DeleteFiles(1);
+    EXPECT_FALSE(std::filesystem::exists(locked));
+}
+
 TEST_F(MergeList, ToolsWrapperPageRangeChecks) {
     std::filesystem::create_directories(dir / "out");
     const std::string a = makePdf("R1", 2), b = makePdf("R2", 3);

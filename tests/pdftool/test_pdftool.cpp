@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -21,6 +22,11 @@ using kel::testpdf::shq;
 namespace {
 
 std::u16string wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string bytesOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class PdfTool : public ::testing::Test {
 protected:
@@ -297,6 +303,74 @@ TEST_F(PdfTool, MergeKeepsPageOrderAfterSourcesAreClosed) {
     for (PageRange bad : {PageRange{1, 1, -1, 0}, PageRange{0, 0, 7, 0}, PageRange{-1, 0, -1, 0}})
         EXPECT_EQ(PDT_InsertPagesTo(front, target, &bad, 1, 0), PDT_E_ARGUMENT);
     EXPECT_EQ(PDT_InsertPagesTo(target, target, &first, 1, 0), PDT_E_ARGUMENT);
+}
+
+// The one merge of a list of files: a later file opened by its own password, each titled file an
+// outline entry at its first page (a file without a title none, one without pages nothing), and
+// the first file's encryption on the result. A wrong password names its file and writes nothing.
+TEST_F(PdfTool, MergeFilesWithPasswordsAndAnOutlineEntryPerFile) {
+    const std::string first = dir / "first.pdf", locked = dir / "locked.pdf", plain = dir / "plain.pdf";
+    ASSERT_EQ(makePdf(dir, plain, {{"Plain page 1"}}), 0);
+    auto secure = [&](const std::string& from, const std::string& to, const char* user, const char* owner) {
+        std::int32_t d = open(from);
+        ASSERT_NE(d, 0);
+        ASSERT_EQ(PDT_EnableSecurityEx(d, 3, user, owner), PDT_OK);
+        ASSERT_EQ(PDT_SetPermissions(d, 256, static_cast<std::int32_t>(0xFFFFF8C4u)), PDT_OK);
+        ASSERT_EQ(write(d, to), PDT_OK);
+    };
+    ASSERT_EQ(makePdf(dir, dir / "l.pdf", {{"Locked page 1"}, {"Locked page 2"}, {"Locked page 3"}}), 0);
+    secure(dir / "l.pdf", locked, "locked pw", "locked owner");
+    secure(twoPages, first, "", "first owner");  // blank user password: opens without one
+
+    std::vector<MergeFile> files(4);
+    files[0].name = first;
+    files[0].outlineTitle = "Summary sheet";
+    files[1].name = locked;
+    files[1].withPassword = true;
+    files[1].password = "locked owner";  // the owner password opens it too
+    files[1].outlineTitle = "Caf\u00e9 totals";
+    files[2].name = plain;  // no title: no entry
+    files[3].name = locked;
+    files[3].withPassword = true;
+    files[3].password = "locked pw";
+    files[3].outlineTitle = "Again";
+    const std::string target = dir / "merged.pdf";
+    std::size_t failed = 99;
+    ASSERT_EQ(mergeFiles(files, target, {.outline = true}, &failed), PDT_OK);
+    const char* texts[] = {"Report page one", "Report page two", "Locked page 1", "Locked page 2",
+                           "Locked page 3", "Plain page 1", "Locked page 1", "Locked page 3"};
+    const int pages[] = {1, 2, 3, 4, 5, 6, 7, 9};
+    for (int i = 0; i < 8; ++i) EXPECT_NE(pageText(target, pages[i]).find(texts[i]), std::string::npos) << i;
+    EXPECT_EQ(run("qpdf --check " + shq(target)).status, 0);
+    const std::string shown = run("qpdf --show-encryption " + shq(target)).output;
+    for (const char* line : {"R = 6\n", "P = -1340\n", "User password = \n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
+    auto json = nlohmann::json::parse(run("qpdf --json --json-key=outlines " + shq(target)).output);
+    const auto& tree = json["outlines"];
+    ASSERT_EQ(tree.size(), 3u) << tree.dump(1);
+    const std::pair<const char*, int> entries[] = {{"Summary sheet", 1}, {"Caf\u00e9 totals", 3}, {"Again", 7}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tree[i]["title"], entries[i].first) << i;
+        EXPECT_EQ(tree[i]["destpageposfrom1"], entries[i].second) << i;
+    }
+
+    // Without the outline option the first file's outline (none here) stays: no entries. The
+    // optimised merge holds the same pages.
+    ASSERT_EQ(mergeFiles(files, target, {.optimize = true}), PDT_OK);
+    EXPECT_TRUE(nlohmann::json::parse(run("qpdf --json --json-key=outlines " + shq(target)).output)["outlines"].empty());
+    for (int i = 0; i < 8; ++i) EXPECT_NE(pageText(target, pages[i]).find(texts[i]), std::string::npos) << i;
+
+    // A wrong or missing password fails at its file, and the target stays as it was.
+    const std::string before = bytesOf(target);
+    files[3].password = "wrong";
+    EXPECT_EQ(mergeFiles(files, target, {}, &failed), PDT_E_PASSWORD);
+    EXPECT_EQ(failed, 3u);
+    files[1].withPassword = false;
+    EXPECT_EQ(mergeFiles(files, target, {}, &failed), PDT_E_PROTECTED);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(bytesOf(target), before);
+    EXPECT_EQ(mergeFiles({}, target, {}, &failed), PDT_E_ARGUMENT);
+    EXPECT_EQ(failed, 0u);
 }
 
 TEST_F(PdfTool, OutlineFromLevels) {
