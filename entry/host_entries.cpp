@@ -35,6 +35,7 @@
 #include "platform/runtime/ini.h"
 #include "platform/runtime/limits.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/desktop/desktop.h"
 #include "platform/ui/ui.h"
 #include "reports/balancing/bal_rpt_job_parms.h"
@@ -105,9 +106,8 @@ private:
 std::string textOf(const char* s) { return s ? std::string(s) : std::string(); }
 
 std::optional<int32_t> filerNumber(const std::string& text) {
-    const std::size_t b = text.find_first_not_of(' ');
-    if (b == std::string::npos) return std::nullopt;
-    const std::string digits = text.substr(b, text.find_last_not_of(' ') - b + 1);
+    const std::string digits(kel::rt::trimSpaces(text));
+    if (digits.empty()) return std::nullopt;
     if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 10) return std::nullopt;
     const long long v = std::stoll(digits);
     if (v < 1 || v > 2147483647LL) return std::nullopt;

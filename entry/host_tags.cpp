@@ -6,6 +6,7 @@
 #include "platform/dict/dict.h"
 #include "platform/dict/tablename.h"
 #include "platform/dict/tags.h"
+#include "platform/runtime/text.h"
 
 namespace kel::entry {
 namespace {
@@ -51,10 +52,7 @@ std::vector<std::string> tablesOfSet(long set) {
     return tables;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
+bool sameName(const std::string& a, const std::string& b) { return kel::rt::equalsIgnoringCase(a, b); }
 
 void requireTableOfSet(long set, const std::string& table) {
     const std::vector<std::string> tables = tablesOfSet(set);

@@ -12,6 +12,7 @@
 #include "platform/dict/errorclass.h"
 #include "platform/dict/globals.h"
 #include "platform/runtime/outcome.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
@@ -129,8 +130,7 @@ void InstallDefaultInterface(const kel::dict::IniClass* settings) {
         s.answers = settings->Fetch("Interface", "Answers", "");
         s.transcript = settings->Fetch("Interface", "Transcript", "");
         s.terminal = isOn(settings->Fetch("Interface", "Terminal", ""));
-        s.kind = settings->Fetch("Interface", "Kind", "");
-        for (char& c : s.kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        s.kind = kel::rt::lowerAscii(settings->Fetch("Interface", "Kind", ""));
         gSettings = s;
     }
     if (kel::ui::installed()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/runtime/error.h"
+#include "platform/runtime/text.h"
 
 namespace kel::entry {
 namespace {
@@ -20,10 +21,8 @@ struct Scanned {
 
 Scanned scan(std::string_view text) {
     Scanned s;
-    std::size_t b = text.find_first_not_of(' ');
-    if (b == std::string_view::npos) return s;
-    std::size_t e = text.find_last_not_of(' ');
-    std::string_view t = text.substr(b, e - b + 1);
+    const std::string_view t = kel::rt::trimSpaces(text);
+    if (t.empty()) return s;
     s.text = t;
     std::size_t i = 0;
     if (t[i] == '+' || t[i] == '-') {
@@ -62,11 +61,10 @@ kel::rt::LONG TextToLong(std::string_view text, std::string_view what) {
 }
 
 std::optional<kel::rt::LONG> ImportSessionNumber(std::string_view text) {
-    std::size_t b = text.find_first_not_of(' ');
-    if (b == std::string_view::npos) return std::nullopt;
-    std::size_t e = text.find_last_not_of(' ');
+    const std::string_view digits = kel::rt::trimSpaces(text);
+    if (digits.empty()) return std::nullopt;
     std::int64_t value = 0;
-    for (char c : text.substr(b, e - b + 1)) {
+    for (char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
         if (value > 2147483647) return std::nullopt;

@@ -5,10 +5,7 @@
 
 namespace kel::pdf {
 
-std::string_view clipRight(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
-}
+std::string_view clipRight(std::string_view text) { return kel::rt::clipText(text); }
 
 void PdfDocumentClass::Reset() {
     PDFDOC = 0;

@@ -20,6 +20,7 @@
 #include "platform/dict/dialect.h"
 #include "platform/dict/dict_internal.h"
 #include "platform/os/debuger.h"
+#include "platform/runtime/text.h"
 
 namespace kel::dict::internal {
 namespace {
@@ -27,11 +28,7 @@ namespace {
 constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
               kFloat8Oid = 701, kNumericOid = 1700;
 
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (auto& ch : r) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return r;
-}
+std::string lower(std::string_view s) { return rt::lowerAscii(s); }
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -724,11 +721,7 @@ std::vector<std::string> topLevel(std::string_view body) {
     return out;
 }
 
-std::string strip(std::string s) {
-    std::size_t a = s.find_first_not_of(" \n\t\r");
-    std::size_t b = s.find_last_not_of(" \n\t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
+std::string strip(std::string s) { return std::string(rt::trimWhitespace(s)); }
 
 // One column of CREATE TABLE as the server declares it; `note` gets its comment.
 std::string serverColumn(const std::string& def, std::string& name, std::string& note) {

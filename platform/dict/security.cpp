@@ -2,17 +2,14 @@
 
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
+#include "platform/runtime/text.h"
 
 namespace kel::dict {
 
 kel::rt::BYTE SecurityClass::Applies() const { return SYSTEMID::RECORD.UserSecurity == 1 ? 1 : 0; }
 
 namespace {
-std::string department(std::string_view text) {
-    const auto b = text.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(text.substr(b, text.find_last_not_of(' ') - b + 1));
-}
+std::string department(std::string_view text) { return std::string(rt::trimSpaces(text)); }
 }  // namespace
 
 kel::rt::BYTE SecurityClass::CheckRights(kel::rt::BYTE formType, kel::rt::LONG filerID, std::string_view filerDept) const {

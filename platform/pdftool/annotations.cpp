@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/pdftool/tool_document.h"
+#include "platform/runtime/text.h"
 
 namespace kel::pdftool {
 namespace {
@@ -133,8 +134,7 @@ std::int32_t annotation3D(std::int32_t document, std::int32_t page, const Rect* 
     if (!altImage.empty()) return PDT_E_UNSUPPORTED;
     std::string model(static_cast<const char*>(data), static_cast<std::size_t>(length));
     const View3D& view = views[0];
-    std::string ext(view.extName, strnlen(view.extName, sizeof view.extName));
-    for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string ext = rt::upperAscii(std::string_view(view.extName, strnlen(view.extName, sizeof view.extName)));
     while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
     if (ext.empty()) ext = model.compare(0, 3, "U3D") == 0 ? "U3D" : model.compare(0, 3, "PRC") == 0 ? "PRC" : "";
     if (ext != "U3D" && ext != "PRC") return PDT_E_ARGUMENT;

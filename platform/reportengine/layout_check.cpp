@@ -18,6 +18,7 @@
 #include "platform/reportengine/wmf_writer.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 
 namespace kel::re {
 namespace {
@@ -128,8 +129,7 @@ constexpr const char* kTextChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 // A text field whose name says it holds digits only (and their hyphens): a U.S. TIN, SSN, EIN
 // or ZIP code. A foreign TIN may hold letters.
 bool holdsDigits(const std::string& use) {
-    std::string name = use.substr(use.find(':') == std::string::npos ? 0 : use.find(':') + 1);
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string name = rt::upperAscii(use.substr(use.find(':') == std::string::npos ? 0 : use.find(':') + 1));
     if (name.find("FOREIGN") != std::string::npos) return false;
     for (const char* end : {"TIN", "SSN", "EIN", "ZIP"})
         if (name.size() >= 3 && name.compare(name.size() - 3, 3, end) == 0) return true;
@@ -228,8 +228,7 @@ std::string firstLetters(const std::string& text, std::size_t bytes) {
 // a street line of 35, an account number of 20 (each as much as the field holds), and accented capitals and marks below the line in
 // every other text field, so that what rises above or hangs below the capitals is seen.
 std::string longText(const Control& c, std::size_t chars) {
-    std::string name = c.use.empty() ? c.label : c.use;
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string name = rt::upperAscii(c.use.empty() ? c.label : c.use);
     auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
     const char* text = "JOSÉ GONÇALVES-PEÑA, QUÅRTÜ ";
     if (has("ACCOUNT") || has("ACCT") || has("CONTROLNO")) text = "ACCT-2024-0098765432";

@@ -69,8 +69,7 @@ constexpr std::uint32_t kBlackness = 0x00000042, kWhiteness = 0x00FF0062, kDstIn
 
 // The Liberation families are metric-compatible with the faces Windows pages name.
 std::string fontFamily(const std::string& face) {
-    std::string lower;
-    for (char c : face) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = rt::lowerAscii(face);
     if (lower == "arial" || lower == "helvetica" || lower == "ms sans serif" || lower == "microsoft sans serif")
         return "Liberation Sans";
     if (lower == "arial narrow") return "Liberation Sans Narrow";

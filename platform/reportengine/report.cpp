@@ -26,10 +26,7 @@
 namespace kel::re {
 namespace {
 
-std::string clipRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string clipRight(std::string_view s) { return std::string(kel::rt::clipText(s)); }
 
 TextAlign alignOf(Align a) {
     switch (a) {
@@ -377,19 +374,13 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
             // A text picture cuts the text and pads it with blanks, which go again below: the
             // cut alone, without its surrounding blanks.
             const std::string_view cut = kel::rt::utf8First(value->text(), static_cast<std::size_t>(pic.width()));
-            const std::size_t first = cut.find_first_not_of(' ');
-            if (first == std::string_view::npos) return std::string();
-            return std::string(cut.substr(first, cut.find_last_not_of(' ') + 1 - first));
+            return std::string(kel::rt::trimSpaces(cut));
         }
         std::string out;
         if (value->isNumber()) out = pic.format(value->number());
         else out = pic.format(std::string_view(value->text()));
         // Numbers come right-justified in their picture's width; the control aligns them.
-        const size_t first = out.find_first_not_of(' ');
-        if (first == std::string::npos) return std::string();
-        out.erase(out.find_last_not_of(' ') + 1);
-        out.erase(0, first);
-        return out;
+        return std::string(kel::rt::trimSpaces(out));
     } catch (const kel::Error& e) {
         throw kel::Error(where() + ": " + e.what());
     }

@@ -1,9 +1,9 @@
 // The evaluator of the expression language over bound names (bind.h).
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "platform/runtime/bind.h"
+#include "platform/runtime/text.h"
 
 namespace kel::rt {
 
@@ -129,12 +129,7 @@ private:
         fail(n, "unknown operator");
     }
 
-    static std::string mapCase(std::string s, bool upper) {
-        for (char& c : s)
-            c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
-                                        : std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    }
+    static std::string mapCase(const std::string& s, bool upper) { return upper ? upperAscii(s) : lowerAscii(s); }
 
     ExprValue call(const ExprNode& n) {
         std::vector<ExprValue> a;

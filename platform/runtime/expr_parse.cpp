@@ -6,6 +6,7 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/expr.h"
+#include "platform/runtime/text.h"
 
 namespace kel::rt {
 
@@ -698,19 +699,8 @@ std::string printOrder(const std::vector<OrderTerm>& terms) {
     return out;
 }
 
-bool namesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool namesEqual(std::string_view a, std::string_view b) { return equalsIgnoringCase(a, b); }
 
-std::string foldName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string foldName(std::string_view name) { return upperAscii(name); }
 
 }  // namespace kel::rt

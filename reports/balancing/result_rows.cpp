@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/runtime/text.h"
 #include "platform/runtime/values.h"
 
 namespace kel::reports::balancing {
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+bool sameName(std::string_view a, std::string_view b) { return kel::rt::equalsIgnoringCase(a, b); }
 
 std::string cut254(std::string s) {
     return std::string(rt::utf8First(s, 254));

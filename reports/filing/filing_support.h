@@ -26,10 +26,7 @@ private:
     dict::File& file_;
 };
 
-inline std::string TrimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+inline std::string TrimmedRight(std::string_view s) { return std::string(rt::clipText(s)); }
 
 // A date as mm/dd/yyyy; blank for no date (0).
 inline std::string DateText(rt::LONG day) { return TrimmedRight(rt::formatPicture("@D2B", static_cast<int64_t>(day))); }

@@ -2,6 +2,7 @@
 
 #include "platform/dict/dict.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/text.h"
 #include "reports/filing/filing_support.h"
 #include "reports/filing/imp_filer_report.h"
 
@@ -66,16 +67,12 @@ void ImpFilerPrinter::PrintFilerLines() {
         report_.setValue("?FLR:TIN", tin);
         report_.setValue("?TYPEOFEIN", TypeOfEINOf(true, tin, static_cast<rt::BYTE>(flr.getLong("EINType"))));
         for (const char* f : {"EstabNo", "PCode", "TinSubKey", "Name", "Name2", "Add1", "Add2", "Email", "Fax", "CountryCode", "RTN"}) {
-            std::string label = "?FLR:" + std::string(f);
-            for (auto& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            report_.setValue(label, flr.getText(f));
+            report_.setValue(rt::upperAscii("?FLR:" + std::string(f)), flr.getText(f));
         }
         report_.setValue("?FLR:SETSTATEW2G", flr.isNull("SetStateW2G") ? std::string() : flr.getText("SetStateW2G"));
         for (const char* f : {"LockStateW2G", "IsSickPay", "CombinedFiler", "Allow941", "AllowCT1", "AllowHshld", "Allow944",
                               "Allow943", "AllowMilitary", "AllowMGE"}) {
-            std::string label = "?FLR:" + std::string(f);
-            for (auto& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            report_.setValue(label, static_cast<int64_t>(flr.getLong(f)));
+            report_.setValue(rt::upperAscii("?FLR:" + std::string(f)), static_cast<int64_t>(flr.getLong(f)));
         }
         report_.printBand("?DETAIL2");
     } else {

@@ -11,6 +11,7 @@
 #include "platform/runtime/dates.h"
 #include "platform/runtime/ini.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/forms/titles.h"
 
@@ -200,7 +201,7 @@ void ControlTotalsRun::ReportOpening() {
     ReportQuery = t.reportQuery;
     r.setCaption(t.caption);
     r.setText("?STRINGSUBTITLE", t.subtitle);
-    const std::string prefix = "?" + [&] { std::string s = member_.table; for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c))); return s; }() + ":";
+    const std::string prefix = "?" + rt::upperAscii(member_.table) + ":";
     if (JobParm.ReportOrder == 24 && r.hasControl("?CURRENTRCP:PRINTLINE1")) r.setFontWeight("?CURRENTRCP:PRINTLINE1", 700);
     if (JobParm.ReportOrder == 25 && r.hasControl(prefix + "RCPTIN")) r.setFontWeight(prefix + "RCPTIN", 700);
     if (JobParm.ReportOrder == 26 && r.hasControl(prefix + "RCPACCOUNT")) r.setFontWeight(prefix + "RCPACCOUNT", 700);

@@ -12,6 +12,7 @@
 #include "platform/dict/security.h"
 #include "platform/dict/tags.h"
 #include "platform/dict/zeroamt.h"
+#include "platform/runtime/text.h"
 #include "reports/forms/control_totals_run.h"
 #include "reports/run/bind_record.h"
 
@@ -76,8 +77,7 @@ StateCondition StateFilterCondition(BYTE mode, LONG sessionID, BYTE formType, st
         c.text = "1 = 0";
         return c;
     }
-    std::string upper{static_cast<char>(std::toupper(static_cast<unsigned char>(state[0]))),
-                      static_cast<char>(std::toupper(static_cast<unsigned char>(state[1])))};
+    const std::string upper = rt::upperAscii(state.substr(0, 2));
     // Mode 20 names one state e-file log (MagLogID), mode 47 a whole state session.
     c.text = std::string("A.TaxRecID IN (SELECT S.TaxRecID FROM Quorvel.MagLogSt S WHERE S.") +
              (mode == Mode::StateEFileLog ? "MagLogID" : "SessionID") + " = ? AND S.FormType = ? AND S.StateAbbr = ?)";

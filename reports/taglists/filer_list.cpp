@@ -1,10 +1,9 @@
 #include "reports/taglists/filer_list.h"
 
-#include <cctype>
-
 #include "platform/dict/dict.h"
 #include "platform/dict/globals.h"
 #include "platform/dict/tin.h"
+#include "platform/runtime/text.h"
 
 namespace kel::reports {
 
@@ -39,11 +38,7 @@ std::vector<kel::ui::ListRow> FilersByPCodeRows() {
     return rows;
 }
 
-bool FilerColumnSortable(std::string_view field) {
-    std::string f;
-    for (char c : field) f += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return f != "TAG";
-}
+bool FilerColumnSortable(std::string_view field) { return !rt::equalsIgnoringCase(field, "TAG"); }
 
 kel::ui::TaggedListOptions FilersByPCodeOptions(std::string id) {
     kel::ui::TaggedListOptions o;

@@ -20,10 +20,7 @@ using kel::rt::Decimal;
 
 namespace {
 
-std::string clipped(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string clipped(std::string_view s) { return std::string(rt::clipText(s)); }
 
 // The subtotal band of each level: level 3 ?REPORTTOTALS:4, level 2 :3, level 1 :5.
 const char* subtotalBand(std::size_t level) {

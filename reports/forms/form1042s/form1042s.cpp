@@ -144,10 +144,7 @@ std::vector<DescriptorRow> FormRows() {
     });
 }
 
-std::string clipped(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
+std::string clipped(std::string_view s) { return std::string(rt::clipText(s)); }
 
 constexpr const char* kCrLf = "\r\n";
 

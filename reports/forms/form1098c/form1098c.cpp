@@ -18,11 +18,7 @@ std::string leftJustified(std::string_view s) {
     const auto b = s.find_first_not_of(' ');
     return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
 }
-std::string clipped(std::string s) {
-    const auto e = s.find_last_not_of(' ');
-    s.erase(e == std::string::npos ? 0 : e + 1);
-    return s;
-}
+std::string clipped(std::string_view s) { return std::string(rt::clipText(s)); }
 
 // The common rows without the account number, then the form's own rows.
 std::vector<DescriptorRow> Rows() {

@@ -120,10 +120,7 @@ std::vector<DescriptorRow> Rows() {
     }});
 }
 
-std::string clipRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string clipRight(std::string_view s) { return std::string(rt::clipText(s)); }
 
 // The first ticked flag's text, in the table's order.
 std::string Category(const dict::Record& r, const std::vector<std::pair<const char*, const char*>>& order) {
