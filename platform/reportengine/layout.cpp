@@ -381,7 +381,8 @@ WindowLayout windowOf(const std::string& module, const std::string& label, const
                 }
             }
             if (const json* en = member(c, "enables")) {
-                if (wc.kind != WindowControlKind::Check) cw.fail("only a check box has \"enables\"");
+                if (wc.kind != WindowControlKind::Check && wc.kind != WindowControlKind::Option && wc.kind != WindowControlKind::List)
+                    cw.fail("only a check box, a radio group or a drop list has \"enables\"");
                 if (!en->is_array() || en->empty()) cw.at("enables").fail("must be a list of control labels");
                 for (const json& l : *en) {
                     if (!l.is_string() || l.get<std::string>().empty()) cw.at("enables").fail("must be a list of control labels");
@@ -409,7 +410,7 @@ WindowLayout windowOf(const std::string& module, const std::string& label, const
             if (c.kind == WindowControlKind::Radio && kindOf(c.radioGroup()) != WindowControlKind::Option)
                 cw.fail("the window has no option " + c.radioGroup() + " for the radio");
             for (const std::string& l : c.enables)
-                if (l == c.label || !kindOf(l)) cw.at("enables").fail(l == c.label ? "the check box enables itself" : "the window has no control " + l);
+                if (l == c.label || !kindOf(l)) cw.at("enables").fail(l == c.label ? "the control enables itself" : "the window has no control " + l);
         }
     }
     return win;

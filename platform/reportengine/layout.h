@@ -114,7 +114,8 @@ struct WindowControl {
     std::string page;                   // the tab the control lies on; empty: the window itself
     std::string value;                  // a radio's value
     std::string picture;                // an entry field's picture ("@d17", "@s200")
-    // A check box's: the labels of the controls it enables while ticked (disabled while not).
+    // A check box's, radio group's or drop list's: the labels of the controls it enables while it
+    // is ticked, has a radio chosen, or a choice that is not blank (they are disabled otherwise).
     std::vector<std::string> enables;
     // A radio's group: the label before ":RADIO" ("?ISCORRECTIONS"); empty for other controls.
     std::string radioGroup() const;

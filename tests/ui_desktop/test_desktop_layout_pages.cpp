@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -295,6 +296,53 @@ TEST(DesktopLayoutPage, TheExportBoxEnablesTheControlsItGovernsAndUntickingEmpti
     ui->dialog(exportPage("1", "/srv/kept"));
     ui->closeWindows();
     EXPECT_EQ(shownTicked, "1111");
+}
+
+// Next waits for the choice its page's radio group or drop list governs: the e-file log wizard's
+// report type, the balancing wizard's first sort level (a blank choice disables it again).
+TEST(DesktopLayoutPage, NextTakesAClickOnlyOnceTheChoiceItWaitsForIsMade) {
+    auto ui = Desktop::create();
+    struct Case {
+        const char* name;
+        Dialog d;
+        std::function<void(QWidget*)> choose, unchoose;  // unchoose: none when the choice stays
+    };
+    std::vector<Case> cases;
+    cases.push_back({"the report type",
+                     page("KelRpt$KelRpt033", "P24$WINDOW", {"?TABSELECTCRITERIA"},
+                          {choiceField("ReportType", {"0", "1", "2", "3", "4"}, "0"), checkField("GenAddlSubtotsByEIN")}),
+                     [](QWidget* w) {
+                         QTest::mouseClick(w->findChild<QRadioButton*>("field:ReportType=3"), Qt::LeftButton, {}, QPoint(4, 4));
+                     },
+                     nullptr});
+    cases.push_back({"the first sort level",
+                     page("KelRpt$KelRpt032", "P22$WINDOW", {"?TABQUICKOPTIONS", "?TABOPTIONSBALANCING"},
+                          {choiceField("GROUPBYDESC_1", {"", "Filer", "Source"}, ""),
+                           choiceField("SELECTOPTION", {"ALL Filers", "Selected Filers"}, "ALL Filers")}),
+                     [](QWidget* w) { w->findChild<QComboBox*>("field:GROUPBYDESC_1")->setCurrentIndex(2); },
+                     [](QWidget* w) { w->findChild<QComboBox*>("field:GROUPBYDESC_1")->setCurrentIndex(0); }});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string states;
+        whenShown("layout.page", [&](QWidget* w) {
+            QPushButton* next = kel::test::button(w, "Next");
+            ASSERT_NE(next, nullptr);
+            states += next->isEnabled() ? '1' : '0';
+            c.choose(w);
+            states += next->isEnabled() ? '1' : '0';
+            if (c.unchoose) {
+                c.unchoose(w);
+                states += next->isEnabled() ? '1' : '0';
+                c.choose(w);
+            }
+            QTest::mouseClick(next, Qt::LeftButton);
+        });
+        auto a = ui->dialog(c.d);
+        ui->closeWindows();
+        EXPECT_EQ(states, c.unchoose ? "010" : "01");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->button, 2u) << "Next, once enabled, answers the page";
+    }
 }
 
 // A prompt from another thread is carried to the application's thread, shown there, and its

@@ -13,8 +13,9 @@
 //   its controls at the layout's positions and sizes in dialog units, the fields at the layout
 //   control of their name ("?CUTOFFDATE" for the field CUTOFFDATE), the others in the free part
 //   of the window; a dialog that carries a tagged list (Dialog::list) shows it as a table. The
-//   controls the layout's check box `enables` take input only while it is ticked; unticking it
-//   empties them (an entry's text, a check box's tick), so the answer carries them empty.
+//   controls a layout's check box, radio group or drop list `enables` take input only while it is
+//   ticked, has a radio chosen or a choice that is not blank; unticking a check box empties them
+//   (an entry's text, a check box's tick), so the answer carries them empty.
 // - The window of a layout stays open from one dialog of that layout to the next (a wizard's
 //   pages are one window whose page changes), and so does a tagged list's page from one of its
 //   actions to the next; message boxes, entry prompts and file dialogs show

@@ -459,7 +459,7 @@ public:
         addUnplacedButtons();
         addUnplacedFields();
         connectButtons();
-        linkChecks();
+        linkEnables();
         addList();
         placeStatus();
         showAndFocus();
@@ -632,6 +632,7 @@ private:
         if (c.text.empty()) box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->setObjectName(qs("field:" + f->name));
         box->setGeometry(rect(c));
+        byLabel_[c.label] = box;
         std::vector<const WindowControl*> radios;
         for (const WindowControl& r : layout_.controls)
             if (r.kind == WindowControlKind::Radio && r.radioGroup() == c.label && pageShown(r)) radios.push_back(&r);
@@ -752,28 +753,40 @@ private:
         }
     }
 
-    // The controls a check box enables (the layout's "enables"): enabled while it is ticked,
-    // disabled while it is not, and emptied when it is unticked (an entry's text, a check box's tick).
-    void linkChecks() {
+    // The controls a check box, radio group or drop list enables (the layout's "enables"):
+    // enabled while it is ticked, has a radio chosen or a choice that is not blank, disabled
+    // otherwise; unticking a check box also empties them (an entry's text, a check box's tick).
+    void linkEnables() {
         for (const WindowControl& c : layout_.controls) {
-            if (c.kind != WindowControlKind::Check || c.enables.empty()) continue;
+            if (c.enables.empty()) continue;
             auto it = byLabel_.find(c.label);
-            auto* box = it == byLabel_.end() ? nullptr : qobject_cast<QCheckBox*>(it->second);
-            if (box == nullptr) continue;
+            if (it == byLabel_.end()) continue;  // not on this page, or no field of the dialog's
             std::vector<QWidget*> governed;
             for (const std::string& label : c.enables)
                 if (auto g = byLabel_.find(label); g != byLabel_.end()) governed.push_back(g->second);
-            auto apply = [governed](bool on) {
-                for (QWidget* w : governed) {
-                    w->setEnabled(on);
-                    if (on) continue;
-                    if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
-                    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->clear();
-                    else if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(false);
-                }
+            auto enable = [governed](bool on) {
+                for (QWidget* w : governed) w->setEnabled(on);
             };
-            for (QWidget* w : governed) w->setEnabled(box->isChecked());
-            QObject::connect(box, &QCheckBox::toggled, box, apply);
+            if (auto* box = qobject_cast<QCheckBox*>(it->second)) {
+                enable(box->isChecked());
+                QObject::connect(box, &QCheckBox::toggled, box, [governed, enable](bool on) {
+                    enable(on);
+                    if (on) return;
+                    for (QWidget* w : governed) {
+                        if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+                        else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->clear();
+                        else if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(false);
+                    }
+                });
+            } else if (auto* list = qobject_cast<QComboBox*>(it->second)) {
+                auto chosen = [list] { return !list->currentText().trimmed().isEmpty(); };
+                enable(chosen());
+                QObject::connect(list, &QComboBox::currentIndexChanged, list, [enable, chosen](int) { enable(chosen()); });
+            } else if (auto* group = it->second->findChild<QButtonGroup*>()) {
+                enable(group->checkedButton() != nullptr);
+                QObject::connect(group, &QButtonGroup::buttonToggled, group,
+                                 [enable, group](QAbstractButton*, bool) { enable(group->checkedButton() != nullptr); });
+            }
         }
     }
 
