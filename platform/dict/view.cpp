@@ -1,5 +1,8 @@
 // Views: a table (A), optionally joined (B), with a filter in the runtime's expression language
 // translated to parameterised SQL, and an order text.
+#include <cstring>
+#include <optional>
+
 #include "platform/dict/backend.h"
 #include "platform/dict/dict.h"
 #include "platform/dict/dict_internal.h"
@@ -25,6 +28,9 @@ struct Param {
     bool numberColumn = false;  // compared with a numeric column: a text is read as a number
     std::size_t sqlIndex = 0;  // SqlClause: index into the view's SQL parameters
 };
+
+// What an equality of a field with a number adds so that it is never NULL (columnEquals).
+constexpr const char* kNotNull = " IS NOT NULL";
 
 struct Side {
     const TableDef* def = nullptr;
@@ -170,11 +176,25 @@ struct Translator {
         const char* joiner = op == rt::BinaryOp::And ? " AND " : " OR ";
         std::string out;
         if (op == rt::BinaryOp::Or) {
-            // "(<column> = ?)" with no mark in <column>: gather the runs of one column.
+            // "(<column> = ?)", or "(<column> = ? AND <column> IS NOT NULL)" (columnEquals), with
+            // no mark in <column>: gather the runs of one column and form.
             auto columnOf = [](const std::string& p) -> std::string {
                 static const std::string tail = " = ?)";
-                if (p.size() <= tail.size() + 1 || p.front() != '(' || p.compare(p.size() - tail.size(), tail.size(), tail) != 0) return {};
-                std::string c = p.substr(1, p.size() - tail.size() - 1);
+                static const std::string notNullTail = std::string(kNotNull) + ")";
+                auto ends = [&p](const std::string& t) { return p.size() > t.size() + 1 && p.compare(p.size() - t.size(), t.size(), t) == 0; };
+                if (p.front() != '(') return {};
+                std::string c;
+                if (ends(notNullTail)) {
+                    const std::size_t eq = p.find(" = ? AND ");
+                    if (eq == std::string::npos) return {};
+                    c = p.substr(1, eq - 1);
+                    if (p.compare(eq + 9, std::string::npos, c + notNullTail) != 0) return {};
+                    c += kNotNull;  // the form is part of what a run shares
+                } else if (ends(tail)) {
+                    c = p.substr(1, p.size() - tail.size() - 1);
+                } else {
+                    return {};
+                }
                 return c.find('?') == std::string::npos && c.find('(') == c.rfind('(') ? c : std::string();
             };
             for (std::size_t i = 0; i < parts.size();) {
@@ -185,7 +205,13 @@ struct Translator {
                 if (j - i > 1) {
                     std::string marks;
                     for (std::size_t k = i; k < j; ++k) marks += (k > i ? ", ?" : "?");
-                    out += "(" + column + " IN (" + marks + "))";
+                    const std::size_t notNull = column.rfind(kNotNull);
+                    if (notNull != std::string::npos && notNull + std::strlen(kNotNull) == column.size()) {
+                        const std::string bare = column.substr(0, notNull);
+                        out += "(" + bare + " IN (" + marks + ") AND " + column + ")";
+                    } else {
+                        out += "(" + column + " IN (" + marks + "))";
+                    }
                 } else {
                     out += parts[i];
                 }
@@ -288,6 +314,10 @@ struct Translator {
         }
         const char* op = sqlOperator(n.binaryOp);
         if (!op) fail(n.position, "operator without an SQL form");
+        if (n.binaryOp == B::Eq) {
+            if (std::optional<std::string> e = columnEquals(l, r)) return *e;
+            if (std::optional<std::string> e = columnEquals(r, l)) return *e;
+        }
         if (rt::isComparison(n.binaryOp)) {
             std::size_t first = params->size();
             std::string ls = compared(l, s);
@@ -300,6 +330,23 @@ struct Translator {
         std::string ls = tr(l, s);
         std::string rs = tr(r, s);
         return "(" + ls + op + rs + ")";
+    }
+
+    // A numeric field of the view compared with a number written in the filter
+    // ("Form1098E:UpLogID = 4711"): the field stands alone, so an index on it can find the rows.
+    // The number is known here: a field never written (NULL) equals 0 only, as the record buffer
+    // reads it, so 0 also takes the NULLs and any other number only itself. Other equalities keep
+    // the field inside COALESCE (valueOf).
+    std::optional<std::string> columnEquals(const rt::ExprNode& field, const rt::ExprNode& value) {
+        if (field.kind != rt::NodeKind::Name || value.kind != rt::NodeKind::Number) return std::nullopt;
+        if (field.prefix().empty() && rt::threadBindings().isBound(field.text)) return std::nullopt;
+        std::string sql;
+        const ColumnDef* c = column(field, sql);
+        if (!c || c->kind == ColumnDef::Kind::Text) return std::nullopt;
+        const std::string mark = number(value.text, scaleOf(field));
+        // Never NULL either way, so NOT keeps its meaning.
+        if (!rt::Decimal::parse(value.text).isZero()) return "(" + sql + " = " + mark + " AND " + sql + kNotNull + ")";
+        return "(" + sql + " = " + mark + " OR " + sql + " IS NULL)";
     }
 
     // The runtime's functions that have an SQL form; any other is refused.

@@ -102,29 +102,34 @@ TEST_F(ViewFilter, JoinedViewsReadBothRecords) {
 // A view told the fields it reads: the same rows in the same order, those fields (and each
 // table's primary column) filled, every other field of both records NULL, also one an earlier
 // reader left a value in; the statement names no other column; an unknown field is refused.
+// The same reading ahead on the view's own thread (as the transaction summaries read).
 TEST_F(ViewFilter, OnlyTheFieldsReadAreFilled) {
-    View tx("Form1099Misc", "Ag1099Misc", View::Join::Transactions, {}, "BY_FILERRCPTIN");
-    tx.setFilter("Form1099Misc:FilerID = GLO:FilterFilerID");
-    tx.setOrder("Form1099Misc:FilerID, AG1099MISC:SeqID");
-    EXPECT_THROW(tx.setFieldsRead({"RcpLName", "NoSuchField"}, {}), DictError);
-    EXPECT_THROW(tx.setFieldsRead({}, {"RcpLName"}), DictError) << "a form field is no field of the transaction table";
-    tx.setFieldsRead({"rcplname"}, {"Box1Amt", "SEQID"});
-    const std::string sql = tx.sqlText();
-    for (const char* unread : {"RcpTIN", "RcpFName", "AcctgDate", "Box2Amt"})
-        EXPECT_EQ(sql.find(std::string("\"") + unread + "\""), std::string::npos) << unread << " in " << sql;
-    Record& form = file("Form1099Misc").record();
-    Record& row = file("Ag1099Misc").record();
-    form.setText("RcpTIN", "999999999");
-    row.setLong("AcctgDate", 5);
-    ASSERT_EQ(tx.open(), 0);
-    std::vector<std::string> seen;
-    while (tx.next() == 0) {
-        EXPECT_FALSE(form.isNull("TaxRecID"));
-        seen.push_back(form.getText("RcpLName") + "|" + form.getText("RcpTIN") + "|" + form.getText("Box1Amt") + "|" +
-                       row.getText("SeqID") + "|" + row.getText("Box1Amt") + "|" + row.getText("AcctgDate"));
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read as asked");
+        View tx("Form1099Misc", "Ag1099Misc", View::Join::Transactions, {}, "BY_FILERRCPTIN");
+        tx.setReadAhead(ahead);
+        tx.setFilter("Form1099Misc:FilerID = GLO:FilterFilerID");
+        tx.setOrder("Form1099Misc:FilerID, AG1099MISC:SeqID");
+        EXPECT_THROW(tx.setFieldsRead({"RcpLName", "NoSuchField"}, {}), DictError);
+        EXPECT_THROW(tx.setFieldsRead({}, {"RcpLName"}), DictError) << "a form field is no field of the transaction table";
+        tx.setFieldsRead({"rcplname"}, {"Box1Amt", "SEQID"});
+        const std::string sql = tx.sqlText();
+        for (const char* unread : {"RcpTIN", "RcpFName", "AcctgDate", "Box2Amt"})
+            EXPECT_EQ(sql.find(std::string("\"") + unread + "\""), std::string::npos) << unread << " in " << sql;
+        Record& form = file("Form1099Misc").record();
+        Record& row = file("Ag1099Misc").record();
+        form.setText("RcpTIN", "999999999");
+        row.setLong("AcctgDate", 5);
+        ASSERT_EQ(tx.open(), 0);
+        std::vector<std::string> seen;
+        while (tx.next() == 0) {
+            EXPECT_FALSE(form.isNull("TaxRecID"));
+            seen.push_back(form.getText("RcpLName") + "|" + form.getText("RcpTIN") + "|" + form.getText("Box1Amt") + "|" +
+                           row.getText("SeqID") + "|" + row.getText("Box1Amt") + "|" + row.getText("AcctgDate"));
+        }
+        EXPECT_EQ(lastError().code, kRecordNotAvailable);
+        EXPECT_EQ(seen, (std::vector<std::string>{"Baker|||1|400.00|", "Baker|||2|600.00|"}));
     }
-    EXPECT_EQ(lastError().code, kRecordNotAvailable);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Baker|||1|400.00|", "Baker|||2|600.00|"}));
 }
 
 TEST_F(ViewFilter, UntranslatableFiltersAndOrdersAreErrors) {
@@ -180,6 +185,48 @@ TEST_F(ViewFilter, FieldsNeverSetCompareAsZeroOrBlank) {
         View v("Form1099Q", "BY_FILERRCPTIN");
         v.setFilter(c.filter);
         EXPECT_EQ(ids(v), c.expected) << c.filter << "\n" << v.sqlText();
+    }
+}
+
+// A numeric field compared with a number of the filter stands alone in the SQL (an index on it
+// finds the rows) and still reads NULL as 0: PrintLogID is NULL on forms 1 and 4, 0 on 5 and 6,
+// 7 on 2 and 3. NOT must not lose the NULL rows either.
+TEST_F(ViewFilter, FieldEqualsNumberTakesItsIndexAndReadsNullAsZero) {
+    Database::current().exec("UPDATE Quorvel.Form1099Q SET PrintLogID = NULL WHERE TaxRecID IN (1, 4)");
+    struct Case {
+        const char* filter;
+        std::vector<std::int64_t> expected;  // in key order (FilerID, RcpTIN)
+    } cases[] = {
+        {"Form1099Q:PrintLogID = 7", {2, 3}},
+        {"7 = Form1099Q:PrintLogID", {2, 3}},
+        {"Form1099Q:PrintLogID = 0", {1, 4, 6, 5}},
+        {"Form1099Q:PrintLogID = 0.00", {1, 4, 6, 5}},
+        {"Form1099Q:PrintLogID = 9", {}},
+        {"NOT Form1099Q:PrintLogID = 7", {1, 4, 6, 5}},
+        {"NOT Form1099Q:PrintLogID = 0", {2, 3}},
+        {"Form1099Q:PrintLogID = 7 OR Form1099Q:PrintLogID = 9", {2, 3}},
+        {"NOT (Form1099Q:PrintLogID = 7 OR Form1099Q:PrintLogID = 9)", {1, 4, 6, 5}},
+        {"Form1099Q:PrintLogID = 0 OR Form1099Q:PrintLogID = 7", {1, 2, 3, 4, 6, 5}},
+        {"Form1099Q:FilerID = 1 AND Form1099Q:PrintLogID = 0", {1, 4, 6}},
+        {"Form1099Q:Box1Amt = 600", {3}},
+    };
+    for (auto& c : cases) {
+        View v("Form1099Q", "BY_FILERRCPTIN");
+        v.setFilter(c.filter);
+        EXPECT_EQ(ids(v), c.expected) << c.filter << "\n" << v.sqlText();
+    }
+    View v("Form1099Q", "BY_FILERRCPTIN");
+    v.setFilter("Form1099Q:PrintLogID = 7 OR Form1099Q:PrintLogID = 9");
+    EXPECT_EQ(v.sqlText().find("COALESCE"), std::string::npos) << v.sqlText();
+    EXPECT_NE(v.sqlText().find(" IN (?, ?)"), std::string::npos) << "one column's values stay one list: " << v.sqlText();
+    if (kel::fixtures::onServer()) return;
+    for (const char* filter : {"Form1099Q:PrintLogID = 7", "Form1099Q:PrintLogID = 0"}) {
+        v.setFilter(filter);
+        StatementFile plan;
+        plan.runOrThrow("EXPLAIN QUERY PLAN " + v.sqlText(), v.sqlParams());
+        std::string steps;
+        while (plan.next() == 0) steps += plan.record().getText("detail") + "\n";
+        EXPECT_NE(steps.find("USING INDEX Form1099Q_BY_PRINTLOGID"), std::string::npos) << filter << "\n" << steps;
     }
 }
 
