@@ -146,6 +146,9 @@ void TransactionRun::OpenSource() {
         view_->setSqlParams(clause->params);
         view_->setWalkMainTable(WalkForms(member, JobParm.ReportMode, *clause));
         ChooseFieldsRead(*view_);
+        // The rows are only read: a thread of the view reads them from the database while this
+        // one prints the ones before.
+        view_->setReadAhead(true);
     } catch (const dict::DictError& e) {
         base::Trace(member.procedureName + ": the view refused its clause: " + e.what());
         base::ShowWarning(36);
