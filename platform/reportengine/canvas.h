@@ -99,10 +99,12 @@ public:
 };
 
 // The canvas on a cairo context (not owned); texts go to fontconfig through cairo's own fonts,
-// with the fallback fonts' files for the letters a face lacks.
+// with the fallback fonts' files for the letters a face lacks. Texts are laid out by the fonts'
+// own advances at every resolution, as the PDF writer lays them out: a line that fits its frame
+// on paper fits it on a screen-sized image too (the context's font options are set so).
 class CairoCanvas final : public Canvas {
 public:
-    explicit CairoCanvas(cairo_t* cr) : cr_(cr) {}
+    explicit CairoCanvas(cairo_t* cr);
 
     void save() override { cairo_save(cr_); }
     void restore() override { cairo_restore(cr_); }

@@ -43,6 +43,17 @@ bool plainAscii(const std::string& text) {
 
 }  // namespace
 
+// An image surface hints its fonts' metrics by default: each letter's advance rounded to whole
+// pixels, which at screen sizes makes a line of small bold text several pixels wider than the
+// same line in the PDF, and cuts it at its frame. Unhinted, the advances are the font's own.
+CairoCanvas::CairoCanvas(cairo_t* cr) : cr_(cr) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+}
+
 void CairoCanvas::selectFont(const std::string& family, bool italic, bool bold) {
     family_ = family;
     italic_ = italic;

@@ -71,8 +71,9 @@ struct PrintedReport {
     std::string dir;
     SampleValues sample;
     std::unique_ptr<kel::re::Report> report;
-    PrintedReport(const std::string& name, int rows) : dir(tempDir(name)) {
+    PrintedReport(const std::string& name, int rows, bool landscape = false) : dir(tempDir(name)) {
         report = kel::re::Report::open("KelRpt$KelRpt002", "P1$REPORT");
+        report->setLandscape(landscape);
         report->setResolver(&sample.resolver);
         report->setPageFolder(dir + "/pages");
         report->setBandLog(dir + "/bandlog.jsonl");

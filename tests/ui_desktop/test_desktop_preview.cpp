@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -197,6 +198,34 @@ TEST_F(DesktopPreview, ThreePagesAreTurnedByButtonsAndKeysAndZoomed) {
     EXPECT_FALSE(extra);
     EXPECT_GT(fitPage, 10);
     EXPECT_GT(fitWidth, fitPage);
+}
+
+// The strip's thumbnails take the pages' shape: a letter page 8.5 x 11 inches at an eighth of
+// 96 pixels an inch is 102 x 132, a landscape one 132 x 102, each filling its row.
+TEST_F(DesktopPreview, ThumbnailsFillTheirRowsForPortraitAndLandscapePages) {
+    for (const bool landscape : {false, true}) {
+        PrintedReport p(landscape ? "dpreview-landscape" : "dpreview-portrait", 30, landscape);
+        const QSize page = landscape ? QSize(132, 102) : QSize(102, 132);
+        bool extra = false;
+        show(p.report->pages(), *p.report, "", extra, [&](QWidget* w) {
+            expectDrawn(w, 1);
+            EXPECT_TRUE(waitFor([&] { return w->property("kel.thumbnails").toInt() >= 3; }));
+            auto* strip = w->findChild<QListView*>("thumbnails");
+            ASSERT_NE(strip, nullptr);
+            EXPECT_EQ(strip->iconSize(), page) << "landscape " << landscape;
+            // The drawn thumbnail is the page at that size, not shrunk into another shape.
+            const QIcon icon = strip->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+            const QSize drawn = icon.availableSizes().value(0);
+            EXPECT_NEAR(drawn.width(), page.width(), 1) << "landscape " << landscape;
+            EXPECT_NEAR(drawn.height(), page.height(), 1) << "landscape " << landscape;
+            // Its row leaves the same margins as a portrait page's: no gap beside or below it.
+            const QRect row = strip->visualRect(strip->model()->index(0, 0));
+            EXPECT_LE(row.width() - page.width(), 40) << "landscape " << landscape;
+            EXPECT_LE(row.height() - page.height(), 50) << "landscape " << landscape;
+            EXPECT_GE(row.height() - page.height(), strip->fontMetrics().height()) << "room for the page number";
+            click(w, "Close");
+        });
+    }
 }
 
 TEST_F(DesktopPreview, NineThousandPagesOpenAtTheFirstAndGoToPage7000) {

@@ -189,8 +189,13 @@ class Thumbnails : public QAbstractListModel {
 public:
     static constexpr double kPercent = 12.5;
     static constexpr std::size_t kKept = 400;
-    Thumbnails(std::size_t count, std::function<void(std::size_t)> want) : count_(count), want_(std::move(want)) {
-        QPixmap blank(QSize(static_cast<int>(8.5 * kScreenDpi * kPercent / 100), static_cast<int>(11 * kScreenDpi * kPercent / 100)));
+    // The size a page of widthInches x heightInches is drawn at in the strip.
+    static QSize sizeOf(double widthInches, double heightInches) {
+        return QSize(static_cast<int>(std::ceil(widthInches * kScreenDpi * kPercent / 100)),
+                     static_cast<int>(std::ceil(heightInches * kScreenDpi * kPercent / 100)));
+    }
+    Thumbnails(std::size_t count, QSize size, std::function<void(std::size_t)> want) : count_(count), want_(std::move(want)) {
+        QPixmap blank(size);
         blank.fill(Qt::white);
         blank_ = iconOf(blank);
     }
@@ -323,7 +328,10 @@ public:
                 setProperty("kel.thumbnails", static_cast<qulonglong>(thumbs_->drawnCount()));
             }, Qt::QueuedConnection);
         });
-        thumbs_ = new Thumbnails(count_, [this](std::size_t row) {
+        // The strip's rows are the report's pages' shape (a landscape report's are wide), so a
+        // thumbnail fills its row.
+        const QSize thumb = Thumbnails::sizeOf(std::max(1, report.pageWidth()) / 1000.0, std::max(1, report.pageHeight()) / 1000.0);
+        thumbs_ = new Thumbnails(count_, thumb, [this](std::size_t row) {
             Zoom z;
             z.fit = Fit::Percent;
             z.percent = Thumbnails::kPercent;
@@ -338,9 +346,11 @@ public:
         strip_->setWrapping(false);
         strip_->setMovement(QListView::Static);
         strip_->setUniformItemSizes(true);
-        strip_->setIconSize(QSize(102, 132));
-        strip_->setGridSize(QSize(130, 165));
-        strip_->setFixedWidth(130 + strip_->verticalScrollBar()->sizeHint().width() + 4);
+        strip_->setIconSize(thumb);
+        // Room around each thumbnail for its frame and, below it, its page number.
+        const QSize grid(thumb.width() + 28, thumb.height() + 8 + 2 * strip_->fontMetrics().height());
+        strip_->setGridSize(grid);
+        strip_->setFixedWidth(grid.width() + strip_->verticalScrollBar()->sizeHint().width() + 4);
         strip_->setSelectionMode(QAbstractItemView::SingleSelection);
         strip_->setFocusPolicy(Qt::NoFocus);
         connect(strip_, &QListView::clicked, this, [this](const QModelIndex& i) { go(static_cast<std::size_t>(i.row())); });
