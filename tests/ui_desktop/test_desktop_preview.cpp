@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
@@ -198,6 +199,26 @@ TEST_F(DesktopPreview, ThreePagesAreTurnedByButtonsAndKeysAndZoomed) {
     EXPECT_FALSE(extra);
     EXPECT_GT(fitPage, 10);
     EXPECT_GT(fitWidth, fitPage);
+}
+
+// A person sees the whole window on the screen it opens on, and reaches the report's button by
+// its accelerator: the first free word letter of "Print to PDF format" is T (P, W, R and C are
+// the window's own).
+TEST_F(DesktopPreview, TheWindowFitsTheScreenAndTheReportButtonHasAnAccelerator) {
+    Printed p("dpreview-screen", 30);
+    bool extra = false;
+    const int answer = show(p.report->pages(), *p.report, "Print to PDF format", extra, [&](QWidget* w) {
+        expectDrawn(w, 1);
+        ASSERT_NE(w->screen(), nullptr);
+        const QRect room = w->screen()->availableGeometry();
+        EXPECT_LE(w->frameGeometry().height(), room.height()) << "screen " << room.height() << " pixels high";
+        QPushButton* pdf = kel::test::button(w, "Print to PDF format");
+        ASSERT_NE(pdf, nullptr);
+        ASSERT_EQ(pdf->text().toStdString(), "Print &to PDF format");
+        kel::test::key(w, Qt::Key_T, Qt::AltModifier);
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(extra);
 }
 
 // The strip's thumbnails take the pages' shape: a letter page 8.5 x 11 inches at an eighth of

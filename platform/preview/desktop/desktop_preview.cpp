@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
@@ -53,6 +54,20 @@ using kel::ui::desktop::qs;
 constexpr double kScreenDpi = 96;  // 100%: a page at its size on a common screen
 constexpr double kMinPercent = 10, kMaxPercent = 400;
 constexpr std::size_t kKeptPages = 8;  // drawn pages kept for turning back and forth
+constexpr int kFrameRoom = 48;          // a window manager's title bar and borders, pixels
+
+// A button text with an accelerator: its own if it marks one, else the first letter of a word
+// (then any letter) that the window's other accelerators (`taken`, lower case) leave free, so
+// the report's "Print to PDF format" is Alt+T beside Print's Alt+R.
+QString withAccelerator(const QString& text, const QString& taken) {
+    if (text.contains(QLatin1Char('&'))) return text;
+    auto free = [&](int i) { return text[i].isLetterOrNumber() && !taken.contains(text[i].toLower()); };
+    for (int i = 0; i < text.size(); ++i)
+        if ((i == 0 || text[i - 1] == QLatin1Char(' ')) && free(i)) return text.left(i) + QLatin1Char('&') + text.mid(i);
+    for (int i = 0; i < text.size(); ++i)
+        if (free(i)) return text.left(i) + QLatin1Char('&') + text.mid(i);
+    return text;
+}
 
 enum class Fit { Page, Width, Percent };
 
@@ -316,8 +331,8 @@ public:
         bar->addStretch();
         add(QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print the report (Ctrl+P)"), [this] { print(); });
         if (!options.extraButton.empty())
-            add(qs(options.extraButton), qs(kel::ui::plainLabel(options.extraButton)), qs(kel::ui::plainLabel(options.extraButton)),
-                [this] { finish(1, true); });
+            add(withAccelerator(qs(options.extraButton), QStringLiteral("pwrc")), qs(kel::ui::plainLabel(options.extraButton)),
+                qs(kel::ui::plainLabel(options.extraButton)), [this] { finish(1, true); });
         add(QStringLiteral("&Close"), QStringLiteral("Close"), QStringLiteral("Close the preview (Esc)"), [this] { finish(0, false); });
         v->addLayout(bar);
 
@@ -389,7 +404,10 @@ public:
         painter_ = std::make_unique<Painter>(pages.files, [this](Drawn d) {
             QMetaObject::invokeMethod(this, [this, d = std::move(d)]() mutable { drawn(std::move(d)); }, Qt::QueuedConnection);
         });
-        resize(900, 1000);
+        // As tall as the screen leaves room for (the title bar included), never beyond it: a
+        // fitted page is then all in view.
+        const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 900, 1000);
+        resize(std::min(900, room.width() - kFrameRoom), std::min(1000, room.height() - kFrameRoom));
         area_->setFocus();
         showPage();
     }

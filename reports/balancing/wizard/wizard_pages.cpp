@@ -74,7 +74,7 @@ ui::Dialog pageOf(BalancingWizard& w) {
                 "|Finally, choose to process all Filers or selected Filers.";
     } else if (p == BalancingWizard::SelectFormType) {
         text += "|Only one type of tax form can be processed at a time.|" + w.currentForm;
-        extra.push_back("Select Form");
+        extra.push_back("&Select Form");  // Alt+S
     } else if (p == BalancingWizard::QuickOptions) {
         if (w.kind == 0) {
             std::vector<std::string> descs = {""};
