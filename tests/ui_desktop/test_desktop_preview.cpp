@@ -69,6 +69,10 @@ struct PrintAnswer {
     bool cancel = false;
 };
 void answerPrintDialog(QWidget* d, const PrintAnswer& a) {
+    // Its printer's Properties (paper, margins, pages per sheet, job options) are not offered:
+    // the pages go to lp as the report's own PDF, which none of them would reach.
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isVisible() && b->text().remove('&') == "Properties") << "the print dialog offers Properties";
     auto* copies = d->findChild<QSpinBox*>("copies");
     auto* collate = d->findChild<QCheckBox*>("collate");
     ASSERT_NE(copies, nullptr);

@@ -476,6 +476,14 @@ private:
         if (auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs")))
             if (QWidget* options = dialog.findChild<QWidget*>(QStringLiteral("optionsTab")))
                 if (const int at = tabs->indexOf(options); at >= 0) tabs->setTabVisible(at, false);
+        // Nor are the printer's Properties (paper, orientation, margins, pages per sheet, the CUPS
+        // job options): they set up Qt's own printing, and the dialog keeps the pages per sheet
+        // and job options only for it. Offered, they would do nothing (and their Alt+P would
+        // clash with Print's). The dialog shows the button again whenever it updates its printer,
+        // so it goes into a box that is never shown.
+        auto* unused = new QWidget(&dialog);
+        unused->hide();
+        for (QPushButton* b : dialog.findChildren<QPushButton*>(QStringLiteral("properties"))) b->setParent(unused);
         kel::ui::desktop::markShown(dialog);
         const bool accepted = dialog.exec() == QDialog::Accepted;
 
