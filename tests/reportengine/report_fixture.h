@@ -67,6 +67,7 @@ inline std::string tempDir(const std::string& name) {
 
 // A printed report of `rows` detail rows "ROW-1" ... (eleven on the first page, 30 rows make three
 // pages), its pages in <dir>/pages and its band log in <dir>/bandlog.jsonl; the folder goes with it.
+// landscape: the paper turned (pages 11 x 8.5 inches).
 struct PrintedReport {
     std::string dir;
     SampleValues sample;
