@@ -209,7 +209,7 @@ TEST_F(DesktopPreview, ThreePagesAreTurnedByButtonsAndKeysAndZoomed) {
 // its accelerator: the first free word letter of "Print to PDF format" is T (P, W, R and C are
 // the window's own).
 TEST_F(DesktopPreview, TheWindowFitsTheScreenAndTheReportButtonHasAnAccelerator) {
-    Printed p("dpreview-screen", 30);
+    PrintedReport p("dpreview-screen", 30);
     bool extra = false;
     const int answer = show(p.report->pages(), *p.report, "Print to PDF format", extra, [&](QWidget* w) {
         expectDrawn(w, 1);
