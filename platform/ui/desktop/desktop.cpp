@@ -104,6 +104,16 @@ void markShown(QWidget& w) {
 
 PromptWindow::PromptWindow(QWidget* parent) : QDialog(parent) {}
 
+// The style draws the focus frame only once the keys have moved the focus in a window, and
+// activating a window forgets that: a new window would hide where its first field's typing goes
+// (a drop list shows no caret). Active, it shows the frame from the start.
+void PromptWindow::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    setAttribute(Qt::WA_KeyboardFocusChange, true);
+    if (QWidget* f = focusWidget()) f->update();
+}
+
 void PromptWindow::reject() {
     if (onEscape) onEscape();
 }

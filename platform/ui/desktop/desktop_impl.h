@@ -41,6 +41,7 @@ public:
 
 protected:
     void reject() override;
+    void changeEvent(QEvent* e) override;
 };
 
 // The Esc button of a box: Cancel where it is shown, else "Close", else the only button; 0 none.
