@@ -24,13 +24,6 @@ std::size_t textStart(const kel::re::WmfRecord& record) {
     return rect ? 16 : 8;
 }
 
-std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::int16_t s16(const unsigned char* p) { return static_cast<std::int16_t>(u16(p)); }
-std::uint32_t u32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // The first `size` bytes of a file; false when it has fewer or can't be read.
 bool readHeader(const std::string& name, unsigned char* out, std::size_t size) {
     std::unique_ptr<kel::os::ReadableFile> file;
@@ -48,13 +41,12 @@ bool readHeader(const std::string& name, unsigned char* out, std::size_t size) {
 
 kel::rt::LONG WmfParserClass::ParseHeader(const unsigned char* bytes, std::size_t size, kel::rt::REAL& width,
                                           kel::rt::REAL& height, kel::rt::REAL& leftMargin, kel::rt::REAL& topMargin) {
-    if (!bytes || size < kPlaceableSize || u32(bytes) != kel::re::wmf::kPlaceableKey) return -1;
-    const std::int16_t left = s16(bytes + 6), top = s16(bytes + 8), right = s16(bytes + 10), bottom = s16(bytes + 12);
-    const std::uint16_t scale = u16(bytes + 14);
-    if (scale == 0) return -1;  // no size can be taken from a header without units per inch
-    const double unit = 72.0 / scale;
-    if (width == 0) width = (right - left) * unit;
-    if (height == 0) height = (bottom - top) * unit;
+    kel::re::PlaceableHeader header;
+    if (!bytes || !kel::re::readPlaceableHeader({bytes, size}, header)) return -1;
+    if (header.inch == 0) return -1;  // no size can be taken from a header without units per inch
+    const double unit = 72.0 / header.inch;
+    if (width == 0) width = (header.right - header.left) * unit;
+    if (height == 0) height = (header.bottom - header.top) * unit;
     leftMargin = 0;
     topMargin = 0;
     return 0;
@@ -75,8 +67,10 @@ kel::rt::LONG WmfParserClass::ParseFile(std::string_view fileName, kel::rt::LONG
     }
     if (ParseHeader(aph, sizeof aph, width, height, leftMargin, topMargin) != 0) return -1;
     if (!walk) return 0;
-    const std::int16_t left = s16(aph + 6), top = s16(aph + 8);
-    const double unit = 72.0 / u16(aph + 14);
+    kel::re::PlaceableHeader header;
+    kel::re::readPlaceableHeader(aph, header);  // read by ParseHeader already
+    const std::int16_t left = header.left, top = header.top;
+    const double unit = 72.0 / header.inch;
 
     // The records as the report engine's strict reader reads them; a page it refuses is a fault.
     kel::re::WmfPage page;

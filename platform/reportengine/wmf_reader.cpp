@@ -312,15 +312,14 @@ template <typename Each>
 void walkFrame(std::span<const std::uint8_t> b, const std::string& name, WmfPage& page, Each each) {
     page.name = name;
     if (b.size() < wmf::kPlaceableSize) fail(name, b.size(), "placeable header cut short");
-    if (le32(b, 0) != wmf::kPlaceableKey) fail(name, 0, "not a placeable metafile (wrong key)");
-    page.left = static_cast<std::int16_t>(le16(b, 6));
-    page.top = static_cast<std::int16_t>(le16(b, 8));
-    page.right = static_cast<std::int16_t>(le16(b, 10));
-    page.bottom = static_cast<std::int16_t>(le16(b, 12));
-    page.inch = le16(b, 14);
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 10; ++i) sum ^= le16(b, 2 * i);
-    page.checksumOk = sum == le16(b, 20);
+    PlaceableHeader header;
+    if (!readPlaceableHeader(b, header)) fail(name, 0, "not a placeable metafile (wrong key)");
+    page.left = header.left;
+    page.top = header.top;
+    page.right = header.right;
+    page.bottom = header.bottom;
+    page.inch = header.inch;
+    page.checksumOk = header.checksumOk;
     if (page.inch == 0) fail(name, 14, "placeable header gives 0 units per inch");
     if (page.right <= page.left || page.bottom <= page.top) fail(name, 6, "empty bounding box");
 
@@ -397,6 +396,19 @@ WmfPage checkWmf(std::span<const std::uint8_t> bytes, const std::string& name) {
     WmfPage page;
     walkRecords(bytes, name, page, [](const WmfRecord&) {});
     return page;
+}
+
+bool readPlaceableHeader(std::span<const std::uint8_t> b, PlaceableHeader& header) {
+    if (b.size() < wmf::kPlaceableSize || le32(b, 0) != wmf::kPlaceableKey) return false;
+    header.left = static_cast<std::int16_t>(le16(b, 6));
+    header.top = static_cast<std::int16_t>(le16(b, 8));
+    header.right = static_cast<std::int16_t>(le16(b, 10));
+    header.bottom = static_cast<std::int16_t>(le16(b, 12));
+    header.inch = le16(b, 14);
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 10; ++i) sum ^= le16(b, 2 * i);
+    header.checksumOk = sum == le16(b, 20);
+    return true;
 }
 
 WmfPage checkWmfFrame(std::span<const std::uint8_t> bytes, const std::string& name) {

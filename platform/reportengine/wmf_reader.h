@@ -155,6 +155,16 @@ struct WmfPage {
     double heightPoints() const { return (bottom - top) * 72.0 / inch; }
 };
 
+// The placeable header of a page image (its first wmf::kPlaceableSize bytes): the bounding box,
+// the units per inch and whether its checksum holds. False when the bytes are fewer or do not
+// start with the placeable key; nothing else is checked here (readWmf checks the rest).
+struct PlaceableHeader {
+    std::int16_t left = 0, top = 0, right = 0, bottom = 0;
+    std::uint16_t inch = 0;
+    bool checksumOk = false;
+};
+bool readPlaceableHeader(std::span<const std::uint8_t> bytes, PlaceableHeader& header);
+
 // Reads a page image from bytes; `name` names it in error messages.
 WmfPage readWmf(std::span<const std::uint8_t> bytes, const std::string& name);
 // What readWmf checks of a page image's headers and of its records' sizes and end, without
