@@ -1,6 +1,5 @@
 #include "reports/forms/transaction_lines.h"
 
-#include <cctype>
 #include <utility>
 
 #include "platform/dict/dict.h"
@@ -10,9 +9,6 @@
 #include "platform/runtime/text.h"
 
 namespace kel::reports {
-
-namespace {
-}  // namespace
 
 TransactionLines::TransactionLines(TransactionLinesMember member) : member_(std::move(member)) {}
 
