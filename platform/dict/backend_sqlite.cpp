@@ -234,6 +234,7 @@ private:
 // database of this schema and version.
 sqlite3* openAttached(const std::string& path) {
     std::error_code ec;
+    // outside Env: SQLite opens this file itself; the check sees the disk SQLite sees
     if (!std::filesystem::is_regular_file(path, ec))
         throw DictError("database \"" + path + "\": no such file");
     sqlite3* db = nullptr;
@@ -466,11 +467,12 @@ std::unique_ptr<Connection> openSqlite(const std::string& path) { return std::ma
 void initSqlite(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // outside Env: the new database file is SQLite's; checked on the disk SQLite writes
     if (fs::exists(path, ec) && fs::file_size(path, ec) > 0)
         throw DictError("database \"" + path + "\": the file exists already; refusing to overwrite it");
     fs::path target(path);
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!fs::is_directory(dir, ec))
+    if (!fs::is_directory(dir, ec))  // outside Env: the folder SQLite will write the new database into
         throw DictError("database \"" + path + "\": folder " + dir.string() + " does not exist");
     // A hidden name beside the target, registered with the run's cleanup (a signal takes it) and
     // carrying the process id (a later run removes it when this one was killed outright).
@@ -485,7 +487,7 @@ void initSqlite(const std::string& path) {
     kel::os::registerTempFile(journal);
     const mode_t mask = ::umask(0);  // a database file gets the usual 0666 less the umask
     ::umask(mask);
-    ::chmod(tmp.c_str(), 0666 & ~mask);
+    ::chmod(tmp.c_str(), 0666 & ~mask);  // outside Env: the permissions of the file SQLite is about to open and write
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
@@ -507,7 +509,7 @@ void initSqlite(const std::string& path) {
     }
     sqlite3_close(db);
     kel::os::forgetTempFile(journal);
-    fs::rename(tmp, path, ec);
+    fs::rename(tmp, path, ec);  // outside Env: the new database takes its name beside SQLite, which wrote it
     if (ec) {
         kel::os::removeTempFile(tmp);
         throw DictError("database \"" + path + "\": cannot rename the new file into place");

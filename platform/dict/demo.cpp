@@ -57,10 +57,12 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     namespace fs = std::filesystem;
     const std::string& file = target.target;
     std::error_code ec;
+    // outside Env: the demo database file is SQLite's; checked on the disk SQLite writes
     if (fs::exists(file, ec) && fs::file_size(file, ec) > 0)
         throw DictError("database \"" + file + "\": the file exists already; refusing to overwrite it");
     const fs::path where(file);
     const std::string dir = where.has_parent_path() ? where.parent_path().string() : std::string(".");
+    // outside Env: the folder SQLite will write the demo database into
     if (!fs::is_directory(dir, ec)) throw DictError("database \"" + file + "\": folder " + dir + " does not exist");
     os::removeLeftovers(dir);  // what a killed build of this user left there
     std::string building;
@@ -74,9 +76,11 @@ void writeDemoDatabase(const std::string& path, const DemoOptions& o) {
     try {
         writeDemoInto("sqlite:" + building, o);
         // A link, not a rename: a file that took the name meanwhile is never replaced.
+        // outside Env: the demo database SQLite wrote takes its name on the same disk
         if (::link(building.c_str(), file.c_str()) != 0) {
             const int err = errno;
             if (err == EEXIST) throw DictError("database \"" + file + "\": the file exists already; refusing to overwrite it");
+            // outside Env: the same, where the file system gives no links
             if (::rename(building.c_str(), file.c_str()) != 0)
                 throw DictError("database \"" + file + "\": cannot give the new database its name: " + std::strerror(errno));
         }

@@ -34,7 +34,7 @@ public:
     }
     int setMode(unsigned mode) override {
         if (fd_ < 0) return EBADF;
-        return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+        return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;  // outside Env: the real Env itself
     }
     int sync() override {
         if (fd_ < 0) return EBADF;
@@ -46,8 +46,9 @@ public:
         if (err == 0 && cut_) {
             // Old content longer than the new is cut off (a regular file only).
             struct stat st{};
+            // outside Env: the real Env itself
             if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > written_ &&
-                ::ftruncate(fd_, static_cast<off_t>(written_)) != 0)
+                ::ftruncate(fd_, static_cast<off_t>(written_)) != 0)  // outside Env: the real Env itself
                 err = errno;
         }
         const int fd = fd_;
@@ -112,11 +113,12 @@ private:
 class RealEnv : public Env {
 public:
     int openForReading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // outside Env: the real Env itself
         if (fd < 0) return errno;
         struct stat st{};
         // Its size where it has one (files of /proc say 0 and are read to their end).
         const std::uint64_t size =
+            // outside Env: the real Env itself
             ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         file = std::make_unique<RealReadable>(fd, size);
         return 0;
@@ -126,31 +128,34 @@ public:
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
         if (how == WriteMode::Truncate) flags |= O_TRUNC;
         if (how == WriteMode::Append) flags |= O_APPEND;
-        const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+        const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));  // outside Env: the real Env itself
         if (fd < 0) return errno;
         file = std::make_unique<RealWritable>(fd, how == WriteMode::Replace);
         return 0;
     }
     int createUniqueFile(char* name, int suffixLength, std::unique_ptr<WritableFile>& file) override {
-        const int fd = ::mkostemps(name, suffixLength, O_CLOEXEC);
+        const int fd = ::mkostemps(name, suffixLength, O_CLOEXEC);  // outside Env: the real Env itself
         if (fd < 0) return errno;
         file = std::make_unique<RealWritable>(fd, false);
         return 0;
     }
+    // outside Env: the real Env itself
     int createUniqueFolder(char* name) override { return ::mkdtemp(name) != nullptr ? 0 : errno; }
     int makeFolder(const std::string& path, unsigned mode) override {
-        return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+        return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;  // outside Env: the real Env itself
     }
     int rename(const std::string& from, const std::string& to) override {
-        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;  // outside Env: the real Env itself
     }
+    // outside Env: the real Env itself
     int remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+    // outside Env: the real Env itself
     int removeFolder(const std::string& path) override { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
     int setMode(const std::string& path, unsigned mode) override {
-        return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+        return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;  // outside Env: the real Env itself
     }
     int syncFolder(const std::string& path) override {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // outside Env: the real Env itself
         if (fd < 0) return errno;
         const int err = ::fsync(fd) == 0 ? 0 : errno;
         ::close(fd);
@@ -159,6 +164,7 @@ public:
     FileInfo info(const std::string& path, bool followLinks) override {
         struct stat st{};
         FileInfo i;
+        // outside Env: the real Env itself
         if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return i;
         i.exists = true;
         i.folder = S_ISDIR(st.st_mode);
@@ -170,7 +176,7 @@ public:
         return i;
     }
     int openListing(const std::string& folder, std::unique_ptr<FolderListing>& listing) override {
-        DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+        DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());  // outside Env: the real Env itself
         if (d == nullptr) return errno;
         listing = std::make_unique<RealListing>(d);
         return 0;

@@ -1,5 +1,4 @@
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/os/env.h"
 #include "platform/os/os.h"
 
 extern char** environ;
@@ -28,8 +28,7 @@ OpenResult openWithProgram(const std::string& program, const std::string& path) 
     if (headless()) {
         return {OpenOutcome::Headless, "not opened (headless): " + path};
     }
-    struct stat st{};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    if (path.empty() || !env().exists(path)) {
         return {OpenOutcome::Failed, "cannot open \"" + path + "\": no such file"};
     }
     // An argument starting with '-' would be read by the opener as an option.

@@ -34,7 +34,7 @@ std::mutex gMutex;
 // Removes a folder and the plain files in it (what the run puts there: page PNGs, page images).
 // Uses only calls that a signal handler may make in practice (no allocation).
 void removeFlat(const char* folder) {
-    if (DIR* d = ::opendir(folder)) {
+    if (DIR* d = ::opendir(folder)) {  // outside Env: cleanup at exit or on a signal: no allocation, no lock
         char path[kPathMax];
         while (struct dirent* e = ::readdir(d)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -43,18 +43,18 @@ void removeFlat(const char* folder) {
             std::memcpy(path, folder, n);
             path[n] = '/';
             std::memcpy(path + n + 1, e->d_name, m + 1);
-            ::unlink(path);
+            ::unlink(path);  // outside Env: cleanup at exit or on a signal: no allocation, no lock
         }
         ::closedir(d);
     }
-    ::rmdir(folder);
+    ::rmdir(folder);  // outside Env: cleanup at exit or on a signal: no allocation, no lock
 }
 
 void removeAll() {
     for (std::size_t i = 0; i < kSlots; ++i) {
         const sig_atomic_t kind = gUsed[i];
         if (kind == kFolder) removeFlat(gPaths[i]);
-        if (kind == kFile) ::unlink(gPaths[i]);
+        if (kind == kFile) ::unlink(gPaths[i]);  // outside Env: cleanup at exit or on a signal: no allocation, no lock
         gUsed[i] = kFree;
     }
 }

@@ -284,25 +284,26 @@ void IniFile::save() const {
         tmpl = (dir.empty() ? std::string() : dir.string() + "/") + ".ini.XXXXXX";
     std::vector<char> tmp(tmpl.begin(), tmpl.end());
     tmp.push_back('\0');
-    const int fd = ::mkstemp(tmp.data());
+    const int fd = ::mkstemp(tmp.data());  // outside Env: the settings save without the os layer (below it)
     if (fd < 0)
         throw kel::Error("settings file \"" + name + "\": cannot create a temporary file beside it: " +
                          errnoText(errno));
     auto failWith = [&](const std::string& what, int err) {
         ::close(fd);
-        ::unlink(tmp.data());
+        ::unlink(tmp.data());  // outside Env: the settings save without the os layer (below it)
         throw kel::Error("settings file \"" + name + "\": " + what + ": " + errnoText(err));
     };
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 less umask.
     struct stat st {};
     mode_t mode;
-    if (::stat(name.c_str(), &st) == 0) {
+    if (::stat(name.c_str(), &st) == 0) {  // outside Env: the settings save without the os layer (below it)
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    // outside Env: the settings save without the os layer (below it)
     if (::fchmod(fd, mode) != 0) failWith("cannot set the permissions of the temporary file", errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -316,12 +317,12 @@ void IniFile::save() const {
     if (::fsync(fd) != 0) failWith("cannot be flushed to disk", errno);
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(tmp.data());
+        ::unlink(tmp.data());  // outside Env: the settings save without the os layer (below it)
         throw kel::Error("settings file \"" + name + "\": cannot be written: " + errnoText(err));
     }
-    if (::rename(tmp.data(), name.c_str()) != 0) {
+    if (::rename(tmp.data(), name.c_str()) != 0) {  // outside Env: the settings save without the os layer (below it)
         const int err = errno;
-        ::unlink(tmp.data());
+        ::unlink(tmp.data());  // outside Env: the settings save without the os layer (below it)
         throw kel::Error("settings file \"" + name + "\": cannot replace it: " + errnoText(err));
     }
 }

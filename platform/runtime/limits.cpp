@@ -18,10 +18,12 @@ std::atomic<FileReader> gReader{nullptr};
 // Without a registered reader: POSIX calls.
 int readDirectly(const std::string& path, std::size_t limit, std::string& bytes) {
     bytes.clear();
+    // outside Env: the file read without the os layer (below it)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
     int err = 0;
+    // outside Env: the file read without the os layer (below it)
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
     char buf[65536];
     while (err == 0) {
