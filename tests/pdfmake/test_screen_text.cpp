@@ -59,12 +59,16 @@ TEST(ScreenText, MeasuresAsWideAsThePdf) {
     for (const Case& c : kCases) {
         const double pdf = pdfAdvance(c);
         ASSERT_GT(pdf, 0) << c.text;
-        if (c.frame > 0) EXPECT_LT(pdf, c.frame) << c.text;
+        if (c.frame > 0) {
+            EXPECT_LT(pdf, c.frame) << c.text;
+        }
         for (const double dpi : kDpis) {
             const double screen = screenAdvance(c, dpi);
             // A hundredth of a point over a whole line: far below a pixel at any of these sizes.
             EXPECT_NEAR(screen, pdf, 0.01) << c.text << " at " << dpi << " dpi";
-            if (c.frame > 0) EXPECT_LT(screen, c.frame) << c.text << " at " << dpi << " dpi";
+            if (c.frame > 0) {
+                EXPECT_LT(screen, c.frame) << c.text << " at " << dpi << " dpi";
+            }
         }
     }
 }
