@@ -257,7 +257,10 @@ std::int32_t write(Document& doc, const std::string& path, std::int32_t flags) {
             // Streams not yet compressed get Flate; streams already in Flate pass through as
             // they are (decompressing and compressing them again gains nothing).
             w.setCompressStreams(true);
-            w.setDecodeLevel(qpdf_dl_generalized);
+            // Decoding streams would make the writer drop the encryption the file was read with;
+            // a file that keeps it keeps its streams as they are.
+            const bool keepsEncryption = !doc.securitySet && doc.pdf->isEncrypted();
+            w.setDecodeLevel(keepsEncryption ? qpdf_dl_none : qpdf_dl_generalized);
             // A signature's /Contents is patched in place after the write, so it must not land in
             // a compressed object stream.
             // Object streams need PDF 1.5: a file asked for as an older version is written without them.

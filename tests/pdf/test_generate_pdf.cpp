@@ -420,7 +420,9 @@ TEST_F(MergeList, EncryptedFileNeedsItsPassword) {
     ASSERT_EQ(merge.AddFile(0, 1, locked, "pw-1", ""), 0);
     ASSERT_EQ(merge.AddFile(1, 1, open, "", ""), 0);
     ASSERT_EQ(merge.Merge(dir / "both.pdf"), 0);
-    EXPECT_EQ(run("qpdf --show-npages '" + (dir / "both.pdf") + "'").output, "3\n");
+    // The merged file keeps the first file's encryption, also through the merge's optimisation.
+    EXPECT_EQ(run("qpdf --password=pw-1 --show-npages '" + (dir / "both.pdf") + "'").output, "3\n");
+    EXPECT_NE(run("qpdf --show-npages '" + (dir / "both.pdf") + "'").status, 0);
 
     // The first file unreadable at merge time: a non-zero code and no target.
     merge.FNQ[0].PDFPASSWORD = "changed";
