@@ -133,6 +133,16 @@ void AskPdfOptions(PdfOptions& options) {
     d.defaultButton = kel::ui::OK;
     d.windowModule = "KelRpt$KelRptShared";
     d.windowLabel = "PDFOPTIONS";
+    // The password takes input only while an encryption is chosen; choosing None empties it (a
+    // password kept would encrypt the file after all).
+    d.live = [](const std::map<std::string, std::string>& values, const std::string& changed) {
+        kel::ui::PageState st;
+        auto it = values.find("Encryption");
+        const bool none = it == values.end() || it->second == "None";
+        st.enabled["?USERPASSWORD"] = !none;
+        if (none && changed == "Encryption") st.values["UserPassword"] = "";
+        return st;
+    };
     std::optional<kel::ui::DialogAnswer> a = kel::ui::current().dialog(d);
     if (!a || a->button == kel::ui::Cancel) return;
 

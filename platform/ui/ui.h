@@ -183,6 +183,16 @@ struct Field {
     std::function<std::string(const std::string&)> check = nullptr;
 };
 class TaggedList;
+// A page's state while it is shown, as its owner says it follows from the values so far: the
+// fields whose value changes (by name), the layout's controls that take input or not and that
+// show or not (by label, "?USERPASSWORD", "?FILEDONLY"), and whether Next takes a click (none:
+// as the page offers it).
+struct PageState {
+    std::map<std::string, std::string> values = {};
+    std::map<std::string, bool> enabled = {};
+    std::map<std::string, bool> shown = {};
+    std::optional<bool> nextAllowed = std::nullopt;
+};
 struct Dialog {
     std::string id, caption, text;
     std::vector<Field> fields;
@@ -202,6 +212,13 @@ struct Dialog {
     std::vector<std::string> windowPages = {};
     std::map<std::string, std::string> windowTexts = {};
     std::vector<std::string> windowShown = {};
+    // For a UI that reacts in its window while the dialog is shown (Desktop; the others take the
+    // answer whole and ignore it): asked when the page is drawn (`changed` empty) and after each
+    // change of a field in the window (`changed` its name), with every field's value as the window
+    // holds it; the window then shows the state answered. It shows no prompt and keeps no state:
+    // the answer still goes through the owner's checks (refuse()) as from every UI. None: the
+    // window reacts to nothing but the layout's own rules.
+    std::function<PageState(const std::map<std::string, std::string>& fields, const std::string& changed)> live = nullptr;
 };
 struct DialogAnswer {
     unsigned button = 0;                       // the button pressed

@@ -181,6 +181,18 @@ void MagLogReportWizard() {
         page.windowLabel = "P24$WINDOW";
         page.list = list;
         page.windowPages = {"?" + tab};
+        // A window re-tests Next at every event: the report option as the window holds it, a
+        // list's tags as its tag set holds them (each tag action shows the page again).
+        page.live = [&w, tab](const std::map<std::string, std::string>& values, const std::string&) {
+            ui::PageState st;
+            if (tab == "TABSELECTCRITERIA") {
+                auto it = values.find("ReportType");
+                st.nextAllowed = it != values.end() && it->second != "0";
+            } else {
+                st.nextAllowed = w.NextAllowed();
+            }
+            return st;
+        };
         if (tab == "TABCONFIRM")
             page.windowTexts = {{"?WIZARDFORM", "eFile Log Report"},
                                 {"?SUMMARYFILERS", summary.SummaryFilers},

@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -342,6 +344,66 @@ TEST(DesktopLayoutPage, NextTakesAClickOnlyOnceTheChoiceItWaitsForIsMade) {
         EXPECT_EQ(states, c.unchoose ? "010" : "01");
         ASSERT_TRUE(a);
         EXPECT_EQ(a->button, 2u) << "Next, once enabled, answers the page";
+    }
+}
+
+// The owner's live state (Dialog::live) is asked when the page shows and at each change in the
+// window, with every field's value and the name of the one changed; the window sets the values
+// it gives, shows or hides, enables or disables the controls it names and Next. A layout's hidden
+// control is there for it to show; a page without a layout names its fields' controls "?NAME".
+TEST(DesktopLayoutPage, TheOwnersLiveStateIsAskedAtEachChangeAndTheWindowShowsIt) {
+    auto ui = Desktop::create();
+    for (const bool layout : {true, false}) {
+        SCOPED_TRACE(layout ? "drawn from P22$WINDOW" : "a plain dialog");
+        Dialog d = page(layout ? "KelRpt$KelRpt032" : "", layout ? "P22$WINDOW" : "", {"?TABCORRECTIONS"},
+                        {choiceField("ISCORRECTIONS", kCorrections, "Corrections"), checkField("FILEDONLY"), textField("NOTE", "kept")});
+        std::vector<std::string> calls;  // changed=ISCORRECTIONS,FILEDONLY
+        d.live = [&calls](const std::map<std::string, std::string>& f, const std::string& changed) {
+            calls.push_back(changed + "=" + f.at("ISCORRECTIONS") + "," + f.at("FILEDONLY"));
+            PageState st;
+            const bool all = f.at("ISCORRECTIONS") == "Originals (All )";
+            st.shown["?FILEDONLY"] = all;
+            st.enabled["?NOTE"] = all;
+            if (changed == "ISCORRECTIONS") st.values["FILEDONLY"] = "0";
+            st.nextAllowed = changed != "ISCORRECTIONS" && f.at("FILEDONLY") == "1";
+            return st;
+        };
+        std::vector<std::string> states;  // FILEDONLY shown, ticked; NOTE enabled; Next enabled
+        whenShown("layout.page", [&](QWidget* w) {
+            auto* filed = w->findChild<QCheckBox*>("field:FILEDONLY");
+            auto* note = w->findChild<QWidget*>("field:NOTE");
+            QPushButton* next = kel::test::button(w, "Next");
+            ASSERT_TRUE(filed && note && next);
+            auto look = [&] {
+                states.push_back(std::string(filed->isVisible() ? "1" : "0") + (filed->isChecked() ? "1" : "0") +
+                                 (note->isEnabled() ? "1" : "0") + (next->isEnabled() ? "1" : "0"));
+            };
+            auto pick = [w](const char* o) {
+                if (auto* r = w->findChild<QRadioButton*>(QString("field:ISCORRECTIONS=") + o)) r->click();
+                else w->findChild<QComboBox*>("field:ISCORRECTIONS")->setCurrentText(o);
+            };
+            look();
+            pick("Originals (All )");
+            look();
+            filed->click();
+            look();
+            pick("Corrections");
+            look();
+            pick("Originals (All )");
+            filed->click();
+            QTest::mouseClick(next, Qt::LeftButton);
+        });
+        auto a = ui->dialog(d);
+        ui->closeWindows();
+        EXPECT_EQ(states, (std::vector<std::string>{"0000", "1010", "1111", "0000"}));
+        ASSERT_GE(calls.size(), 1u);
+        EXPECT_EQ(calls.front(), "=Corrections,0") << "asked when the page shows";
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "FILEDONLY=Originals (All ),1"), calls.end());
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->button, 2u);
+        EXPECT_EQ(a->fields["ISCORRECTIONS"], "Originals (All )");
+        EXPECT_EQ(a->fields["FILEDONLY"], "1");
+        EXPECT_EQ(a->fields["NOTE"], "kept");
     }
 }
 

@@ -91,6 +91,12 @@ void choose(QWidget* page, const char* field, const QString& text) {
     ASSERT_EQ(c->currentText(), text) << field;
 }
 
+// Whether the page's Next takes a click.
+bool nextEnabled(QWidget* w) {
+    auto* b = w->findChild<QPushButton*>("button:Next");
+    return b != nullptr && b->isEnabled();
+}
+
 void click(QWidget* w, const QString& name) {
     auto* b = w->findChild<QPushButton*>(name);
     ASSERT_NE(b, nullptr) << name.toStdString() << " in " << w->objectName().toStdString();
@@ -179,7 +185,17 @@ protected:
             })
             .then("glo.pdfoptions", [](QWidget* w) {
                 choose(w, "Version", "1.7");
+                // The password takes input only while an encryption is chosen; None empties it.
+                auto* password = w->findChild<QLineEdit*>("field:UserPassword");
+                ASSERT_NE(password, nullptr);
+                EXPECT_FALSE(password->isEnabled()) << "None is the report's encryption at the start";
+                choose(w, "Encryption", "128-bit");
+                EXPECT_TRUE(password->isEnabled());
+                password->setFocus();
+                QTest::keyClicks(password, "s3cret");
                 choose(w, "Encryption", "None");
+                EXPECT_FALSE(password->isEnabled());
+                EXPECT_TRUE(password->text().isEmpty());
                 for (const char* f : {"field:OpenAfter", "field:HardCopy"})
                     if (auto* c = w->findChild<QCheckBox*>(f); c->isChecked()) QTest::keyClick(c, Qt::Key_Space);
                 QTest::keyClick(w->findChild<QComboBox*>("field:Version"), Qt::Key_Return);
@@ -211,6 +227,7 @@ TEST_F(DesktopWalk, TheBalancingWizardByClicksAndKeysWritesTheBandLogOfTheDemosA
         })
         .then("balancing.wizard.filers", [](QWidget* w) {
             ASSERT_NE(w->findChild<QTableView*>("list"), nullptr);
+            EXPECT_FALSE(nextEnabled(w)) << "Next waits for a tagged filer";
             click(w, "action:Load Tags");
         })
         .then("tags.select.load", [](QWidget* w) { QTest::keyClick(w->findChild<QComboBox*>("field"), Qt::Key_Return); })
@@ -219,10 +236,22 @@ TEST_F(DesktopWalk, TheBalancingWizardByClicksAndKeysWritesTheBandLogOfTheDemosA
             int tagged = 0;
             for (int r = 0; r < t->model()->rowCount(); ++r) tagged += t->model()->index(r, 0).data().toString().isEmpty() ? 0 : 1;
             EXPECT_GT(tagged, 0) << "the saved tag set's filers are tagged in the table";
+            EXPECT_TRUE(nextEnabled(w));
             click(w, "button:Next");
         })
         .then("balancing.wizard.corrections", [](QWidget* w) {
+            // "Only Filed Originals" shows at the choice of "Originals (All )" and goes at another.
+            auto filedOnly = [w] {
+                auto* c = w->findChild<QCheckBox*>("field:FILEDONLY");
+                return c != nullptr && c->isVisible();
+            };
+            EXPECT_FALSE(filedOnly());
             choose(w, "ISCORRECTIONS", "Originals (All )");
+            EXPECT_TRUE(filedOnly());
+            choose(w, "ISCORRECTIONS", "Corrections");
+            EXPECT_FALSE(filedOnly());
+            choose(w, "ISCORRECTIONS", "Originals (All )");
+            EXPECT_TRUE(filedOnly());
             QTest::keyClick(w->findChild<QRadioButton*>("field:ISCORRECTIONS=Originals (All )"), Qt::Key_Return);
         })
         .then("balancing.wizard.confirm", [](QWidget* w) { click(w, "button:Finish"); });
@@ -244,6 +273,13 @@ TEST_F(DesktopWalk, The945WizardsExportBoxEnablesItsControlsAndTheWalkWritesTheB
         }
         return out;
     };
+    std::vector<std::string> folders;
+    std::vector<bool> nexts;
+    auto look = [&](QWidget* w) {
+        states.push_back(state(w));
+        folders.push_back(w->findChild<QLineEdit*>("field:GENFILEPATH")->text().toStdString());
+        nexts.push_back(nextEnabled(w));
+    };
     s.then("balancing.wizard.intro", [](QWidget* w) { click(w, "button:Next"); })
         .then("balancing.wizard.options", [](QWidget* w) {
             auto* cutoff = w->findChild<QLineEdit*>("field:CUTOFFDATE");
@@ -256,19 +292,31 @@ TEST_F(DesktopWalk, The945WizardsExportBoxEnablesItsControlsAndTheWalkWritesTheB
         .then("balancing.wizard.export", [&](QWidget* w) {
             auto* box = w->findChild<QCheckBox*>("field:GENEXPORTFILE");
             ASSERT_NE(box, nullptr);
-            states.push_back(state(w));
+            auto* folder = w->findChild<QLineEdit*>("field:GENFILEPATH");
+            ASSERT_NE(folder, nullptr);
+            look(w);
+            QTest::keyClick(box, Qt::Key_Space);  // ticked: the settings' folder
+            look(w);
+            folder->setFocus();
+            folder->selectAll();
+            QTest::keyClick(folder, Qt::Key_Delete);  // the folder blanked: Next waits
+            look(w);
+            QTest::keyClicks(folder, "x");
+            look(w);
+            QTest::keyClick(box, Qt::Key_Space);  // unticked: emptied, Next again
+            look(w);
             QTest::keyClick(box, Qt::Key_Space);
-            states.push_back(state(w));
-            QTest::keyClick(box, Qt::Key_Space);
-            states.push_back(state(w));
-            QTest::keyClick(box, Qt::Key_Space);
+            look(w);
             click(w, "button:Next");
         })
         .then("balancing.wizard.confirm", [](QWidget* w) { click(w, "button:Finish"); });
     toPdf(s);
     fs::create_directories(dir_ / "T945");  // the export folder the settings keep
     walk({"TOTALS945"}, "balancing945-answers.json", s);
-    EXPECT_EQ(states, (std::vector<std::string>{"000", "111", "000"}));
+    const std::string saved = (dir_ / "T945").string();
+    EXPECT_EQ(states, (std::vector<std::string>{"000", "111", "111", "111", "000", "111"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{"", saved, "", "x", "", saved}));
+    EXPECT_EQ(nexts, (std::vector<bool>{true, true, false, true, true, true}));
 }
 
 // Cancel in the progress window while the report runs: the report asks whether to cancel, and
@@ -317,8 +365,10 @@ TEST_F(DesktopWalk, TheEFileLogWizardByClicksAndKeysWritesTheBandLogOfTheDemosAn
             click(w, "button:Next");
         });
     // Three form types, each found with the locator and tagged with the Tag button.
+    bool nextBeforeTags = true, nextAfterTags = false;
     for (const char* form : {"1098", "1099-MISC", "1099-R"}) {
-        s.then("maglog.wizard.TABSELECTFORMS", [form](QWidget* w) {
+        s.then("maglog.wizard.TABSELECTFORMS", [form, &nextBeforeTags](QWidget* w) {
+             if (std::string(form) == "1098") nextBeforeTags = nextEnabled(w);
              auto* loc = w->findChild<QLineEdit*>("locator");
              ASSERT_NE(loc, nullptr);
              loc->setFocus();
@@ -326,7 +376,10 @@ TEST_F(DesktopWalk, TheEFileLogWizardByClicksAndKeysWritesTheBandLogOfTheDemosAn
          })
             .then("maglog.wizard.TABSELECTFORMS", [](QWidget* w) { click(w, "action:Tag"); });
     }
-    s.then("maglog.wizard.TABSELECTFORMS", [](QWidget* w) { click(w, "button:Next"); })
+    s.then("maglog.wizard.TABSELECTFORMS", [&nextAfterTags](QWidget* w) {
+         nextAfterTags = nextEnabled(w);
+         click(w, "button:Next");
+     })
         .then("maglog.wizard.TABSELECTDATERANGE", [](QWidget* w) {
             for (auto [f, v] : {std::pair{"field:DateFrom", "01/01/2024"}, std::pair{"field:DateThru", "12/31/2024"}}) {
                 auto* e = w->findChild<QLineEdit*>(f);
@@ -339,6 +392,8 @@ TEST_F(DesktopWalk, TheEFileLogWizardByClicksAndKeysWritesTheBandLogOfTheDemosAn
         .then("maglog.wizard.TABCONFIRM", [](QWidget* w) { key(w, Qt::Key_F, Qt::AltModifier); });
     toPdf(s);
     walk({"MAGLOGTOT"}, "filing-answers.json", s);
+    EXPECT_FALSE(nextBeforeTags) << "Next waits for a tagged form type";
+    EXPECT_TRUE(nextAfterTags);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 //   of the window; a dialog that carries a tagged list (Dialog::list) shows it as a table. The
 //   controls a layout's check box, radio group or drop list `enables` take input only while it is
 //   ticked, has a radio chosen or a choice that is not blank; unticking a check box empties them
-//   (an entry's text, a check box's tick), so the answer carries them empty.
+//   (an entry's text, a check box's tick), so the answer carries them empty. A dialog whose owner
+//   answers its live state (Dialog::live) is asked it when the page shows and after each change
+//   of a field in the window; the window sets the values it gives, enables and shows the controls
+//   it names (a layout's hidden entry or check box is there, hidden, for it to show) and enables
+//   Next or not, after the layout's own `enables`.
 // - The window of a layout stays open from one dialog of that layout to the next (a wizard's
 //   pages are one window whose page changes), and so does a tagged list's page from one of its
 //   actions to the next; message boxes, entry prompts and file dialogs show

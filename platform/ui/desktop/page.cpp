@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <set>
 
 #include "platform/reportengine/layout.h"
@@ -423,6 +424,91 @@ static FieldWidget layoutField(const WindowControl& c, const Field& f, QWidget* 
     return fw;
 }
 
+// Calls `changed` after each change of the field's value made in the window (a tick, a choice,
+// a radio chosen, a key typed); values set by the program call it too, except a text's.
+static void onFieldChange(const FieldWidget& fw, const std::function<void()>& changed) {
+    QWidget* w = fw.widget;
+    if (auto* c = qobject_cast<QCheckBox*>(w)) QObject::connect(c, &QCheckBox::toggled, c, [changed](bool) { changed(); });
+    else if (auto* l = qobject_cast<QComboBox*>(w)) QObject::connect(l, &QComboBox::currentIndexChanged, l, [changed](int) { changed(); });
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textEdited, e, [changed](const QString&) { changed(); });
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(p, &QPlainTextEdit::textChanged, p, [changed] { changed(); });
+    else if (auto* g = w->findChild<QButtonGroup*>())
+        QObject::connect(g, &QButtonGroup::buttonToggled, g, [changed](QAbstractButton*, bool on) {
+            if (on) changed();
+        });
+}
+
+// Sets a field's value in its widget (a value its options do not have leaves a choice as it is).
+static void setFieldValue(const FieldWidget& fw, const std::string& v) {
+    QWidget* w = fw.widget;
+    if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(v == "1");
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(qs(v));
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(qs(v));
+    else if (auto* l = qobject_cast<QComboBox*>(w)) {
+        auto it = std::find(fw.field->options.begin(), fw.field->options.end(), v);
+        if (it != fw.field->options.end()) l->setCurrentIndex(static_cast<int>(it - fw.field->options.begin()));
+    } else if (QWidget* top = w->window()) {
+        if (auto* r = top->findChild<QRadioButton*>(qs("field:" + fw.field->name + "=" + v))) r->setChecked(true);
+    }
+}
+
+// A control and, for a radio group, its radios and their texts (which stand beside the group).
+static std::vector<QWidget*> partsOf(QWidget* w) {
+    std::vector<QWidget*> parts{w};
+    const QString name = w->objectName();
+    if (QWidget* top = w->window(); top && name.startsWith(QStringLiteral("field:")))
+        for (QWidget* o : top->findChildren<QWidget*>())
+            if (o->objectName().startsWith(name + '=') || o->objectName().startsWith(QStringLiteral("text:") + name.mid(6) + '='))
+                parts.push_back(o);
+    return parts;
+}
+
+// The dialog's live state (Dialog::live) in the page: asked now and after each change of a field
+// in the window, with every field's value; its values are set (without asking again), its
+// controls (`byLabel`, and each field's widget as "?NAME") enabled or not and shown or not, and
+// Next enabled or not.
+static void linkLive(const Dialog& d, const std::vector<FieldWidget>* fieldsState, std::map<std::string, QWidget*> byLabel, QPushButton* next) {
+    if (!d.live) return;
+    for (const FieldWidget& fw : *fieldsState) byLabel.emplace("?" + upper(fw.field->name), fw.widget);
+    auto busy = std::make_shared<bool>(false);
+    auto react = [live = d.live, initial = detail::initialFields(d), fieldsState, byLabel, next, busy](const std::string& changed) {
+        if (*busy) return;
+        *busy = true;
+        std::map<std::string, std::string> fields = initial;
+        for (const FieldWidget& fw : *fieldsState) fields[fw.field->name] = fw.value();
+        PageState st;
+        try {
+            st = live(fields, changed);
+        } catch (...) {
+            // The owner's reaction failed: the window stays as it is; the answer still goes
+            // through the owner's checks.
+            *busy = false;
+            return;
+        }
+        for (const auto& [name, v] : st.values)
+            for (const FieldWidget& fw : *fieldsState)
+                if (fw.field->name == name && fw.value() != v) setFieldValue(fw, v);
+        auto find = [&byLabel](const std::string& label) -> QWidget* {
+            auto it = byLabel.find(label);
+            if (it == byLabel.end()) it = byLabel.find(upper(label));
+            return it == byLabel.end() ? nullptr : it->second;
+        };
+        for (const auto& [label, on] : st.enabled)
+            if (QWidget* w = find(label))
+                for (QWidget* part : partsOf(w)) part->setEnabled(on);
+        for (const auto& [label, on] : st.shown)
+            if (QWidget* w = find(label))
+                for (QWidget* part : partsOf(w)) part->setVisible(on);
+        if (next && st.nextAllowed) next->setEnabled(*st.nextAllowed);
+        *busy = false;
+    };
+    for (const FieldWidget& fw : *fieldsState) {
+        const std::string name = fw.field->name;
+        onFieldChange(fw, [react, name] { react(name); });
+    }
+    react("");
+}
+
 static bool drawsPages(const kel::re::WindowLayout& layout) {
     for (const WindowControl& c : layout.controls)
         switch (c.kind) {
@@ -463,10 +549,17 @@ public:
         addList();
         placeStatus();
         showAndFocus();
+        linkLive(d_, fieldsState_, byLabel_, nextButton());
         return esc_;
     }
 
 private:
+    QPushButton* nextButton() const {
+        for (const Button& b : buttons_)
+            if (trimmed(plainLabel(b.label)) == "Next")
+                if (auto it = pressButtons_.find(b.value); it != pressButtons_.end()) return it->second;
+        return nullptr;
+    }
     QRect rect(const WindowControl& c, int minHeight = 0) const {
         return QRect(int(c.x * sc_.x), int(c.y * sc_.y), int(c.width * sc_.x), int(std::max(c.height, minHeight) * sc_.y));
     }
@@ -507,9 +600,15 @@ private:
     void addControl(const WindowControl& c) {
         if (c.kind == WindowControlKind::Button && c.page.empty()) buttonsTop_ = buttonsTop_ == 0 ? c.y : std::min(buttonsTop_, c.y);
         if (!shownNow(c) && c.kind != WindowControlKind::Button && c.kind != WindowControlKind::Radio) {
-            // A field whose control the page hides keeps its value and shows nowhere else.
-            if (pageShown(c))
-                if (const Field* f = fieldOf(c.label)) drawn_.insert(f);
+            // A field whose control the page hides keeps its value and shows nowhere else; with an
+            // owner that reacts (Dialog::live) it is there, hidden, for the reaction to show.
+            const Field* f = pageShown(c) ? fieldOf(c.label) : nullptr;
+            if (f != nullptr && d_.live && (c.kind == WindowControlKind::Entry || c.kind == WindowControlKind::Check)) {
+                addField(c);
+                if (auto it = byLabel_.find(c.label); it != byLabel_.end()) startHidden_.insert(it->second);
+            } else if (f != nullptr) {
+                drawn_.insert(f);
+            }
             return;
         }
         switch (c.kind) {
@@ -821,11 +920,11 @@ private:
     void showAndFocus() {
         for (std::size_t i = 1; i < tabOrder_.size(); ++i) QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
         for (QObject* child : window_.children())
-            if (auto* w = qobject_cast<QWidget*>(child); w && w != status_) w->show();
+            if (auto* w = qobject_cast<QWidget*>(child); w && w != status_ && !startHidden_.count(w)) w->show();
         status_->setVisible(!refusal_.empty());
         QWidget* first = nullptr;
         for (QWidget* w : tabOrder_) {
-            if (qobject_cast<QPushButton*>(w) || !w->isEnabled()) continue;
+            if (qobject_cast<QPushButton*>(w) || !w->isEnabled() || startHidden_.count(w)) continue;
             if (auto* r = qobject_cast<QRadioButton*>(w); r && !r->isChecked() && r->group() && r->group()->checkedButton()) continue;
             first = w;
             break;
@@ -852,6 +951,7 @@ private:
     std::vector<QWidget*> tabOrder_;  // the layout's order
     std::set<const Field*> drawn_;
     std::map<std::string, QWidget*> byLabel_;  // the widgets of the layout's labelled controls
+    std::set<QWidget*> startHidden_;           // fields of hidden controls, for a reaction to show
     std::map<unsigned, QPushButton*> pressButtons_;
     std::set<unsigned> placedButtons_;
     std::vector<std::pair<const WindowControl*, QPushButton*>> layoutButtons_;
@@ -890,6 +990,7 @@ public:
         addButtons();
         addIdleLayoutButtons();
         showAndFocus();
+        linkLive(d_, fieldsState_, {}, next_);
         return esc_;
     }
 
@@ -1068,6 +1169,7 @@ private:
             pb->setObjectName(qs("button:" + plain));
             pb->setAutoDefault(false);
             if (b.value == def_) pb->setDefault(true);
+            if (plain == "Next") next_ = pb;
             const unsigned value = b.value;
             QObject::connect(pb, &QPushButton::clicked, pb, [press, value] { press(value); });
             if (!layout_) {
@@ -1146,6 +1248,7 @@ private:
     QVBoxLayout* lowerFlow_ = nullptr;  // below the placed fields, when there are some
     QVBoxLayout* outer_ = nullptr;      // the column of a page without a layout
     QTableView* table_ = nullptr;
+    QPushButton* next_ = nullptr;
 };
 
 }  // namespace

@@ -31,10 +31,6 @@ constexpr const char* kPreferences = "Preferences";
 constexpr const char* k945ReportPath = "945ReportPath";
 
 
-std::string savedExportFolder() {
-    if (dict::GLO::SystemINI.empty()) return {};
-    return kel::rt::IniFile::load(dict::GLO::SystemINI).get(kPreferences, k945ReportPath, "");
-}
 
 void storeExportFolder(const std::string& folder) {
     if (dict::GLO::SystemINI.empty()) return;
@@ -65,6 +61,11 @@ bool askYes(const char* id, const char* caption, const char* text) {
 std::string shortDate(LONG day) { return day ? kel::rt::formatPicture("@d17", static_cast<std::int64_t>(day)) : ""; }
 
 }  // namespace
+
+std::string SavedExportFolder() {
+    if (dict::GLO::SystemINI.empty()) return {};
+    return kel::rt::IniFile::load(dict::GLO::SystemINI).get(kPreferences, k945ReportPath, "");
+}
 
 BalancingReportCalls& balancingReportCalls() {
     static BalancingReportCalls calls{BalanceReport, kel::reports::BalanceReport941, kel::reports::BalanceReport945};
@@ -312,7 +313,7 @@ void BalancingWizard::accept(const std::string& control, const std::string& valu
         genExportFile = byte();
         if (genExportFile) {
             exportControlsEnabled = true;
-            genFilePath = savedExportFolder();
+            genFilePath = SavedExportFolder();
         } else {
             genFilePath.clear();
             exportControlsEnabled = false;

@@ -16,7 +16,9 @@
 // naming the page and why (a terminal asks the page again, a scripted run ends there): a field
 // the page does not offer at that moment (a disabled control), Next while its condition does not
 // hold, Finish of the general report without a form type. A hidden choice is not among a field's
-// options, and a cutoff date the calendar cannot take is refused by the field itself.
+// options, and a cutoff date the calendar cannot take is refused by the field itself. A UI that
+// draws the window reacts before the answer (Dialog::live): Next follows the page's condition,
+// ticking the export box loads the kept folder, "Only Filed Originals" shows with its choice.
 //
 // Where the wizard goes beyond the plain page flow, each with its reason:
 // - With the host's form type 20 (or 22) the group-by choices are built at the start and again
@@ -171,6 +173,10 @@ private:
     BYTE hostFormType_ = 0;
     bool closed_ = false;
 };
+
+// The export folder the settings file keeps (key "945ReportPath" of "Preferences"); empty when
+// there is none.
+std::string SavedExportFolder();
 
 // A date as the wizard takes it: month/day/year, blank for none (0). A text that is no date is a
 // ScriptError naming the prompt.

@@ -155,6 +155,31 @@ ui::Dialog pageOf(BalancingWizard& w) {
                      {"?SUMMARYFORMS", w.summaryForms},
                      {"?STRINGSUMMARYGROUPBY", w.summaryGroupByLabel},
                      {"?SUMMARYGROUPBY", w.summaryGroupBy}};
+    // A window reacts to its controls before the answer is taken: Next follows the page's
+    // condition on the values it holds, ticking the export box loads the saved folder, and
+    // "Only Filed Originals" shows with "Originals (All )" (unticked at every choice). The answer
+    // then goes through applyFields as from every UI.
+    d.live = [&w, p](const std::map<std::string, std::string>& values, const std::string& changed) {
+        auto at = [&values](const char* name) {
+            auto it = values.find(name);
+            return it == values.end() ? std::string() : it->second;
+        };
+        auto blank = [](const std::string& t) { return rt::trimSpaces(t).empty(); };
+        ui::PageState st;
+        if (p == BalancingWizard::QuickOptions) {
+            st.nextAllowed = w.kind == 1 || !blank(at("GROUPBYDESC_1"));
+        } else if (p == BalancingWizard::SelectFilers) {
+            st.nextAllowed = w.nextEnabled();
+        } else if (p == BalancingWizard::Corrections) {
+            st.shown["?FILEDONLY"] = at("ISCORRECTIONS") == textOf(kCorrections, "3");
+            if (changed == "ISCORRECTIONS") st.values["FILEDONLY"] = "0";
+        } else if (p == BalancingWizard::GenExport) {
+            std::string folder = at("GENFILEPATH");
+            if (changed == "GENEXPORTFILE" && at("GENEXPORTFILE") == "1") st.values["GENFILEPATH"] = folder = SavedExportFolder();
+            st.nextAllowed = at("GENEXPORTFILE") != "1" || !blank(folder);
+        }
+        return st;
+    };
     if (w.filedOnlyShown) d.windowShown.push_back("?FILEDONLY");
     if (w.filedOriginals2Shown) d.windowShown.push_back("?PROMPT33");
     return d;
@@ -180,6 +205,8 @@ bool applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
         else if (n == "FILEDORIGINGAL") {
             w.accept(n, valueOf(kFiledOriginals, v));
         } else if (n == "FILEDONLY") {
+            // A choice other than "Originals (All )" earlier in this answer unticked and hid it.
+            if (!w.filedOnlyShown && v == str(w.filedOnly)) continue;
             if (!w.filedOnlyShown) {
                 ui::refuse(d.id, "\"Only Filed Originals\" is offered only with \"Originals (All )\"");
                 return false;
