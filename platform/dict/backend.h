@@ -43,6 +43,10 @@ public:
     // The layout of a record that takes these rows: column(0 .. columnCount()-1). A back end may
     // answer one it built before for the same statement.
     virtual std::shared_ptr<const Record::Layout> layout() const;
+    // Held (true) around the stepping and reading of one row by a thread that is not the
+    // connection's own, released (false) after it: a back end may take its connection's lock
+    // once for the row instead of once for every call. Calls pair; nothing else runs between.
+    virtual void holdRow(bool on) { (void)on; }
 };
 
 // `rows` read ahead of their reader by a thread of their own, a thousand rows at most; the rows,

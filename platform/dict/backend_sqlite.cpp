@@ -205,7 +205,24 @@ public:
         read(i, v);
         return v;
     }
+    void holdRow(bool on) override {
+        sqlite3_mutex* m = sqlite3_db_mutex(cache_->db());
+        if (!m) return;  // a connection that does not lock its calls
+        if (on) {
+            sqlite3_mutex_enter(m);
+            held_ = true;
+        } else {
+            held_ = false;
+            sqlite3_mutex_leave(m);
+        }
+    }
     void read(int i, Value& out) const override {
+        if (held_) {
+            // The connection's lock is held for the row: the column's value is read through
+            // the value calls, which take no lock of their own.
+            readValue(sqlite3_column_value(st_, i), out);
+            return;
+        }
         switch (sqlite3_column_type(st_, i)) {
         case SQLITE_INTEGER: out = static_cast<std::int64_t>(sqlite3_column_int64(st_, i)); break;
         case SQLITE_FLOAT: out = sqlite3_column_double(st_, i); break;
@@ -222,12 +239,29 @@ public:
     }
 
 private:
+    static void readValue(sqlite3_value* v, Value& out) {
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: out = static_cast<std::int64_t>(sqlite3_value_int64(v)); break;
+        case SQLITE_FLOAT: out = sqlite3_value_double(v); break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            std::size_t n = p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0;
+            if (auto s = std::get_if<std::string>(&out)) s->assign(p ? p : "", n);
+            else out.emplace<std::string>(p ? p : "", n);
+            break;
+        }
+        default: out = std::monostate{};
+        }
+    }
+
     std::shared_ptr<StatementCache> cache_;
     mutable StatementCache::Node node_;
     sqlite3_stmt* st_;
     std::string what_;
     bool done_ = false;
     bool failed_ = false;
+    bool held_ = false;  // holdRow(true): the connection's lock is this thread's
 };
 
 // Opens an in-memory main database with `path` attached as Quorvel, checks that the file is a

@@ -26,6 +26,7 @@ struct ThreadDb {
     std::unique_ptr<Database> db;
 };
 thread_local ThreadDb tDb;
+thread_local ThreadDb tChecked;  // the connection setConnectString opened on this thread
 
 bool startsWithNoCase(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && internal::upper(s.substr(0, p.size())) == internal::upper(p);
@@ -136,12 +137,25 @@ std::unique_ptr<internal::Connection> openTarget(const internal::ConnectTarget& 
 }
 }  // namespace
 
+struct DatabaseAccess {
+    static std::unique_ptr<Database> make(std::unique_ptr<internal::Connection> conn) {
+        return std::unique_ptr<Database>(new Database(std::move(conn)));
+    }
+};
+
 void setConnectString(std::string_view text) {
     auto target = internal::parseTarget(text);
-    openTarget(target)->loadTables();  // throws for anything unusable
-    std::lock_guard<std::mutex> lock(gConnectMutex);
-    gConnectText = std::string(text);
-    ++gConnectGeneration;
+    auto db = DatabaseAccess::make(openTarget(target));  // throws for anything unusable
+    unsigned gen = 0;
+    {
+        std::lock_guard<std::mutex> lock(gConnectMutex);
+        gConnectText = std::string(text);
+        gen = ++gConnectGeneration;
+    }
+    // The connection opened to check the text is this thread's when it next asks for one, unless
+    // another text was set in between; it is not opened and read a second time.
+    tChecked.db = std::move(db);
+    tChecked.generation = gen;
 }
 
 std::string connectString() {
@@ -167,7 +181,12 @@ Database& Database::current() {
             throw DictError("no database: FilePath:SQLConnectString is not set");
         resetThreadFiles();
         tDb.db.reset();
-        tDb.db.reset(new Database(openTarget(internal::parseTarget(text))));
+        if (tChecked.db && tChecked.generation == gen) {
+            tDb.db = std::move(tChecked.db);
+        } else {
+            tChecked.db.reset();
+            tDb.db.reset(new Database(openTarget(internal::parseTarget(text))));
+        }
         tDb.generation = gen;
     }
     return *tDb.db;
@@ -246,12 +265,6 @@ Transaction::~Transaction() {
         // A lost connection has undone it already.
     }
 }
-
-struct DatabaseAccess {
-    static std::unique_ptr<Database> make(std::unique_ptr<internal::Connection> conn) {
-        return std::unique_ptr<Database>(new Database(std::move(conn)));
-    }
-};
 
 void internal::beginServerBuild(std::string_view connectText) {
     const auto target = parseTarget(connectText);

@@ -281,6 +281,9 @@ public:
     void setValue(std::size_t index, Value v);
     // The value at `index` for a reader that fills it in place (keeping a text's storage).
     Value& slot(std::size_t index) { return values_.at(index); }
+    // The values exchanged whole with `values` (of size() values, laid out as this record's),
+    // for a reader that fills records elsewhere.
+    void swapValues(std::vector<Value>& values);
     // CLEAR(record): every field NULL.
     void clear();
 

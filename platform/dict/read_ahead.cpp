@@ -12,6 +12,18 @@
 namespace kel::dict::internal {
 namespace {
 
+// Rows::holdRow(true) for a scope.
+class RowHold {
+public:
+    explicit RowHold(Rows& rows) : rows_(rows) { rows_.holdRow(true); }
+    ~RowHold() { rows_.holdRow(false); }
+    RowHold(const RowHold&) = delete;
+    RowHold& operator=(const RowHold&) = delete;
+
+private:
+    Rows& rows_;
+};
+
 // A block of rows; the last one read may be the end (or the failure) of the statement.
 struct Block {
     std::vector<std::vector<Value>> rows;  // rows[0 .. count)
@@ -86,8 +98,7 @@ public:
     int takeRecord(Record& rec) override {
         if (!scratch_ || rec.size() != scratch_->size())
             return setDriverError(kDriverError, "", "rows read ahead", "the record is not laid out as the rows read");
-        std::vector<Value>& values = row();
-        for (std::size_t i = 0; i < values.size(); ++i) std::swap(rec.slot(i), values[i]);
+        rec.swapValues(row());
         if (at_ + 1 == current_.count && current_.readFailure != kNoError) {
             const FileErrorInfo& f = current_.failure;
             setError(f.code, f.message, f.driverCode, f.driverMessage);
@@ -133,6 +144,8 @@ private:
             bool reading = false;  // a row is counted and not yet whole
             try {
                 while (block.count < block.rows.size()) {
+                    // The row is stepped and read under one hold of the connection.
+                    const RowHold hold(*inner_);
                     const int rc = inner_->next();
                     if (rc != kNoError) {
                         block.end = rc;
@@ -149,7 +162,7 @@ private:
                     }
                     // The record is read here as the reader would read it, checks and all.
                     const int read = readRow(*inner_, first_, *scratch_, table_);
-                    for (std::size_t i = 0; i < r.size(); ++i) std::swap(r[i], scratch_->slot(i));
+                    scratch_->swapValues(r);
                     reading = false;
                     if (read != kNoError) {
                         block.readFailure = read;

@@ -1,5 +1,6 @@
 // Record buffers: fields by name and position, typed getters and setters over stored values.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -256,6 +257,13 @@ void Record::setText(std::string_view name, std::string_view text) {
 
 void Record::setValue(std::size_t index, Value v) { values_.at(index) = std::move(v); }
 
+void Record::swapValues(std::vector<Value>& values) {
+    if (values.size() != values_.size())
+        throw DictError("record: " + std::to_string(values.size()) + " values for a record of " +
+                        std::to_string(values_.size()) + " fields");
+    values_.swap(values);
+}
+
 void Record::clear() {
     for (auto& v : values_) v = std::monostate{};
 }
@@ -396,6 +404,9 @@ int readField(const internal::Rows& rows, int first, int column, Record& rec, st
     if (c.kind == ColumnDef::Kind::Text) {
         auto s = std::get_if<std::string>(&slot);
         if (!s) return kNoError;
+        // Most stored texts are plain ASCII, valid as they stand.
+        if (std::all_of(s->begin(), s->end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            return kNoError;
         bool changed = false;
         std::string valid = rt::utf8Valid(*s, &changed);
         if (!changed) return kNoError;

@@ -108,9 +108,22 @@ void PdfCanvas::deviceToUserDistance(double& dx, double& dy) const {
 void PdfCanvas::newPath() {
     path_.clear();
     hasPoint_ = false;
+    moved_ = false;
 }
 
-void PdfCanvas::newSubPath() { hasPoint_ = false; }
+void PdfCanvas::newSubPath() {
+    hasPoint_ = false;
+    moved_ = false;
+}
+
+// A move is written when a segment follows it: a move alone (where a text is to start) paints
+// nothing and need not be in the stream.
+void PdfCanvas::writeMove() {
+    if (!moved_) return;
+    moved_ = false;
+    point(startX_, startY_);
+    path_ += "m\n";
+}
 
 void PdfCanvas::point(double x, double y) {
     appendNumber(path_, x);
@@ -123,8 +136,7 @@ void PdfCanvas::moveTo(double x, double y) {
     device(x, y, &curX_, &curY_);
     startX_ = curX_, startY_ = curY_;
     hasPoint_ = true;
-    point(curX_, curY_);
-    path_ += "m\n";
+    moved_ = true;
 }
 
 void PdfCanvas::lineTo(double x, double y) {
@@ -132,6 +144,7 @@ void PdfCanvas::lineTo(double x, double y) {
         moveTo(x, y);
         return;
     }
+    writeMove();
     device(x, y, &curX_, &curY_);
     point(curX_, curY_);
     path_ += "l\n";
@@ -139,6 +152,7 @@ void PdfCanvas::lineTo(double x, double y) {
 
 void PdfCanvas::relLineTo(double dx, double dy) {
     if (!hasPoint_) return;
+    writeMove();
     userToDeviceDistance(dx, dy);
     curX_ += dx, curY_ += dy;
     point(curX_, curY_);
@@ -151,6 +165,7 @@ void PdfCanvas::arc(double cx, double cy, double r, double a1, double a2) {
     double x = 0, y = 0;
     at(a1, &x, &y);
     if (hasPoint_) {
+        writeMove();
         curX_ = x, curY_ = y;
         point(x, y);
         path_ += "l\n";
@@ -178,6 +193,7 @@ void PdfCanvas::arc(double cx, double cy, double r, double a1, double a2) {
 
 void PdfCanvas::closePath() {
     if (!hasPoint_) return;
+    writeMove();
     path_ += "h\n";
     curX_ = startX_, curY_ = startY_;
 }
@@ -194,6 +210,7 @@ void PdfCanvas::rectangle(double x, double y, double w, double h) {
         path_ += " re\n";
         curX_ = startX_ = dx, curY_ = startY_ = dy;
         hasPoint_ = true;
+        moved_ = false;  // a move before the rectangle would have been a point alone
         return;
     }
     moveTo(x, y);
@@ -250,7 +267,11 @@ void PdfCanvas::strokeState() {
 }
 
 void PdfCanvas::fillPreserve() {
-    if (path_.empty()) return;
+    if (path_.empty()) {
+        // Only a move: nothing to paint, but the texts before and after are apart as they were.
+        if (moved_) endText();
+        return;
+    }
     endText();
     fillColour();
     out_ += path_;
@@ -267,6 +288,8 @@ void PdfCanvas::stroke() {
         strokeState();
         out_ += path_;
         out_ += "S\n";
+    } else if (moved_) {
+        endText();  // a move alone paints nothing; the texts around it stay apart as they were
     }
     newPath();
 }

@@ -112,6 +112,7 @@ private:
     void device(double x, double y, double* dx, double* dy) const;
     void number(double v);
     void point(double x, double y);
+    void writeMove();
     void fillColour();
     void strokeState();
     void text(const std::string& text, const std::vector<double>* advances);
@@ -128,6 +129,7 @@ private:
     Text text_;
     std::string path_;  // device space operators, not yet painted
     bool hasPoint_ = false;
+    bool moved_ = false;  // a move not yet written (writeMove): the current subpath's start only
     double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;  // device space
     std::string failure_;
     bool countLater_ = false;

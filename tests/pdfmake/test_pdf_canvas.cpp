@@ -1,0 +1,108 @@
+// The content stream the PDF canvas writes: a move stands in it only where a segment follows it
+// (a text's starting point alone paints nothing), and what it drew stays as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/pdfmake/pdf_canvas.h"
+
+using kel::pdfmake::PdfCanvas;
+
+namespace {
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+TEST(PdfCanvas, AMoveIsWrittenOnlyWhereASegmentFollowsIt) {
+    struct Case {
+        const char* what;
+        void (*draw)(PdfCanvas&);
+        const char* stream;  // the operators expected, whole
+    };
+    const Case cases[] = {
+        {"moves, then a line from the last",
+         [](PdfCanvas& c) {
+             c.moveTo(10, 20);
+             c.moveTo(30, 40);
+             c.lineTo(50, 60);
+             c.stroke();
+         },
+         "30 40 m\n50 60 l\nS\n"},
+        {"a move alone is no path",
+         [](PdfCanvas& c) {
+             c.moveTo(10, 20);
+             c.stroke();
+             c.moveTo(1, 2);
+             c.fill();
+         },
+         ""},
+        {"a rectangle after a move starts its own subpath",
+         [](PdfCanvas& c) {
+             c.moveTo(10, 20);
+             c.rectangle(1, 2, 3, 4);
+             c.stroke();
+         },
+         "1 2 3 4 re\nS\n"},
+        {"a closed point keeps its move",
+         [](PdfCanvas& c) {
+             c.moveTo(7, 8);
+             c.closePath();
+             c.stroke();
+         },
+         "7 8 m\nh\nS\n"},
+        {"a relative line after a move",
+         [](PdfCanvas& c) {
+             c.moveTo(5, 5);
+             c.relLineTo(10, 0);
+             c.closePath();
+             c.fill();
+         },
+         "5 5 m\n15 5 l\nh\nf\n"},
+        {"a move before a clip",
+         [](PdfCanvas& c) {
+             c.moveTo(5, 5);
+             c.rectangle(0, 0, 9, 9);
+             c.clip();
+         },
+         "q\n0 0 9 9 re\nW n\nQ\n"},
+    };
+    for (const Case& k : cases) {
+        PdfCanvas c;
+        c.setLineWidth(1);
+        k.draw(c);
+        std::string stream = c.finish();
+        // The stroke state written before a first stroke is not what this is about.
+        for (const char* state : {"0 0 0 RG\n", "1 w\n"}) {
+            const auto at = stream.find(state);
+            if (at != std::string::npos) stream.erase(at, std::string(state).size());
+        }
+        EXPECT_EQ(stream, k.stream) << k.what;
+    }
+}
+
+TEST(PdfCanvas, TextsApartAroundAMoveAloneStayApart) {
+    // Two texts with a stroked move alone between them: two text objects, as before the move
+    // went unwritten; two texts with nothing between them share one.
+    auto texts = [](bool strokeBetween) {
+        PdfCanvas c;
+        c.moveTo(10, 20);
+        c.showText("A");
+        if (strokeBetween) {
+            c.moveTo(0, 0);
+            c.stroke();
+        }
+        c.moveTo(20, 20);
+        c.showText("B");
+        EXPECT_EQ(c.failure(), "");
+        return c.finish();
+    };
+    const std::string apart = texts(true), together = texts(false);
+    EXPECT_EQ(count(apart, "BT\n"), 2u) << apart;
+    EXPECT_EQ(count(together, "BT\n"), 1u) << together;
+    EXPECT_EQ(count(apart, " m\n"), 0u) << apart;
+}
+
+}  // namespace
