@@ -39,7 +39,10 @@ class ReadAheadRows final : public Rows, public RecordsAhead {
 public:
     ReadAheadRows(std::unique_ptr<Rows> inner, const Record* shape, int first, const TableDef* table)
         : inner_(std::move(inner)), first_(first), table_(table) {
-        if (shape) scratch_.emplace(*shape);
+        if (shape) {
+            scratch_.emplace(*shape);
+            recordSize_ = scratch_->size();
+        }
         // What the reader asks of the statement itself is taken now, before the thread reads it.
         columns_ = inner_->columnCount();
         layout_ = inner_->layout();
@@ -96,7 +99,8 @@ public:
     }
 
     int takeRecord(Record& rec) override {
-        if (!scratch_ || rec.size() != scratch_->size())
+        // The size kept, not the scratch record's: the reading thread swaps that one's values.
+        if (!scratch_ || rec.size() != recordSize_)
             return setDriverError(kDriverError, "", "rows read ahead", "the record is not laid out as the rows read");
         rec.swapValues(row());
         if (at_ + 1 == current_.count && current_.readFailure != kNoError) {
@@ -191,6 +195,7 @@ private:
     // Records read ahead: a record laid out as the reader's, read as readRow(rows, first_, rec,
     // table_) reads it, by the reading thread only.
     std::optional<Record> scratch_;
+    std::size_t recordSize_ = 0;  // the fields of a record read ahead
     int first_ = 0;
     const TableDef* table_ = nullptr;
     int columns_ = 0;

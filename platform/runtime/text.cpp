@@ -67,7 +67,7 @@ std::size_t utf8LetterAt(std::string_view text, std::size_t at, char32_t* letter
     return len;
 }
 
-char32_t nextCodePoint(std::string_view utf8, std::size_t& at) {
+char32_t nextCodePointAbove7F(std::string_view utf8, std::size_t& at) {
     char32_t c = 0;
     const std::size_t n = utf8LetterAt(utf8, at, &c);
     at += n == 0 ? 1 : n;

@@ -21,7 +21,16 @@ std::size_t utf8LetterAt(std::string_view text, std::size_t at, char32_t* letter
 
 // The code point of the UTF-8 letter at `at`, moving `at` past it; where no letter starts there,
 // U+FFFD, and `at` moves past that one byte. REQUIRES: at < utf8.size().
-char32_t nextCodePoint(std::string_view utf8, std::size_t& at);
+// (An ASCII letter is taken here; the others by nextCodePointAbove7F.)
+char32_t nextCodePointAbove7F(std::string_view utf8, std::size_t& at);
+inline char32_t nextCodePoint(std::string_view utf8, std::size_t& at) {
+    const auto b = static_cast<unsigned char>(utf8[at]);
+    if (b < 0x80) {
+        ++at;
+        return b;
+    }
+    return nextCodePointAbove7F(utf8, at);
+}
 
 // Appends the UTF-8 form of `c` (a code point up to U+10FFFF, not a surrogate).
 void appendUtf8(std::string& out, char32_t c);
