@@ -9,6 +9,9 @@
 //   thread, so the window takes clicks and keys while a page is drawn; pages never shown are
 //   never read. A long report opens as fast as a short one. A page that cannot be drawn says why
 //   in the page's place.
+// - The window is no taller than the screen's room; a strip of thumbnails in the report's page
+//   shape (a landscape report's are wide); the report's extra button has an accelerator of its
+//   own when its text marks none (Alt+T for "Print to PDF format").
 // - First, Previous, Next, Last, a page number to go to (Enter), "Page n of N"; zoom: Fit Page
 //   (the start), Fit Width, 100% (96 pixels an inch), Zoom In, Zoom Out (by a quarter, 10% to
 //   400%) and Ctrl with the mouse wheel. Keys: PgDn/PgUp the next and previous page, Home/End
@@ -23,7 +26,7 @@
 // (the report's caption). Each page drawn sets "kel.page" (a dynamic property change event of
 // the window), so a driver waits on that rather than for a time. Print opens the system's print
 // dialog "preview.print" (printer, copies, collation, pages: all, the current one, a range or a
-// list, odd or even, in reverse): printed, the queue holds the pages chosen in their order and
+// list, odd or even, in reverse; not the printer's Properties, which would not reach lp): printed, the queue holds the pages chosen in their order and
 // the printer chosen (PageQueue::printer; none: the settings'), and the report the copies and
 // collation, for its HandleCopies and FlushPreview; cancelled, the preview stays. The answer,
 // and the print dialog's choices, go to the transcript: "preview.action" as the scripted
