@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -475,6 +477,40 @@ TEST(DesktopFile, ASaveDialogOnAFileThatIsThereAnswersItsPathWithoutAQuestion) {
     EXPECT_FALSE(asked);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, path);
+}
+
+// The custom note's lines take at most the picture's 712 letters, as a one-line entry takes its
+// picture's width: typing and pasting beyond it change nothing; letters of several bytes count once.
+TEST(DesktopLayoutPage, TheNoteTakesNoMoreLettersThanItsPicture) {
+    auto ui = Desktop::create();
+    Dialog d;
+    d.id = "glo.customnote";
+    d.caption = "Report Notes";
+    d.text = "Enter the note to print at the end of the report.";
+    d.fields = {textField("Note", std::string(700, 'a')), checkField("Print")};
+    d.buttons = OK | Cancel;
+    d.defaultButton = OK;
+    d.windowModule = "KelRpt$KelRptShared";
+    d.windowLabel = "CUSTOMNOTE";
+    whenShown("glo.customnote", [](QWidget* w) {
+        auto* note = w->findChild<QPlainTextEdit*>("field:Note");
+        ASSERT_NE(note, nullptr);
+        note->setFocus();
+        note->moveCursor(QTextCursor::End);
+        note->insertPlainText(QString(10, QChar(u'\u00e9')));  // 710 letters
+        QTest::keyClicks(note, "bcdefgh");                      // two more fit
+        note->insertPlainText(QString(50, 'z'));                // pasted: none fit
+        QTest::mouseClick(kel::test::button(w, "OK"), Qt::LeftButton);
+    });
+    auto a = ui->dialog(d);
+    ui->closeWindows();
+    ASSERT_TRUE(a);
+    const std::string want = std::string(700, 'a') + [] {
+        std::string e;
+        for (int i = 0; i < 10; ++i) e += "\xc3\xa9";
+        return e;
+    }() + "bc";
+    EXPECT_EQ(a->fields["Note"], want);
 }
 
 }  // namespace

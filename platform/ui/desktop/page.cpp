@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -412,6 +414,17 @@ static FieldWidget layoutField(const WindowControl& c, const Field& f, QWidget* 
         auto* e = new QPlainTextEdit(qs(f.value), parent);
         e->setTabChangesFocus(true);
         e->setObjectName(qs("field:" + f.name));
+        if (!c.picture.empty()) {
+            // Typing stops at the picture's width in letters (a note's 712), as a line's does.
+            const qsizetype most = std::max<qsizetype>(kel::rt::Picture::parse(c.picture).width(), qs(f.value).toUcs4().size());
+            QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, most] {
+                const QList<uint> letters = e->toPlainText().toUcs4();
+                if (letters.size() <= most) return;
+                const QSignalBlocker quiet(e);
+                e->setPlainText(QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()), most));
+                e->moveCursor(QTextCursor::End);
+            });
+        }
         return {&f, e, [e] { return ss(e->toPlainText()); }};
     }
     FieldWidget fw = plainField(f, parent);
