@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <set>
 
@@ -31,6 +30,7 @@
 #include "platform/ui/desktop/desktop_impl.h"
 #include "platform/ui/prompt_json.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/text.h"
 #include "platform/ui/tagged_list.h"
 
 namespace kel::ui::desktop {
@@ -45,16 +45,9 @@ Scale scaleOf(const QFont& font) {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string upper(std::string_view s) { return kel::rt::upperAscii(s); }
 
-std::string trimmed(std::string s) {
-    s.erase(0, s.find_first_not_of(' '));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string trimmed(std::string_view s) { return std::string(kel::rt::trimSpaces(s)); }
 
 bool isNumberText(const QString& v) {
     bool ok = false;
