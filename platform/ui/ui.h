@@ -181,6 +181,10 @@ struct Field {
     // Empty when a value fits the field, else the reason it does not ("\"2/30/2024\" is not a
     // date"); none: every value of the kind fits. The initial value must fit.
     std::function<std::string(const std::string&)> check = nullptr;
+    // Choice, for a UI that draws the window from a layout and reacts to its owner (Dialog::live):
+    // values whose radio the layout hides and the owner's live state may show; the window offers
+    // one only while it shows. The other UIs offer only `options`.
+    std::vector<std::string> windowOptions = {};
 };
 class TaggedList;
 // A page's state while it is shown, as its owner says it follows from the values so far: the

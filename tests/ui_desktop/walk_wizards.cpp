@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -275,18 +276,37 @@ TEST_F(DesktopWalk, The945WizardsExportBoxEnablesItsControlsAndTheWalkWritesTheB
     };
     std::vector<std::string> folders;
     std::vector<bool> nexts;
+    std::vector<std::string> filedShown;  // choice 2 and its text visible
+    bool filedOneAgain = false;
     auto look = [&](QWidget* w) {
         states.push_back(state(w));
         folders.push_back(w->findChild<QLineEdit*>("field:GENFILEPATH")->text().toStdString());
         nexts.push_back(nextEnabled(w));
     };
     s.then("balancing.wizard.intro", [](QWidget* w) { click(w, "button:Next"); })
-        .then("balancing.wizard.options", [](QWidget* w) {
+        .then("balancing.wizard.options", [&](QWidget* w) {
             auto* cutoff = w->findChild<QLineEdit*>("field:CUTOFFDATE");
             ASSERT_NE(cutoff, nullptr);
             cutoff->selectAll();
             QTest::keyClicks(cutoff, "2/1/2024");
             choose(w, "ISCOMPREHENSIVE", "Comprehensive");
+            // The state report shows filed-originals choice 2 and its text at the click; the
+            // federal one hides both and turns choice 2 into choice 1.
+            const QString federal = "Process 945 Federal Balancing Report", stateReport = "Process 945 State Balancing Report";
+            const QString two = "(Filed & Not Filed) Using Federal Filing Date Only for all filed Records";
+            const QString one = "(Filed Forms only) Originals filed before Cutoff Date, Late Originals filed on or after Cutoff Date";
+            auto* choice2 = w->findChild<QRadioButton*>("field:FILEDORIGINGAL=" + two);
+            auto* text2 = w->findChild<QLabel*>("?PROMPT33");
+            auto* choice1 = w->findChild<QRadioButton*>("field:FILEDORIGINGAL=" + one);
+            ASSERT_TRUE(choice2 && text2 && choice1);
+            auto shown = [&] { return std::string(choice2->isVisible() ? "1" : "0") + (text2->isVisible() ? "1" : "0"); };
+            filedShown.push_back(shown());
+            choose(w, "PROCFEDERAL", stateReport);
+            filedShown.push_back(shown());
+            choose(w, "FILEDORIGINGAL", two);
+            choose(w, "PROCFEDERAL", federal);
+            filedShown.push_back(shown());
+            filedOneAgain = choice1->isChecked() && !choice2->isChecked();
             click(w, "button:Next");
         })
         .then("balancing.wizard.export", [&](QWidget* w) {
@@ -317,6 +337,8 @@ TEST_F(DesktopWalk, The945WizardsExportBoxEnablesItsControlsAndTheWalkWritesTheB
     EXPECT_EQ(states, (std::vector<std::string>{"000", "111", "111", "111", "000", "111"}));
     EXPECT_EQ(folders, (std::vector<std::string>{"", saved, "", "x", "", saved}));
     EXPECT_EQ(nexts, (std::vector<bool>{true, true, false, true, true, true}));
+    EXPECT_EQ(filedShown, (std::vector<std::string>{"00", "11", "00"}));
+    EXPECT_TRUE(filedOneAgain);
 }
 
 // Cancel in the progress window while the report runs: the report asks whether to cancel, and

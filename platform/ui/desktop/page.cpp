@@ -614,6 +614,9 @@ private:
                 if (auto it = byLabel_.find(c.label); it != byLabel_.end()) startHidden_.insert(it->second);
             } else if (f != nullptr) {
                 drawn_.insert(f);
+            } else if (d_.live && pageShown(c) && !c.label.empty() && c.kind == WindowControlKind::Prompt) {
+                // A hidden text of the page, for the reaction to show with its control.
+                startHidden_.insert(addText(c));
             }
             return;
         }
@@ -632,7 +635,7 @@ private:
         }
     }
 
-    void addText(const WindowControl& c) {
+    QLabel* addText(const WindowControl& c) {
         auto* l = new QLabel(qs(textOfControl(c)), &window_);
         if (!c.label.empty()) l->setObjectName(qs(c.label));
         l->setTextFormat(Qt::PlainText);
@@ -644,6 +647,9 @@ private:
             l->setFont(bold);
         }
         l->setGeometry(rect(c));
+        // A text the layout hides shows or hides again by the owner's reaction.
+        if (d_.live && c.hidden && !c.label.empty()) byLabel_[c.label] = l;
+        return l;
     }
 
     void addSheet(const WindowControl& c) {
@@ -687,8 +693,10 @@ private:
                                                                 std::vector<const WindowControl*>& freeRadios) const {
         std::map<const WindowControl*, std::string> optionOf;
         std::set<std::string> taken;
+        std::vector<std::string> all = f.options;
+        if (d_.live) all.insert(all.end(), f.windowOptions.begin(), f.windowOptions.end());
         for (const WindowControl* r : radios)
-            for (const std::string& o : f.options)
+            for (const std::string& o : all)
                 if (!taken.count(o) && radioShows(*r, o)) {
                     optionOf[r] = o;
                     taken.insert(o);
@@ -750,6 +758,9 @@ private:
             if (it == optionOf.end()) continue;
             const bool replaced = std::find(freeRadios.begin(), freeRadios.end(), r) != freeRadios.end();
             QRadioButton* rb = addRadio(*r, *f, it->second, replaced ? qs(it->second) : qs(r->text));
+            // A radio of a value offered only while the owner's reaction shows it starts hidden.
+            if (std::find(f->options.begin(), f->options.end(), it->second) == f->options.end()) startHidden_.insert(rb);
+            if (!r->label.empty()) byLabel_[r->label] = rb;
             group->addButton(rb);
             shown.emplace_back(rb, it->second);
             tabOrder_.push_back(rb);

@@ -95,10 +95,12 @@ ui::Dialog pageOf(BalancingWizard& w) {
             fields.push_back(check("PAGEBREAK94X", "Start a new page whenever the EIN changes", w.pageBreak));
             fields.push_back(choice("ISCOMPREHENSIVE", "Report Type", kComprehensive, str(w.isComprehensive)));
             // Choice 2 belongs to the state report: with the federal one it is not offered.
+            // A window offers it as the state report is chosen.
             std::vector<Option> filed;
             for (const Option& o : kFiledOriginals)
                 if (w.filedOriginals2Shown || std::string(o.value) != "2") filed.push_back(o);
             fields.push_back(choice("FILEDORIGINGAL", "Originals", filed, str(w.filedOriginals)));
+            if (!w.filedOriginals2Shown) fields.back().windowOptions = {textOf(kFiledOriginals, "2")};
             const std::vector<Option> federal = {{w.procFederalText.c_str(), "1"}, {w.procStateText.c_str(), "0"}};
             fields.push_back(choice("PROCFEDERAL", "Report", federal, str(w.procFederal)));
             extra.push_back("Calendar");
@@ -168,6 +170,14 @@ ui::Dialog pageOf(BalancingWizard& w) {
         ui::PageState st;
         if (p == BalancingWizard::QuickOptions) {
             st.nextAllowed = w.kind == 1 || !blank(at("GROUPBYDESC_1"));
+            if (w.kind == 1) {
+                // The state report shows filed-originals choice 2 and its text; the federal one
+                // hides both and turns choice 2 into 1.
+                const bool state = at("PROCFEDERAL") == w.procStateText;
+                st.shown["?FILEDORIGINGAL:RADIO3"] = st.shown["?PROMPT33"] = state;
+                if (!state && at("FILEDORIGINGAL") == textOf(kFiledOriginals, "2"))
+                    st.values["FILEDORIGINGAL"] = textOf(kFiledOriginals, "1");
+            }
         } else if (p == BalancingWizard::SelectFilers) {
             st.nextAllowed = w.nextEnabled();
         } else if (p == BalancingWizard::Corrections) {
@@ -203,6 +213,13 @@ bool applyFields(BalancingWizard& w, const ui::Dialog& d, const ui::DialogAnswer
         else if (n == "ISCOMPREHENSIVE") w.accept(n, valueOf(kComprehensive, v));
         else if (n == "PROCFEDERAL") w.accept(n, v == w.procFederalText ? "1" : "0");
         else if (n == "FILEDORIGINGAL") {
+            // Choice 2 belongs to the state report, which the same answer may choose.
+            const auto report = a.fields.find("PROCFEDERAL");
+            const bool state = report != a.fields.end() ? report->second == w.procStateText : w.procFederal == 0;
+            if (valueOf(kFiledOriginals, v) == "2" && !state) {
+                ui::refuse(d.id, "\"" + v + "\" is offered only with the state report");
+                return false;
+            }
             w.accept(n, valueOf(kFiledOriginals, v));
         } else if (n == "FILEDONLY") {
             // A choice other than "Originals (All )" earlier in this answer unticked and hid it.
