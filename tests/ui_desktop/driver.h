@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdlib.h>
 #include <functional>
 #include <memory>
@@ -20,14 +22,35 @@
 
 namespace kel::test {
 
+// The folders scratchFolder made, for endWalk to remove.
+inline std::vector<std::string>& scratchFolders() {
+    static std::vector<std::string> made;
+    return made;
+}
+
 // A folder of the test's own, made afresh in TMPDIR (else /tmp) as PREFIX-XXXXXX; empty when it
-// cannot be made.
+// cannot be made. A walk that has to end the program at once (endWalk) removes it too.
 inline std::string scratchFolder(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+    if (::mkdtemp(name.data()) == nullptr) return {};
+    scratchFolders().push_back(name.data());
+    return name.data();
+}
+
+// Ends a walk that cannot go on (a window that never shows, or one no one answers) at once, from
+// inside the windows' modal loops: the test's folders are removed, then the ending signal lets
+// the library remove its own temporary files before the program ends.
+[[noreturn]] inline void endWalk() {
+    std::fflush(stderr);
+    for (const std::string& folder : scratchFolders()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::raise(SIGTERM);
+    std::_Exit(1);
 }
 
 // The visible top-level window whose object name is `id`; null when none shows.
@@ -68,7 +91,7 @@ inline void whenShown(const QString& id, std::function<void(QWidget*)> act, int 
             *waited += 5;
             if (*waited > timeoutMs) {
                 std::fprintf(stderr, "the window %s never showed\n", id.toUtf8().constData());
-                std::_Exit(1);
+                endWalk();
             }
             return;
         }
@@ -119,13 +142,13 @@ public:
                 } else if (waited_.elapsed() > timeoutMs) {
                     std::fprintf(stderr, "after the last step the window %s showed and no one answered it\n",
                                  extra->objectName().toUtf8().constData());
-                    std::_Exit(1);
+                    endWalk();
                 }
                 return;
             }
             if (waited_.elapsed() > timeoutMs) {
                 std::fprintf(stderr, "step %zu: the window %s never showed\n", next_ + 1, steps_[next_].id.toUtf8().constData());
-                std::_Exit(1);
+                endWalk();
             }
             QWidget* w = newPrompt(steps_[next_].id);
             if (w == nullptr) return;
