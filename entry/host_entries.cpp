@@ -131,7 +131,7 @@ void applySettings(const std::string& path) {
 void setUpUi(const std::string& answers, bool headless, bool gui, const std::shared_ptr<kel::ui::Transcript>& transcript) {
     using kel::ui::Scripted;
     if (gui) {
-        kel::ui::setCurrent(kel::ui::Desktop::create(transcript));
+        kel::ui::setCurrent(kel::ui::openDesktop(transcript));
     } else if (!answers.empty()) {
         kel::ui::setCurrent(Scripted::fromFile(answers, Scripted::Mode::Defaults, transcript));
     } else if (headless || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {

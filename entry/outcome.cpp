@@ -95,7 +95,7 @@ std::unique_ptr<kel::ui::Ui> makeDefault(const InterfaceSettings& s) {
     std::shared_ptr<kel::ui::Transcript> transcript;
     if (!s.transcript.empty()) transcript = kel::ui::Transcript::toFile(s.transcript);
     // The user sees the windows: no trace of the prompts is needed.
-    if (s.kind == "desktop") return kel::ui::Desktop::create(transcript);
+    if (s.kind == "desktop") return kel::ui::openDesktop(transcript);
     if ((s.terminal || s.kind == "terminal") && ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO))
         return std::make_unique<TracedUi>(kel::ui::Terminal::onStdio(transcript));
     if (!s.answers.empty())

@@ -114,35 +114,4 @@ void record(Transcript* t, std::string_view kind, nlohmann::json rec) {
     t->write(kind, rec.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-RecordedProgress::RecordedProgress(ProgressPrompt p, std::shared_ptr<Transcript> t, const char* by)
-    : prompt_(std::move(p)), transcript_(std::move(t)), by_(by) {
-    text_ = prompt_.text;
-}
-
-void RecordedProgress::take(int percent, std::string_view text) {
-    percent_ = std::clamp(percent, 0, 100);
-    if (!text.empty()) text_ = std::string(text);
-    ++updates_;
-}
-
-void RecordedProgress::requestCancel() {
-    if (cancel_) return;
-    cancel_ = true;
-    nlohmann::json rec{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_}};
-    if (by_ != nullptr) rec["by"] = by_;
-    record(transcript_.get(), "progress.cancel", std::move(rec));
-}
-
-bool RecordedProgress::startClose() {
-    if (closed_) return false;
-    closed_ = true;
-    return true;
-}
-
-void RecordedProgress::recordClose() {
-    nlohmann::json rec{{"id", prompt_.id}, {"percent", percent_}, {"text", text_}, {"updates", updates_}, {"cancelled", cancel_}};
-    if (by_ != nullptr) rec["by"] = by_;
-    record(transcript_.get(), "progress.close", std::move(rec));
-}
-
 }  // namespace kel::ui::detail

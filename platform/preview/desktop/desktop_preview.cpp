@@ -685,9 +685,4 @@ std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, k
 
 void useDesktopPreviewer() { setWindowPreviewer(&showPreviewWindow); }
 
-namespace {
-// A program that links this library whole has the window from its start.
-const bool registered = (useDesktopPreviewer(), true);
-}  // namespace
-
 }  // namespace kel::preview

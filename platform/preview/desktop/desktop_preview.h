@@ -41,9 +41,9 @@ namespace kel::preview {
 std::optional<int> showPreviewWindow(kel::re::PageQueue& pages, int startPage, kel::re::Report& report,
                                      const PreviewOptions& options, bool& extraButtonUsed);
 
-// Makes PrintPreview use the window with the desktop interface (setWindowPreviewer). Done when
-// the program starts for every program that links this library whole (libkelrpt); a program that
-// links it as an archive calls it.
+// Makes PrintPreview use the window with the desktop interface (setWindowPreviewer). libkelrpt.so
+// has it done when it loads the desktop module (platform/ui/desktop/module.h), with the desktop
+// interface; a program that links this library as an archive calls it.
 void useDesktopPreviewer();
 
 }  // namespace kel::preview

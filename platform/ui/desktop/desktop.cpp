@@ -208,6 +208,8 @@ std::unique_ptr<Desktop> Desktop::create(std::shared_ptr<Transcript> transcript)
     return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
 }
 
+std::unique_ptr<Ui> openDesktop(std::shared_ptr<Transcript> transcript) { return Desktop::create(std::move(transcript)); }
+
 void Desktop::closeWindows() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     onGuiThread([&] { impl_->closeWindow(); });

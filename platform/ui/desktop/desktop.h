@@ -74,4 +74,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The desktop interface of this program: Desktop::create(transcript), with its errors. In
+// libkelrpt.so the windows and Qt live in a module of their own beside the library
+// (libkelrpt-desktop.so, module.h), loaded at the first call; a program that links the target
+// kel_ui_desktop has them in itself. A module that is missing or cannot be loaded is a kel::Error
+// saying so.
+std::unique_ptr<Ui> openDesktop(std::shared_ptr<Transcript> transcript = nullptr);
+
 }  // namespace kel::ui
