@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "platform/os/env.h"
@@ -203,28 +204,26 @@ std::string Resources::dictionary() const {
 }
 
 std::string deflate(std::string_view data) {
-    // One stream per thread, reset for each use: starting zlib afresh for every one of many
-    // small streams costs more than compressing them.
-    struct Stream {
-        z_stream z{};
-        bool ready = false;
-        // The fastest level: page streams are small and many; the level changes the file by a few per cent.
-        Stream() { ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK; }
-        ~Stream() {
-            if (ready) deflateEnd(&z);
+    // One compressor per thread, made once (its tables are set up for each stream anyway). The
+    // fastest level: page streams are small and many; the level changes the file by a few per
+    // cent. The output is a zlib stream, what FlateDecode reads.
+    struct Compressor {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+        std::vector<char> buffer;
+        ~Compressor() {
+            if (c) libdeflate_free_compressor(c);
         }
     };
-    thread_local Stream stream;
-    if (!stream.ready || deflateReset(&stream.z) != Z_OK) throw kel::Error("PDF: zlib could not start");
-    z_stream& z = stream.z;
-    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int rc = ::deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    if (rc != Z_STREAM_END) throw kel::Error("PDF: zlib could not compress a stream");
+    thread_local Compressor compressor;
+    if (!compressor.c) throw kel::Error("PDF: the compressor could not start");
+    std::vector<char>& buffer = compressor.buffer;
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.c, data.size());
+    if (buffer.size() < bound) buffer.resize(bound);
+    const std::size_t n = libdeflate_zlib_compress(compressor.c, data.data(), data.size(), buffer.data(), buffer.size());
+    if (n == 0) throw kel::Error("PDF: a stream could not be compressed");
+    // A large picture's buffer is not kept for the pages after it.
+    std::string out(buffer.data(), n);
+    if (buffer.size() > (std::size_t{1} << 20)) std::vector<char>().swap(buffer);
     return out;
 }
 

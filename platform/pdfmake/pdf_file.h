@@ -73,7 +73,7 @@ struct StreamUses {
     std::vector<const FontFace*> counts;  // /C1 ...: the page count, shown in these faces
 };
 
-// Flate (zlib) at its fastest level. Throws kel::Error when zlib fails.
+// Flate (a zlib stream, by libdeflate) at its fastest level. Throws kel::Error when it fails.
 std::string deflate(std::string_view data);
 
 class PdfFile {
