@@ -1,7 +1,6 @@
 #include "platform/pdfmake/page_drawers.h"
 
 #include <new>
-#include <optional>
 
 #include "platform/pdfmake/document.h"
 #include "platform/reportengine/page_player.h"
@@ -75,21 +74,17 @@ void drawJob(PageJob& job) noexcept {
                 job.failure = PDM_E_DRAW;
                 return;
             }
-            std::optional<re::WmfPage> metafile;
-            try {
-                metafile.emplace(re::readWmf(*bytes, image.path));
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (const std::exception&) {
-                job.failure = PDM_E_FORMAT;
-                return;
-            }
+            // Read and drawn in one pass, record by record: a fault of the page image is a
+            // format fault, one found in drawing it a drawing fault.
             PdfCanvas canvas;
             canvas.showPageCountLater(job.pageCountLater);
             try {
-                re::playPage(*metafile, canvas, d.width, d.height);
+                re::playPageBytes(*bytes, image.path, canvas, d.width, d.height);
             } catch (const std::bad_alloc&) {
                 throw;
+            } catch (const re::WmfError&) {
+                job.failure = PDM_E_FORMAT;
+                return;
             } catch (const std::exception&) {
                 job.failure = PDM_E_DRAW;
                 return;

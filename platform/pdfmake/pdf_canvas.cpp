@@ -411,7 +411,7 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
         double gx = user, gy = 0;
         userToDeviceDistance(gx, gy);
         // Glyph positions on a grid of 1/256 point, as the files this system wrote before had them.
-        gx = std::round((gx + startX) * 256) / 256, gy = std::round((gy + startY) * 256) / 256;
+        gx = roundHalfAway((gx + startX) * 256) / 256, gy = roundHalfAway((gy + startY) * 256) / 256;
         double x = 0, y = 0;  // in the line's text space
         if (t.inLine && det != 0) {
             const double ex = gx - t.originX, ey = gy - t.originY;
@@ -429,11 +429,21 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
                 appendPrecise(out_, (-b * ex + a * ey) / det);
                 out_ += " Td\n";
             } else {
-                for (double v : {a, b, c, d, ox, oy}) {
-                    appendPrecise(out_, v);
-                    out_ += ' ';
+                // A run of lines in one size: the matrix's first four numbers are written alike.
+                if (!t.hasMatrixText || !(t.matrixA == a && t.matrixB == b && t.matrixC == c && t.matrixD == d)) {
+                    t.matrixText.clear();
+                    for (double v : {a, b, c, d}) {
+                        appendPrecise(t.matrixText, v);
+                        t.matrixText += ' ';
+                    }
+                    t.matrixA = a, t.matrixB = b, t.matrixC = c, t.matrixD = d;
+                    t.hasMatrixText = true;
                 }
-                out_ += "Tm\n";
+                out_ += t.matrixText;
+                appendPrecise(out_, ox);
+                out_ += ' ';
+                appendPrecise(out_, oy);
+                out_ += " Tm\n";
             }
             t.a = a, t.b = b, t.c = c, t.d = d;
             t.originX = ox, t.originY = oy;
@@ -448,7 +458,7 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
             t.glyphs = 0;
             t.shifted = false;
         }
-        const long long shift = std::llround(-1000.0 * (x - t.readerX));
+        const long long shift = llroundHalfAway(-1000.0 * (x - t.readerX));
         if (std::llabs(shift) >= 3) {
             t.string += ") ";
             appendInt(t.string, shift);
@@ -457,11 +467,14 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
         }
         if (shift != 0) t.readerX -= (std::llabs(shift) >= 3 ? shift : 0) / 1000.0;
         // The glyph's number in two bytes, each escaped as a literal string needs it.
+        char bytes[6];
+        std::size_t n = 0;
         for (const auto byte : {static_cast<unsigned char>(glyph >> 8), static_cast<unsigned char>(glyph & 0xFF)}) {
-            if (byte == '(' || byte == ')' || byte == '\\') t.string += '\\';
-            if (byte == '\r') t.string += "\\r";
-            else t.string += static_cast<char>(byte);
+            if (byte == '(' || byte == ')' || byte == '\\') bytes[n++] = '\\';
+            if (byte == '\r') bytes[n++] = '\\', bytes[n++] = 'r';
+            else bytes[n++] = static_cast<char>(byte);
         }
+        t.string.append(bytes, n);
         ++t.glyphs;
         const double advance = font.advance[glyph];
         t.readerX += advance;
@@ -485,8 +498,8 @@ void PdfCanvas::showPageCount() {
     // The form's space is the text's: glyph space y upward, its origin where the text's first
     // glyph would go (on the grid texts use).
     out_ += "q\n";
-    for (double v : {m.xx * size, m.yx * size, -m.xy * size, -m.yy * size, std::round(curX_ * 256) / 256,
-                     std::round(curY_ * 256) / 256}) {
+    for (double v : {m.xx * size, m.yx * size, -m.xy * size, -m.yy * size, roundHalfAway(curX_ * 256) / 256,
+                     roundHalfAway(curY_ * 256) / 256}) {
         appendPrecise(out_, v);
         out_ += ' ';
     }

@@ -17,7 +17,7 @@ namespace kel::pdfmake {
 // uses() for PdfFile::place, so pages can be drawn on any thread.
 class PdfCanvas final : public re::Canvas {
 public:
-    PdfCanvas() = default;
+    PdfCanvas() { out_.reserve(16384); }
 
     // The operators, complete (an open text object ended, open states restored).
     const std::string& finish();
@@ -107,6 +107,10 @@ private:
         std::string string;                   // the TJ array's contents so far
         int glyphs = 0;
         bool shifted = false;
+        // The first four numbers of the last text matrix written (Tm), as they were written.
+        std::string matrixText;
+        double matrixA = 0, matrixB = 0, matrixC = 0, matrixD = 0;
+        bool hasMatrixText = false;
     };
 
     void device(double x, double y, double* dx, double* dy) const;

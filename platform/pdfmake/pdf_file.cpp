@@ -20,7 +20,7 @@ namespace kel::pdfmake {
 
 void appendNumber(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
-    long long scaled = std::llround(v * 10000.0);
+    long long scaled = llroundHalfAway(v * 10000.0);
     if (scaled < 0) {
         out += '-';
         scaled = -scaled;
@@ -52,7 +52,7 @@ void appendPrecise(std::string& out, double v) {
     // within a hundred-thousandth of a last digit's half); the others as printf's "%.*f" does.
     if (std::fabs(v) >= 0.1 && std::fabs(v) < 1e9) {
         const double scaled = std::fabs(v) * 1e6;
-        const double whole = std::floor(scaled), frac = scaled - whole;
+        const double whole = static_cast<double>(static_cast<long long>(scaled)), frac = scaled - whole;  // floor: scaled > 0
         if (std::fabs(frac - 0.5) > 1e-5) {
             auto units = static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
             if (v < 0) out += '-';

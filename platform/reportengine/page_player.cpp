@@ -34,6 +34,7 @@ struct Brush {
 
 struct Font {
     std::string face = "Liberation Sans";
+    std::string family = "Liberation Sans";  // the face's family on the canvas (fontFamily)
     int height = 0;
     int escapement = 0;  // tenths of a degree, counter-clockwise
     int weight = 400;
@@ -107,6 +108,12 @@ public:
             if (r.function == wmf::META_EOF) break;
             step(r);
         }
+    }
+    // The same, one record at a time (the closing META_EOF included); false once it has ended.
+    bool play(const WmfRecord& r) {
+        if (ended_ || r.function == wmf::META_EOF) return !(ended_ = true);
+        step(r);
+        return true;
     }
 
 private:
@@ -197,10 +204,13 @@ private:
     // run of texts in one font selects it once; a restored state (RESTOREDC) forgets it.
     void selectFont() {
         const Font& f = dc_.font;
-        FontKey key{fontFamily(f.face), f.italic, f.weight >= 600, f.height, sy()};
-        if (selected_ && *selected_ == key) return;
-        selected_ = key;
-        c_.selectFont(key.family, f.italic, key.bold);
+        const bool bold = f.weight >= 600;
+        const double scale = sy();
+        if (selected_ && selected_->family == f.family && selected_->italic == f.italic && selected_->bold == bold &&
+            selected_->height == f.height && selected_->scale == scale)
+            return;
+        selected_ = FontKey{f.family, f.italic, bold, f.height, scale};
+        c_.selectFont(f.family, f.italic, bold);
         double em;
         if (f.height < 0) {
             em = -static_cast<double>(f.height) * sy();
@@ -676,6 +686,7 @@ private:
         for (std::size_t i = kFaceByte; i < r.params.size() && i < kFaceByte + kFaceBytes && r.params[i] != 0; ++i)
             face += static_cast<char>(r.params[i]);
         o.font.face = rt::cp1252ToUtf8(face);
+        o.font.family = fontFamily(o.font.face);
         return o;
     }
 
@@ -826,20 +837,36 @@ private:
     std::vector<Dc> saved_;
     std::vector<std::optional<Object>> objects_;
     PageDrawing* drawing_ = nullptr;
+    bool ended_ = false;
 };
 
-}  // namespace
-
-void playPage(const WmfPage& page, Canvas& canvas, double width, double height) {
-    if (!(width > 0) || !(height > 0)) {
-        throw kel::Error("page image " + page.name + ": target size " + std::to_string(width) + " x " +
-                         std::to_string(height));
-    }
+// The page's frame on the canvas: its bounding box fills (0, 0)-(width, height), nothing drawn
+// outside; undone by canvas.restore().
+void framePage(const WmfPage& page, Canvas& canvas, double width, double height) {
     canvas.save();
     canvas.rectangle(0, 0, width, height);
     canvas.clip();
     canvas.scale(width / (page.right - page.left), height / (page.bottom - page.top));
     canvas.translate(-page.left, -page.top);
+}
+
+void checkTarget(const std::string& name, double width, double height) {
+    if (!(width > 0) || !(height > 0)) {
+        throw kel::Error("page image " + name + ": target size " + std::to_string(width) + " x " +
+                         std::to_string(height));
+    }
+}
+
+void checkCanvas(const std::string& name, const Canvas& canvas) {
+    const std::string failure = canvas.failure();
+    if (!failure.empty()) throw kel::Error("page image " + name + ": drawing failed: " + failure);
+}
+
+}  // namespace
+
+void playPage(const WmfPage& page, Canvas& canvas, double width, double height) {
+    checkTarget(page.name, width, height);
+    framePage(page, canvas, width, height);
     try {
         Player(page, canvas).play();
     } catch (...) {
@@ -847,8 +874,40 @@ void playPage(const WmfPage& page, Canvas& canvas, double width, double height) 
         throw;
     }
     canvas.restore();
-    const std::string failure = canvas.failure();
-    if (!failure.empty()) throw kel::Error("page image " + page.name + ": drawing failed: " + failure);
+    checkCanvas(page.name, canvas);
+}
+
+void playPageBytes(std::span<const std::uint8_t> bytes, const std::string& name, Canvas& canvas, double width,
+                   double height) {
+    checkTarget(name, width, height);
+    WmfPage page;  // its headers, read before the first record
+    std::optional<Player> player;
+    // The player (unwinding the states the page saved) goes before the frame.
+    struct Unframe {
+        Canvas& canvas;
+        std::optional<Player>& player;
+        bool framed = false;
+        ~Unframe() {
+            player.reset();
+            if (framed) canvas.restore();
+        }
+    };
+    {
+        Unframe unframe{canvas, player};
+        walkWmf(bytes, name, page, [&](const WmfRecord& r) {
+            if (!unframe.framed) {
+                framePage(page, canvas, width, height);
+                unframe.framed = true;
+                player.emplace(page, canvas);
+            }
+            try {
+                player->play(r);
+            } catch (const WmfError& e) {
+                throw kel::Error(e.what());  // the drawing's fault, not the page image's
+            }
+        });
+    }
+    checkCanvas(name, canvas);
 }
 
 void playPage(const WmfPage& page, cairo_t* cr, double width, double height) {

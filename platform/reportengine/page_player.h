@@ -10,6 +10,7 @@
 // end) shows as a blank; a text record's clip rectangle cuts what runs past it. Font faces go to
 // fontconfig, with the Liberation families named for Arial, Arial Narrow, Courier New and Times
 // New Roman, and a letter a face lacks comes from the fallback font fontconfig answers for it.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ namespace kel::re {
 void playPage(const WmfPage& page, cairo_t* cr, double width, double height);
 // The same onto any canvas (canvas.h); a canvas that failed is a kel::Error.
 void playPage(const WmfPage& page, Canvas& canvas, double width, double height);
+
+// Reads a page image's bytes and plays each record as it is read (walkWmf), as playPage plays
+// the page readWmf reads from them, keeping none of the records. A fault of the page image is a
+// WmfError (what the records before it drew is on the canvas, which is restored); a fault in
+// drawing is a kel::Error that is no WmfError.
+void playPageBytes(std::span<const std::uint8_t> bytes, const std::string& name, Canvas& canvas, double width,
+                   double height);
 
 // Reads `wmfPath` (readWmfFile) and plays it as above.
 void playPageFile(const std::string& wmfPath, cairo_t* cr, double width, double height);

@@ -388,8 +388,22 @@ void walkRecords(std::span<const std::uint8_t> b, const std::string& name, WmfPa
 
 WmfPage readWmf(std::span<const std::uint8_t> b, const std::string& name) {
     WmfPage page;
+    // The records counted first (a walk over their sizes only), so the list is made once; a
+    // fault is left to the walk that reads them, which finds the first in file order.
+    std::size_t count = 0;
+    try {
+        WmfPage frame;
+        walkFrame(b, name, frame, [&](std::size_t, std::uint32_t) { ++count; });
+    } catch (const WmfError&) {
+    }
+    page.records.reserve(count);
     walkRecords(b, name, page, [&](WmfRecord& r) { page.records.push_back(std::move(r)); });
     return page;
+}
+
+void walkWmf(std::span<const std::uint8_t> bytes, const std::string& name, WmfPage& page,
+             const std::function<void(const WmfRecord&)>& each) {
+    walkRecords(bytes, name, page, [&](const WmfRecord& r) { each(r); });
 }
 
 WmfPage checkWmf(std::span<const std::uint8_t> bytes, const std::string& name) {

@@ -9,6 +9,7 @@
 // it, so WmfRecord's accessors within those fields never throw.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -174,6 +175,12 @@ WmfPage checkWmfFrame(std::span<const std::uint8_t> bytes, const std::string& na
 // Everything readWmf checks, without keeping the records: the page's headers (no records), or
 // the WmfError readWmf would throw.
 WmfPage checkWmf(std::span<const std::uint8_t> bytes, const std::string& name);
+// Reads a page image as readWmf does, handing each record to `each` as it is read instead of
+// keeping it (its parameters are reused for the next record): the page's headers (no records) are
+// in `page` before the first. A fault readWmf would throw is thrown where it is found, after the
+// records before it were handed over; what `each` throws passes through.
+void walkWmf(std::span<const std::uint8_t> bytes, const std::string& name, WmfPage& page,
+             const std::function<void(const WmfRecord&)>& each);
 // Reads the page image file `path`; a file that can't be read is a WmfError too.
 WmfPage readWmfFile(const std::string& path);
 
