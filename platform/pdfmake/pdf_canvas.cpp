@@ -406,7 +406,7 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
         if (glyph >= use->noted.size()) use->noted.resize(glyph + 1u, false);
         if (!use->noted[glyph]) {
             use->noted[glyph] = true;
-            use->glyphs.emplace(glyph, letter);
+            use->glyphs.emplace_back(glyph, letter);
         }
         double gx = user, gy = 0;
         userToDeviceDistance(gx, gy);

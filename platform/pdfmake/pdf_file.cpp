@@ -317,7 +317,7 @@ void PdfFile::writeStream(int number, std::string_view dict, std::string_view da
     put("\nendstream\nendobj\n");
 }
 
-int PdfFile::useFont(const FontProgram& font, const std::unordered_map<std::uint16_t, char32_t>& glyphs) {
+int PdfFile::useFont(const FontProgram& font, const std::vector<std::pair<std::uint16_t, char32_t>>& glyphs) {
     UsedFont& f = fonts_[&font];
     if (f.font == 0) {
         f.program = &font;
@@ -329,6 +329,7 @@ int PdfFile::useFont(const FontProgram& font, const std::unordered_map<std::uint
     }
     for (const auto& [g, letter] : glyphs) {
         if (g >= f.glyphs.size()) f.glyphs.resize(g + 1u, false);
+        if (f.glyphs[g]) continue;  // its letter is the one it showed first
         f.glyphs[g] = true;
         f.letters.emplace(g, letter);
     }

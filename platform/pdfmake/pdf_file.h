@@ -59,7 +59,7 @@ struct ImageStream {
 // showed first, for a reader's text extraction).
 struct FontUse {
     const FontProgram* program = nullptr;
-    std::unordered_map<std::uint16_t, char32_t> glyphs;
+    std::vector<std::pair<std::uint16_t, char32_t>> glyphs;  // each glyph once, in the order shown
     std::vector<bool> noted;  // by glyph: in glyphs already (a text's glyphs are noted once)
 };
 
@@ -103,7 +103,7 @@ public:
     std::size_t pageCount() const { return pageObjects_.size(); }
 
     // The font's object number; the glyphs are noted for the subset and its character map.
-    int useFont(const FontProgram& font, const std::unordered_map<std::uint16_t, char32_t>& glyphs);
+    int useFont(const FontProgram& font, const std::vector<std::pair<std::uint16_t, char32_t>>& glyphs);
     // An ExtGState object with the blend mode.
     int blendState(re::Blend blend);
     // The image written (its mask first); its object number.

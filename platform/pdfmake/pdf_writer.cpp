@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t kSmallStream = 512;
 
 std::string num(double v) {
+    // Most are whole points (a page's size, a picture at its corner): as "%.4f" cut writes them.
+    if (std::fabs(v) < 1e15 && v == static_cast<double>(static_cast<long long>(v)))
+        return std::to_string(static_cast<long long>(v));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4f", std::isfinite(v) ? v : 0.0);
     std::string s = buf;

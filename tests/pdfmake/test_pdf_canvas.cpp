@@ -2,9 +2,12 @@
 // (a text's starting point alone paints nothing), and what it drew stays as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/pdfmake/pdf_canvas.h"
+#include "platform/pdfmake/pdf_numbers.h"
 
 using kel::pdfmake::PdfCanvas;
 
@@ -103,6 +106,26 @@ TEST(PdfCanvas, TextsApartAroundAMoveAloneStayApart) {
     EXPECT_EQ(count(apart, "BT\n"), 2u) << apart;
     EXPECT_EQ(count(together, "BT\n"), 1u) << together;
     EXPECT_EQ(count(apart, " m\n"), 0u) << apart;
+}
+
+// Text positions are rounded as std::round and std::llround round (halves away from zero), also
+// at the halves, just below them, at the sign's edge and past the range where a truncation is exact.
+TEST(PdfNumbers, RoundingWithoutTheLibraryCallRoundsAsTheLibraryDoes) {
+    const double big = 4503599627370496.0;  // 2^52
+    const double cases[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                            1.4999999999999998, 2.0000000000000004, 12345.5, -12345.5, 5953.499999, 5953.5000001,
+                            big - 0.5, -(big - 0.5), big, -big, big + 2, 1e300, -1e300,
+                            std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (const double v : cases) {
+        const double want = std::round(v), got = kel::pdfmake::roundHalfAway(v);
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << v;
+        } else {
+            EXPECT_EQ(got, want) << v;
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << v;
+        }
+        if (std::fabs(v) < 9e18) EXPECT_EQ(kel::pdfmake::llroundHalfAway(v), std::llround(v)) << v;
+    }
 }
 
 }  // namespace

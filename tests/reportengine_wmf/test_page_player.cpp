@@ -28,6 +28,8 @@ class Png {
 public:
     explicit Png(const std::string& path) : s_(cairo_image_surface_create_from_png(path.c_str())) {}
     ~Png() { cairo_surface_destroy(s_); }
+    // The same reading of a surface drawn in memory (its own reference).
+    struct Surface;
     bool ok() const { return cairo_surface_status(s_) == CAIRO_STATUS_SUCCESS; }
     int width() const { return cairo_image_surface_get_width(s_); }
     int height() const { return cairo_image_surface_get_height(s_); }
@@ -47,8 +49,15 @@ public:
         return n;
     }
 
+protected:
+    explicit Png(cairo_surface_t* s) : s_(s) {}
+
 private:
     cairo_surface_t* s_;
+};
+
+struct Png::Surface : Png {
+    explicit Surface(cairo_surface_t* s) : Png(cairo_surface_reference(s)) {}
 };
 
 ::testing::AssertionResult near(Pixel p, Pixel want) {
@@ -372,6 +381,73 @@ TEST(PagePlayer, LeavesTheCallersContextAsItWas) {
     EXPECT_EQ(x2 - x1, 20);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
+}
+
+// A page image's bytes played as they are read: what a record draws is on the canvas, a fault of
+// the page image is a WmfError thrown where it is found, a fault of the drawing is no WmfError,
+// and the caller's context comes back as it was given in each case.
+TEST(PagePlayer, BytesPlayedAsTheyAreReadDrawTheirRecordsAndTellTheirFaultsApart) {
+    using namespace wmf;
+    enum class Fault { None, PageImage, Drawing };
+    struct Case {
+        const char* what;
+        bool badObjectAfterTheBox;  // a selection past the one-entry object table follows the box
+        bool cutShort;              // the file ends inside the record after the box
+        double width;               // the target's
+        Fault fault;
+        bool boxDrawn;
+    };
+    const Case cases[] = {
+        {"a good page", false, false, 100, Fault::None, true},
+        {"a record naming no object, after the box", true, false, 100, Fault::PageImage, true},
+        {"a file cut inside a record, after the box", false, true, 100, Fault::PageImage, true},
+        {"no room to draw in", false, false, 0, Fault::Drawing, false},
+    };
+    for (const Case& k : cases) {
+        RawWmf raw;
+        raw.rec(META_CREATEBRUSHINDIRECT, {0, 0x00FF, 0x0000, 0});  // solid red
+        raw.rec(META_SELECTOBJECT, {0});
+        raw.rec(META_SAVEDC, {});  // never restored by the page
+        raw.rec(META_RECTANGLE, {50, 50, 10, 10});  // bottom, right, top, left
+        if (k.badObjectAfterTheBox) raw.rec(META_SELECTOBJECT, {5});
+        raw.rec(META_RECTANGLE, {95, 95, 90, 90});
+        std::vector<std::uint8_t> bytes = raw.bytes(100, 100, 100, 1);
+        if (k.cutShort) bytes.resize(bytes.size() - 6 - 3);  // into the last box, before META_EOF
+
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        Fault fault = Fault::None;
+        {
+            CairoCanvas canvas(cr);
+            try {
+                playPageBytes(bytes, "case", canvas, k.width, 100);
+            } catch (const WmfError&) {
+                fault = Fault::PageImage;
+            } catch (const kel::Error&) {
+                fault = Fault::Drawing;
+            }
+        }
+        EXPECT_EQ(fault, k.fault) << k.what;
+        EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS) << k.what;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        EXPECT_EQ(m.xx, 1) << k.what;
+        EXPECT_EQ(m.yy, 1) << k.what;
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        EXPECT_EQ(x2 - x1, 100) << k.what << ": the page's clip is gone";
+        cairo_surface_flush(s);
+        Png::Surface img(s);
+        EXPECT_EQ(static_cast<bool>(near(img.at(30, 30), {255, 0, 0})), k.boxDrawn) << k.what;
+        EXPECT_TRUE(near(img.at(5, 5), {255, 255, 255})) << k.what;
+        EXPECT_TRUE(near(img.at(70, 70), {255, 255, 255})) << k.what;
+        EXPECT_EQ(static_cast<bool>(near(img.at(92, 92), {255, 0, 0})), k.fault == Fault::None)
+            << k.what << ": the box after the fault";
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+    }
 }
 
 TEST(PagePlayer, RefusesABadTargetAndKeepsNoPartialPng) {
