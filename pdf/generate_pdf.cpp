@@ -612,6 +612,34 @@ class PdfStream final : public kel::re::PageSink {
 public:
     // `target`: the file, as the run names it (longPathName).
     PdfStream(PdfReportClass& pdf, std::string target) : pdf_(pdf), target_(std::move(target)) {}
+    // A document drawn ahead of its file (see PdfReportClass::BeginDrawAhead): spooled, without
+    // security, its version, information and file given when it is completed. It is started
+    // here, on the report's thread, with the options set so far; false when it cannot be.
+    PdfStream(PdfReportClass& pdf, const kel::re::PageQueue& shown) : pdf_(pdf), shown_(&shown) {}
+    bool startScratch() {
+        std::string why;
+        creator_ = startDocument(pdf_, false, why);
+        if (creator_ && creator_->SetPageCountMark(1) == 0) return true;
+        creator_.reset();
+        return false;
+    }
+    const kel::re::PageQueue* shown() const { return shown_; }
+    std::size_t pages() const { return pages_; }
+    // Every page handed over is added (their drawing may go on); the first failure so far, if any.
+    const std::string& settle() {
+        stop(false);
+        return failure_;
+    }
+    // The drawn-ahead document written to `outputName` (atomically); false and why.
+    bool complete(const std::string& outputName, std::string& why) {
+        if (!settle().empty() || !creator_) {
+            why = failure_.empty() ? "no pages were drawn for " + outputName : failure_;
+            return false;
+        }
+        const bool written = writeDocument(*creator_, pdf_, outputName, why);
+        creator_.reset();
+        return written;
+    }
     ~PdfStream() override { stop(true); }
     PdfStream(const PdfStream&) = delete;
     PdfStream& operator=(const PdfStream&) = delete;
@@ -738,7 +766,7 @@ private:
             return;
         }
         std::string why;
-        if (!creator_) {
+        if (!creator_ && !shown_) {
             creator_ = startDocument(pdf_, pdf_.VBENABLESECURITY == 3, why);
             // Written straight into the target: its version goes into the file's first line.
             if (!creator_ || creator_->SetPageCountMark(1) != 0 || creator_->SetVersion(pdf_.VVERSION) != 0 ||
@@ -779,6 +807,7 @@ private:
 
     PdfReportClass& pdf_;
     const std::string target_;
+    const kel::re::PageQueue* shown_ = nullptr;  // drawn ahead: the page files it stands beside
     // The document and the first failure: the document's thread's while it runs, then write()'s.
     std::unique_ptr<PdfCreatorClass> creator_;
     std::string failure_;
@@ -793,6 +822,7 @@ private:
 };
 
 void PdfReportClass::DropStream::operator()(PdfStream* stream) const { delete stream; }
+
 
 kel::re::PageSink* PdfReportClass::BeginStream(const kel::re::ReportLayout& layout, const std::string& file) {
     STREAM.reset();
@@ -815,8 +845,100 @@ BYTE PdfReportClass::WriteStream() {
     return done;
 }
 
+kel::re::PageSink* PdfReportClass::BeginDrawAhead(const kel::re::ReportLayout& layout, const kel::re::PageQueue& pages) {
+    DRAWN.reset();
+    const bool drawable = !EMBEDFILENAMES && (!OUTFILENAMELIST || OUTFILENAMELIST->empty()) &&
+                          (!WPAR || WPAR->ReadsHeadersOnly()) && kel::re::pageCountMarksAlone(layout);
+    if (!drawable) return nullptr;
+    DRAWN.reset(new PdfStream(*this, pages));
+    if (!DRAWN->startScratch()) {
+        DRAWN.reset();
+        return nullptr;
+    }
+    return DRAWN.get();
+}
+
+namespace {
+
+// The generation run's status window and answers over pages drawn ahead: the same window, texts
+// and Cancel question, a page a tick, then the drawn document written to the file. Answers 1
+// written, 0 cancelled (`cancelled` set) or failed (`why`).
+BYTE completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t count, BYTE showProgress, bool& cancelled,
+                   std::string& why) {
+    const std::string outputName = outputNameOf(pdf.FILENAME);
+    StatusWindow status(showProgress == 0);
+    kel::rt::Window& w = status.window();
+    w.setTimer(0);
+    w.open();
+    FileNamePartsClass shown;
+    shown.SetPath(outputName, 0);
+    w.setText(kStatusMessage, "Generating PDF: " + shown.GetName());
+    w.setTimer(10);
+    std::size_t index = 0;
+    bool written = false, ended = false;
+    while (!ended && w.accept()) {
+        const kel::rt::WindowEvent& e = w.event();
+        if (e.kind == kel::rt::EventKind::Timer) {
+            w.setTimer(0);
+            if (index < count) {
+                ++index;
+                w.setText(kStatusPctDone, "Page " + std::to_string(index) + " of " + std::to_string(count));
+                w.setProgress(kStatusProgress, static_cast<int>(index * 100 / count));
+                w.setTimer(10);
+            } else {
+                written = drawn.complete(outputName, why);
+                ended = true;
+            }
+        } else if (e.is(kel::rt::EventKind::Accepted, kStatusCancel)) {
+            kel::ui::Message m;
+            m.id = "pdf.cancel";
+            m.caption = "Cancel PDF?";
+            m.text = "Do you wish to Cancel the PDF Generation?";
+            m.icon = kel::ui::Icon::Question;
+            m.buttons = kel::ui::Yes | kel::ui::No;
+            m.defaultButton = kel::ui::No;
+            if (kel::ui::current().message(m) == kel::ui::Yes) {
+                cancelled = true;
+                why = "generation cancelled by the user";
+                trace("PDF: " + why);
+                break;
+            }
+        }
+    }
+    w.close();
+    if (!ended && !cancelled) why = "the PDF run ended before every page was written";
+    if (!written) return 0;
+    if (pdf.GENFILENAMELIST) pdf.GENFILENAMELIST->push_back(outputName);
+    if (pdf.DORUN) {
+        PdfCreatorClass opener;
+        opener.NewDocument(1, 0, "");
+        const bool defaultViewer = pdf.RUNAPPNAME.empty();
+        if (opener.OpenWithShell(1, 0, defaultViewer ? 1 : 0, pdf.FILENAME, pdf.RUNAPPNAME.view()) != 0)
+            trace("PDF: " + pdf.FILENAME + " was written but could not be opened");
+        opener.Kill();
+    }
+    return 1;
+}
+
+}  // namespace
+
 BYTE PdfReportClass::GeneratePdf(const kel::re::PageQueue& pages, BYTE showProgress, LONG pagesPerTempFile,
                                  LONG pagesPerOutputFile) {
+    // Pages drawn ahead complete the file when they are these pages and the options the drawing
+    // began without ask for nothing more than the file itself can take: no security, no tools
+    // pass, one output file. Otherwise (and when the drawing failed) the page files are drawn.
+    std::unique_ptr<PdfStream, DropStream> drawn = std::move(DRAWN);
+    if (drawn && drawn->shown() == &pages && drawn->pages() == pages.files.size() && !pages.files.empty() &&
+        drawn->settle().empty() && pagesPerOutputFile <= 0 && VBENABLESECURITY == 0 && !EMBEDFILENAMES &&
+        (!OUTFILENAMELIST || OUTFILENAMELIST->empty()) && !FILENAME.empty() && !holdsControlCharacter(FILENAME) &&
+        (!WPAR || WPAR->ReadsHeadersOnly()) && !needsToolsBesidesSecurity(*this)) {
+        bool cancelled = false;
+        std::string why;
+        if (completeDrawn(*this, *drawn, pages.files.size(), showProgress, cancelled, why) != 0) return 1;
+        if (cancelled) return 0;
+        trace("PDF: the pages drawn ahead were not written (" + why + "); the page files are drawn instead");
+    }
+    drawn.reset();  // its drawers stop before the page files are drawn
     return GeneratePdf(pages.files, showProgress, pagesPerTempFile, pagesPerOutputFile);
 }
 

@@ -163,8 +163,11 @@ std::string PdfReportClass::CompletedFileName(std::string_view name) const {
     return std::string(trimBlanks(longPathName(parts.GetPath())));
 }
 
+void PdfReportClass::DropDrawAhead() { DRAWN.reset(); }
+
 void PdfReportClass::Kill() {
     STREAM.reset();
+    DRAWN.reset();
     resetOptions();
     WATERMARKS.reset();
     BOOKMARKS.reset();

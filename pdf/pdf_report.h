@@ -156,12 +156,29 @@ public:
     kel::rt::BYTE WriteStream();
     bool Streaming() const { return STREAM != nullptr; }
 
+    // The PDF drawn ahead for a report whose pages are shown first and may then be asked for as a
+    // PDF (the previewer's PDF button): BeginDrawAhead (once the options are set, before the
+    // report's first page) answers a page copy for the report (Report::setPageCopy), or null
+    // when these options or the layout need the page files (as for BeginStream). The pages are
+    // drawn into a scratch document of the temporary folder while the report runs, beside its
+    // page files in `pages`. GeneratePdf of those same pages, every one drawn, then writes that
+    // document to FILENAME, with the version, document information and viewer settings set by
+    // then, when nothing else is asked for (no security, no outlines, watermarks, annotations,
+    // overlay or signature, one output file); otherwise, or when the drawing failed, it drops it
+    // and draws the page files. Either way the answers, status window and file are GeneratePdf's.
+    // Kill drops a document not written, with its scratch.
+    kel::re::PageSink* BeginDrawAhead(const kel::re::ReportLayout& layout, const kel::re::PageQueue& pages);
+    // Drops the document drawn ahead (its drawers stop, its scratch goes): the pages are not
+    // wanted as a PDF after all.
+    void DropDrawAhead();
+
 private:
     void resetOptions();
     struct DropStream {
         void operator()(class PdfStream* stream) const;
     };
     std::unique_ptr<class PdfStream, DropStream> STREAM;
+    std::unique_ptr<class PdfStream, DropStream> DRAWN;  // drawn ahead of its file (BeginDrawAhead)
 };
 
 }  // namespace kel::pdf

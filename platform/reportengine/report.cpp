@@ -442,6 +442,11 @@ void Report::setPageSink(PageSink* sink) {
     sink_ = sink;
 }
 
+void Report::setPageCopy(PageSink* copy) {
+    requireNoPage("the page copy");
+    copy_ = copy;
+}
+
 bool pageCountMarksAlone(const ReportLayout& layout) {
     auto alone = [](const Band& band) {
         for (const Control& c : band.controls) {
@@ -491,12 +496,20 @@ void Report::finishPage() {
         // The first page is written here: a folder that takes no file fails at the band that
         // ends it, and a report of one page starts no thread.
         page_->write(path);
+        if (copy_) copy_->page(page_->bytes(), marked, page_->pageCountMarksAlone());
         page_.reset();
         addPage(std::move(path), marked);
         writer_ = std::make_unique<PageWriter>();
         return;
     }
-    writer_->put(PageWriter::Page{std::move(path), page_->bytes(), marked});
+    if (copy_) {
+        std::vector<std::uint8_t> bytes = page_->bytes();
+        const bool alone = page_->pageCountMarksAlone();
+        writer_->put(PageWriter::Page{std::move(path), page_->bytes(), marked});
+        copy_->page(std::move(bytes), marked, alone);
+    } else {
+        writer_->put(PageWriter::Page{std::move(path), page_->bytes(), marked});
+    }
     page_.reset();
 }
 

@@ -49,6 +49,9 @@
 // - A report given a PageSink (setPageSink, before the first page) writes no page files: each
 //   finished page's bytes go to the sink as the page ends, on the report's thread, and pages()
 //   holds no files (pageCount() counts the pages). The band log is kept as without one.
+// - A report given a page copy (setPageCopy, before the first page) writes its page files as
+//   without one and hands each page's bytes to the copy too, once the page's file is written or
+//   queued for writing, on the report's thread; the copy must not throw.
 #include <functional>
 #include <map>
 #include <memory>
@@ -176,6 +179,9 @@ public:
     // REQUIRES no page printed yet. Null: page files again.
     void setPageSink(PageSink* sink);
     bool hasPageSink() const { return sink_ != nullptr; }
+    // Each finished page's bytes go to `copy` (not owned; it outlives the report's pages) as well
+    // as to its page file; REQUIRES no page printed yet. Null: none.
+    void setPageCopy(PageSink* copy);
     void setBandLog(const std::string& path) { bandLogPath_ = path; }
     // Whether the band log's entries are kept (the default). A report whose log nobody reads
     // (no band-log path and no process-wide log) is told false, so that a long report does not
@@ -247,6 +253,7 @@ private:
     std::unique_ptr<WmfWriter> page_;
     std::unique_ptr<PageWriter> writer_;  // the pages after the first; made when the first is written
     PageSink* sink_ = nullptr;
+    PageSink* copy_ = nullptr;
     int pageNumber_ = 0;
     int cursor_ = 0;
     bool footerDrawn_ = false;  // the open page has its footer (a failed write is retried without redrawing it)

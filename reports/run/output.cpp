@@ -88,6 +88,8 @@ BYTE ReportRun::OpenReport() {
     if (r.pageCount() == 0) {
         if (const std::optional<std::string> file = StreamedPdfFile()) {
             if (re::PageSink* sink = PdfReport.BeginStream(r.layout(), *file)) r.setPageSink(sink);
+        } else if (ShowPreview && !params_.pdfButtonText.empty() && DrawPdfAhead()) {
+            if (re::PageSink* copy = PdfReport.BeginDrawAhead(r.layout(), r.pages())) r.setPageCopy(copy);
         }
     }
     return 0;
@@ -173,6 +175,7 @@ void ReportRun::PreviewPath() {
     dict::GlobalResponse = static_cast<BYTE>(preview::PrintPreview(pages, 100, 0, *report_, opts, used));
     rt::noteProduced();  // the pages were shown, whatever the previewer's answer
     PdfButtonUsed = used ? 1 : 0;
+    if (dict::GlobalResponse != 1 || !PdfButtonUsed) PdfReport.DropDrawAhead();  // printed or closed: no PDF
 
     if (dict::GlobalResponse == 1 && PdfButtonUsed) {
         bool done = false;

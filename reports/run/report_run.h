@@ -167,6 +167,10 @@ protected:
     // never written as files. Nothing: the PDF is made from the page files. A wrong answer fails
     // the PDF (its pages are dropped), never writes a wrong one.
     virtual std::optional<std::string> StreamedPdfFile() { return std::nullopt; }
+    // Whether the pages shown in the previewer are drawn into a PDF while the report runs, for the
+    // previewer's PDF button to complete (PdfReportClass::BeginDrawAhead): a family whose reports
+    // are long and mostly wanted as a PDF. The page files are written as before.
+    virtual bool DrawPdfAhead() { return false; }
     virtual dict::File* PrimaryFile() { return nullptr; }
     virtual void CloseSource() {}
     virtual void CloseFiles() {}

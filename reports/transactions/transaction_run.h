@@ -44,6 +44,9 @@ protected:
     BYTE DetailStep() override;
     BYTE EndOfData() override;
     dict::File* PrimaryFile() override { return &form; }
+    // A summary of many thousand pages is mostly wanted as a PDF: its pages are drawn into one
+    // while the report runs, so the previewer's "Print to PDF now" only writes the file.
+    bool DrawPdfAhead() override { return true; }
     void CloseFiles() override;
 
 private:

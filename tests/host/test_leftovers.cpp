@@ -309,3 +309,70 @@ TEST_F(Leftovers, BandLogsAreTheOwnersAlone) {
 
 }  // namespace
 }  // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+// A transaction summary previewed draws its PDF into a scratch document of the temporary folder
+// while it runs. A signal while it does leaves nothing there; a run whose previewer is closed
+// (the PDF never asked for) and one that writes the PDF leave nothing there either, and the PDF
+// holds the last page's rows.
+TEST_F(Leftovers, TheTransactionPdfDrawnAheadOfThePreviewerLeavesNothingOnAnyPath) {
+    const std::string where = folder("transactions"), db = where + "/tx.db";
+    ASSERT_EQ(runWith({"db", "demo", db, "--filers", "1", "--forms-per-type", "1"}, folder("tmpbuild")), 0);
+    // 3,000 rows of import log 990001 under 750 forms of the first filer: some hundred pages.
+    const std::string sql =
+        "INSERT INTO ImpLog (ImpLogID, SessionID, FilerID, FormType, SessionDate, FileName) VALUES (990001, 990001, 1, 9, 81654, 'x.csv');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 750) "
+        "INSERT INTO Form1099Ltc (TaxRecID, FilerID, FormStatus, TaxYear, AgMaster, ImpSessionID, RcpTIN, RcpTinType, RcpLName, RcpFName) "
+        "SELECT 5000 + i, 1, 0, 2024, 1, 990001, printf('%09d', 200000000 + i), 2, 'Lastname' || i, 'First' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+        "INSERT INTO Ag1099Ltc (ParentTaxRecID, SeqID, Status, AcctgDate, ImpSessionID, FilerID, Box1Amt, Box2Amt) "
+        "SELECT 5001 + i / 4, 1 + i % 4, 0, 81454 + 91 * (i % 4), 990001, 1, 1000 + i, 100 FROM n;";
+    ASSERT_EQ(std::system(("sqlite3 '" + db + "' \"" + sql + "\"").c_str()), 0);
+    const std::string pdf = where + "/tx.pdf";
+    auto answers = [&](const std::string& name, bool toPdf) {
+        const std::string path = where + "/" + name + ".json";
+        std::ofstream(path) << R"({"answers": [{"id": "glo.printoptions", "kind": "dialog", "fields": {"Output": "Preview", "Transactions": "1", "TotalsOnly": "0"}},)"
+                            << (toPdf ? R"({"id": "preview.action", "kind": "message", "button": "Print to PDF now"},)"
+                                        R"({"id": "report.pdfname", "kind": "file", "path": ")" + pdf + R"("},)"
+                                        R"({"id": "glo.pdfoptions", "kind": "dialog", "fields": {"Version": "1.7", "Encryption": "None", "OpenAfter": "0", "HardCopy": "0"}}]})"
+                                      : R"({"id": "preview.action", "kind": "message", "button": "Close"}]})");
+        return path;
+    };
+    const std::string toPdf = answers("topdf", true), closed = answers("closed", false);
+    auto request = [&](const std::string& answered) {
+        return std::vector<std::string>{"--headless", "--answers", answered, "dispatch", "TRANSIMPLOG", "9,990001", "--db", db};
+    };
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const std::string tmp = folder("tmptx" + std::to_string(sig));
+        Watch spool(tmp, "kelspool");
+        const pid_t pid = start(request(closed), tmp);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(spool.until(pid)) << "the report ended before it drew a page of its PDF";
+        EXPECT_EQ(endWith(pid, sig), sig);
+        EXPECT_EQ(namesIn(tmp), std::vector<std::string>{}) << joined(namesIn(tmp));
+    }
+    for (const std::string& answered : {closed, toPdf}) {
+        SCOPED_TRACE(answered);
+        const std::string tmp = folder("tmptxend");
+        EXPECT_EQ(runWith(request(answered), tmp), 0);
+        EXPECT_EQ(namesIn(tmp), std::vector<std::string>{}) << joined(namesIn(tmp));
+    }
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(hiddenIn(where), std::vector<std::string>{}) << joined(hiddenIn(where));
+    // The last form's four rows (1,000 + 2,996 .. 2,999 cents) and the grand total of Box 1:
+    // 3,000 rows of 1,000 + i cents.
+    FILE* p = ::popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    ::pclose(p);
+    EXPECT_NE(text.find("Lastname750, First"), std::string::npos);
+    EXPECT_NE(text.find("1: 39.99"), std::string::npos);
+    EXPECT_NE(text.find("74,985.00"), std::string::npos) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+}
+
+}  // namespace
+}  // namespace kel::test

@@ -530,3 +530,99 @@ TEST_F(GeneratePdf, StreamedPagesComeInTheirOrderAndTheFirstRefusedPageFailsTheF
     }
     EXPECT_TRUE(noTempLeft());
 }
+
+// Pages drawn while the report runs, beside the page files the previewer shows: the file is the
+// drawn document, with the version and information set after the drawing, when nothing more is
+// asked for; otherwise (security chosen, other pages in the queue, a drawn page refused) the
+// page files are drawn as without it. The drawn and the filed pages say which was used; the
+// temporary folder is left empty on every path.
+TEST_F(GeneratePdf, PagesDrawnAheadAreTheFileWhenTheChosenOptionsAllowElseThePageFilesAre) {
+    std::filesystem::create_directories(dir / "out");
+    const kel::re::ReportLayout layout;
+    struct Case {
+        const char* name;
+        int pages;
+        int refused;     // a drawn page whose count mark can't be drawn ahead (0: none)
+        bool secured;    // AES-256 with a password chosen after the drawing
+        bool extraFile;  // the queue holds one page file more than was drawn
+        const char* source;  // the text the file's pages show
+    };
+    const Case cases[] = {
+        {"Plain", 70, 0, false, false, "Drawn"},
+        {"Secured", 3, 0, true, false, "Filed"},
+        {"MorePages", 3, 0, false, true, "Filed"},
+        {"Refused", 3, 2, false, false, "Filed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto transcript = kel::ui::Transcript::inMemory();
+        kel::ui::setCurrent(kel::ui::Scripted::fromJson(R"({"answers":[]})", "answers", kel::ui::Scripted::Mode::Strict, transcript));
+        PdfReportClass pdf;
+        configure(pdf, c.name);
+        kel::re::PageQueue queue;
+        kel::re::PageSink* copy = pdf.BeginDrawAhead(layout, queue);
+        ASSERT_NE(copy, nullptr);
+        queue.files = pages(std::string("Filed") + c.name, c.pages + (c.extraFile ? 1 : 0));
+        for (int i = 1; i <= c.pages; ++i) copy->page(pageBytes("Drawn page " + std::to_string(i)), i == c.refused, false);
+        // The file and PDF options, answered after the report.
+        pdf.SetSpecVersion(0x14, 1);
+        pdf.SetTitle(0, "Chosen after the drawing");
+        if (c.secured) pdf.SetSecurity(3, 256, -4, "open-sesame", "owner-Xy9");
+        ASSERT_EQ(pdf.GeneratePdf(queue, 1, 0, 0), 1) << log();
+        const std::string out = dir / ("out/" + std::string(c.name) + ".pdf");
+        const std::string password = c.secured ? "-upw open-sesame " : "";
+        EXPECT_EQ(run("pdfinfo '" + out + "'").status == 0, !c.secured);
+        const CommandRun info = run("pdfinfo " + password + "'" + out + "'");
+        const int shown = c.pages + (c.extraFile ? 1 : 0);
+        EXPECT_NE(info.output.find("Pages:           " + std::to_string(shown) + "\n"), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("Title:           Chosen after the drawing"), std::string::npos) << info.output;
+        // AES-256 is a 1.7 extension: a secured file says 1.7 whatever was asked.
+        EXPECT_NE(info.output.find(c.secured ? "PDF version:     1.7" : "PDF version:     1.4"), std::string::npos) << info.output;
+        const std::string text = run("pdftotext " + password + "'" + out + "' -").output;
+        const std::string prefix = std::string(c.source) + (std::string(c.source) == "Filed" ? c.name : "") + " page ";
+        std::size_t at = 0;
+        for (int i = 1; i <= shown; ++i) {
+            const std::size_t found = text.find(prefix + std::to_string(i), at);
+            ASSERT_NE(found, std::string::npos) << "page " << i << "\n" << text;
+            at = found + 1;
+        }
+        EXPECT_EQ(text.find(std::string(c.source) == "Drawn" ? "Filed" : "Drawn"), std::string::npos) << text;
+        EXPECT_EQ(run("qpdf " + (c.secured ? std::string("--password=open-sesame ") : "") + "--check '" + out + "'").status, 0);
+        // The status window shows every page either way.
+        bool lastPage = false;
+        for (const auto& l : transcript->lines())
+            lastPage |= l.find("progress.close") != std::string::npos &&
+                        l.find("Page " + std::to_string(shown) + " of " + std::to_string(shown)) != std::string::npos;
+        EXPECT_TRUE(lastPage);
+        EXPECT_TRUE(noTempLeft());
+    }
+}
+
+// A cancel in the status window over pages drawn ahead answers 0 and leaves no file; a drawing
+// never asked for is dropped with its scratch when the object is killed or goes.
+TEST_F(GeneratePdf, PagesDrawnAheadThatAreCancelledOrNeverAskedForLeaveNothing) {
+    std::filesystem::create_directories(dir / "out");
+    const kel::re::ReportLayout layout;
+    kel::ui::setCurrent(kel::ui::Scripted::fromJson(
+        R"({"answers":[{"kind":"progress","cancelAfter":1},{"id":"pdf.cancel","button":"Yes"}]})", "answers",
+        kel::ui::Scripted::Mode::Strict));
+    for (int ending = 0; ending < 3; ++ending) {  // 0 cancelled, 1 killed, 2 destroyed
+        SCOPED_TRACE(ending);
+        {
+            PdfReportClass pdf;
+            configure(pdf, "Gone");
+            kel::re::PageQueue queue;
+            kel::re::PageSink* copy = pdf.BeginDrawAhead(layout, queue);
+            ASSERT_NE(copy, nullptr);
+            queue.files = pages("Gone", 3);
+            for (int i = 1; i <= 3; ++i) copy->page(pageBytes("Drawn page " + std::to_string(i)), false, false);
+            if (ending == 0) {
+                EXPECT_EQ(pdf.GeneratePdf(queue, 1, 0, 0), 0);
+            } else if (ending == 1) {
+                pdf.Kill();
+            }
+        }
+        EXPECT_TRUE(outEmpty());
+        EXPECT_TRUE(noTempLeft());
+    }
+}
