@@ -103,8 +103,12 @@ public:
     // it, so that no sort of the joined rows is needed: a server's planner chooses by its own
     // statistics.
     virtual std::string joinInOrder() const { return "INNER JOIN"; }
-    // The tables of the database with their columns and keys.
+    // The tables of the database with their columns and keys; when loadsTablesLazily(), with
+    // their names and prefixes only, each table's columns and keys then filled in by loadTable()
+    // before its first use (with the same errors).
     virtual std::vector<TableDef> loadTables() = 0;
+    virtual bool loadsTablesLazily() const { return false; }
+    virtual void loadTable(TableDef&) {}
 };
 
 // The rewrite of the system's SQL (dialect.h) kept by statement text, so that a statement run for

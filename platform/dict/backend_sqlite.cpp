@@ -345,14 +345,84 @@ struct Prepared {
     Prepared& operator=(const Prepared&) = delete;
 };
 
-// Table definitions: DctTables gives names and prefixes; columns and keys come from the file.
-// Every row read is checked: a NULL or blank name, a row naming no table of the file, or a key
-// that is not on named columns (an index on an expression) refuses the database, naming the
-// table and the row.
-std::vector<TableDef> readTableDefs(sqlite3* db, const std::string& path) {
-    const std::string where = "database \"" + path + "\"";
+// Whether an index's SQL text (sqlite_master.sql, from which SQLite itself builds the index) is
+// plainly on named columns: each term of its column list one bare name, with a COLLATE and ASC or
+// DESC at most. A bare name there is a column of the table, or SQLite would not have the index;
+// the words SQLite may read as a value or the row id instead are not taken as plain, nor a quoted
+// name (which may be read as a text), a comment or anything else: those are asked of SQLite.
+bool plainlyOnColumns(std::string_view sql) {
+    std::size_t at = 0;
+    // The next token: a word, a quoted name or text (its quotes kept), one other character, or
+    // empty at the end or at a comment.
+    auto next = [&]() -> std::string_view {
+        while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
+        if (at >= sql.size()) return {};
+        const std::size_t from = at;
+        const char c = sql[at];
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            while (at < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[at])) || sql[at] == '_' || sql[at] == '$')) ++at;
+            return sql.substr(from, at - from);
+        }
+        if (c == '"' || c == '\'' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            for (++at; at < sql.size(); ++at) {
+                if (sql[at] != close) continue;
+                if (close != ']' && at + 1 < sql.size() && sql[at + 1] == close) {
+                    ++at;  // a doubled quote stands for itself
+                    continue;
+                }
+                ++at;
+                return sql.substr(from, at - from);
+            }
+            return {};
+        }
+        if ((c == '-' && sql.substr(at, 2) == "--") || (c == '/' && sql.substr(at, 2) == "/*")) return {};
+        ++at;
+        return sql.substr(from, 1);
+    };
+    auto is = [](std::string_view token, std::string_view word) { return equalNoCase(token, word); };
+    auto bare = [](std::string_view token) {
+        return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_');
+    };
+    // Up to the table's name after ON (the index's own name may be a quoted "ON").
+    std::string_view t = next();
+    while (!t.empty() && !is(t, "ON")) t = next();
+    if (t.empty() || next().empty() || next() != "(") return false;
+    for (;;) {
+        t = next();
+        static constexpr std::string_view kValues[] = {"TRUE",         "FALSE",        "NULL",  "CURRENT_DATE",
+                                                       "CURRENT_TIME", "CURRENT_TIMESTAMP", "ROWID", "OID",
+                                                       "_ROWID_",      "COLLATE",      "ASC",   "DESC", "NOT"};
+        if (!bare(t)) return false;
+        for (std::string_view v : kValues)
+            if (is(t, v)) return false;
+        t = next();
+        if (is(t, "COLLATE")) {
+            if (next().empty()) return false;
+            t = next();
+        }
+        if (is(t, "ASC") || is(t, "DESC")) t = next();
+        if (t == ")") return true;
+        if (t != ",") return false;
+    }
+}
+
+// The tables DctTables names, with their prefixes, in the order of their names, each with the
+// "row N (Name)" of its row for the messages. Every row is checked: a NULL or blank name, or a
+// row naming no table of the file, refuses the database naming the row; so does a key of a named
+// table that is on an expression (an index on more than named columns).
+struct TableList {
     std::vector<TableDef> tables;
-    std::vector<std::string> rows;  // "row N (Name)" of each table, for the messages below
+    std::vector<std::string> rows;
+};
+
+[[noreturn]] void refuseExpressionKey(const std::string& where, const std::string& row, const std::string& index) {
+    throw DictError(where + ": " + row + ": key " + index + " is on an expression, not on named columns");
+}
+
+TableList readTableList(sqlite3* db, const std::string& path) {
+    const std::string where = "database \"" + path + "\"";
+    TableList list;
     {
         Prepared q(db, "SELECT rowid, TableName, Prefix FROM Quorvel.DctTables ORDER BY TableName",
                     where);
@@ -370,51 +440,95 @@ std::vector<TableDef> readTableDefs(sqlite3* db, const std::string& path) {
             TableDef t;
             t.name = text(1, "TableName");
             t.prefix = text(2, "Prefix");
-            rows.push_back(row + " (" + t.name + ")");
-            tables.push_back(std::move(t));
+            list.rows.push_back(row + " (" + t.name + ")");
+            list.tables.push_back(std::move(t));
         }
     }
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        TableDef& t = tables[i];
-        const std::string& row = rows[i];
-        {
-            Prepared q(db, "PRAGMA Quorvel.table_info(" + quoteId(t.name) + ")", where);
-            while (sqlite3_step(q.st) == SQLITE_ROW) {
-                std::string cname = reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1));
-                const unsigned char* ty = sqlite3_column_text(q.st, 2);
-                ColumnDef c = makeColumn(cname, ty ? reinterpret_cast<const char*>(ty) : "");
-                if (sqlite3_column_int(q.st, 5) == 1 && upper(c.declType) == "INTEGER")
-                    t.primaryColumn = c.name;
-                t.columns.push_back(std::move(c));
+    // The tables and views of the file (SQLite finds a name without regard to ASCII case), and
+    // the file's own table, which the schema holds no row for.
+    std::unordered_map<std::string, std::size_t> named;  // upper-cased name -> table
+    for (std::size_t i = 0; i < list.tables.size(); ++i) named.emplace(upper(list.tables[i].name), i);
+    std::vector<char> present(list.tables.size(), 0);
+    for (const char* own : {"SQLITE_MASTER", "SQLITE_SCHEMA"})
+        if (auto it = named.find(own); it != named.end()) present[it->second] = 1;
+    struct Index {
+        std::size_t table;
+        std::string name;
+    };
+    std::vector<Index> unclear;  // keys whose text does not show them on named columns
+    {
+        Prepared q(db, "SELECT type, name, tbl_name, sql FROM Quorvel.sqlite_master WHERE type IN ('table', 'view', 'index')",
+                   where);
+        while (sqlite3_step(q.st) == SQLITE_ROW) {
+            auto text = [&](int col) {
+                const unsigned char* v = sqlite3_column_text(q.st, col);
+                return std::string(v ? reinterpret_cast<const char*>(v) : "");
+            };
+            const std::string type = text(0);
+            if (type != "index") {
+                if (auto it = named.find(upper(text(1))); it != named.end()) present[it->second] = 1;
+                continue;
             }
-        }
-        if (t.columns.empty()) throw DictError(where + ": " + row + ": no such table in the file");
-        std::vector<std::pair<std::string, bool>> idx;
-        {
-            Prepared q(db, "PRAGMA Quorvel.index_list(" + quoteId(t.name) + ")", where);
-            while (sqlite3_step(q.st) == SQLITE_ROW)
-                idx.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1)),
-                                 sqlite3_column_int(q.st, 2) != 0);
-        }
-        std::string lead = upper(t.name) + "_";
-        for (auto& [iname, uniq] : idx) {
-            std::string u = upper(iname);
-            if (u.rfind(lead, 0) != 0) continue;  // sqlite_autoindex_...
-            KeyDef k;
-            k.name = iname.substr(lead.size());
-            k.unique = uniq;
-            Prepared q(db, "PRAGMA Quorvel.index_info(" + quoteId(iname) + ")", where);
-            while (sqlite3_step(q.st) == SQLITE_ROW) {
-                const unsigned char* col = sqlite3_column_text(q.st, 2);
-                if (!col)
-                    throw DictError(where + ": " + row + ": key " + iname +
-                                    " is on an expression, not on named columns");
-                k.columns.emplace_back(reinterpret_cast<const char*>(col));
-            }
-            t.keys.push_back(std::move(k));
+            auto it = named.find(upper(text(2)));
+            if (it == named.end()) continue;
+            const std::string name = text(1);
+            if (upper(name).rfind(upper(list.tables[it->second].name) + "_", 0) != 0) continue;  // sqlite_autoindex_...
+            if (sqlite3_column_type(q.st, 3) == SQLITE_NULL || !plainlyOnColumns(text(3))) unclear.push_back({it->second, name});
         }
     }
-    return tables;
+    for (std::size_t i = 0; i < list.tables.size(); ++i)
+        if (!present[i]) throw DictError(where + ": " + list.rows[i] + ": no such table in the file");
+    for (const Index& k : unclear) {
+        Prepared q(db, "PRAGMA Quorvel.index_info(" + quoteId(k.name) + ")", where);
+        while (sqlite3_step(q.st) == SQLITE_ROW)
+            if (sqlite3_column_text(q.st, 2) == nullptr) refuseExpressionKey(where, list.rows[k.table], k.name);
+    }
+    return list;
+}
+
+// A table's columns and keys, from the file, with the checks of readTableList: the table gone
+// from the file or a key on an expression refuses it, naming its row of DctTables.
+void readTableColumns(sqlite3* db, const std::string& path, const std::string& row, TableDef& t) {
+    const std::string where = "database \"" + path + "\"";
+    std::vector<ColumnDef> columns;
+    std::string primary;
+    {
+        Prepared q(db, "PRAGMA Quorvel.table_info(" + quoteId(t.name) + ")", where);
+        while (sqlite3_step(q.st) == SQLITE_ROW) {
+            std::string cname = reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1));
+            const unsigned char* ty = sqlite3_column_text(q.st, 2);
+            ColumnDef c = makeColumn(cname, ty ? reinterpret_cast<const char*>(ty) : "");
+            if (sqlite3_column_int(q.st, 5) == 1 && upper(c.declType) == "INTEGER") primary = c.name;
+            columns.push_back(std::move(c));
+        }
+    }
+    if (columns.empty()) throw DictError(where + ": " + row + ": no such table in the file");
+    std::vector<std::pair<std::string, bool>> idx;
+    {
+        Prepared q(db, "PRAGMA Quorvel.index_list(" + quoteId(t.name) + ")", where);
+        while (sqlite3_step(q.st) == SQLITE_ROW)
+            idx.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.st, 1)),
+                             sqlite3_column_int(q.st, 2) != 0);
+    }
+    std::vector<KeyDef> keys;
+    std::string lead = upper(t.name) + "_";
+    for (auto& [iname, uniq] : idx) {
+        std::string u = upper(iname);
+        if (u.rfind(lead, 0) != 0) continue;  // sqlite_autoindex_...
+        KeyDef k;
+        k.name = iname.substr(lead.size());
+        k.unique = uniq;
+        Prepared q(db, "PRAGMA Quorvel.index_info(" + quoteId(iname) + ")", where);
+        while (sqlite3_step(q.st) == SQLITE_ROW) {
+            const unsigned char* col = sqlite3_column_text(q.st, 2);
+            if (!col) refuseExpressionKey(where, row, iname);
+            k.columns.emplace_back(reinterpret_cast<const char*>(col));
+        }
+        keys.push_back(std::move(k));
+    }
+    t.columns = std::move(columns);
+    t.keys = std::move(keys);
+    t.primaryColumn = std::move(primary);
 }
 
 
@@ -485,10 +599,19 @@ public:
     // finds; CROSS JOIN keeps the left table outermost.
     std::string joinInOrder() const override { return "CROSS JOIN"; }
 
-    std::vector<TableDef> loadTables() override { return readTableDefs(db_, path_); }
+    // The names and prefixes, checked, at once; a table's columns and keys when it is first used.
+    std::vector<TableDef> loadTables() override {
+        TableList list = readTableList(db_, path_);
+        rows_.clear();
+        for (std::size_t i = 0; i < list.tables.size(); ++i) rows_[list.tables[i].name] = std::move(list.rows[i]);
+        return std::move(list.tables);
+    }
+    bool loadsTablesLazily() const override { return true; }
+    void loadTable(TableDef& t) override { readTableColumns(db_, path_, rows_[t.name], t); }
 
 private:
     std::string path_;
+    std::unordered_map<std::string, std::string> rows_;  // table name -> "row N (Name)" of DctTables
     sqlite3* db_;
     std::shared_ptr<StatementCache> cache_;
     mutable RewriteCache rewrites_{toSqlite};

@@ -166,9 +166,24 @@ std::string connectString() {
 Database::Database(std::unique_ptr<internal::Connection> conn) : conn_(std::move(conn)) {
     path_ = conn_->label();
     tables_ = conn_->loadTables();
+    complete_.assign(tables_.size(), conn_->loadsTablesLazily() ? 0 : 1);
     // A name is found before a prefix, the first table before a later one.
-    for (auto& t : tables_) byName_.emplace(internal::upper(t.name), &t);
-    for (auto& t : tables_) byName_.emplace(internal::upper(t.prefix), &t);
+    for (std::size_t i = 0; i < tables_.size(); ++i) byName_.emplace(internal::upper(tables_[i].name), i);
+    for (std::size_t i = 0; i < tables_.size(); ++i) byName_.emplace(internal::upper(tables_[i].prefix), i);
+}
+
+// A Database is its thread's own: no lock is needed to fill a table in.
+const TableDef& Database::complete(std::size_t i) const {
+    if (!complete_[i]) {
+        conn_->loadTable(tables_[i]);
+        complete_[i] = 1;
+    }
+    return tables_[i];
+}
+
+const std::vector<TableDef>& Database::tables() const {
+    for (std::size_t i = 0; i < tables_.size(); ++i) complete(i);
+    return tables_;
 }
 
 Database::~Database() = default;
@@ -194,7 +209,7 @@ Database& Database::current() {
 
 const TableDef* Database::table(std::string_view nameOrPrefix) const {
     auto it = byName_.find(internal::upper(nameOrPrefix));
-    return it == byName_.end() ? nullptr : it->second;
+    return it == byName_.end() ? nullptr : &complete(it->second);
 }
 
 void Database::exec(std::string_view sql) { conn_->exec(sql); }

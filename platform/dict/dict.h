@@ -162,9 +162,11 @@ public:
     // (never a password).
     const std::string& path() const { return path_; }
     // The table's definition from the attached database, or nullptr when there is none.
-    // Accepts the table name or its record prefix, case-insensitive.
+    // Accepts the table name or its record prefix, case-insensitive. A database file's tables are
+    // named and checked at connect, each table's columns and keys read at its first use here
+    // (DictError when the file no longer holds it as it did).
     const TableDef* table(std::string_view nameOrPrefix) const;
-    const std::vector<TableDef>& tables() const { return tables_; }
+    const std::vector<TableDef>& tables() const;
     // Runs SQL that answers no rows (the schema, fixtures); throws DictError on failure.
     void exec(std::string_view sql);
     // A statement of the server dialect as this database's back end runs it (dialect.h).
@@ -179,8 +181,10 @@ private:
     friend struct DatabaseAccess;
     std::unique_ptr<internal::Connection> conn_;
     std::string path_;
-    std::vector<TableDef> tables_;
-    std::unordered_map<std::string, const TableDef*> byName_;  // upper-cased names, then prefixes
+    const TableDef& complete(std::size_t i) const;
+    mutable std::vector<TableDef> tables_;  // a table's columns and keys filled in at its first use
+    mutable std::vector<char> complete_;    // per table: its columns and keys are read
+    std::unordered_map<std::string, std::size_t> byName_;  // upper-cased names, then prefixes
 };
 
 // Writes of several rows as one: begun on this thread's database by the constructor, kept by

@@ -232,6 +232,89 @@ TEST(Database, RefusesHostileDictionaryRowsNamingTheRow) {
     EXPECT_EQ(odd->columns[1].name, "Note");
 }
 
+// A key on an expression is refused when the database is connected, whatever the form of its
+// definition; keys on named columns, however written, are read as their columns.
+TEST(Database, RefusesAKeyOnAnExpressionAtConnectWhateverItsForm) {
+    const char* refused[] = {
+        "CREATE INDEX Filers_BY_SUM ON Filers (FilerID + 1)",
+        "CREATE INDEX Filers_BY_NEG ON Filers (-FilerID)",
+        "CREATE INDEX Filers_BY_CAT ON Filers (Name || PCode)",
+        "CREATE INDEX Filers_BY_TRUE ON Filers (TRUE)",
+        "CREATE INDEX Filers_BY_GHOST ON Filers (\"Ghost\")",
+        "CREATE INDEX Filers_BY_LOW ON Filers (Name, lower(PCode) DESC)",
+        "CREATE INDEX \"Filers_BY_ON\" ON Filers (PCode COLLATE NOCASE, FilerID * 2)",
+    };
+    const std::string blank = kel::fixtures::freshDbPath("exprblank");
+    initDatabase(blank);
+    int n = 0;
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        std::string path = kel::fixtures::freshDbPath("expr" + std::to_string(n++));
+        std::filesystem::copy_file(blank, path);
+        alter(path, sql);
+        std::string index = std::string(sql).substr(std::string(sql).find("Filers_BY_"));
+        index = index.substr(0, index.find_first_of(" \""));
+        try {
+            setConnectString("sqlite:" + path);
+            ADD_FAILURE() << "accepted";
+        } catch (const DictError& e) {
+            EXPECT_NE(std::string(e.what()).find("(Filers): key " + index + " is on an expression, not on named columns"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    struct Named {
+        const char* sql;
+        const char* key;
+        std::vector<std::string> columns;
+    };
+    const Named named[] = {
+        {"CREATE INDEX Filers_BY_CASE ON Filers (Name COLLATE NOCASE DESC, PCode ASC)", "BY_CASE", {"Name", "PCode"}},
+        {"CREATE INDEX Filers_BY_QUOTED ON Filers (\"Name\", [PCode], `FilerID`)", "BY_QUOTED", {"Name", "PCode", "FilerID"}},
+        {"CREATE INDEX Filers_BY_NOTE ON Filers (Name /* a note (1) */, PCode)", "BY_NOTE", {"Name", "PCode"}},
+        {"CREATE INDEX \"Filers_BY_(ODD)\" ON Filers (PCode) WHERE PCode IS NOT NULL AND length(PCode) > 1", "BY_(ODD)", {"PCode"}},
+    };
+    for (const Named& c : named) {
+        SCOPED_TRACE(c.sql);
+        std::string path = kel::fixtures::freshDbPath("expr" + std::to_string(n++));
+        std::filesystem::copy_file(blank, path);
+        alter(path, c.sql);
+        setConnectString("sqlite:" + path);
+        const TableDef* filers = Database::current().table("Filers");
+        ASSERT_NE(filers, nullptr);
+        const KeyDef* key = filers->key(c.key);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->columns, c.columns);
+    }
+}
+
+// A table's columns and keys are read when it is first used: what the file holds then, and a
+// table of the dictionary gone from the file is refused naming its row, as at connect.
+TEST(Database, ATablesDefinitionIsReadAtItsFirstUse) {
+    const std::string path = kel::fixtures::freshDbPath("firstuse");
+    initDatabase(path);
+    alter(path, "CREATE TABLE Spare (SpareID INTEGER PRIMARY KEY, Note VARCHAR(5));"
+                "INSERT INTO DctTables (rowid, TableName, Prefix) VALUES (950, 'Spare', 'SPR')");
+    setConnectString("sqlite:" + path);
+    alter(path, "ALTER TABLE Filers ADD COLUMN Extra VARCHAR(9); CREATE INDEX Filers_BY_EXTRA ON Filers (Extra);"
+                "DROP TABLE Spare");
+    const TableDef* filers = Database::current().table("FLR");
+    ASSERT_NE(filers, nullptr);
+    const ColumnDef* extra = filers->column("Extra");
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->size, 9);
+    ASSERT_NE(filers->key("BY_EXTRA"), nullptr);
+    EXPECT_EQ(filers->key("BY_EXTRA")->columns, std::vector<std::string>{"Extra"});
+    try {
+        Database::current().table("Spare");
+        ADD_FAILURE() << "a table gone from the file was taken";
+    } catch (const DictError& e) {
+        EXPECT_NE(std::string(e.what()).find("DctTables, row 950 (Spare): no such table in the file"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+}
+
 TEST(Database, FilesKeysAndUseCounts) {
     kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath("files"));
     File& f = file("Form1099Q");
