@@ -7,6 +7,7 @@
 // The connection text may carry a password: it is registered as a secret with the debug log and
 // the band log the moment the text is parsed, and no message of this file ever quotes the text;
 // messages name the database by host, port, dbname and user only.
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "platform/dict/backend.h"
 #include "platform/dict/dialect.h"
@@ -24,6 +26,101 @@
 
 namespace kel::dict::internal {
 namespace {
+
+// libpq, loaded when a server is first used (a connection text names one): a run on a database
+// file maps neither it nor what it brings (TLS, Kerberos, LDAP, SASL). Kept for the process.
+struct Pq {
+    decltype(&::PQclear) PQclear;
+    decltype(&::PQcmdStatus) PQcmdStatus;
+    decltype(&::PQcmdTuples) PQcmdTuples;
+    decltype(&::PQconnectdbParams) PQconnectdbParams;
+    decltype(&::PQconnectionNeedsPassword) PQconnectionNeedsPassword;
+    decltype(&::PQconninfoFree) PQconninfoFree;
+    decltype(&::PQconninfoParse) PQconninfoParse;
+    decltype(&::PQenterPipelineMode) PQenterPipelineMode;
+    decltype(&::PQerrorMessage) PQerrorMessage;
+    decltype(&::PQexec) PQexec;
+    decltype(&::PQexecParams) PQexecParams;
+    decltype(&::PQexitPipelineMode) PQexitPipelineMode;
+    decltype(&::PQfinish) PQfinish;
+    decltype(&::PQfmod) PQfmod;
+    decltype(&::PQfname) PQfname;
+    decltype(&::PQfreemem) PQfreemem;
+    decltype(&::PQftable) PQftable;
+    decltype(&::PQftablecol) PQftablecol;
+    decltype(&::PQftype) PQftype;
+    decltype(&::PQgetResult) PQgetResult;
+    decltype(&::PQgetisnull) PQgetisnull;
+    decltype(&::PQgetlength) PQgetlength;
+    decltype(&::PQgetvalue) PQgetvalue;
+    decltype(&::PQnfields) PQnfields;
+    decltype(&::PQntuples) PQntuples;
+    decltype(&::PQpipelineSync) PQpipelineSync;
+    decltype(&::PQresultErrorField) PQresultErrorField;
+    decltype(&::PQresultErrorMessage) PQresultErrorMessage;
+    decltype(&::PQresultStatus) PQresultStatus;
+    decltype(&::PQsendQueryParams) PQsendQueryParams;
+    decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor;
+    decltype(&::PQstatus) PQstatus;
+    decltype(&::PQtransactionStatus) PQtransactionStatus;
+};
+
+// libpq's ABI name, the same since PostgreSQL 8.
+constexpr const char* kLibpq = "libpq.so.5";
+
+Pq loadPq() {
+    void* handle = ::dlopen(kLibpq, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        throw DictError(std::string("the PostgreSQL client library cannot be loaded: ") + (why != nullptr ? why : kLibpq));
+    }
+    Pq l{};
+    auto bind = [&](auto& entry, const char* name) {
+        void* f = ::dlsym(handle, name);
+        if (f == nullptr) throw DictError(std::string("the PostgreSQL client library ") + kLibpq + " has no " + name);
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(f);
+    };
+    bind(l.PQclear, "PQclear");
+    bind(l.PQcmdStatus, "PQcmdStatus");
+    bind(l.PQcmdTuples, "PQcmdTuples");
+    bind(l.PQconnectdbParams, "PQconnectdbParams");
+    bind(l.PQconnectionNeedsPassword, "PQconnectionNeedsPassword");
+    bind(l.PQconninfoFree, "PQconninfoFree");
+    bind(l.PQconninfoParse, "PQconninfoParse");
+    bind(l.PQenterPipelineMode, "PQenterPipelineMode");
+    bind(l.PQerrorMessage, "PQerrorMessage");
+    bind(l.PQexec, "PQexec");
+    bind(l.PQexecParams, "PQexecParams");
+    bind(l.PQexitPipelineMode, "PQexitPipelineMode");
+    bind(l.PQfinish, "PQfinish");
+    bind(l.PQfmod, "PQfmod");
+    bind(l.PQfname, "PQfname");
+    bind(l.PQfreemem, "PQfreemem");
+    bind(l.PQftable, "PQftable");
+    bind(l.PQftablecol, "PQftablecol");
+    bind(l.PQftype, "PQftype");
+    bind(l.PQgetResult, "PQgetResult");
+    bind(l.PQgetisnull, "PQgetisnull");
+    bind(l.PQgetlength, "PQgetlength");
+    bind(l.PQgetvalue, "PQgetvalue");
+    bind(l.PQnfields, "PQnfields");
+    bind(l.PQntuples, "PQntuples");
+    bind(l.PQpipelineSync, "PQpipelineSync");
+    bind(l.PQresultErrorField, "PQresultErrorField");
+    bind(l.PQresultErrorMessage, "PQresultErrorMessage");
+    bind(l.PQresultStatus, "PQresultStatus");
+    bind(l.PQsendQueryParams, "PQsendQueryParams");
+    bind(l.PQsetNoticeProcessor, "PQsetNoticeProcessor");
+    bind(l.PQstatus, "PQstatus");
+    bind(l.PQtransactionStatus, "PQtransactionStatus");
+    return l;
+}
+
+// Throws DictError when libpq cannot be loaded; a later call tries again.
+const Pq& pq() {
+    static const Pq loaded = loadPq();
+    return loaded;
+}
 
 constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
               kFloat8Oid = 701, kNumericOid = 1700;
@@ -138,26 +235,26 @@ struct Link {
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
     ~Link() {
-        if (conn) PQfinish(conn);
+        if (conn) pq().PQfinish(conn);
     }
 };
 
 // Rows come from a cursor this many at a time; a statement of fewer rows is done in one fetch.
 constexpr int kFetchRows = 1000;
 
-bool connectionLost(const Link& link) { return PQstatus(link.conn) == CONNECTION_BAD; }
+bool connectionLost(const Link& link) { return pq().PQstatus(link.conn) == CONNECTION_BAD; }
 
 // The server's message, or that the connection is gone.
 std::string failure(const Link& link, const PGresult* r) {
-    std::string m = trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(link.conn));
-    if (m.empty()) m = trimmed(PQerrorMessage(link.conn));
+    std::string m = trimmed(r ? pq().PQresultErrorMessage(r) : pq().PQerrorMessage(link.conn));
+    if (m.empty()) m = trimmed(pq().PQerrorMessage(link.conn));
     if (connectionLost(link))
         return "the connection to the server was lost" + (m.empty() ? std::string() : " (" + m + ")");
     return m;
 }
 
 std::string sqlState(const PGresult* r) {
-    const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* s = r ? pq().PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     return s ? s : "";
 }
 
@@ -184,11 +281,11 @@ public:
                const std::string& sql, std::string cursor, std::string_view what)
         : link_(std::move(link)), res_(res), cursor_(std::move(cursor)), sql_(sql), what_(what) {
         auto spelled = spellings(sql);
-        int n = PQnfields(res_);
+        int n = pq().PQnfields(res_);
         for (int i = 0; i < n; ++i) {
-            std::string name = PQfname(res_, i);
+            std::string name = pq().PQfname(res_, i);
             ColumnDef c;
-            auto it = columns.find({PQftable(res_, i), PQftablecol(res_, i)});
+            auto it = columns.find({pq().PQftable(res_, i), pq().PQftablecol(res_, i)});
             if (it != columns.end()) c = it->second;
             else c = makeColumn(name, "");
             auto sp = spelled.find(name);
@@ -197,33 +294,33 @@ public:
             places_.push_back(c.kind == ColumnDef::Kind::Amount ? c.places : -1);
             cols_.push_back(std::move(c));
         }
-        if (!cursor_.empty() && PQntuples(res_) < kFetchRows) endCursor();
+        if (!cursor_.empty() && pq().PQntuples(res_) < kFetchRows) endCursor();
     }
     ~ServerRows() override {
-        PQclear(res_);
+        pq().PQclear(res_);
         endCursor();
     }
     int next() override {
-        if (row_ + 1 < PQntuples(res_)) {
+        if (row_ + 1 < pq().PQntuples(res_)) {
             ++row_;
             return kNoError;
         }
         if (!cursor_.empty()) {
             if (int rc = fetch(); rc != kNoError) return rc;
-            if (PQntuples(res_) > 0) {
+            if (pq().PQntuples(res_) > 0) {
                 row_ = 0;
                 return kNoError;
             }
         }
-        row_ = PQntuples(res_);
+        row_ = pq().PQntuples(res_);
         return kRecordNotAvailable;
     }
     int columnCount() const override { return static_cast<int>(cols_.size()); }
     ColumnDef column(int i) const override { return cols_.at(static_cast<std::size_t>(i)); }
     Value value(int i) const override {
-        if (row_ < 0 || row_ >= PQntuples(res_) || PQgetisnull(res_, row_, i)) return std::monostate{};
-        std::string t(PQgetvalue(res_, row_, i), static_cast<std::size_t>(PQgetlength(res_, row_, i)));
-        switch (PQftype(res_, i)) {
+        if (row_ < 0 || row_ >= pq().PQntuples(res_) || pq().PQgetisnull(res_, row_, i)) return std::monostate{};
+        std::string t(pq().PQgetvalue(res_, row_, i), static_cast<std::size_t>(pq().PQgetlength(res_, row_, i)));
+        switch (pq().PQftype(res_, i)) {
         case kBoolOid: return static_cast<std::int64_t>(t == "t" ? 1 : 0);
         case kInt2Oid:
         case kInt4Oid:
@@ -238,7 +335,7 @@ public:
             // decimal's scale, and an amount's scale is at least two, so an expression written
             // without a point is a whole number: the server sums a count (bigint) as NUMERIC.
             int places = places_[static_cast<std::size_t>(i)];
-            int mod = PQfmod(res_, i);
+            int mod = pq().PQfmod(res_, i);
             if (places < 0 && mod >= 4) places = (mod - 4) & 0xffff;
             if (places < 0 && t.find('.') == std::string::npos) places = 0;
             if (places < 0) places = 2;
@@ -253,24 +350,24 @@ private:
     // The next rows of the cursor in place of those read (none at its end).
     int fetch() {
         const std::string sql = "FETCH " + std::to_string(kFetchRows) + " FROM " + cursor_;
-        PGresult* r = PQexec(link_->conn, sql.c_str());
-        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQnfields(r) != PQnfields(res_)) {
+        PGresult* r = pq().PQexec(link_->conn, sql.c_str());
+        if (pq().PQresultStatus(r) != PGRES_TUPLES_OK || pq().PQnfields(r) != pq().PQnfields(res_)) {
             const std::string cursor = cursor_;
             endCursor();
             int code = kDriverError;
             try {
                 code = statementFailed(*link_, r, sql_, what_);
             } catch (...) {
-                PQclear(r);
+                pq().PQclear(r);
                 throw;
             }
-            PQclear(r);
+            pq().PQclear(r);
             return code;
         }
-        PQclear(res_);
+        pq().PQclear(res_);
         res_ = r;
         row_ = -1;
-        if (PQntuples(res_) < kFetchRows) endCursor();
+        if (pq().PQntuples(res_) < kFetchRows) endCursor();
         return kNoError;
     }
     // The cursor is read to its end or given up: the next query closes it on the server.
@@ -308,19 +405,19 @@ PGconn* connectTo(const ConnectTarget& t) {
     // The text as the dbname, expanded; a password given apart comes after it and is the one used.
     const char* keys[] = {"dbname", password ? "password" : nullptr, nullptr};
     const char* values[] = {t.target.c_str(), password ? password->c_str() : nullptr, nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 1);
+    PGconn* c = pq().PQconnectdbParams(keys, values, 1);
     if (!c) throw DictError("database " + t.label + ": out of memory");
-    if (PQstatus(c) == CONNECTION_OK) {
+    if (pq().PQstatus(c) == CONNECTION_OK) {
         // What the server says outside an answer (its notices, and the FATAL line of a connection
         // it ends while idle) never reaches stderr: a failure is the one message that names the
         // database, from the statement that finds it.
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        pq().PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
         return c;
     }
-    std::string m = trimmed(PQerrorMessage(c));
-    bool refused = PQconnectionNeedsPassword(c) || m.find("password authentication failed") != std::string::npos ||
+    std::string m = trimmed(pq().PQerrorMessage(c));
+    bool refused = pq().PQconnectionNeedsPassword(c) || m.find("password authentication failed") != std::string::npos ||
                    m.find("no password supplied") != std::string::npos;
-    PQfinish(c);
+    pq().PQfinish(c);
     if (refused) throw DictError("database " + t.label + ": the server refused the login (wrong user or password)");
     throw DictError("database " + t.label + ": cannot connect to the server: " + m);
 }
@@ -333,29 +430,29 @@ public:
         link_->label = label_;
         {
             // A cursor is planned as the statement it holds would be: for all of its rows.
-            PGresult* r = PQexec(link_->conn,
+            PGresult* r = pq().PQexec(link_->conn,
                                  "SET search_path TO quorvel; SET client_min_messages TO warning; "
                                  "SET cursor_tuple_fraction TO 1");
-            PQclear(r);
-            r = PQexec(link_->conn, "SELECT SchemaName, Version FROM quorvel.DctSchema");
-            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            pq().PQclear(r);
+            r = pq().PQexec(link_->conn, "SELECT SchemaName, Version FROM quorvel.DctSchema");
+            if (pq().PQresultStatus(r) != PGRES_TUPLES_OK) {
                 std::string state = sqlState(r);
-                std::string m = trimmed(PQresultErrorMessage(r));
-                PQclear(r);
+                std::string m = trimmed(pq().PQresultErrorMessage(r));
+                pq().PQclear(r);
                 if (state == "42P01" || state == "3F000")
                     throw DictError("database " + label_ +
                                     ": schema quorvel is missing (kelrpt db init writes it): not a database of this "
                                     "application");
                 throw DictError("database " + label_ + ": " + m);
             }
-            if (PQntuples(r) < 1) {
-                PQclear(r);
+            if (pq().PQntuples(r) < 1) {
+                pq().PQclear(r);
                 throw DictError("database " + label_ + ": the schema record is missing");
             }
-            std::string name = PQgetvalue(r, 0, 0);
-            const Value stored = PQgetisnull(r, 0, 1) ? Value() : Value(std::string(PQgetvalue(r, 0, 1)));
+            std::string name = pq().PQgetvalue(r, 0, 0);
+            const Value stored = pq().PQgetisnull(r, 0, 1) ? Value() : Value(std::string(pq().PQgetvalue(r, 0, 1)));
             const std::int64_t version = schemaVersion(stored, "database " + label_);
-            PQclear(r);
+            pq().PQclear(r);
             if (name != "Quorvel")
                 throw DictError("database " + label_ + ": schema \"" + name + "\" is not this application's schema Quorvel");
             if (version != kSchemaVersion)
@@ -370,7 +467,7 @@ public:
                                 int& code) override {
         code = kNoError;
         traceStatement(sql);
-        if (PQtransactionStatus(link_->conn) == PQTRANS_IDLE && readsRows(sql))
+        if (pq().PQtransactionStatus(link_->conn) == PQTRANS_IDLE && readsRows(sql))
             if (auto rows = cursor(sql, params, what, code)) return rows;
         if (code != kNoError) return nullptr;
         PGresult* r = run(sql, params, what, code);
@@ -384,22 +481,22 @@ public:
         traceStatement(sql);
         PGresult* r = run(sql, params, what, code);
         if (!r) return code;
-        if (changed) *changed = std::strtoll(PQcmdTuples(r), nullptr, 10);
-        PQclear(r);
+        if (changed) *changed = std::strtoll(pq().PQcmdTuples(r), nullptr, 10);
+        pq().PQclear(r);
         return kNoError;
     }
 
     void exec(std::string_view sql) override {
-        PGresult* r = PQexec(link_->conn, std::string(sql).c_str());
-        auto st = PQresultStatus(r);
+        PGresult* r = pq().PQexec(link_->conn, std::string(sql).c_str());
+        auto st = pq().PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             std::string m = failure(*link_, r);
-            PQclear(r);
+            pq().PQclear(r);
             throw DictError("database " + label_ + ": " + m);
         }
         // COMMIT of a transaction that a failed statement spoiled ends it undone.
-        const bool undone = std::string_view(PQcmdStatus(r)) == "ROLLBACK" && lower(trimmed(std::string(sql))) == "commit";
-        PQclear(r);
+        const bool undone = std::string_view(pq().PQcmdStatus(r)) == "ROLLBACK" && lower(trimmed(std::string(sql))) == "commit";
+        pq().PQclear(r);
         if (undone) throw DictError("database " + label_ + ": a statement failed, nothing of the transaction was written");
     }
 
@@ -418,21 +515,21 @@ public:
         std::vector<TableDef> tables;
         std::map<std::string, std::size_t> byLower;
         PGresult* r = checked("SELECT TableName, Prefix FROM quorvel.DctTables");
-        for (int i = 0; i < PQntuples(r); ++i) {
+        for (int i = 0; i < pq().PQntuples(r); ++i) {
             for (int col : {0, 1}) {
-                std::string v = PQgetvalue(r, i, col);
-                if (PQgetisnull(r, i, col) || v.find_first_not_of(' ') == std::string::npos) {
-                    PQclear(r);
+                std::string v = pq().PQgetvalue(r, i, col);
+                if (pq().PQgetisnull(r, i, col) || v.find_first_not_of(' ') == std::string::npos) {
+                    pq().PQclear(r);
                     throw DictError("database " + label_ + ": dictionary table DctTables, row " + std::to_string(i + 1) +
                                     ": " + (col ? "Prefix" : "TableName") + " is " + (v.empty() ? "NULL or blank" : "blank"));
                 }
             }
             TableDef t;
-            t.name = PQgetvalue(r, i, 0);
-            t.prefix = PQgetvalue(r, i, 1);
+            t.name = pq().PQgetvalue(r, i, 0);
+            t.prefix = pq().PQgetvalue(r, i, 1);
             tables.push_back(std::move(t));
         }
-        PQclear(r);
+        pq().PQclear(r);
         // The order a database file gives them (TableName without regard to letter case).
         std::sort(tables.begin(), tables.end(), [](const TableDef& a, const TableDef& b) { return lower(a.name) < lower(b.name); });
         for (std::size_t i = 0; i < tables.size(); ++i) byLower[lower(tables[i].name)] = i;
@@ -441,21 +538,21 @@ public:
             "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
             "WHERE n.nspname = 'quorvel' AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped "
             "ORDER BY c.relname, a.attnum");
-        for (int i = 0; i < PQntuples(r); ++i) {
-            auto it = byLower.find(PQgetvalue(r, i, 0));
-            if (it == byLower.end() || PQgetisnull(r, i, 3)) continue;  // the hidden row-order column
+        for (int i = 0; i < pq().PQntuples(r); ++i) {
+            auto it = byLower.find(pq().PQgetvalue(r, i, 0));
+            if (it == byLower.end() || pq().PQgetisnull(r, i, 3)) continue;  // the hidden row-order column
             // The comment: "<Name> <declared type>[ PK]".
-            std::string note = PQgetvalue(r, i, 3);
+            std::string note = pq().PQgetvalue(r, i, 3);
             bool pk = note.size() > 3 && note.compare(note.size() - 3, 3, " PK") == 0;
             if (pk) note.erase(note.size() - 3);
             auto sp = note.find(' ');
             ColumnDef c = makeColumn(note.substr(0, sp), sp == std::string::npos ? "" : note.substr(sp + 1));
             TableDef& t = tables[it->second];
             if (pk) t.primaryColumn = c.name;
-            columns_[{static_cast<Oid>(std::strtoul(PQgetvalue(r, i, 1), nullptr, 10)), std::atoi(PQgetvalue(r, i, 2))}] = c;
+            columns_[{static_cast<Oid>(std::strtoul(pq().PQgetvalue(r, i, 1), nullptr, 10)), std::atoi(pq().PQgetvalue(r, i, 2))}] = c;
             t.columns.push_back(std::move(c));
         }
-        PQclear(r);
+        pq().PQclear(r);
         r = checked(
             "SELECT t.relname, i.relname, ix.indisunique, a.attname FROM pg_index ix "
             "JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_class t ON t.oid = ix.indrelid "
@@ -463,24 +560,24 @@ public:
             "CROSS JOIN LATERAL unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) "
             "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
             "WHERE n.nspname = 'quorvel' AND NOT ix.indisprimary ORDER BY t.relname, i.relname, k.ord");
-        for (int i = 0; i < PQntuples(r); ++i) {
-            auto it = byLower.find(PQgetvalue(r, i, 0));
+        for (int i = 0; i < pq().PQntuples(r); ++i) {
+            auto it = byLower.find(pq().PQgetvalue(r, i, 0));
             if (it == byLower.end()) continue;
             TableDef& t = tables[it->second];
-            std::string iname = PQgetvalue(r, i, 1);
+            std::string iname = pq().PQgetvalue(r, i, 1);
             std::string lead = lower(t.name) + "_";
             if (iname.rfind(lead, 0) != 0) continue;
             std::string kname = upper(iname.substr(lead.size()));
             if (t.keys.empty() || t.keys.back().name != kname) {
                 KeyDef k;
                 k.name = kname;
-                k.unique = std::string(PQgetvalue(r, i, 2)) == "t";
+                k.unique = std::string(pq().PQgetvalue(r, i, 2)) == "t";
                 t.keys.push_back(std::move(k));
             }
-            const ColumnDef* c = t.column(PQgetvalue(r, i, 3));
-            t.keys.back().columns.push_back(c ? c->name : PQgetvalue(r, i, 3));
+            const ColumnDef* c = t.column(pq().PQgetvalue(r, i, 3));
+            t.keys.back().columns.push_back(c ? c->name : pq().PQgetvalue(r, i, 3));
         }
-        PQclear(r);
+        pq().PQclear(r);
         return tables;
     }
 
@@ -491,16 +588,16 @@ private:
             link->conn = conn;
             return link;
         } catch (...) {
-            PQfinish(conn);
+            pq().PQfinish(conn);
             throw;
         }
     }
 
     PGresult* checked(const char* sql) {
-        PGresult* r = PQexec(link_->conn, sql);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        PGresult* r = pq().PQexec(link_->conn, sql);
+        if (pq().PQresultStatus(r) != PGRES_TUPLES_OK) {
             std::string m = failure(*link_, r);
-            PQclear(r);
+            pq().PQclear(r);
             throw DictError("database " + label_ + ": " + m);
         }
         return r;
@@ -553,9 +650,9 @@ private:
     PGresult* run(const std::string& sql, const std::vector<Bound>& params, std::string_view what, int& code) {
         Sent sent;
         if (!prepare(sql, params, what, sent, code)) return nullptr;
-        PGresult* r = PQexecParams(link_->conn, sent.text.c_str(), sent.count(), sent.types.data(), sent.values.data(),
+        PGresult* r = pq().PQexecParams(link_->conn, sent.text.c_str(), sent.count(), sent.types.data(), sent.values.data(),
                                    nullptr, nullptr, 0);
-        auto st = PQresultStatus(r);
+        auto st = pq().PQresultStatus(r);
         if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
             code = kNoError;
             return r;
@@ -563,10 +660,10 @@ private:
         try {
             code = statementFailed(*link_, r, sql, what);
         } catch (...) {
-            PQclear(r);
+            pq().PQclear(r);
             throw;
         }
-        PQclear(r);
+        pq().PQclear(r);
         return nullptr;
     }
 
@@ -586,32 +683,32 @@ private:
         PGresult* failed = nullptr;
         PGresult* rows = nullptr;
         ~Part() {
-            PQclear(failed);
-            PQclear(rows);
+            pq().PQclear(failed);
+            pq().PQclear(rows);
         }
     };
     bool readPart(Part& part) {
         for (int nulls = 0; nulls < 2;) {
-            PGresult* r = PQgetResult(link_->conn);
+            PGresult* r = pq().PQgetResult(link_->conn);
             if (!r) {
                 if (connectionLost(*link_)) return false;
                 ++nulls;
                 continue;
             }
             nulls = 0;
-            const auto st = PQresultStatus(r);
+            const auto st = pq().PQresultStatus(r);
             if (st == PGRES_PIPELINE_SYNC) {
-                PQclear(r);
+                pq().PQclear(r);
                 return true;
             }
             if (st == PGRES_TUPLES_OK && !part.failed) {
-                PQclear(part.rows);
+                pq().PQclear(part.rows);
                 part.rows = r;
-            } else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && (!part.failed || PQresultStatus(part.failed) == PGRES_PIPELINE_ABORTED)) {
-                PQclear(part.failed);
+            } else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && (!part.failed || pq().PQresultStatus(part.failed) == PGRES_PIPELINE_ABORTED)) {
+                pq().PQclear(part.failed);
                 part.failed = r;
             } else {
-                PQclear(r);
+                pq().PQclear(r);
             }
         }
         return false;
@@ -631,28 +728,28 @@ private:
         const std::string name = "kel_rows_" + std::to_string(++link_->cursors);
         const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sent.text;
         const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name;
-        if (!PQenterPipelineMode(c)) return nullptr;
+        if (!pq().PQenterPipelineMode(c)) return nullptr;
         std::vector<std::string> closing;
         closing.swap(link_->toClose);
         bool sent_ = true;
         for (const std::string& n : closing)
-            sent_ = sent_ && PQsendQueryParams(c, ("CLOSE " + n).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        if (!closing.empty()) sent_ = sent_ && PQpipelineSync(c);
+            sent_ = sent_ && pq().PQsendQueryParams(c, ("CLOSE " + n).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!closing.empty()) sent_ = sent_ && pq().PQpipelineSync(c);
         // The statement runs whole when its transaction ends (the sync), and the fetch reads
         // what it kept.
-        sent_ = sent_ && PQsendQueryParams(c, declare.c_str(), sent.count(), sent.types.data(), sent.values.data(),
+        sent_ = sent_ && pq().PQsendQueryParams(c, declare.c_str(), sent.count(), sent.types.data(), sent.values.data(),
                                            nullptr, nullptr, 0);
-        sent_ = sent_ && PQpipelineSync(c);
-        sent_ = sent_ && PQsendQueryParams(c, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        sent_ = sent_ && PQpipelineSync(c);
+        sent_ = sent_ && pq().PQpipelineSync(c);
+        sent_ = sent_ && pq().PQsendQueryParams(c, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        sent_ = sent_ && pq().PQpipelineSync(c);
         Part closed, declared, fetched;
         bool whole = sent_ && (closing.empty() || readPart(closed));
         whole = whole && readPart(declared) && readPart(fetched);
-        whole = PQexitPipelineMode(c) && whole;
+        whole = pq().PQexitPipelineMode(c) && whole;
         if (!whole || connectionLost(*link_)) {
             if (connectionLost(*link_))
                 throw DictError("database " + label_ + ": " + failure(*link_, declared.failed ? declared.failed : fetched.failed));
-            throw DictError("database " + label_ + ": " + trimmed(PQerrorMessage(c)));
+            throw DictError("database " + label_ + ": " + trimmed(pq().PQerrorMessage(c)));
         }
         if (declared.failed) return nullptr;
         if (fetched.failed || !fetched.rows) {
@@ -840,16 +937,16 @@ std::string serverSchema() {
 ConnectTarget parseServerTarget(std::string_view text) {
     std::string t(text);
     char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(t.c_str(), &err);
+    PQconninfoOption* opts = pq().PQconninfoParse(t.c_str(), &err);
     if (!opts) {
-        PQfreemem(err);
+        pq().PQfreemem(err);
         throw DictError("connection text: not a valid PostgreSQL connection text (postgresql://user@host:port/dbname or "
                         "host=... dbname=... user=...)");
     }
     std::map<std::string, std::string> v;
     for (PQconninfoOption* o = opts; o->keyword; ++o)
         if (o->val && *o->val) v[o->keyword] = o->val;
-    PQconninfoFree(opts);
+    pq().PQconninfoFree(opts);
     if (v.count("password")) {
         kel::os::Debuger::redact(v["password"]);
     }
@@ -875,15 +972,15 @@ bool connectTextHoldsPassword(std::string_view text) {
     const std::string t(text);
     if (connectTextFor(t).rfind("sqlite:", 0) == 0) return false;
     char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(t.c_str(), &err);
+    PQconninfoOption* opts = internal::pq().PQconninfoParse(t.c_str(), &err);
     if (!opts) {
-        PQfreemem(err);
+        internal::pq().PQfreemem(err);
         return false;
     }
     bool held = false;
     for (PQconninfoOption* o = opts; o->keyword; ++o)
         if (std::string_view(o->keyword) == "password" && o->val && *o->val) held = true;
-    PQconninfoFree(opts);
+    internal::pq().PQconninfoFree(opts);
     return held;
 }
 
@@ -898,20 +995,20 @@ namespace {
 // Writes the schema through `c` (in one statement string: as its own transaction, or as part of
 // the one open on `c`); throws DictError naming the database when the server refuses it.
 void writeSchema(PGconn* c, const ConnectTarget& target) {
-    PGresult* r = PQexec(c, "SET client_min_messages TO warning");
-    PQclear(r);
-    r = PQexec(c, serverSchema().c_str());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    PGresult* r = pq().PQexec(c, "SET client_min_messages TO warning");
+    pq().PQclear(r);
+    r = pq().PQexec(c, serverSchema().c_str());
+    if (pq().PQresultStatus(r) != PGRES_COMMAND_OK) {
+        const char* s = pq().PQresultErrorField(r, PG_DIAG_SQLSTATE);
         std::string state = s ? s : "";
-        std::string m = trimmed(PQresultErrorMessage(r));
-        PQclear(r);
+        std::string m = trimmed(pq().PQresultErrorMessage(r));
+        pq().PQclear(r);
         if (state == "42P06")
             throw DictError("database " + target.label + ": schema quorvel exists already; refusing to overwrite it");
-        if (PQstatus(c) == CONNECTION_BAD) m = "the connection to the server was lost (" + m + ")";
+        if (pq().PQstatus(c) == CONNECTION_BAD) m = "the connection to the server was lost (" + m + ")";
         throw DictError("database " + target.label + ": cannot write the schema: " + m);
     }
-    PQclear(r);
+    pq().PQclear(r);
 }
 
 }  // namespace
@@ -922,22 +1019,22 @@ void initServer(const ConnectTarget& target) {
     try {
         writeSchema(c, target);
     } catch (...) {
-        PQfinish(c);
+        pq().PQfinish(c);
         throw;
     }
-    PQfinish(c);
+    pq().PQfinish(c);
 }
 
 std::unique_ptr<Connection> openServerBuilding(const ConnectTarget& target) {
     PGconn* c = connectTo(target);
     try {
-        PGresult* r = PQexec(c, "BEGIN");
-        const bool begun = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        if (!begun) throw DictError("database " + target.label + ": cannot begin: " + trimmed(PQerrorMessage(c)));
+        PGresult* r = pq().PQexec(c, "BEGIN");
+        const bool begun = pq().PQresultStatus(r) == PGRES_COMMAND_OK;
+        pq().PQclear(r);
+        if (!begun) throw DictError("database " + target.label + ": cannot begin: " + trimmed(pq().PQerrorMessage(c)));
         writeSchema(c, target);
     } catch (...) {
-        PQfinish(c);
+        pq().PQfinish(c);
         throw;
     }
     return std::make_unique<ServerConnection>(target, c);

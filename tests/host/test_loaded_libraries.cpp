@@ -1,6 +1,7 @@
-// The desktop interface is a module beside libkelrpt.so: a run without a window maps no Qt, and
-// a --gui run whose module is missing or is not the library's stops with one line saying so and
-// status 1 (a failure), never a crash.
+// What a run maps: the desktop interface is a module beside libkelrpt.so, so a run without a
+// window maps no Qt, and a --gui run whose module is missing or is not the library's stops with
+// one line saying so and status 1 (a failure), never a crash; the server's client library is
+// mapped only when a connection text names a server.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,6 +55,26 @@ TEST(DesktopModule, ARunWithoutAWindowLoadsNoQtAndAGuiRunLoadsTheModule) {
     const std::vector<std::string> windows = initialised(gui.err);
     EXPECT_TRUE(anyNamed(windows, "libkelrpt-desktop.so"));
     EXPECT_TRUE(anyQt(windows));
+}
+
+TEST(ServerClient, IsLoadedOnlyWhenAConnectionTextNamesAServer) {
+    const fs::path dir = fs::temp_directory_path() / ("kel_server_client_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const kel::test::Run file = runProgram("/usr/bin/env", {"LD_DEBUG=libs", KELRPT_BINARY, "db", "demo", (dir / "demo.db").string()});
+    EXPECT_EQ(file.status, 0) << file.err.substr(file.err.size() > 2000 ? file.err.size() - 2000 : 0);
+    const std::vector<std::string> plain = initialised(file.err);
+    ASSERT_TRUE(anyNamed(plain, "libkelrpt.so"));
+    EXPECT_FALSE(anyNamed(plain, "libpq.so.5")) << file.err.substr(0, 4000);
+    // A server that is not there (an empty folder for its socket): the client is loaded and says so.
+    const kel::test::Run server = runProgram(
+        "/usr/bin/env", {"LD_DEBUG=libs", KELRPT_BINARY, "db", "init", "host=" + dir.string() + " dbname=none"});
+    EXPECT_EQ(server.status, 1);
+    EXPECT_TRUE(anyNamed(initialised(server.err), "libpq.so.5"));
+    EXPECT_NE(server.err.find("kelrpt: database postgresql://" + dir.string() + "/none: cannot connect to the server"),
+              std::string::npos)
+        << server.err.substr(server.err.size() > 2000 ? server.err.size() - 2000 : 0);
+    fs::remove_all(dir);
 }
 
 // The library looks for its module in its own folder: a folder that holds the library (a link to
