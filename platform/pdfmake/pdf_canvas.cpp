@@ -467,13 +467,21 @@ void PdfCanvas::text(const std::string& text, const std::vector<double>* advance
         }
         if (shift != 0) t.readerX -= (std::llabs(shift) >= 3 ? shift : 0) / 1000.0;
         // The glyph's number in two bytes, each escaped as a literal string needs it.
-        char bytes[6];
+        char bytes[4];
         std::size_t n = 0;
-        for (const auto byte : {static_cast<unsigned char>(glyph >> 8), static_cast<unsigned char>(glyph & 0xFF)}) {
-            if (byte == '(' || byte == ')' || byte == '\\') bytes[n++] = '\\';
-            if (byte == '\r') bytes[n++] = '\\', bytes[n++] = 'r';
-            else bytes[n++] = static_cast<char>(byte);
-        }
+        const auto put = [&](unsigned char byte) {
+            if (byte == '(' || byte == ')' || byte == '\\') {
+                bytes[n++] = '\\';
+                bytes[n++] = static_cast<char>(byte);
+            } else if (byte == '\r') {
+                bytes[n++] = '\\';
+                bytes[n++] = 'r';
+            } else {
+                bytes[n++] = static_cast<char>(byte);
+            }
+        };
+        put(static_cast<unsigned char>(glyph >> 8));
+        put(static_cast<unsigned char>(glyph & 0xFF));
         t.string.append(bytes, n);
         ++t.glyphs;
         const double advance = font.advance[glyph];

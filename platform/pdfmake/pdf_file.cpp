@@ -21,22 +21,23 @@ namespace kel::pdfmake {
 void appendNumber(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
     long long scaled = llroundHalfAway(v * 10000.0);
+    char buf[48];
+    std::size_t n = 0;
     if (scaled < 0) {
-        out += '-';
+        buf[n++] = '-';
         scaled = -scaled;
     }
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, scaled / 10000);
-    out.append(buf, r.ptr);
+    n = static_cast<std::size_t>(std::to_chars(buf + n, buf + 32, scaled / 10000).ptr - buf);
     long long frac = scaled % 10000;
     if (frac != 0) {
-        char digits[5] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
-                          char('0' + frac % 10), 0};
-        int n = 4;
-        while (n > 0 && digits[n - 1] == '0') --n;
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(n));
+        const char digits[4] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
+                                char('0' + frac % 10)};
+        int d = 4;
+        while (d > 0 && digits[d - 1] == '0') --d;
+        buf[n++] = '.';
+        for (int k = 0; k < d; ++k) buf[n++] = digits[k];
     }
+    out.append(buf, n);
 }
 
 // A number as the files this system wrote before had the text positions: six decimals (more for
@@ -55,19 +56,20 @@ void appendPrecise(std::string& out, double v) {
         const double whole = static_cast<double>(static_cast<long long>(scaled)), frac = scaled - whole;  // floor: scaled > 0
         if (std::fabs(frac - 0.5) > 1e-5) {
             auto units = static_cast<long long>(whole) + (frac > 0.5 ? 1 : 0);
-            if (v < 0) out += '-';
-            char buf[32];
-            auto r = std::to_chars(buf, buf + sizeof buf, units / 1000000);
-            out.append(buf, r.ptr);
+            char buf[48];
+            std::size_t n = 0;
+            if (v < 0) buf[n++] = '-';
+            n = static_cast<std::size_t>(std::to_chars(buf + n, buf + 32, units / 1000000).ptr - buf);
             long long decimals = units % 1000000;
             if (decimals != 0) {
                 char digits[6];
                 for (int k = 5; k >= 0; --k, decimals /= 10) digits[k] = static_cast<char>('0' + decimals % 10);
-                int n = 6;
-                while (digits[n - 1] == '0') --n;
-                out += '.';
-                out.append(digits, static_cast<std::size_t>(n));
+                int d = 6;
+                while (digits[d - 1] == '0') --d;
+                buf[n++] = '.';
+                for (int k = 0; k < d; ++k) buf[n++] = digits[k];
             }
+            out.append(buf, n);
             return;
         }
     }

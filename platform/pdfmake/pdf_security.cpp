@@ -45,32 +45,71 @@ Bytes crypt(const EVP_CIPHER* cipher, const unsigned char* key, const unsigned c
     return out;
 }
 
-Bytes digest(const EVP_MD* md, std::string_view data) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) throw kel::Error("PDF: the hash failed");
-    return Bytes(reinterpret_cast<char*>(out), n);
-}
-
 // The hash of revision 6: SHA-256 of the input, then rounds of AES-128 and SHA-256/384/512 until
-// at least 64 rounds are done and the last byte of the round's ciphertext says stop.
-Bytes hash6(std::string_view password, std::string_view salt, std::string_view userKey) {
-    Bytes k = digest(EVP_sha256(), Bytes(password) + Bytes(salt) + Bytes(userKey));
-    for (int round = 0;; ++round) {
-        Bytes block = Bytes(password) + k + Bytes(userKey);
-        Bytes k1;
-        k1.reserve(block.size() * 64);
-        for (int i = 0; i < 64; ++i) k1 += block;
-        const auto* kb = reinterpret_cast<const unsigned char*>(k.data());
-        const Bytes e = crypt(EVP_aes_128_cbc(), kb, kb + 16, k1, false);
-        unsigned sum = 0;
-        for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(e[static_cast<std::size_t>(i)]);
-        const EVP_MD* md = sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512();
-        k = digest(md, e);
-        if (round >= 63 && static_cast<unsigned char>(e.back()) <= round - 31) break;
+// at least 64 rounds are done and the last byte of the round's ciphertext says stop. The cipher
+// and the digests are looked up once and their contexts kept for every round of the four hashes
+// a file's keys take (a look-up per round cost more than the round's AES).
+class Hash6 {
+public:
+    Hash6()
+        : aes_(EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr)), sha256_(EVP_MD_fetch(nullptr, "SHA256", nullptr)),
+          sha384_(EVP_MD_fetch(nullptr, "SHA384", nullptr)), sha512_(EVP_MD_fetch(nullptr, "SHA512", nullptr)),
+          cipher_(EVP_CIPHER_CTX_new()), digest_(EVP_MD_CTX_new()) {
+        if (!aes_ || !sha256_ || !sha384_ || !sha512_ || !cipher_ || !digest_) {
+            release();
+            throw kel::Error("PDF: the encryption could not start");
+        }
     }
-    return k.substr(0, 32);
-}
+    ~Hash6() { release(); }
+    Hash6(const Hash6&) = delete;
+    Hash6& operator=(const Hash6&) = delete;
+
+    Bytes operator()(std::string_view password, std::string_view salt, std::string_view userKey) {
+        Bytes k = digest(sha256_, Bytes(password) + Bytes(salt) + Bytes(userKey));
+        Bytes k1, e;
+        for (int round = 0;; ++round) {
+            const Bytes block = Bytes(password) + k + Bytes(userKey);
+            k1.clear();
+            for (int i = 0; i < 64; ++i) k1 += block;
+            const auto* kb = reinterpret_cast<const unsigned char*>(k.data());
+            e.resize(k1.size());
+            int n = 0;
+            if (EVP_EncryptInit_ex2(cipher_, aes_, kb, kb + 16, nullptr) != 1 || EVP_CIPHER_CTX_set_padding(cipher_, 0) != 1 ||
+                EVP_EncryptUpdate(cipher_, reinterpret_cast<unsigned char*>(e.data()), &n,
+                                  reinterpret_cast<const unsigned char*>(k1.data()), static_cast<int>(k1.size())) != 1 ||
+                static_cast<std::size_t>(n) != k1.size())
+                throw kel::Error("PDF: the encryption failed");
+            unsigned sum = 0;
+            for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(e[static_cast<std::size_t>(i)]);
+            k = digest(sum % 3 == 0 ? sha256_ : sum % 3 == 1 ? sha384_ : sha512_, e);
+            if (round >= 63 && static_cast<unsigned char>(e.back()) <= round - 31) break;
+        }
+        return k.substr(0, 32);
+    }
+
+private:
+    Bytes digest(EVP_MD* md, std::string_view data) {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (EVP_DigestInit_ex2(digest_, md, nullptr) != 1 || EVP_DigestUpdate(digest_, data.data(), data.size()) != 1 ||
+            EVP_DigestFinal_ex(digest_, out, &n) != 1)
+            throw kel::Error("PDF: the hash failed");
+        return Bytes(reinterpret_cast<char*>(out), n);
+    }
+    void release() {
+        EVP_CIPHER_CTX_free(cipher_);
+        EVP_MD_CTX_free(digest_);
+        EVP_CIPHER_free(aes_);
+        EVP_MD_free(sha256_);
+        EVP_MD_free(sha384_);
+        EVP_MD_free(sha512_);
+    }
+
+    EVP_CIPHER* aes_;
+    EVP_MD *sha256_, *sha384_, *sha512_;
+    EVP_CIPHER_CTX* cipher_;
+    EVP_MD_CTX* digest_;
+};
 
 std::string_view first127(std::string_view password) { return password.substr(0, 127); }
 
@@ -112,6 +151,7 @@ Aes256Security::Aes256Security(std::string_view userPassword, std::string_view o
     const std::string_view user = first127(userPassword), owner = first127(ownerPassword);
     const unsigned char zero[16] = {};
 
+    Hash6 hash6;
     const Bytes userSalts = randomBytes(16);
     u_ = hash6(user, userSalts.substr(0, 8), "") + userSalts;
     const Bytes userKey = hash6(user, userSalts.substr(8, 8), "");
