@@ -1,7 +1,8 @@
 // What a run maps: the desktop interface is a module beside libkelrpt.so, so a run without a
 // window maps no Qt, and a --gui run whose module is missing or is not the library's stops with
 // one line saying so and status 1 (a failure), never a crash; the server's client library is
-// mapped only when a connection text names a server.
+// mapped only when a connection text names a server, and the certificate store's NSS only when a
+// certificate of it is opened (tests/pdftool sign with one).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ TEST(DesktopModule, ARunWithoutAWindowLoadsNoQtAndAGuiRunLoadsTheModule) {
     ASSERT_TRUE(anyNamed(plain, "libkelrpt.so")) << headless.err.substr(0, 2000);
     EXPECT_FALSE(anyQt(plain)) << headless.err.substr(0, 4000);
     EXPECT_FALSE(anyNamed(plain, "libkelrpt-desktop.so"));
+    // Nor the certificate store's NSS, which only signing with a certificate of the store loads.
+    EXPECT_FALSE(anyNamed(plain, "libnss3.so"));
+    EXPECT_FALSE(anyNamed(plain, "libsmime3.so"));
 
     const kel::test::Run gui = runProgram("/usr/bin/env", {"LD_DEBUG=libs", "QT_QPA_PLATFORM=offscreen", KELRPT_BINARY, "--gui", "selfcheck"});
     ASSERT_EQ(gui.status, 0) << gui.err.substr(0, 4000);
