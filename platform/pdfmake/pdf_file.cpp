@@ -20,6 +20,10 @@ namespace kel::pdfmake {
 
 void appendNumber(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
+    // Far past any page's room (a reader takes about +-3.4e38 and no page holds more than a few
+    // thousand points): held at a value whose ten-thousandths still fit a long long.
+    constexpr double kLargest = 1e14;
+    if (std::fabs(v) > kLargest) v = std::copysign(kLargest, v);
     long long scaled = llroundHalfAway(v * 10000.0);
     char buf[48];
     std::size_t n = 0;

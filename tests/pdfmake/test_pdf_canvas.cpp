@@ -128,4 +128,19 @@ TEST(PdfNumbers, RoundingWithoutTheLibraryCallRoundsAsTheLibraryDoes) {
     }
 }
 
+// A number far past any page's room is written as a number (held at the writer's largest), never
+// wrapped into a wrong sign or garbage digits.
+TEST(PdfNumbers, HugeNumbersAreHeldNotWrapped) {
+    struct Case {
+        double v;
+        const char* want;
+    } cases[] = {{1e300, "100000000000000"}, {-1e300, "-100000000000000"}, {9.3e18, "100000000000000"},
+                 {-9.3e18, "-100000000000000"}, {123456789.12345, "123456789.1235"}, {-0.00004, "0"}};
+    for (const Case& c : cases) {
+        std::string out;
+        kel::pdfmake::appendNumber(out, c.v);
+        EXPECT_EQ(out, c.want) << c.v;
+    }
+}
+
 }  // namespace
