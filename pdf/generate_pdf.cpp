@@ -823,7 +823,6 @@ private:
 
 void PdfReportClass::DropStream::operator()(PdfStream* stream) const { delete stream; }
 
-
 kel::re::PageSink* PdfReportClass::BeginStream(const kel::re::ReportLayout& layout, const std::string& file) {
     STREAM.reset();
     const std::string completed = CompletedFileName(file);
@@ -860,11 +859,13 @@ kel::re::PageSink* PdfReportClass::BeginDrawAhead(const kel::re::ReportLayout& l
 
 namespace {
 
+enum class Completion { Written, Cancelled, Ended, Failed };
+
 // The generation run's status window and answers over pages drawn ahead: the same window, texts
-// and Cancel question, a page a tick, then the drawn document written to the file. Answers 1
-// written, 0 cancelled (`cancelled` set) or failed (`why`).
-BYTE completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t count, BYTE showProgress, bool& cancelled,
-                   std::string& why) {
+// and Cancel question, a page a tick, then the drawn document written to the file. Answers
+// Written, Cancelled (by the user), Ended (the window closed before the last page: no file) or
+// Failed (the drawn document could not be written: `why`).
+Completion completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t count, BYTE showProgress, std::string& why) {
     const std::string outputName = outputNameOf(pdf.FILENAME);
     StatusWindow status(showProgress == 0);
     kel::rt::Window& w = status.window();
@@ -875,7 +876,7 @@ BYTE completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t count, BYT
     w.setText(kStatusMessage, "Generating PDF: " + shown.GetName());
     w.setTimer(10);
     std::size_t index = 0;
-    bool written = false, ended = false;
+    bool written = false, ended = false, cancelled = false;
     while (!ended && w.accept()) {
         const kel::rt::WindowEvent& e = w.event();
         if (e.kind == kel::rt::EventKind::Timer) {
@@ -906,8 +907,13 @@ BYTE completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t count, BYT
         }
     }
     w.close();
-    if (!ended && !cancelled) why = "the PDF run ended before every page was written";
-    if (!written) return 0;
+    if (cancelled) return Completion::Cancelled;
+    if (!ended) {
+        why = "the PDF run ended before every page was written";
+        trace("PDF: " + why);
+        return Completion::Ended;
+    }
+    if (!written) return Completion::Failed;
     if (pdf.GENFILENAMELIST) pdf.GENFILENAMELIST->push_back(outputName);
     if (pdf.DORUN) {
         PdfCreatorClass opener;
@@ -917,7 +923,7 @@ BYTE completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t count, BYT
             trace("PDF: " + pdf.FILENAME + " was written but could not be opened");
         opener.Kill();
     }
-    return 1;
+    return Completion::Written;
 }
 
 }  // namespace
@@ -932,10 +938,16 @@ BYTE PdfReportClass::GeneratePdf(const kel::re::PageQueue& pages, BYTE showProgr
         drawn->settle().empty() && pagesPerOutputFile <= 0 && VBENABLESECURITY == 0 && !EMBEDFILENAMES &&
         (!OUTFILENAMELIST || OUTFILENAMELIST->empty()) && !FILENAME.empty() && !holdsControlCharacter(FILENAME) &&
         (!WPAR || WPAR->ReadsHeadersOnly()) && !needsToolsBesidesSecurity(*this)) {
-        bool cancelled = false;
         std::string why;
-        if (completeDrawn(*this, *drawn, pages.files.size(), showProgress, cancelled, why) != 0) return 1;
-        if (cancelled) return 0;
+        switch (completeDrawn(*this, *drawn, pages.files.size(), showProgress, why)) {
+            case Completion::Written: return 1;
+            case Completion::Cancelled: return 0;  // a cancel by the user is no failure
+            case Completion::Ended:
+                kel::rt::noteFailure("the PDF " + visibleName(FILENAME) + " was not written: " + why, false);
+                return 0;
+            case Completion::Failed: break;
+        }
+        // Nothing was written: the page files are drawn under a status window of their own.
         trace("PDF: the pages drawn ahead were not written (" + why + "); the page files are drawn instead");
     }
     drawn.reset();  // its drawers stop before the page files are drawn
