@@ -377,6 +377,10 @@ private:
     std::vector<std::string> driverOptions_;
     struct Cursor;
     std::unique_ptr<Cursor> cursor_;
+    // "SELECT <the columns> FROM <the table>" as the connection it was made for writes it.
+    const std::string& selectFrom();
+    const void* selectConn_ = nullptr;
+    std::string selectFrom_;
 };
 
 // This thread's instance of a table (by name or record prefix). Throws DictError when the table

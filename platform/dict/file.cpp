@@ -51,6 +51,16 @@ std::unique_ptr<internal::Rows> read(const std::string& q, const std::vector<Bou
 }  // namespace
 
 File::File(const TableDef* def) : def_(def), record_(def->columns, def->prefix) {}
+
+const std::string& File::selectFrom() {
+    const internal::Connection* c = &conn();
+    if (selectConn_ != c) {
+        selectFrom_ = "SELECT " + selectList(*def_) + " FROM " + from(*def_);
+        selectConn_ = c;
+    }
+    return selectFrom_;
+}
+
 File::~File() = default;
 
 File& file(std::string_view nameOrPrefix) {
@@ -129,7 +139,7 @@ void restoreLayout(Record& r, const TableDef& def) {
 int File::setStart(std::string_view key) {
     const KeyDef& k = keyOrThrow(*def_, key);
     restoreLayout(record_, *def_);
-    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + " ORDER BY " + keyOrder(*def_, k.columns);
+    std::string q = selectFrom() + " ORDER BY " + keyOrder(*def_, k.columns);
     cursor_ = std::make_unique<Cursor>();
     int code = kNoError;
     cursor_->rows = read(q, {}, "SET(" + def_->name + ")", code);
@@ -166,7 +176,7 @@ int File::set(std::string_view key) {
         params = p2;
         if (!c2.empty()) where = " WHERE (" + c2 + ") >= (" + m2 + ")";
     }
-    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + where + " ORDER BY " + keyOrder(*def_, k.columns);
+    std::string q = selectFrom() + where + " ORDER BY " + keyOrder(*def_, k.columns);
     cursor_ = std::make_unique<Cursor>();
     int code = kNoError;
     cursor_->rows = read(q, params, "SET(" + def_->name + ")", code);
@@ -207,7 +217,7 @@ int File::fetch(std::string_view key) {
         where += (where.empty() ? "" : " AND ") + quoteId(c) + (std::holds_alternative<std::monostate>(v) ? " IS NULL" : " = ?");
         if (!std::holds_alternative<std::monostate>(v)) params.push_back(boundField(*def_->column(c), v));
     }
-    std::string q = "SELECT " + selectList(*def_) + " FROM " + from(*def_) + " WHERE " + where + " ORDER BY " +
+    std::string q = selectFrom() + " WHERE " + where + " ORDER BY " +
                     conn().rowOrder(*def_) + " LIMIT 1";
     int code = kNoError;
     auto rows = read(q, params, "GET(" + def_->name + ")", code);

@@ -1,5 +1,6 @@
 #include "platform/dict/recip.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/dict/dict.h"
@@ -12,19 +13,24 @@ namespace {
 std::string valueOf(const FieldRef& ref) {
     if (!ref) return {};
     std::string s = ref();
-    std::size_t nul = s.find('\0');
-    if (nul != std::string::npos) s.resize(nul);
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    s.resize(s.find_last_not_of(' ') + 1);  // trimmed in place: no second string
-    s.erase(0, b);
+    const char* d = s.data();
+    std::size_t end = s.size();
+    if (const void* nul = std::memchr(d, '\0', end)) end = static_cast<std::size_t>(static_cast<const char*>(nul) - d);
+    std::size_t begin = 0;
+    while (begin < end && d[begin] == ' ') ++begin;
+    while (end > begin && d[end - 1] == ' ') --end;
+    s.resize(end);  // trimmed in place: no second string
+    if (begin > 0) s.erase(0, begin);
     return s;
 }
 
 // Joins the non-blank parts with the separator.
-std::string join(std::initializer_list<std::string> parts, std::string_view sep) {
+std::string join(std::initializer_list<std::string_view> parts, std::string_view sep) {
+    std::size_t size = 0;
+    for (const std::string_view p : parts) size += p.size() + sep.size();
     std::string out;
-    for (const std::string& p : parts) {
+    out.reserve(size);
+    for (const std::string_view p : parts) {
         if (p.empty()) continue;
         if (!out.empty()) out += sep;
         out += p;
@@ -89,10 +95,10 @@ void RecipClass::InitRcp() {
     auto add = [&](Line::Kind kind, std::string text) {
         if (!text.empty() || PackLines == 0) lines.push_back({kind, std::move(text)});
     };
-    add(Line::Name, name);
+    add(Line::Name, std::move(name));
     for (const FieldRef* ref : {&RcpName2, &RcpName3, &RcpName4}) {
         std::string extra = valueOf(*ref);
-        if (!extra.empty()) lines.push_back({Line::ExtraName, extra});
+        if (!extra.empty()) lines.push_back({Line::ExtraName, std::move(extra)});
     }
     const std::string add1 = valueOf(RcpAdd1), add2 = valueOf(RcpAdd2);
     if (JoinAddress == 1) {
@@ -101,8 +107,10 @@ void RecipClass::InitRcp() {
         add(Line::Address, add1);
         if (!add2.empty()) lines.push_back({Line::Address, add2});
     }
-    const std::string stateZip = join({valueOf(RcpState), valueOf(RcpZip)}, " ");
-    add(Line::CityLine, join({valueOf(RcpCity), stateZip}, ", "));
+    const std::string state = valueOf(RcpState), zip = valueOf(RcpZip);
+    const std::string stateZip = join({state, zip}, " ");
+    const std::string city = valueOf(RcpCity);
+    add(Line::CityLine, join({city, stateZip}, ", "));
     const std::string country = valueOf(RcpCountryCode);
     const std::string addressType = valueOf(RcpAddressType);
     if ((!country.empty() && country != "US") || addressType == "F") {
@@ -142,8 +150,11 @@ void RecipClass::InitRcp() {
     for (int n = 1; n <= kMaxLines; ++n) {
         std::string* target = line(n);
         target->clear();
-        if (static_cast<std::size_t>(n) <= lines.size())
-            *target = lines[static_cast<std::size_t>(n) - 1].text.substr(0, kLineWidth);
+        if (static_cast<std::size_t>(n) <= lines.size()) {
+            std::string& text = lines[static_cast<std::size_t>(n) - 1].text;
+            if (text.size() > kLineWidth) text.resize(kLineWidth);
+            *target = std::move(text);
+        }
     }
 }
 

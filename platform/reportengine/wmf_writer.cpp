@@ -44,6 +44,32 @@ inline std::uint16_t s16(int v, const char* what) {
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
 }
 
+// Whether every byte of `s` is ASCII, eight bytes at a time.
+bool allAscii(std::string_view s) {
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        any |= w;
+    }
+    for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// The same font: the numbers first, which tell most fonts apart without reading the face.
+bool sameFont(const WmfFont& a, const WmfFont& b) {
+    if (a.height != b.height || a.weight != b.weight || a.italic != b.italic || a.underline != b.underline) return false;
+    const std::size_t n = a.face.size();
+    if (n != b.face.size()) return false;
+    const char* x = a.face.data();
+    const char* y = b.face.data();
+    for (std::size_t i = 0; i < n; ++i)  // a face is a few letters: no call for them
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 // One record written straight onto the end of a body of records: the parameters are stored in
 // place (room for `paramBytes` is made at once, more when they run longer) and end() pads the
 // record to whole words, fills in its size word and raises `maxRecord` to it. A record left
@@ -190,14 +216,14 @@ void WmfWriter::selectFont(const WmfFont& font) {
     // Most texts are in the font selected already: it is tried first (the table holds each font
     // once, so this is the entry the search below would find).
     if (font_ >= 0 && selectedKept_ < fonts_.size() && fonts_[selectedKept_].slot == font_ &&
-        fonts_[selectedKept_].font == font) {
+        sameFont(fonts_[selectedKept_].font, font)) {
         fonts_[selectedKept_].lastUse = ++fontUses_;
         return;
     }
     if (font_ >= 0) {
         for (std::size_t i = 0; i < fonts_.size(); ++i) {
             KeptFont& k = fonts_[i];
-            if (!(k.font == font)) continue;
+            if (!sameFont(k.font, font)) continue;
             k.lastUse = ++fontUses_;
             if (k.slot != font_) {
                 selectObject(k.slot);
@@ -286,8 +312,7 @@ void WmfWriter::text(int x, int y, std::string_view utf8, const WmfFont& font, R
 
 void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& font, TextAlign align, Rgb colour) {
     // The fonts say the texts are UTF-8 (kUtf8Charset): they go out as they are, once checked.
-    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        rt::checkUtf8(utf8);
+    if (!allAscii(utf8)) rt::checkUtf8(utf8);
     const std::string_view bytes = utf8;
     if (bytes.empty()) return;
     // Readers of page markers take a text record into a 4096-byte buffer whose text area holds
@@ -316,12 +341,30 @@ void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& fo
         clip[3] = s16(std::max(box.bottom, box.top + (font.height * 5 + 3) / 4), "text box bottom");
     }
     selectFont(font);
-    setTextColour(colour);
-    setTextAlign(flags);
-    Record r(body_, wmf::META_EXTTEXTOUT, maxRecord_, 17 + bytes.size());
-    r.u16(py).u16(px).u16(static_cast<std::uint32_t>(bytes.size())).u16(clipped ? wmf::ETO_CLIPPED : 0);
-    if (clipped) r.u16(clip[0]).u16(clip[1]).u16(clip[2]).u16(clip[3]);
-    r.bytes(bytes).end();
+    if (!textColourSet_ || !(colour == textColour_)) setTextColour(colour);
+    if (textAlign_ != flags) setTextAlign(flags);
+    // The record in one piece: size, function, y, x, length, options, the clip, the bytes padded
+    // to a whole word.
+    const std::size_t size = 6 + 8 + (clipped ? 8 : 0) + bytes.size() + (bytes.size() & 1);
+    const std::size_t start = body_.size();
+    body_.resize(start + size);
+    std::uint8_t* p = body_.data() + start;
+    const auto words = static_cast<std::uint32_t>(size / 2);
+    put32(p, words);
+    put16(p + 4, wmf::META_EXTTEXTOUT);
+    put16(p + 6, py);
+    put16(p + 8, px);
+    put16(p + 10, static_cast<std::uint32_t>(bytes.size()));
+    put16(p + 12, clipped ? wmf::ETO_CLIPPED : 0);
+    p += 14;
+    if (clipped) {
+        for (const std::uint16_t v : clip) {
+            put16(p, v);
+            p += 2;
+        }
+    }
+    std::memcpy(p, bytes.data(), bytes.size());  // a pad byte is left 0 by the resize
+    if (words > maxRecord_) maxRecord_ = words;
     if (bytes.find(kPageCountMark) != std::string_view::npos) {
         holdsPageCountMark_ = true;
         if (bytes != kPageCountMark || align != TextAlign::Left || font.underline) pageCountMarksAlone_ = false;
@@ -332,8 +375,19 @@ void WmfWriter::line(int x1, int y1, int x2, int y2, int penWidth, Rgb colour) {
     const std::uint16_t a = s16(x1, "line x"), b = s16(y1, "line y"), c = s16(x2, "line x"), d = s16(y2, "line y");
     if (penWidth < 0) throw WmfError("page image: pen width " + std::to_string(penWidth), 0);
     selectPen(penWidth, colour, false);
-    Record(body_, wmf::META_MOVETO, maxRecord_).u16(b).u16(a).end();
-    Record(body_, wmf::META_LINETO, maxRecord_).u16(d).u16(c).end();
+    // MOVETO and LINETO, five words each, in one piece.
+    const std::size_t start = body_.size();
+    body_.resize(start + 20);
+    std::uint8_t* p = body_.data() + start;
+    put32(p, 5);
+    put16(p + 4, wmf::META_MOVETO);
+    put16(p + 6, b);
+    put16(p + 8, a);
+    put32(p + 10, 5);
+    put16(p + 14, wmf::META_LINETO);
+    put16(p + 16, d);
+    put16(p + 18, c);
+    if (maxRecord_ < 5) maxRecord_ = 5;
 }
 
 void WmfWriter::rectangle(const WmfBox& box, int penWidth, Rgb pen, bool filled, Rgb fill) {

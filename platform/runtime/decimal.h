@@ -20,6 +20,7 @@
 //   digits (more than n-p digits before the point): the check a DECIMAL(n,p) field makes on
 //   assignment. Dec<N,P> below does it for you.
 // - Comparisons compare values, not representations: 1.5 (places 1) == 1.50 (places 2).
+#include <array>
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -41,6 +42,9 @@ class DecimalOverflow : public DecimalError {
 public:
     using DecimalError::DecimalError;
 };
+
+template <int N, int P>
+class Dec;
 
 class Decimal {
 public:
@@ -115,6 +119,8 @@ public:
     friend bool operator==(const Decimal& a, const Decimal& b);
 
 private:
+    template <int N, int P>
+    friend class Dec;
     Decimal(__int128 scaled, int places, int /*unchecked*/) : scaled_(scaled), places_(places) {}
     __int128 scaled_ = 0;
     int places_ = 0;
@@ -151,8 +157,14 @@ public:
         value_ = v.fit(N, P);
         return *this;
     }
-    Dec& operator+=(const Decimal& v) { return *this = value_ + v; }
-    Dec& operator-=(const Decimal& v) { return *this = value_ - v; }
+    Dec& operator+=(const Decimal& v) {
+        if (addInPlace(v.scaled_, v.places_)) return *this;
+        return *this = value_ + v;
+    }
+    Dec& operator-=(const Decimal& v) {
+        if (addInPlace(-v.scaled_, v.places_)) return *this;
+        return *this = value_ - v;
+    }
     Dec& operator*=(const Decimal& v) { return *this = value_ * v; }
     // Rounds once to P places.
     Dec& operator/=(const Decimal& v) { return *this = Decimal::divide(value_, v, P); }
@@ -162,6 +174,27 @@ public:
     std::string toString() const { return value_.toString(); }
 
 private:
+    // The common case of a running total: an addend at no more places than P whose sum plainly
+    // fits N digits is added to the scaled value in place, which is what the general addition
+    // followed by fit(N, P) answers for it. Anything else (an addend to round, an addend or a
+    // sum beyond N digits) answers false and goes the general way, which rounds and throws.
+    bool addInPlace(__int128 scaled, int places) {
+        const int up = P - places;
+        if (up < 0) return false;
+        const __int128 magnitude = scaled < 0 ? -scaled : scaled;
+        // Below 10^(N-up) the scaled addend stays below 10^N, far inside 128 bits.
+        if (magnitude >= kPow10[static_cast<std::size_t>(N - up)]) return false;
+        const __int128 sum = value_.scaled_ + scaled * kPow10[static_cast<std::size_t>(up)];
+        if (sum <= -kPow10[N] || sum >= kPow10[N]) return false;
+        value_.scaled_ = sum;
+        return true;
+    }
+    static constexpr std::array<__int128, N + 1> kPow10 = [] {
+        std::array<__int128, N + 1> p{};
+        p[0] = 1;
+        for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+    }();
     Decimal value_;
 };
 

@@ -39,6 +39,8 @@ std::size_t utf8CutLengthSlow(std::string_view text, std::size_t maxBytes) {
 }
 
 std::string_view utf8First(std::string_view text, std::size_t count) {
+    // Every letter takes a byte at least: a text of no more bytes than `count` is whole.
+    if (text.size() <= count) return text;
     std::size_t i = 0;
     for (std::size_t n = 0; n < count && i < text.size(); ++n) {
         // An ASCII letter is its byte; only the others need their length read.

@@ -4,6 +4,8 @@
 #include "platform/runtime/decimal.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using kel::rt::bcdSize;
@@ -114,6 +116,88 @@ TEST(Decimal, TwentyOneDigitFieldAccumulatesAndRefusesOverflow) {
     EXPECT_EQ(box.toString(), "4.12");
     EXPECT_TRUE(box == D("4.12"));
     EXPECT_TRUE(box > 4);
+}
+
+// A field's running total, one addition or subtraction at a time: "!" is an overflow, after
+// which the field must still hold what it held.
+struct FieldStep {
+    const char* start;
+    char op;
+    const char* operand;
+    const char* result;
+};
+
+template <int N, int P>
+void runFieldSteps(const std::vector<FieldStep>& steps) {
+    for (const FieldStep& s : steps) {
+        SCOPED_TRACE(std::string(s.start) + " " + s.op + " " + s.operand);
+        Dec<N, P> field = D(s.start);
+        const Decimal operand = D(s.operand);
+        const auto step = [&] {
+            if (s.op == '+') field += operand;
+            else field -= operand;
+        };
+        if (std::string_view(s.result) == "!") {
+            EXPECT_THROW(step(), DecimalOverflow);
+            EXPECT_EQ(field.toString(), D(s.start).toString(P));
+        } else {
+            step();
+            EXPECT_EQ(field.toString(), s.result);
+            EXPECT_EQ(field.value().places(), P);
+        }
+    }
+}
+
+TEST(Decimal, FieldAdditionsCarryRoundAndStopAtTheFieldsDigits) {
+    runFieldSteps<5, 2>({
+        {"0", '+', "1", "1.00"},                 // a count added to an amount
+        {"99.99", '+', "0.01", "100.00"},        // carries into a new digit
+        {"999.98", '+', "0.01", "999.99"},       // the largest value
+        {"999.99", '+', "0.01", "!"},            // one cent past it
+        {"999.99", '+', "1", "!"},
+        {"0", '+', "999", "999.00"},
+        {"0", '+', "1000", "!"},
+        {"1", '-', "1000", "-999.00"},           // an addend wider than the field, a sum that fits
+        {"999.99", '+', "-1999.98", "-999.99"},
+        {"-999.99", '-', "0.01", "!"},
+        {"-999.99", '+', "0.01", "-999.98"},
+        {"500", '+', "-999.99", "-499.99"},
+        {"-0.01", '+', "0.01", "0.00"},
+        {"0", '-', "-999.99", "999.99"},
+        {"0", '+', "1.5", "1.50"},               // fewer places than the field's
+        {"0", '+', "0.005", "0.01"},             // more places: rounded half away from zero
+        {"0", '+', "-0.005", "-0.01"},
+        {"0", '+', "0.004", "0.00"},
+        {"999.99", '+', "0.004", "999.99"},
+        {"999.99", '+', "0.005", "!"},           // rounds to 1000.00
+        {"-999.99", '-', "0.005", "!"},
+    });
+    runFieldSteps<21, 2>({
+        {"9999999999999999999.98", '+', "0.01", "9999999999999999999.99"},
+        {"9999999999999999999.99", '+', "0.01", "!"},
+        {"-9999999999999999999.99", '+', "-0.01", "!"},
+        {"-9999999999999999999.99", '-', "-9999999999999999999.99", "0.00"},
+        {"0", '+', "9999999999999999999", "9999999999999999999.00"},
+        {"0", '+', "10000000000000000000", "!"},
+        {"0", '+', "-9999999999999999999999999999999", "!"},  // 31 digits
+        {"5", '+', "0.000000000000000001", "5.00"},
+        {"4999999999999999999.99", '+', "4999999999999999999.99", "9999999999999999999.98"},
+    });
+    runFieldSteps<31, 0>({
+        {"9999999999999999999999999999998", '+', "1", "9999999999999999999999999999999"},
+        {"9999999999999999999999999999999", '+', "1", "!"},
+        {"-9999999999999999999999999999999", '-', "1", "!"},
+        {"-9999999999999999999999999999999", '+', "9999999999999999999999999999999", "0"},
+        {"7", '+', "0.5", "8"},
+        {"-7", '-', "0.5", "-8"},
+    });
+    runFieldSteps<31, 18>({
+        {"1.5", '+', "2", "3.500000000000000000"},
+        {"9999999999999", '+', "-1", "9999999999998.000000000000000000"},
+        {"0", '+', "10000000000000", "!"},
+        {"0", '+', "1000000000000000000000000", "!"},  // scaled to 18 places it would pass 128 bits
+        {"-1", '-', "9999999999999999999999999999999", "!"},
+    });
 }
 
 TEST(Bcd, EncodesTheSignNibbleThenPackedDigits) {
