@@ -1,6 +1,5 @@
 #include "platform/dict/recip.h"
 
-#include <cstring>
 #include <vector>
 
 #include "platform/dict/dict.h"
@@ -13,23 +12,18 @@ namespace {
 std::string valueOf(const FieldRef& ref) {
     if (!ref) return {};
     std::string s = ref();
-    const char* d = s.data();
-    std::size_t end = s.size();
-    if (const void* nul = std::memchr(d, '\0', end)) end = static_cast<std::size_t>(static_cast<const char*>(nul) - d);
-    std::size_t begin = 0;
-    while (begin < end && d[begin] == ' ') ++begin;
-    while (end > begin && d[end - 1] == ' ') --end;
-    s.resize(end);  // trimmed in place: no second string
-    if (begin > 0) s.erase(0, begin);
+    std::size_t nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    s.resize(s.find_last_not_of(' ') + 1);  // trimmed in place: no second string
+    s.erase(0, b);
     return s;
 }
 
 // Joins the non-blank parts with the separator.
 std::string join(std::initializer_list<std::string_view> parts, std::string_view sep) {
-    std::size_t size = 0;
-    for (const std::string_view p : parts) size += p.size() + sep.size();
     std::string out;
-    out.reserve(size);
     for (const std::string_view p : parts) {
         if (p.empty()) continue;
         if (!out.empty()) out += sep;

@@ -355,17 +355,14 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
         if (!c.label.empty() && it != values_.end()) return it->second.toText();
         return c.text;
     }
-    std::optional<kel::rt::ExprValue> value;
-    if (c.pageNo) {
-        value = kel::rt::ExprValue(std::max(pageNumber_, 1));
-    } else if (auto it = c.label.empty() ? values_.end() : values_.find(c.label); it != values_.end()) {
-        value = it->second;
-    } else if (!c.use.empty()) {
-        if (resolver_) value = boundValue(c, prepared);
-        if (!value) throw kel::Error(where() + ": no value for its bound name " + c.use);
-    } else {
-        value = kel::rt::ExprValue(c.text);
-    }
+    // Made in place: the value a bound name answers is not moved again.
+    const std::optional<kel::rt::ExprValue> value = [&]() -> std::optional<kel::rt::ExprValue> {
+        if (c.pageNo) return kel::rt::ExprValue(std::max(pageNumber_, 1));
+        if (auto it = c.label.empty() ? values_.end() : values_.find(c.label); it != values_.end()) return it->second;
+        if (!c.use.empty()) return resolver_ ? boundValue(c, prepared) : std::nullopt;
+        return kel::rt::ExprValue(c.text);
+    }();
+    if (!value) throw kel::Error(where() + ": no value for its bound name " + c.use);
     if (c.kind == ControlKind::Check) return value->truthy() ? "[X]" : "[ ]";
     if (c.kind == ControlKind::Barcode || c.picture.empty()) return value->toText();
     try {
@@ -376,9 +373,8 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
             const std::string_view cut = kel::rt::utf8First(value->text(), static_cast<std::size_t>(pic.width()));
             return std::string(kel::rt::trimSpaces(cut));
         }
-        std::string out;
-        if (value->isNumber()) out = pic.format(value->number());
-        else out = pic.format(std::string_view(value->text()));
+        const std::string out =
+            value->isNumber() ? pic.format(value->number()) : pic.format(std::string_view(value->text()));
         // Numbers come right-justified in their picture's width; the control aligns them.
         return std::string(kel::rt::trimSpaces(out));
     } catch (const kel::Error& e) {
@@ -387,15 +383,19 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
 }
 
 const kel::rt::Picture& Report::pictureOf(const Control& c, Prepared& p) const {
-    if (!p.picture || p.pictureText != c.picture) {
-        p.picture = kel::rt::Picture::parse(c.picture);
-        p.pictureText = c.picture;
-    }
+    if (p.picture && p.pictureText == c.picture) [[likely]]
+        return *p.picture;
+    return parsedPicture(c, p);
+}
+
+const kel::rt::Picture& Report::parsedPicture(const Control& c, Prepared& p) const {
+    p.picture = kel::rt::Picture::parse(c.picture);
+    p.pictureText = c.picture;
     return *p.picture;
 }
 
 const WmfFont& Report::pageFontOf(const Control& c, Prepared& p) const {
-    if (!p.font || !sameFont(*p.font, c.font)) {
+    if (!p.font || !sameFont(*p.font, c.font)) [[unlikely]] {
         p.pageFont = WmfFont::fromPoints(c.font.name, c.font.size, c.font.weight, c.font.italic);
         p.font = c.font;
     }

@@ -233,6 +233,7 @@ private:
     // controls: the header's, the footer's, then the bands' in layout order.
     std::vector<Prepared>& preparedOf(const Band& band) const;
     const kel::rt::Picture& pictureOf(const Control& c, Prepared& p) const;
+    const kel::rt::Picture& parsedPicture(const Control& c, Prepared& p) const;
     const WmfFont& pageFontOf(const Control& c, Prepared& p) const;
     std::optional<kel::rt::ExprValue> boundValue(const Control& c, Prepared& p) const;
 

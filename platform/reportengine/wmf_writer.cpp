@@ -60,14 +60,8 @@ bool allAscii(std::string_view s) {
 
 // The same font: the numbers first, which tell most fonts apart without reading the face.
 bool sameFont(const WmfFont& a, const WmfFont& b) {
-    if (a.height != b.height || a.weight != b.weight || a.italic != b.italic || a.underline != b.underline) return false;
-    const std::size_t n = a.face.size();
-    if (n != b.face.size()) return false;
-    const char* x = a.face.data();
-    const char* y = b.face.data();
-    for (std::size_t i = 0; i < n; ++i)  // a face is a few letters: no call for them
-        if (x[i] != y[i]) return false;
-    return true;
+    return a.height == b.height && a.weight == b.weight && a.italic == b.italic && a.underline == b.underline &&
+           a.face == b.face;
 }
 
 // One record written straight onto the end of a body of records: the parameters are stored in

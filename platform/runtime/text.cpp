@@ -187,11 +187,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view trimSpaces(std::string_view text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && text[begin] == ' ') ++begin;
-    if (begin == end) return text.substr(0, 0);
-    while (text[end - 1] == ' ') --end;
-    return text.substr(begin, end - begin);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return text.substr(0, 0);
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string_view trimWhitespace(std::string_view text) {
