@@ -602,8 +602,8 @@ void Report::close() {
 void Report::drawBand(const Band& band, int x, int y, bool logIt, const std::vector<std::optional<std::string>>* given,
                       std::vector<std::optional<std::string>>* printed) {
     logIt = logIt && bandLogKept();
-    BandLogEntry entry{pageNumber_, band.label, {}};
-    entry.repeated = given != nullptr;
+    BandLogEntry entry;
+    if (logIt) entry = BandLogEntry{pageNumber_, band.label, {}, given != nullptr};
     std::vector<Prepared>& prepared = preparedOf(band);
     if (printed) printed->assign(band.controls.size(), std::nullopt);
     for (std::size_t i = 0; i < band.controls.size(); ++i) {
