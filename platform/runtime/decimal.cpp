@@ -20,6 +20,12 @@ constexpr std::array<u128, 39> makePowers() {
 }
 constexpr std::array<u128, 39> kPow10 = makePowers();
 constexpr u128 kLimit = kPow10[Decimal::kMaxDigits];  // every magnitude stays below this
+// The largest magnitude that stays below kLimit once scaled by 10^k.
+constexpr std::array<u128, Decimal::kMaxPlaces + 1> kMaxToScale = [] {
+    std::array<u128, Decimal::kMaxPlaces + 1> m{};
+    for (std::size_t k = 0; k < m.size(); ++k) m[k] = (kLimit - 1) / kPow10[k];
+    return m;
+}();
 
 u128 magnitude(__int128 v) { return v < 0 ? u128(0) - u128(v) : u128(v); }
 __int128 signedOf(u128 mag, bool negative) {
@@ -178,14 +184,24 @@ int Decimal::digits() const {
 
 Decimal Decimal::round(int places) const {
     checkPlaces(places);
+    if (places == places_) return *this;
     u128 mag = magnitude(scaled_);
-    if (places >= places_) {
-        u128 f = kPow10[static_cast<std::size_t>(places - places_)];
-        if (mag > (kLimit - 1) / f) overflow(toString() + " at " + std::to_string(places) + " places");
-        return Decimal(signedOf(mag * f, scaled_ < 0), places, 0);
+    if (places > places_) {
+        const auto k = static_cast<std::size_t>(places - places_);
+        if (mag > kMaxToScale[k]) overflow(toString() + " at " + std::to_string(places) + " places");
+        return Decimal(signedOf(mag * kPow10[k], scaled_ < 0), places, 0);
     }
-    u128 d = kPow10[static_cast<std::size_t>(places_ - places)];
-    u128 q = mag / d, r = mag % d;
+    const u128 d = kPow10[static_cast<std::size_t>(places_ - places)];  // at most 10^18
+    u128 q = 0, r = 0;
+    if (mag <= std::numeric_limits<u64>::max()) {
+        // Most values fit 64 bits, whose division is a single instruction.
+        const auto m = static_cast<u64>(mag), dd = static_cast<u64>(d);
+        q = m / dd;
+        r = m % dd;
+    } else {
+        q = mag / d;
+        r = mag % d;
+    }
     if (r >= d - r) ++q;
     return Decimal(signedOf(q, scaled_ < 0), places, 0);
 }
@@ -203,10 +219,19 @@ Decimal Decimal::fit(int digits, int places) const {
     if (digits < 1 || digits > kMaxDigits || places < 0 || places > digits || places > kMaxPlaces)
         throw DecimalError("no such decimal type DECIMAL(" + std::to_string(digits) + "," +
                            std::to_string(places) + ")");
-    if (!fits(digits, places))
+    // fits() and round() at once: rounded a single time.
+    Decimal rounded;
+    bool ok = true;
+    try {
+        rounded = round(places);
+        ok = magnitude(rounded.scaled_) < kPow10[static_cast<std::size_t>(digits)];
+    } catch (const DecimalOverflow&) {
+        ok = false;
+    }
+    if (!ok)
         throw DecimalOverflow("decimal overflow: " + toString() + " does not fit DECIMAL(" +
                               std::to_string(digits) + "," + std::to_string(places) + ")");
-    return round(places);
+    return rounded;
 }
 
 void Decimal::checkDigits(int digits) const {
