@@ -30,13 +30,19 @@ const Entries kEntries = [] {
 }  // namespace
 }  // namespace kel::ui::desktop::module
 
+// No exception leaves the entry: a failure answers null, as a library of another build does.
 extern "C" __attribute__((visibility("default"))) const kel::ui::desktop::module::Entries* kelrpt_desktop_module(
-    const kel::ui::desktop::module::Services* services) {
+    const kel::ui::desktop::module::Services* library) {
     using namespace kel::ui::desktop::module;
-    if (services == nullptr || services->abi != kModuleAbi || services->size != sizeof(Services)) return nullptr;
+    if (library == nullptr || library->abi != kModuleAbi || library->size != sizeof(Services)) return nullptr;
     if (gServices == nullptr) {
-        gServices = services;
-        kel::preview::useDesktopPreviewer();
+        gServices = library;
+        try {
+            kel::preview::useDesktopPreviewer();
+        } catch (...) {
+            gServices = nullptr;
+            return nullptr;
+        }
     }
     return &kEntries;
 }
