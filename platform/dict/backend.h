@@ -53,10 +53,12 @@ public:
 // the end and a failure (with its lastError()) come to the reader as they would have. For a
 // connection that answers rowsReadOnAnotherThread(). Without a thread to be had, `rows` itself.
 // With a `shape`, the thread also reads each row into a record laid out as `shape`, as
-// readRow(rows, first, record, table) would (a copy of `shape` is the thread's own; `table`
-// outlives the rows): the rows answered are then RecordsAhead.
+// readRow(rows, first, record, table) would (a record of `shape`'s layout is the thread's own;
+// `table` outlives the rows), or, given `fields`, as readFields(rows, first, record, *fields,
+// table) would (the other fields of the records taken are NULL): the rows answered are then
+// RecordsAhead.
 std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows, const Record* shape = nullptr, int first = 0,
-                                const TableDef* table = nullptr);
+                                const TableDef* table = nullptr, const std::vector<std::size_t>* fields = nullptr);
 
 // Rows whose records were read ahead (readAhead with a shape).
 class RecordsAhead {

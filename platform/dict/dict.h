@@ -218,6 +218,7 @@ class FieldAt;
 
 class Record {
 public:
+    class UnreadFields;
     // The fields of a record with their names bound to positions, found without regard to letter
     // case. Built once and shared by every record of that layout (the rows of one statement, run
     // after run), so a record of a known layout costs only its values.
@@ -248,7 +249,10 @@ public:
     bool has(std::string_view name) const { return find(name) >= 0; }
     std::size_t size() const { return values_.size(); }
 
-    const Value& value(std::size_t index) const { return values_.at(index); }
+    const Value& value(std::size_t index) const {
+        need(index);
+        return values_.at(index);
+    }
     const Value& value(std::string_view name) const;
     bool isNull(std::string_view name) const;
 
@@ -284,17 +288,54 @@ public:
     void setText(std::string_view name, std::string_view v);
     void setValue(std::size_t index, Value v);
     // The value at `index` for a reader that fills it in place (keeping a text's storage).
-    Value& slot(std::size_t index) { return values_.at(index); }
+    Value& slot(std::size_t index) {
+        wrote(index);
+        return values_.at(index);
+    }
     // The values exchanged whole with `values` (of size() values, laid out as this record's),
-    // for a reader that fills records elsewhere.
+    // for a reader that fills records elsewhere. No field is left marked unread.
     void swapValues(std::vector<Value>& values);
-    // CLEAR(record): every field NULL.
+    // CLEAR(record): every field NULL (and none marked unread).
     void clear();
 
+    // Fields a reader of a row left out (View::setFieldsRead), and how to read them after all:
+    // load() answers the stored values of `fields` (positions, ascending) of the row whose primary
+    // column `rec` holds, or throws DictError when they cannot be read.
+    class UnreadFields {
+    public:
+        explicit UnreadFields(std::vector<std::size_t> fields) : fields_(std::move(fields)) {}
+        virtual ~UnreadFields() = default;
+        const std::vector<std::size_t>& fields() const { return fields_; }
+        virtual std::vector<Value> load(const Record& rec, const std::vector<std::size_t>& fields) const = 0;
+
+    private:
+        std::vector<std::size_t> fields_;
+    };
+    // The fields of `unread` are marked not read for the row the record holds now (null: none).
+    // The first read of a marked field, by any getter, value() or a copy of the record, loads
+    // every field still marked (UnreadFields::load) and drops the marks, so the record answers
+    // what reading the whole row would have; a DictError of the load reaches that reader. A write
+    // to a field (setters, slot()) drops its mark: the value written is the one read.
+    void markUnread(std::shared_ptr<const UnreadFields> unread);
+    // Whether a field is marked not read.
+    bool unread(std::size_t index) const { return anyUnread_ && index < unreadMarks_.size() && unreadMarks_[index]; }
+
 private:
+    void need(std::size_t index) const {
+        if (unread(index)) loadUnread();
+    }
+    void wrote(std::size_t index) {
+        if (anyUnread_ && index < unreadMarks_.size()) unreadMarks_[index] = 0;
+    }
+    void loadUnread() const;
+
     std::shared_ptr<const Layout> layout_;  // null for a record without fields
-    std::vector<Value> values_;
+    // Mutable: a getter loads the fields marked unread before it answers.
+    mutable std::vector<Value> values_;
     std::string prefix_;
+    std::shared_ptr<const UnreadFields> unread_;
+    mutable std::vector<std::uint8_t> unreadMarks_;  // per field: 1 not read (while anyUnread_)
+    mutable bool anyUnread_ = false;
 };
 
 // A field name that remembers its position in the layout of the record it was last used with:
@@ -453,10 +494,12 @@ public:
     void setWalkMainTable(bool on);
     // Reads only these fields of A and of B (names without prefix, any letter case) into the
     // files' records, and the primary column of each; every other field of the two records is
-    // NULL from the first row on (read as 0 or blank; the view writes it no more, so a value the
-    // reader puts there stays). For a reader that uses few of many columns: the rows and their
-    // order are the same. Without it every field is read. Throws DictError for a
-    // name that is no field of its table (the view keeps what it read before).
+    // marked not read for each row (Record::markUnread): should the reader read one after all, the
+    // record loads the row's unread fields by its primary column then (counted by
+    // unreadFieldLoads()), so what it reads is what reading every field gives, only slower. For a
+    // reader that uses few of many columns: the rows and their order are the same. Without it
+    // every field is read. Throws DictError for a name that is no field of its table (the view
+    // keeps what it read before).
     void setFieldsRead(const std::vector<std::string>& aFields, const std::vector<std::string>& bFields);
     // For a long walk that changes none of the rows it reads: the next rows are read from the
     // database by a thread of the view's own (a few hundred ahead at most) while the caller works
@@ -482,6 +525,13 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// How many times, in this process, a record loaded the fields its view had not read
+// (View::setFieldsRead) because a reader asked for one of them.
+std::uint64_t unreadFieldLoads();
+// Views read every field, whatever setFieldsRead chose (false: as chosen, the default).
+// Process-wide, for tests that compare a reader's output both ways; set it while no view is open.
+void setEveryFieldRead(bool on);
 
 // ---- statement files ------------------------------------------------------------------------
 // A file created at run time whose SQL statement, driver and owner are set: the result's columns

@@ -37,11 +37,21 @@ struct Block {
 
 class ReadAheadRows final : public Rows, public RecordsAhead {
 public:
-    ReadAheadRows(std::unique_ptr<Rows> inner, const Record* shape, int first, const TableDef* table)
+    ReadAheadRows(std::unique_ptr<Rows> inner, const Record* shape, int first, const TableDef* table,
+                  const std::vector<std::size_t>* fields)
         : inner_(std::move(inner)), first_(first), table_(table) {
         if (shape) {
-            scratch_.emplace(*shape);
+            scratch_.emplace(shape->layout(), shape->prefix());
             recordSize_ = scratch_->size();
+            if (fields) {
+                fields_ = *fields;
+                std::vector<bool> read(recordSize_, false);
+                for (std::size_t i : fields_)
+                    if (i < read.size()) read[i] = true;
+                for (std::size_t i = 0; i < read.size(); ++i)
+                    if (!read[i]) unread_.push_back(i);
+                someFields_ = true;
+            }
         }
         // What the reader asks of the statement itself is taken now, before the thread reads it.
         columns_ = inner_->columnCount();
@@ -65,7 +75,7 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        blockFree_.notify_all();
         thread_.join();
     }
 
@@ -75,8 +85,14 @@ public:
             if (current_.end != kNoError) return finish();
             std::unique_lock lock(mutex_);
             if (hasCurrent_) free_.push_back(std::move(current_));
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return !filled_.empty(); });
+            // Blocks go back to a waiting reading thread by the half: it wakes for a run of them,
+            // not for each one; and at once when there is nothing left to take.
+            if (readerWaiting_ && (free_.size() >= kResume || filled_.empty())) blockFree_.notify_one();
+            if (filled_.empty()) {
+                takerWaiting_ = true;
+                blockFilled_.wait(lock, [&] { return !filled_.empty(); });
+                takerWaiting_ = false;
+            }
             current_ = std::move(filled_.front());
             filled_.pop_front();
             hasCurrent_ = true;
@@ -114,8 +130,9 @@ public:
 
 private:
     // 1024 rows ahead at most: the reader does not wait for the reading thread while that thread
-    // waits for a core on a busy machine.
-    static constexpr std::size_t kRows = 64, kBlocks = 16;
+    // waits for a core on a busy machine. A reading thread that found no free block sleeps until
+    // half of them are free.
+    static constexpr std::size_t kRows = 64, kBlocks = 16, kResume = kBlocks / 2;
 
     std::vector<Value>& row() const { return current_.rows[at_]; }
 
@@ -137,7 +154,11 @@ private:
             Block block;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || !free_.empty(); });
+                if (!stopping_ && free_.empty()) {
+                    readerWaiting_ = true;
+                    blockFree_.wait(lock, [&] { return stopping_ || !free_.empty(); });
+                    readerWaiting_ = false;
+                }
                 if (stopping_) return;
                 block = std::move(free_.front());
                 free_.pop_front();
@@ -165,7 +186,13 @@ private:
                         continue;
                     }
                     // The record is read here as the reader would read it, checks and all.
-                    const int read = readRow(*inner_, first_, *scratch_, table_);
+                    int read = kNoError;
+                    if (someFields_) {
+                        for (std::size_t i : unread_) scratch_->slot(i) = std::monostate{};
+                        read = readFields(*inner_, first_, *scratch_, fields_, table_);
+                    } else {
+                        read = readRow(*inner_, first_, *scratch_, table_);
+                    }
                     scratch_->swapValues(r);
                     reading = false;
                     if (read != kNoError) {
@@ -185,8 +212,8 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 filled_.push_back(std::move(block));
+                if (takerWaiting_) blockFilled_.notify_one();
             }
-            changed_.notify_all();
             if (last) return;
         }
     }
@@ -196,6 +223,9 @@ private:
     // table_) reads it, by the reading thread only.
     std::optional<Record> scratch_;
     std::size_t recordSize_ = 0;  // the fields of a record read ahead
+    // Records of some fields: those read (readFields), and the others, kept NULL.
+    bool someFields_ = false;
+    std::vector<std::size_t> fields_, unread_;
     int first_ = 0;
     const TableDef* table_ = nullptr;
     int columns_ = 0;
@@ -209,16 +239,18 @@ private:
     int end_ = kNoError;
     // Shared with the reading thread.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable blockFree_, blockFilled_;
     std::deque<Block> free_, filled_;
+    bool readerWaiting_ = false, takerWaiting_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows, const Record* shape, int first, const TableDef* table) {
-    auto ahead = std::make_unique<ReadAheadRows>(std::move(rows), shape, first, table);
+std::unique_ptr<Rows> readAhead(std::unique_ptr<Rows> rows, const Record* shape, int first, const TableDef* table,
+                                const std::vector<std::size_t>* fields) {
+    auto ahead = std::make_unique<ReadAheadRows>(std::move(rows), shape, first, table, fields);
     try {
         ahead->start();
     } catch (const std::system_error&) {

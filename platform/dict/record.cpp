@@ -110,7 +110,11 @@ __int128 pow10(int n) {
 }
 }  // namespace
 
-const Value& Record::value(std::string_view name) const { return values_[at(*this, name)]; }
+const Value& Record::value(std::string_view name) const {
+    const std::size_t i = at(*this, name);
+    need(i);
+    return values_[i];
+}
 
 bool Record::isNull(std::string_view name) const { return isNullAt(at(*this, name)); }
 std::int64_t Record::getLong(std::string_view name) const { return getLongAt(at(*this, name)); }
@@ -142,11 +146,13 @@ namespace {
 
 bool Record::isNullAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
+    need(i);
     return std::holds_alternative<std::monostate>(values_[i]);
 }
 
 rt::Decimal Record::getDecimalAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
+    need(i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (std::holds_alternative<std::monostate>(v)) return rt::Decimal::fromScaled(0, c.kind == ColumnDef::Kind::Amount ? c.places : 0);
@@ -164,6 +170,7 @@ rt::Decimal Record::getDecimalAt(std::size_t i) const {
 
 std::int64_t Record::getLongAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
+    need(i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto p = std::get_if<std::int64_t>(&v)) {
@@ -184,6 +191,7 @@ std::int64_t Record::getLongAt(std::size_t i) const {
 
 std::string Record::getTextAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
+    need(i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto s = std::get_if<std::string>(&v)) return *s;
@@ -199,10 +207,15 @@ std::string Record::getTextAt(std::size_t i) const {
     return {};
 }
 
-void Record::setNull(std::string_view name) { values_[at(*this, name)] = std::monostate{}; }
+void Record::setNull(std::string_view name) {
+    const std::size_t i = at(*this, name);
+    wrote(i);
+    values_[i] = std::monostate{};
+}
 
 void Record::setLong(std::string_view name, std::int64_t v) {
     std::size_t i = at(*this, name);
+    wrote(i);
     const ColumnDef& c = layout_->fields()[i];
     if (c.kind == ColumnDef::Kind::Amount) {
         setDecimal(name, rt::Decimal(v));  // checks the field's digits: never stored past them
@@ -215,6 +228,7 @@ void Record::setLong(std::string_view name, std::int64_t v) {
 
 void Record::setDecimal(std::string_view name, const rt::Decimal& v) {
     std::size_t i = at(*this, name);
+    wrote(i);
     const ColumnDef& c = layout_->fields()[i];
     switch (c.kind) {
     case ColumnDef::Kind::Amount: {
@@ -233,6 +247,7 @@ void Record::setDecimal(std::string_view name, const rt::Decimal& v) {
 
 void Record::setText(std::string_view name, std::string_view text) {
     std::size_t i = at(*this, name);
+    wrote(i);
     const ColumnDef& c = layout_->fields()[i];
     std::string_view t = text;
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -255,17 +270,44 @@ void Record::setText(std::string_view name, std::string_view text) {
     setDecimal(name, d);
 }
 
-void Record::setValue(std::size_t index, Value v) { values_.at(index) = std::move(v); }
+void Record::setValue(std::size_t index, Value v) {
+    wrote(index);
+    values_.at(index) = std::move(v);
+}
 
 void Record::swapValues(std::vector<Value>& values) {
     if (values.size() != values_.size())
         throw DictError("record: " + std::to_string(values.size()) + " values for a record of " +
                         std::to_string(values_.size()) + " fields");
     values_.swap(values);
+    anyUnread_ = false;
 }
 
 void Record::clear() {
     for (auto& v : values_) v = std::monostate{};
+    anyUnread_ = false;
+}
+
+void Record::markUnread(std::shared_ptr<const UnreadFields> unread) {
+    unread_ = std::move(unread);
+    anyUnread_ = unread_ && !unread_->fields().empty();
+    if (!anyUnread_) return;
+    unreadMarks_.assign(values_.size(), 0);
+    for (std::size_t i : unread_->fields())
+        if (i < unreadMarks_.size()) unreadMarks_[i] = 1;
+}
+
+void Record::loadUnread() const {
+    std::vector<std::size_t> fields;
+    for (std::size_t i = 0; i < unreadMarks_.size(); ++i)
+        if (unreadMarks_[i]) fields.push_back(i);
+    // The marks stay until the values are in: a load that fails fails again at the next read.
+    std::vector<Value> loaded = unread_->load(*this, fields);
+    if (loaded.size() != fields.size())
+        throw DictError("record " + prefix_ + ": " + std::to_string(loaded.size()) + " values loaded for " +
+                        std::to_string(fields.size()) + " fields not read");
+    for (std::size_t j = 0; j < fields.size(); ++j) values_[fields[j]] = std::move(loaded[j]);
+    anyUnread_ = false;
 }
 
 // ---- rows into records ----------------------------------------------------------------------

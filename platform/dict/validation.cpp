@@ -111,6 +111,17 @@ const ProfileManager::Positions& ProfileManager::positions(const Record& r) {
     return positions_;
 }
 
+std::vector<std::string> ProfileManager::FieldsValidated() {
+    const Record& r = file().record();
+    const Positions& at = positions(r);
+    std::vector<std::string> names;
+    for (int i : {at.tin, at.tinType, at.lastName, at.firstName, at.name2, at.add1, at.city, at.state, at.country, at.box})
+        if (i >= 0) names.push_back(r.fields()[static_cast<std::size_t>(i)].name);
+    for (auto [found, field] : at.amounts)
+        if (found >= 0) names.push_back(r.fields()[field].name);
+    return names;
+}
+
 int ProfileManager::ValidateBuffer(std::string_view) {
     findings_.clear();
     const Record& r = file().record();

@@ -43,6 +43,9 @@ public:
     // `fieldList` is accepted for the callers' sake (empty = all fields); the rules always run.
     // Throws DictError when the States table cannot be read.
     int ValidateBuffer(std::string_view fieldList = {});
+    // The names of the fields of the file's record that ValidateBuffer reads (for a view that
+    // reads only the fields its reader uses).
+    std::vector<std::string> FieldsValidated();
     // The findings of the last ValidateBuffer, in rule order.
     const std::vector<ValidationFinding>& ReturnErrorQueue() const { return findings_; }
 

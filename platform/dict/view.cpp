@@ -1,5 +1,6 @@
 // Views: a table (A), optionally joined (B), with a filter in the runtime's expression language
 // translated to parameterised SQL, and an order text.
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -421,6 +422,54 @@ Value numberValue(const rt::Decimal& d, int scale, const std::string& what) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> gUnreadLoads{0};
+std::atomic<bool> gEveryFieldRead{false};
+
+// The fields of a table a view left out, read by the row's primary column when a reader asks for
+// one of them after all (Record::markUnread).
+class UnreadLoader final : public Record::UnreadFields {
+public:
+    UnreadLoader(const TableDef* table, std::vector<std::size_t> fields)
+        : Record::UnreadFields(std::move(fields)), table_(table) {}
+
+    std::vector<Value> load(const Record& rec, const std::vector<std::size_t>& fields) const override {
+        const TableDef& t = *table_;
+        const std::string what = "view of " + t.name;
+        const int key = rec.find(t.primaryColumn);
+        if (key < 0) throw DictError(what + ": the record holds no " + t.primaryColumn + " to read its other fields by");
+        const Value id = rec.value(static_cast<std::size_t>(key));
+        ++gUnreadLoads;
+        // No row (the joined side of a form without one): every field is NULL, as read.
+        if (std::holds_alternative<std::monostate>(id)) return std::vector<Value>(fields.size());
+        std::string sql = "SELECT ";
+        for (std::size_t j = 0; j < fields.size(); ++j)
+            sql += (j ? ", " : "") + quoteId(t.columns.at(fields[j]).name);
+        sql += " FROM " + conn().table(t) + " WHERE " + quoteId(t.primaryColumn) + " = ?";
+        int code = kNoError;
+        std::unique_ptr<internal::Rows> rows = conn().query(conn().rewrite(sql), {{id, 0}}, what, code);
+        if (!rows || code != kNoError) throw DictError(what + ": the fields not read could not be read: " + lastError().driverMessage);
+        const int rc = rows->next();
+        const std::string row = std::holds_alternative<std::int64_t>(id) ? std::to_string(std::get<std::int64_t>(id)) : "?";
+        if (rc == kRecordNotAvailable)
+            throw DictError(what + ": row " + row + " is gone: the fields not read cannot be read");
+        if (rc != kNoError) throw DictError(what + ": row " + row + ": " + lastError().driverMessage);
+        Record read(rec.layout(), rec.prefix());
+        if (internal::readFields(*rows, 0, read, fields, table_) != kNoError) throw DictError(what + ": " + lastError().driverMessage);
+        std::vector<Value> out;
+        out.reserve(fields.size());
+        for (std::size_t i : fields) out.push_back(std::move(read.slot(i)));
+        return out;
+    }
+
+private:
+    const TableDef* table_;
+};
+}  // namespace
+
+std::uint64_t unreadFieldLoads() { return gUnreadLoads.load(); }
+void setEveryFieldRead(bool on) { gEveryFieldRead = on; }
+
 // A text compared with a numeric field: its number, or NULL (equal to no row) when it holds none.
 internal::Bound asNumber(const std::string& text, int scale, const std::string& what) {
     if (auto n = rt::ExprValue(text).toNumber()) return {numberValue(*n, scale, what), scale};
@@ -438,12 +487,19 @@ struct View::Impl {
     std::string orderSql;
     std::vector<Value> sqlParams;
     bool walkMain = false;
-    // setFieldsRead: the fields of each side read and those it does not read (positions in its
-    // table's columns); no field read: every field.
+    // setFieldsRead: the fields of each side read (positions in its table's columns) and how
+    // the others are read when asked for; no field read: every field.
     struct FieldsRead {
-        std::vector<std::size_t> fields, unread;
+        std::vector<std::size_t> fields;
+        std::shared_ptr<const Record::UnreadFields> unread;
     } aRead, bRead;
-    bool unreadCleared = false;  // the unread fields of the files' records are NULL since open()
+    // What open() read: setFieldsRead's choice, or every field (setEveryFieldRead).
+    FieldsRead aOpened, bOpened;
+    const FieldsRead& readOf(const Side& side) const {
+        static const FieldsRead every;
+        if (gEveryFieldRead) return every;
+        return &side == &a ? aRead : bRead;
+    }
     bool readAhead = false;
     std::unique_ptr<internal::Rows> rows;
     // The files next() reads rows into, found once for this thread's set of files.
@@ -454,7 +510,6 @@ struct View::Impl {
 
     void findFiles() {
         if (!fileA || filesGeneration != internal::threadFilesGeneration()) {
-            unreadCleared = false;
             fileA = &file(a.def->name);
             fileB = b.def ? &file(b.def->name) : nullptr;
             filesGeneration = internal::threadFilesGeneration();
@@ -469,8 +524,8 @@ struct View::Impl {
             else
                 for (std::size_t i : chosen.fields) s += ", " + side.alias + "." + quoteId(side.def->columns[i].name);
         };
-        list(a, aRead);
-        if (b.def) list(b, bRead);
+        list(a, readOf(a));
+        if (b.def) list(b, readOf(b));
         s += " FROM " + conn().table(*a.def) + " AS A";
         if (join == Join::Transactions)
             s += " " + std::string(walkMain ? conn().joinInOrder() : "LEFT JOIN") + " " + conn().table(*b.def) + " AS B ON B." + quoteId("ParentTaxRecID") + " = A." + quoteId(a.def->primaryColumn);
@@ -650,15 +705,16 @@ void View::setFieldsRead(const std::vector<std::string>& aFields, const std::vec
         };
         if (!t.primaryColumn.empty()) add(t.primaryColumn);
         for (const std::string& n : names) add(n);
+        std::vector<std::size_t> unread;
         for (std::size_t i = 0; i < read.size(); ++i)
-            if (!read[i]) out.unread.push_back(i);
+            if (!read[i]) unread.push_back(i);
+        if (!unread.empty()) out.unread = std::make_shared<const UnreadLoader>(&t, std::move(unread));
         return out;
     };
     Impl::FieldsRead a = chosen(impl_->a, aFields);
     Impl::FieldsRead b = impl_->b.def ? chosen(impl_->b, bFields) : Impl::FieldsRead{};
     impl_->aRead = std::move(a);
     impl_->bRead = std::move(b);
-    impl_->unreadCleared = false;
 }
 
 std::string View::sqlText() const { return impl_->statement(); }
@@ -674,18 +730,20 @@ int View::open() {
     std::string q = conn().rewrite(impl_->statement());
     auto values = impl_->values();
     int code = kNoError;
+    impl_->aOpened = impl_->readOf(impl_->a);
+    impl_->bOpened = impl_->b.def ? impl_->readOf(impl_->b) : Impl::FieldsRead{};
     impl_->rows = conn().query(q, values, "view of " + impl_->a.def->name, code);
-    impl_->unreadCleared = false;
     impl_->recordsAhead = nullptr;
     if (impl_->rows && impl_->readAhead && conn().rowsReadOnAnotherThread()) {
-        // A view of one table that reads every field reads its records ahead too; another one
+        // A view of one table reads its records ahead too (the fields it reads); another one
         // its rows.
         const Record* shape = nullptr;
-        if (!impl_->b.def && impl_->aRead.fields.empty()) {
+        if (!impl_->b.def) {
             impl_->findFiles();
             shape = &impl_->fileA->record();
         }
-        impl_->rows = internal::readAhead(std::move(impl_->rows), shape, 1, impl_->a.def);
+        impl_->rows = internal::readAhead(std::move(impl_->rows), shape, 1, impl_->a.def,
+                                          impl_->aOpened.fields.empty() ? nullptr : &impl_->aOpened.fields);
         if (shape) impl_->recordsAhead = dynamic_cast<internal::RecordsAhead*>(impl_->rows.get());
     }
     return code;
@@ -703,18 +761,18 @@ int View::next() {
         impl_->findFiles();
         auto readSide = [this](int first, Record& rec, const Side& side, const Impl::FieldsRead& chosen) {
             if (chosen.fields.empty()) return internal::readRow(*impl_->rows, first, rec, side.def);
-            // The fields not read are emptied once: no row writes them.
-            if (!impl_->unreadCleared)
-                for (std::size_t i : chosen.unread) rec.slot(i) = std::monostate{};
             return internal::readFields(*impl_->rows, first, rec, chosen.fields, side.def);
         };
-        int read = impl_->recordsAhead ? impl_->recordsAhead->takeRecord(impl_->fileA->record())
-                                       : readSide(1, impl_->fileA->record(), impl_->a, impl_->aRead);
+        Record& recA = impl_->fileA->record();
+        int read = impl_->recordsAhead ? impl_->recordsAhead->takeRecord(recA) : readSide(1, recA, impl_->a, impl_->aOpened);
+        // The fields not read are marked so for this row: a reader asking for one loads them.
+        recA.markUnread(impl_->aOpened.unread);
         if (read == kNoError && impl_->fileB) {
-            const std::size_t aCount = impl_->aRead.fields.empty() ? impl_->a.def->columns.size() : impl_->aRead.fields.size();
-            read = readSide(1 + static_cast<int>(aCount), impl_->fileB->record(), impl_->b, impl_->bRead);
+            const std::size_t aCount = impl_->aOpened.fields.empty() ? impl_->a.def->columns.size() : impl_->aOpened.fields.size();
+            Record& recB = impl_->fileB->record();
+            read = readSide(1 + static_cast<int>(aCount), recB, impl_->b, impl_->bOpened);
+            recB.markUnread(impl_->bOpened.unread);
         }
-        impl_->unreadCleared = true;
         if (read == kNoError) return kNoError;
         close();
         return read;

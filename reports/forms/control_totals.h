@@ -109,6 +109,10 @@ public:
     virtual void GrandTotals(ControlTotalsRun&) {}
     // Clean-up (ProcedureReturn).
     virtual void Release(ControlTotalsRun&) {}
+    // The fields of the form record (names without prefix) that these hooks read, so that the
+    // run's view reads them with the rest. A field left out is still read right, by a statement
+    // of its own for each form.
+    virtual std::vector<std::string> FieldsRead(const ControlTotalsRun&) const { return {}; }
 };
 
 struct ControlTotalsMember {

@@ -86,6 +86,9 @@ private:
     void CloseFiles() override;
     void Release() override;
 
+    // The form fields the run reads (its view reads only these; TotalsStep's, the recipient
+    // lines', the checks', the layout's controls' and the hooks').
+    std::vector<std::string> FieldsRead();
     void TotalsStep();
     void PrintFindings();
     BYTE FilerBreak();

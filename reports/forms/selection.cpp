@@ -176,6 +176,11 @@ void ControlTotalsRun::OpenSource() {
     // The run changes none of the forms it lists: the next ones are read while it prints.
     view_->setReadAhead(true);
     try {
+        view_->setFieldsRead(FieldsRead(), {});
+    } catch (const dict::DictError& e) {
+        base::Trace(member_.procedureName + ": every field is read: " + e.what());
+    }
+    try {
         view_->setFilter(filter);
         if ((mode == Mode::StateEFileLog || mode == Mode::StateEFileSession) && GLO::UseSQL) view_->setSqlParams(stateFilterParams_);
     } catch (const kel::Error& e) {
@@ -195,6 +200,50 @@ void ControlTotalsRun::OpenSource() {
         SourceFailed();
         base::ShowWarning(36, member_.table);
     }
+}
+
+// Of the form's fields (72 of Form 1098-E) the run reads those its steps name: the record
+// checks, the status and correction texts, the TIN, the recipient lines (RecipClass reads the
+// fields Prepare gave it), the totals table, the validation rules, the layout's controls and the
+// member's hooks. A field read by none of them and read all the same is loaded for each form by
+// the record (Record::markUnread): slower, never wrong.
+std::vector<std::string> ControlTotalsRun::FieldsRead() {
+    const dict::Record& r = record();
+    std::vector<std::string> names;
+    auto add = [&](std::string_view name) {
+        if (!name.empty() && r.has(name)) names.emplace_back(name);
+    };
+    for (const dict::FieldAt* f :
+         {&fields_.FormStatus, &fields_.TaxRecID, &fields_.FilerID, &fields_.FilerDept, &fields_.CorrectionParentID,
+          &fields_.Void, &fields_.TypeOfCorrection, &fields_.CorrCode1, &fields_.CorrCode2, &fields_.CorrCode3,
+          &fields_.Corrected, &fields_.DateCorrected, &fields_.RcpTIN, &fields_.RcpTinType})
+        add(f->name());
+    for (const char* f : {"RcpLName", "RcpFName", "RcpMidInit", "RcpSuffix", "RcpName2", "RcpName3", "RcpName4", "RcpAdd1",
+                          "RcpAdd2", "RcpCountryCode", "RcpCity", "RcpState", "RcpZip", "RcpAddressType"})
+        add(f);
+    for (const TotalsSlot& t : member_.totals) {
+        add(t.field);
+        if (t.adds == TotalsSlot::Adds::AmountTimes) add(t.operand);
+        add(t.unlessSet);
+    }
+    if (JobParm.ValidationMode != 0)
+        for (const std::string& f : access_.FieldsValidated()) add(f);
+    // The controls name the form's fields as "<table>:<field>" (BindFilterVars).
+    auto control = [&](const std::string& use) {
+        const std::size_t colon = use.find(':');
+        if (colon == std::string::npos) return;
+        const std::string_view prefix = std::string_view(use).substr(0, colon);
+        if (rt::equalsIgnoringCase(prefix, member_.table) || rt::equalsIgnoringCase(prefix, r.prefix()))
+            add(std::string_view(use).substr(colon + 1));
+    };
+    const re::ReportLayout& layout = report().layout();
+    for (const re::Band* band : {&layout.header, &layout.footer})
+        for (const re::Control& c : band->controls) control(c.use);
+    for (const re::Band& band : layout.bands)
+        for (const re::Control& c : band.controls) control(c.use);
+    if (hooks_)
+        for (const std::string& f : hooks_->FieldsRead(*this)) add(f);
+    return names;
 }
 
 int ControlTotalsRun::NextRecord() { return view_ && view_->isOpen() ? view_->next() : dict::kRecordNotAvailable; }

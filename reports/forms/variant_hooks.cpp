@@ -49,6 +49,17 @@ void VariantHooks::GrandTotals(ControlTotalsRun& run) {
     if (states_) states_->GrandTotals(run.report());
 }
 
+std::vector<std::string> VariantHooks::FieldsRead(const ControlTotalsRun&) const {
+    std::vector<std::string> names;
+    if (states_) {
+        const StateTotalsMember& m = states_->member();
+        for (const std::string* f : {&m.stateField, &m.stateIdField, &m.withheldField, &m.incomeField})
+            if (!f->empty()) names.push_back(*f);
+    }
+    if (lines_) names.push_back("TaxRecID");
+    return names;
+}
+
 void VariantHooks::Release(ControlTotalsRun&) {
     if (states_) states_->Release();
 }

@@ -39,6 +39,8 @@ public:
     void LastFilerTotals(ControlTotalsRun& run) override;
     void GrandTotals(ControlTotalsRun& run) override;
     void Release(ControlTotalsRun& run) override;
+    // The state breakdown's fields; the form's TaxRecID for its transaction lines.
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override;
 
     StateTotals* states() { return states_ ? &*states_ : nullptr; }
     TransactionLines* lines() { return lines_ ? &*lines_ : nullptr; }

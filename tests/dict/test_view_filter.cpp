@@ -99,11 +99,12 @@ TEST_F(ViewFilter, JoinedViewsReadBothRecords) {
     EXPECT_EQ(log.next(), kRecordNotAvailable);
 }
 
-// A view told the fields it reads: the same rows in the same order, those fields (and each
-// table's primary column) filled, every other field of both records NULL, also one an earlier
-// reader left a value in; the statement names no other column; an unknown field is refused.
-// The same reading ahead on the view's own thread (as the transaction summaries read).
-TEST_F(ViewFilter, OnlyTheFieldsReadAreFilled) {
+// A view told the fields it reads: the same rows in the same order, the statement names no other
+// column, and the records answer what the rows hold: the fields read from the statement, every
+// other field (also one an earlier reader left a value in) loaded from its row when asked for,
+// once for each record and row. The same reading ahead on the view's own thread (as the
+// transaction summaries read).
+TEST_F(ViewFilter, OnlyTheFieldsReadAreInTheStatementAndTheOthersAreLoadedWhenAskedFor) {
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "read ahead" : "read as asked");
         View tx("Form1099Misc", "Ag1099Misc", View::Join::Transactions, {}, "BY_FILERRCPTIN");
@@ -122,13 +123,62 @@ TEST_F(ViewFilter, OnlyTheFieldsReadAreFilled) {
         row.setLong("AcctgDate", 5);
         ASSERT_EQ(tx.open(), 0);
         std::vector<std::string> seen;
+        std::vector<std::uint64_t> loads;
         while (tx.next() == 0) {
             EXPECT_FALSE(form.isNull("TaxRecID"));
+            const std::uint64_t before = unreadFieldLoads();
             seen.push_back(form.getText("RcpLName") + "|" + form.getText("RcpTIN") + "|" + form.getText("Box1Amt") + "|" +
-                           row.getText("SeqID") + "|" + row.getText("Box1Amt") + "|" + row.getText("AcctgDate"));
+                           row.getText("SeqID") + "|" + row.getText("Box1Amt") + "|" + row.getText("AcctgDate") + "|" +
+                           row.getText("Box2Amt"));
+            loads.push_back(unreadFieldLoads() - before);
         }
         EXPECT_EQ(lastError().code, kRecordNotAvailable);
-        EXPECT_EQ(seen, (std::vector<std::string>{"Baker|||1|400.00|", "Baker|||2|600.00|"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{"Baker|111223333|1000.00|1|400.00|80000|", "Baker|111223333|1000.00|2|600.00|80090|"}));
+        EXPECT_EQ(loads, (std::vector<std::uint64_t>{2, 2})) << "the form's and the row's fields not read, once a row each";
+    }
+}
+
+// A view of one table told the fields it reads, as the control totals read their forms (also
+// ahead, the records read on the view's own thread): a field it did not read answers the row's
+// stored value when asked for; a value written into such a field is the one read until the next
+// row; a record put back keeps its row's stored values; a row gone before its fields were asked
+// for fails the read instead of answering blanks. Filer 1's forms in key order: Baker 111223333
+// status 0 Box 1 100.00, Adams 5 250.50, Chen 20 600.00, Dunn 102 0.00, O'Brien 10 10.00.
+TEST_F(ViewFilter, AFieldNotReadAnswersItsRowsValue) {
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read as asked");
+        kel::fixtures::buildSelectionFixture(kel::fixtures::freshDbPath(ahead ? "unread-ahead" : "unread"));
+        View v("Form1099Q", "BY_FILERRCPTIN");
+        v.setReadAhead(ahead);
+        v.setFilter("Form1099Q:FilerID = 1");
+        v.setFieldsRead({"RcpLName"}, {});
+        const std::string selected = v.sqlText().substr(0, v.sqlText().find(" FROM "));
+        for (const char* unread : {"RcpTIN", "Box1Amt", "FormStatus"})
+            EXPECT_EQ(selected.find(std::string("\"") + unread + "\""), std::string::npos) << unread << " in " << selected;
+        Record& r = file("Form1099Q").record();
+        ASSERT_EQ(v.open(), 0);
+        std::vector<std::string> seen;
+        while (v.next() == 0) {
+            const std::string name = r.getText("RcpLName");
+            if (name == "Adams") r.setText("Box1Amt", "1.00");
+            if (name == "Chen") {
+                ASSERT_EQ(file("Form1099Q").put(), 0) << lastError().driverMessage;
+            }
+            if (name == "O'Brien") {
+                ASSERT_EQ(file("Form1099Q").erase(), 0) << lastError().driverMessage;
+                EXPECT_THROW(r.getText("RcpTIN"), DictError) << "its row is gone";
+                continue;
+            }
+            seen.push_back(name + "|" + r.getText("RcpTIN") + "|" + r.getText("FormStatus") + "|" + r.getText("Box1Amt"));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"Baker|111223333|0|100.00", "Adams|222334444|5|1.00", "Chen|333445555|20|600.00",
+                                                  "Dunn|444556666|102|0.00"}));
+        View all("Form1099Q", "BY_FILERRCPTIN");
+        all.setFilter("Form1099Q:RcpLName = 'Chen'");
+        ASSERT_EQ(all.open(), 0);
+        ASSERT_EQ(all.next(), 0);
+        EXPECT_EQ(r.getText("RcpTIN") + "|" + r.getText("FormStatus") + "|" + r.getText("Box1Amt"), "333445555|20|600.00")
+            << "the record put back kept its stored values";
     }
 }
 

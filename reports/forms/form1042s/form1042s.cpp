@@ -255,6 +255,14 @@ public:
         rep.setHidden("?STRINGAMENDMENT", hide);
     }
 
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override {
+        std::vector<std::string> f = VariantHooks::FieldsRead(run);
+        f.insert(f.end(), {"Void", "CorrectionParentID", "FormIsProRata", "NqiName1", "NqiName2", "NqiName3", "NqiAdd1",
+                           "NqiAdd2", "NqiCity", "NqiState", "NqiZip", "PayerTIN", "PayerTinType", "PWAgentTIN",
+                           "PWAgentTinType", "NqiTIN", "NqiTinType", "CorrSequenceNum"});
+        return f;
+    }
+
 private:
     static constexpr const char* kLayoutTitle = "Report Title (set in Embed)";
     dict::TinClass tin_;  // the third TIN object: payer, agent and intermediary

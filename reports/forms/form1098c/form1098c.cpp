@@ -63,6 +63,9 @@ public:
         report.setValue("?BOX2STR", Form1098CVehicleLine(number("Box2aNum"), number("Box2bNum"), r.getText("Box2cStr"),
                                                          r.getText("Box2dStr")));
     }
+    std::vector<std::string> FieldsRead(const ControlTotalsRun&) const override {
+        return {"Box5cStr", "Box6cStr", "Box2aNum", "Box2bNum", "Box2cStr", "Box2dStr"};
+    }
 };
 }  // namespace
 

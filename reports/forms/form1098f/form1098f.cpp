@@ -140,6 +140,12 @@ public:
         box8Codes_ = Form1098FBox8Codes(codes);
     }
 
+    std::vector<std::string> FieldsRead(const ControlTotalsRun&) const override {
+        std::vector<std::string> f;
+        for (int i = 1; i <= 8; ++i) f.push_back("Box8Str" + std::to_string(i));
+        return f;
+    }
+
 private:
     std::string box8Codes_ = std::string(8, ' ');
 };

@@ -81,6 +81,12 @@ public:
         VariantHooks::AfterTotals(run);
     }
 
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override {
+        std::vector<std::string> f = VariantHooks::FieldsRead(run);
+        f.insert(f.end(), {"Box2Chk1", "Box2Chk2", "Box2Chk3"});
+        return f;
+    }
+
 private:
     rt::String<22> dispBox2Type_;
 };

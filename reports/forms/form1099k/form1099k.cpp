@@ -128,6 +128,12 @@ public:
         FilerType();
     }
 
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override {
+        std::vector<std::string> f = VariantHooks::FieldsRead(run);
+        f.insert(f.end(), {"SWStateID", "BoxPayCardChk", "Box3rdPartyChk"});
+        return f;
+    }
+
 private:
     void FilerType() {
         const dict::FilerClass* filer = base::Filer();

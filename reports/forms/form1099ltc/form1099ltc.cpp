@@ -38,6 +38,11 @@ public:
         run.report().setValue("?INSUREDCITYSTATEZIP",
                               InsuredCityStateZip(r.getText("BoxInsCity"), r.getText("BoxInsState"), r.getText("BoxInsZip")));
     }
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override {
+        std::vector<std::string> f = VariantHooks::FieldsRead(run);
+        f.insert(f.end(), {"BoxInsCity", "BoxInsState", "BoxInsZip"});
+        return f;
+    }
 };
 
 }  // namespace

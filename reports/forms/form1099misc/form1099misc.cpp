@@ -89,6 +89,11 @@ public:
         run.report().setValue("?TEXTLINES_1", std::string(lines[0].view()));
         run.report().setValue("?TEXTLINES_2", std::string(lines[1].view()));
     }
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override {
+        std::vector<std::string> f = VariantHooks::FieldsRead(run);
+        f.push_back("OptionalText");
+        return f;
+    }
 };
 }  // namespace
 

@@ -32,6 +32,7 @@ public:
         const dict::Record& r = run.record();
         run.report().setPicture("?FORM1099Q:BOX2AMT", Form1099QBox2Picture(r.isNull("Box5Chk3") ? 0 : r.getLong("Box5Chk3")));
     }
+    std::vector<std::string> FieldsRead(const ControlTotalsRun&) const override { return {"Box5Chk3"}; }
 };
 }  // namespace
 

@@ -50,6 +50,11 @@ public:
         SetForm1099RPictures(run.report(), static_cast<long>(r.getLong("Box2bChk1")), static_cast<long>(r.getLong("Box9aNum")));
         VariantHooks::AfterTotals(run);
     }
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override {
+        std::vector<std::string> f = VariantHooks::FieldsRead(run);
+        f.insert(f.end(), {"Box2bChk1", "Box9aNum"});
+        return f;
+    }
 };
 }  // namespace
 

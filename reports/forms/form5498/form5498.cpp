@@ -62,6 +62,11 @@ public:
         run.report().setValue("?BOX7CHECKS", Form5498Box7Checks(byteOf(f, "Box7Chk1"), byteOf(f, "Box7Chk2"),
                                                                 byteOf(f, "Box7Chk3"), byteOf(f, "Box7Chk4")));
     }
+    std::vector<std::string> FieldsRead(const ControlTotalsRun& run) const override {
+        std::vector<std::string> f = VariantHooks::FieldsRead(run);
+        f.insert(f.end(), {"Box7Chk1", "Box7Chk2", "Box7Chk3", "Box7Chk4"});
+        return f;
+    }
 };
 }  // namespace
 

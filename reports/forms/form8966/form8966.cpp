@@ -154,6 +154,14 @@ public:
         r.setText("OwnerTIN", ownerTin_.GetFormatted());
     }
 
+    std::vector<std::string> FieldsRead(const ControlTotalsRun&) const override {
+        std::vector<std::string> f = {"CorrectionParentID", "FormStatus", "Void", "OwnerTIN", "OwnerTinType", "NqiName1",
+                                      "NqiName2", "NqiName3", "NqiAdd1", "NqiAdd2", "NqiCity", "NqiState", "NqiZip"};
+        for (int i = 1; i <= 6; ++i) f.push_back("Box1Chk" + std::to_string(i));
+        for (int i = 1; i <= 5; ++i) f.push_back("Box5Chk" + std::to_string(i));
+        return f;
+    }
+
 private:
     Form8966Texts texts_;
     dict::TinClass ownerTin_;

@@ -269,6 +269,14 @@ public:
     }
 
     void LastFilerTotals(ControlTotalsRun& run) override { PrintBox12Totals(run); }
+    std::vector<std::string> FieldsRead(const ControlTotalsRun&) const override {
+        std::vector<std::string> f = {"TaxRecID", "CorrectionParentID", "FormStatus", "Void", "PayerType", "SWStateID1", "SWStateID2"};
+        for (char c : std::string("abcd")) {
+            f.push_back(std::string("Box12") + c + "Str");
+            f.push_back(std::string("Box12") + c + "Amt");
+        }
+        return f;
+    }
     void Release(ControlTotalsRun&) override { codes_.Clear(); }
 
     static constexpr const char* LayoutTitle = "Report Title (set in Embed)";
