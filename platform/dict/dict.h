@@ -250,8 +250,9 @@ public:
     std::size_t size() const { return values_.size(); }
 
     const Value& value(std::size_t index) const {
-        need(index);
-        return values_.at(index);
+        const Value& v = values_.at(index);
+        if (v.index() == 0) need(index);
+        return v;
     }
     const Value& value(std::string_view name) const;
     bool isNull(std::string_view name) const;
@@ -293,7 +294,8 @@ public:
         return values_.at(index);
     }
     // The values exchanged whole with `values` (of size() values, laid out as this record's),
-    // for a reader that fills records elsewhere. No field is left marked unread.
+    // for a reader that fills records elsewhere. No field is left marked unread; a reader that
+    // marks the record again with the same fields (markUnread) gives values holding NULL in them.
     void swapValues(std::vector<Value>& values);
     // CLEAR(record): every field NULL (and none marked unread).
     void clear();
@@ -316,16 +318,22 @@ public:
     // every field still marked (UnreadFields::load) and drops the marks, so the record answers
     // what reading the whole row would have; a DictError of the load reaches that reader. A write
     // to a field (setters, slot()) drops its mark: the value written is the one read.
-    void markUnread(std::shared_ptr<const UnreadFields> unread);
+    void markUnread(const std::shared_ptr<const UnreadFields>& unread);
     // Whether a field is marked not read.
     bool unread(std::size_t index) const { return anyUnread_ && index < unreadMarks_.size() && unreadMarks_[index]; }
 
 private:
+    // A field marked not read holds NULL (markUnread empties it), so only a NULL is looked at.
     void need(std::size_t index) const {
         if (unread(index)) loadUnread();
     }
     void wrote(std::size_t index) {
-        if (anyUnread_ && index < unreadMarks_.size()) unreadMarks_[index] = 0;
+        if (!anyUnread_) {
+            unreadTouched_ = true;
+        } else if (index < unreadMarks_.size() && unreadMarks_[index]) {
+            unreadMarks_[index] = 0;
+            unreadTouched_ = true;
+        }
     }
     void loadUnread() const;
 
@@ -336,6 +344,8 @@ private:
     std::shared_ptr<const UnreadFields> unread_;
     mutable std::vector<std::uint8_t> unreadMarks_;  // per field: 1 not read (while anyUnread_)
     mutable bool anyUnread_ = false;
+    // A mark was dropped or the fields were loaded since markUnread: the next one marks afresh.
+    mutable bool unreadTouched_ = false;
 };
 
 // A field name that remembers its position in the layout of the record it was last used with:

@@ -110,11 +110,7 @@ __int128 pow10(int n) {
 }
 }  // namespace
 
-const Value& Record::value(std::string_view name) const {
-    const std::size_t i = at(*this, name);
-    need(i);
-    return values_[i];
-}
+const Value& Record::value(std::string_view name) const { return value(at(*this, name)); }
 
 bool Record::isNull(std::string_view name) const { return isNullAt(at(*this, name)); }
 std::int64_t Record::getLong(std::string_view name) const { return getLongAt(at(*this, name)); }
@@ -146,13 +142,14 @@ namespace {
 
 bool Record::isNullAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
+    if (!std::holds_alternative<std::monostate>(values_[i])) return false;
     need(i);
     return std::holds_alternative<std::monostate>(values_[i]);
 }
 
 rt::Decimal Record::getDecimalAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
-    need(i);
+    if (std::holds_alternative<std::monostate>(values_[i])) need(i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (std::holds_alternative<std::monostate>(v)) return rt::Decimal::fromScaled(0, c.kind == ColumnDef::Kind::Amount ? c.places : 0);
@@ -170,7 +167,7 @@ rt::Decimal Record::getDecimalAt(std::size_t i) const {
 
 std::int64_t Record::getLongAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
-    need(i);
+    if (std::holds_alternative<std::monostate>(values_[i])) need(i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto p = std::get_if<std::int64_t>(&v)) {
@@ -191,7 +188,7 @@ std::int64_t Record::getLongAt(std::size_t i) const {
 
 std::string Record::getTextAt(std::size_t i) const {
     if (i >= values_.size()) noPosition(*this, i);
-    need(i);
+    if (std::holds_alternative<std::monostate>(values_[i])) need(i);
     const ColumnDef& c = layout_->fields()[i];
     const Value& v = values_[i];
     if (auto s = std::get_if<std::string>(&v)) return *s;
@@ -288,13 +285,26 @@ void Record::clear() {
     anyUnread_ = false;
 }
 
-void Record::markUnread(std::shared_ptr<const UnreadFields> unread) {
-    unread_ = std::move(unread);
-    anyUnread_ = unread_ && !unread_->fields().empty();
-    if (!anyUnread_) return;
+void Record::markUnread(const std::shared_ptr<const UnreadFields>& unread) {
+    if (!unread || unread->fields().empty()) {
+        anyUnread_ = false;
+        return;
+    }
+    // Row after row of one reader: the marks of the last row stand and its fields not read are
+    // still NULL (no reader wrote or loaded one, and the rows write none of them).
+    if (unread == unread_ && !unreadTouched_ && unreadMarks_.size() == values_.size()) {
+        anyUnread_ = true;
+        return;
+    }
+    unread_ = unread;
     unreadMarks_.assign(values_.size(), 0);
     for (std::size_t i : unread_->fields())
-        if (i < unreadMarks_.size()) unreadMarks_[i] = 1;
+        if (i < unreadMarks_.size()) {
+            unreadMarks_[i] = 1;
+            values_[i] = std::monostate{};
+        }
+    unreadTouched_ = false;
+    anyUnread_ = true;
 }
 
 void Record::loadUnread() const {
@@ -308,6 +318,7 @@ void Record::loadUnread() const {
                         std::to_string(fields.size()) + " fields not read");
     for (std::size_t j = 0; j < fields.size(); ++j) values_[fields[j]] = std::move(loaded[j]);
     anyUnread_ = false;
+    unreadTouched_ = true;
 }
 
 // ---- rows into records ----------------------------------------------------------------------

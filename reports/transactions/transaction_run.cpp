@@ -272,9 +272,11 @@ void TransactionRun::RecipientHeader(bool printBand) {
     if (r.getLong("AgMaster") == 0) {
         // A form that is not an aggregation master holds its own values: its first row shows them.
         dict::Record& t = ag.record();
+        // A field neither record read (ChooseFieldsRead) is used by no step: it is not copied, so
+        // the form's unread fields are not loaded for it.
         for (std::size_t i = 0; i < t.size(); ++i) {
             const int at = r.find(t.fields()[i].name);
-            if (at >= 0) t.setValue(i, r.value(static_cast<std::size_t>(at)));
+            if (at >= 0 && !(r.unread(static_cast<std::size_t>(at)) && t.unread(i))) t.setValue(i, r.value(static_cast<std::size_t>(at)));
         }
     }
     RcpFullName = RecipientFullName(r.getText("RcpLName"), r.getText("RcpFName"));

@@ -141,9 +141,11 @@ TEST_F(ViewFilter, OnlyTheFieldsReadAreInTheStatementAndTheOthersAreLoadedWhenAs
 // A view of one table told the fields it reads, as the control totals read their forms (also
 // ahead, the records read on the view's own thread): a field it did not read answers the row's
 // stored value when asked for; a value written into such a field is the one read until the next
-// row; a record put back keeps its row's stored values; a row gone before its fields were asked
-// for fails the read instead of answering blanks. Filer 1's forms in key order: Baker 111223333
-// status 0 Box 1 100.00, Adams 5 250.50, Chen 20 600.00, Dunn 102 0.00, O'Brien 10 10.00.
+// row, which is read afresh also after the record was emptied and written; a record put back
+// keeps its row's stored values; a row gone before its fields were asked for fails the read
+// instead of answering blanks. Filer 1's forms in key order: Baker 111223333 status 0 Box 1
+// 100.00, Adams 222334444 5 250.50, Chen 333445555 20 600.00, Dunn 444556666 102 0.00, O'Brien
+// 666778888 10 10.00.
 TEST_F(ViewFilter, AFieldNotReadAnswersItsRowsValue) {
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "read ahead" : "read as asked");
@@ -170,6 +172,12 @@ TEST_F(ViewFilter, AFieldNotReadAnswersItsRowsValue) {
                 continue;
             }
             seen.push_back(name + "|" + r.getText("RcpTIN") + "|" + r.getText("FormStatus") + "|" + r.getText("Box1Amt"));
+            if (name == "Baker") {
+                // A reader that empties the record and fills it in between: the next row is read afresh.
+                r.clear();
+                r.setLong("FormStatus", 99);
+                r.setText("RcpTIN", "000000000");
+            }
         }
         EXPECT_EQ(seen, (std::vector<std::string>{"Baker|111223333|0|100.00", "Adams|222334444|5|1.00", "Chen|333445555|20|600.00",
                                                   "Dunn|444556666|102|0.00"}));
