@@ -353,11 +353,14 @@ bool wholeRange(const ColumnDef& c, WholeRange& r) {
     case ColumnDef::Kind::Date:
     case ColumnDef::Kind::Time: r = {INT32_MIN, INT32_MAX, "LONG"}; return true;
     case ColumnDef::Kind::Integer: {
-        // Asked for every field of every row read: no copy of the type's name.
+        // Asked for every field of every row read: no copy of the type's name, and one name
+        // compared, the one of its length and first letter.
         const std::string& t = c.declType;
-        if (internal::equalNoCase(t, "TINYINT")) r = {0, 255, "BYTE"};
-        else if (internal::equalNoCase(t, "SMALLINT")) r = {INT16_MIN, INT16_MAX, "SHORT"};
-        else if (internal::equalNoCase(t, "INTEGER") || internal::equalNoCase(t, "INT")) r = {INT32_MIN, INT32_MAX, "LONG"};
+        const char first = t.empty() ? '\0' : static_cast<char>(t[0] & ~0x20);
+        if (first == 'T' && internal::equalNoCase(t, "TINYINT")) r = {0, 255, "BYTE"};
+        else if (first == 'S' && internal::equalNoCase(t, "SMALLINT")) r = {INT16_MIN, INT16_MAX, "SHORT"};
+        else if (first == 'I' && (t.size() == 7 ? internal::equalNoCase(t, "INTEGER") : internal::equalNoCase(t, "INT")))
+            r = {INT32_MIN, INT32_MAX, "LONG"};
         else return false;
         return true;
     }
@@ -430,6 +433,18 @@ std::string internal::unfitValue(const ColumnDef& c, const Value& v) {
 
 namespace {
 
+bool plainAscii(std::string_view s) {
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        high |= w;
+    }
+    for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
 // Reads result column `column` into field `i` of `rec`: a text made valid UTF-8, any other value
 // checked against its field. `fields` maps result columns from `first` on to the record's fields
 // (null: column first + i is field i).
@@ -457,9 +472,8 @@ int readField(const internal::Rows& rows, int first, int column, Record& rec, st
     if (c.kind == ColumnDef::Kind::Text) {
         auto s = std::get_if<std::string>(&slot);
         if (!s) return kNoError;
-        // Most stored texts are plain ASCII, valid as they stand.
-        if (std::all_of(s->begin(), s->end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
-            return kNoError;
+        // Most stored texts are plain ASCII, valid as they stand: looked at eight bytes at a time.
+        if (plainAscii(*s)) return kNoError;
         bool changed = false;
         std::string valid = rt::utf8Valid(*s, &changed);
         if (!changed) return kNoError;

@@ -78,8 +78,10 @@ TEST_F(StoredValues, ATextThatIsNotUtf8IsReadWithTheReplacementCharacterAndOneTr
     if (kel::fixtures::onServer()) GTEST_SKIP() << "the server holds UTF-8 texts only";
     std::vector<std::string> lines;
     setDataTrace([&](std::string_view line) { lines.emplace_back(line); });
-    // "Chen" with its last letter cut inside a character, and a CP1252 "é".
-    Database::current().exec("UPDATE Quorvel.Form1099Q SET RcpLName = X'4368C3', RcpFName = X'52E96E6565' WHERE TaxRecID = 3");
+    // "Chen" with its last letter cut inside a character, and a CP1252 "é" near the start of a
+    // short text and past the eighth byte of a longer one.
+    Database::current().exec("UPDATE Quorvel.Form1099Q SET RcpLName = X'4368C3', RcpFName = X'52E96E6565', "
+                             "RcpAdd1 = X'3132204D61696E2053E974' WHERE TaxRecID = 3");
     View v("Form1099Q", "BY_FILERRCPTIN");
     int end = kNoError;
     EXPECT_EQ(readAll(v, end), (std::vector<std::int64_t>{1, 2, 3, 4, 6, 5}));
@@ -92,11 +94,13 @@ TEST_F(StoredValues, ATextThatIsNotUtf8IsReadWithTheReplacementCharacterAndOneTr
     ASSERT_EQ(f.fetch("BY_FILERRCPTIN"), kNoError);
     EXPECT_EQ(f.record().getText("RcpLName"), "Ch\xEF\xBF\xBD");
     EXPECT_EQ(f.record().getText("RcpFName"), "R\xEF\xBF\xBDnee");
+    EXPECT_EQ(f.record().getText("RcpAdd1"), "12 Main S\xEF\xBF\xBDt");
     const std::vector<std::string> expected = {
         "Form1099Q, row 3, field RcpLName: the stored text is not valid UTF-8; read as \"Ch\xEF\xBF\xBD\"",
         "Form1099Q, row 3, field RcpFName: the stored text is not valid UTF-8; read as \"R\xEF\xBF\xBDnee\"",
+        "Form1099Q, row 3, field RcpAdd1: the stored text is not valid UTF-8; read as \"12 Main S\xEF\xBF\xBDt\"",
     };
-    EXPECT_EQ(lines, (std::vector<std::string>{expected[0], expected[1], expected[0], expected[1]}));
+    EXPECT_EQ(lines, (std::vector<std::string>{expected[0], expected[1], expected[2], expected[0], expected[1], expected[2]}));
 }
 
 }  // namespace
