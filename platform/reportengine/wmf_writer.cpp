@@ -58,20 +58,15 @@ bool allAscii(std::string_view s) {
     return (any & 0x8080808080808080ULL) == 0;
 }
 
-// The same font: the numbers first, which tell most fonts apart without reading the face.
-bool sameFont(const WmfFont& a, const WmfFont& b) {
-    return a.height == b.height && a.weight == b.weight && a.italic == b.italic && a.underline == b.underline &&
-           a.face == b.face;
-}
-
 // One record written straight onto the end of a body of records: the parameters are stored in
 // place (room for `paramBytes` is made at once, more when they run longer) and end() pads the
 // record to whole words, fills in its size word and raises `maxRecord` to it. A record left
 // without end() (a value refused half way) is taken out again, so the body never holds half a
 // record.
+template <class Bytes>
 class Record {
 public:
-    Record(std::vector<std::uint8_t>& body, std::uint16_t function, std::uint32_t& maxRecord,
+    Record(Bytes& body, std::uint16_t function, std::uint32_t& maxRecord,
            std::size_t paramBytes = 16)
         : b_(body), start_(body.size()), at_(start_ + 6), maxRecord_(maxRecord) {
         b_.resize(at_ + paramBytes);
@@ -123,7 +118,7 @@ private:
         return p;
     }
 
-    std::vector<std::uint8_t>& b_;
+    Bytes& b_;
     std::size_t start_;
     std::size_t at_;
     std::uint32_t& maxRecord_;
@@ -197,7 +192,14 @@ int WmfWriter::newSlot() {
 }
 
 void WmfWriter::selectObject(int index) {
-    Record(body_, wmf::META_SELECTOBJECT, maxRecord_).u16(static_cast<std::uint32_t>(index)).end();
+    // Four words: size, function, the object's index.
+    const std::size_t start = body_.size();
+    body_.resize(start + 8);
+    std::uint8_t* p = body_.data() + start;
+    put32(p, 4);
+    put16(p + 4, wmf::META_SELECTOBJECT);
+    put16(p + 6, static_cast<std::uint32_t>(index));
+    if (maxRecord_ < 4) maxRecord_ = 4;
 }
 
 void WmfWriter::deleteObject(int index) {
@@ -206,18 +208,12 @@ void WmfWriter::deleteObject(int index) {
     slots_[static_cast<std::size_t>(index)].used = false;
 }
 
-void WmfWriter::selectFont(const WmfFont& font) {
-    // Most texts are in the font selected already: it is tried first (the table holds each font
-    // once, so this is the entry the search below would find).
-    if (font_ >= 0 && selectedKept_ < fonts_.size() && fonts_[selectedKept_].slot == font_ &&
-        sameFont(fonts_[selectedKept_].font, font)) {
-        fonts_[selectedKept_].lastUse = ++fontUses_;
-        return;
-    }
+void WmfWriter::selectOtherFont(const WmfFont& font) {
     if (font_ >= 0) {
+        const std::uint64_t key = keyOf(font);
         for (std::size_t i = 0; i < fonts_.size(); ++i) {
             KeptFont& k = fonts_[i];
-            if (!sameFont(k.font, font)) continue;
+            if (k.key != key || k.font.weight != font.weight || k.font.face != font.face) continue;
             k.lastUse = ++fontUses_;
             if (k.slot != font_) {
                 selectObject(k.slot);
@@ -227,7 +223,7 @@ void WmfWriter::selectFont(const WmfFont& font) {
             return;
         }
     }
-    const std::string face = rt::utf8ToCp1252(font.face);
+    const std::string face = allAscii(font.face) ? font.face : rt::utf8ToCp1252(font.face);
     if (face.empty() || face.size() > 31) {
         throw WmfError("page image: font face \"" + font.face + "\" must have 1 to 31 characters", 0);
     }
@@ -248,7 +244,7 @@ void WmfWriter::selectFont(const WmfFont& font) {
     }
     selectObject(slot);
     font_ = slot;
-    fonts_.push_back(KeptFont{font, slot, ++fontUses_});
+    fonts_.push_back(KeptFont{font, keyOf(font), slot, ++fontUses_});
     if (fonts_.size() > kKeptFonts) {
         // The font used longest ago leaves the table (never the one just selected).
         auto oldest = fonts_.begin();
@@ -357,7 +353,8 @@ void WmfWriter::text(const WmfBox& box, std::string_view utf8, const WmfFont& fo
             p += 2;
         }
     }
-    std::memcpy(p, bytes.data(), bytes.size());  // a pad byte is left 0 by the resize
+    std::memcpy(p, bytes.data(), bytes.size());
+    if (bytes.size() & 1) p[bytes.size()] = 0;  // the pad byte
     if (words > maxRecord_) maxRecord_ = words;
     if (bytes.find(kPageCountMark) != std::string_view::npos) {
         holdsPageCountMark_ = true;

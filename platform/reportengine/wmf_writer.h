@@ -9,6 +9,7 @@
 // growing downward. Every value must fit the format's signed 16-bit fields; a value that does not
 // is refused with WmfError rather than wrapped.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,28 @@
 #include "platform/reportengine/wmf_reader.h"
 
 namespace kel::re {
+
+// An allocator whose growth leaves new bytes as they are: a page image's records are written
+// whole as they are added, so zero-filling the room first would only be undone.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using RecordBytes = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -113,6 +136,7 @@ private:
     // selects them again instead of creating them anew for every text.
     struct KeptFont {
         WmfFont font;
+        std::uint64_t key = 0;  // keyOf(font)
         int slot = -1;
         std::uint64_t lastUse = 0;
     };
@@ -120,7 +144,28 @@ private:
     int newSlot();
     void selectObject(int index);
     void deleteObject(int index);
-    void selectFont(const WmfFont& font);
+    // Most texts are in the font selected already: that is tried inline, the table out of line.
+    void selectFont(const WmfFont& font) {
+        if (font_ >= 0 && selectedKept_ < fonts_.size()) {
+            KeptFont& k = fonts_[selectedKept_];
+            if (k.slot == font_ && k.key == keyOf(font) && k.font.weight == font.weight &&
+                k.font.face == font.face) {
+                k.lastUse = ++fontUses_;
+                return;
+            }
+        }
+        selectOtherFont(font);
+    }
+    void selectOtherFont(const WmfFont& font);
+    // The numbers of a font in one word, which tell most fonts apart without reading the face
+    // (equal keys still compare the
+    // weights, cut to 16 bits here, and the faces).
+    static std::uint64_t keyOf(const WmfFont& f) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.height)) |
+               static_cast<std::uint64_t>(static_cast<std::uint16_t>(f.weight)) << 32 |
+               static_cast<std::uint64_t>(f.italic) << 48 | static_cast<std::uint64_t>(f.underline) << 49 |
+               static_cast<std::uint64_t>(f.face.size() & 0x3FFF) << 50;
+    }
     void selectPen(int width, Rgb colour, bool none);
     void selectBrush(bool solid, Rgb colour);
     void setTextColour(Rgb colour);
@@ -128,7 +173,7 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> body_;  // the records written so far
+    RecordBytes body_;  // the records written so far
     std::uint32_t maxRecord_ = 0;
     std::vector<Slot> slots_;
     std::size_t maxObjects_ = 0;
