@@ -191,16 +191,18 @@ int WmfWriter::newSlot() {
     return static_cast<int>(slot);
 }
 
-void WmfWriter::selectObject(int index) {
-    // Four words: size, function, the object's index.
+void WmfWriter::oneWordRecord(std::uint16_t function, std::uint16_t value) {
+    // Four words in one piece: size, function, the value.
     const std::size_t start = body_.size();
     body_.resize(start + 8);
     std::uint8_t* p = body_.data() + start;
     put32(p, 4);
-    put16(p + 4, wmf::META_SELECTOBJECT);
-    put16(p + 6, static_cast<std::uint32_t>(index));
+    put16(p + 4, function);
+    put16(p + 6, value);
     if (maxRecord_ < 4) maxRecord_ = 4;
 }
+
+void WmfWriter::selectObject(int index) { oneWordRecord(wmf::META_SELECTOBJECT, static_cast<std::uint16_t>(index)); }
 
 void WmfWriter::deleteObject(int index) {
     if (index < 0) return;
@@ -292,7 +294,7 @@ void WmfWriter::setTextColour(Rgb colour) {
 
 void WmfWriter::setTextAlign(std::uint16_t align) {
     if (textAlign_ == align) return;
-    Record(body_, wmf::META_SETTEXTALIGN, maxRecord_).u16(align).end();
+    oneWordRecord(wmf::META_SETTEXTALIGN, align);
     textAlign_ = align;
 }
 

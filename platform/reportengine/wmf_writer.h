@@ -142,6 +142,7 @@ private:
     };
     static constexpr std::size_t kKeptFonts = 8;
     int newSlot();
+    void oneWordRecord(std::uint16_t function, std::uint16_t value);
     void selectObject(int index);
     void deleteObject(int index);
     // Most texts are in the font selected already: that is tried inline, the table out of line.
