@@ -189,6 +189,68 @@ TEST(WmfWriter, ObjectsTakeTheLowestFreeSlot) {
     EXPECT_EQ(page.objectCount, 4);
 }
 
+TEST(WmfWriter, AFontDifferingInAnyOneThingIsAFontOfItsOwn) {
+    const WmfFont base{"Arial", 139, 400, false, false};
+    struct Case {
+        const char* what;
+        WmfFont other;
+    } cases[] = {
+        {"face of the same length", {"Arimo", 139, 400, false, false}},
+        {"height", {"Arial", 140, 400, false, false}},
+        {"weight", {"Arial", 139, 700, false, false}},
+        {"italic", {"Arial", 139, 400, true, false}},
+        {"underline", {"Arial", 139, 400, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WmfWriter w(8500, 11000);
+        w.text(0, 0, "a", base);
+        w.text(0, 200, "b", c.other);
+        w.text(0, 400, "c", base);  // the first font again: selected, not made anew
+        w.text(0, 600, "d", c.other);
+        const WmfPage page = readWmf(w.bytes(), "fonts");
+        const auto fonts = ofFunction(page, wmf::META_CREATEFONTINDIRECT);
+        ASSERT_EQ(fonts.size(), 2u);
+        EXPECT_EQ(fonts[1]->s16(0), -c.other.height);
+        EXPECT_EQ(fonts[1]->s16(4), c.other.weight);
+        EXPECT_EQ(fonts[1]->params[10], c.other.italic ? 1 : 0);
+        EXPECT_EQ(fonts[1]->params[11], c.other.underline ? 1 : 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(fonts[1]->params.data()) + 18), c.other.face);
+        // The font in force at each text: the slot last selected before it.
+        std::vector<int> fontAtText;
+        int selected = -1;
+        for (const auto& r : page.records) {
+            if (r.function == wmf::META_SELECTOBJECT) selected = r.u16(0);
+            if (r.function == wmf::META_EXTTEXTOUT) fontAtText.push_back(selected);
+        }
+        EXPECT_EQ(fontAtText, (std::vector<int>{0, 1, 0, 1}));
+    }
+    // A weight out of range that agrees with a kept font's in its low 16 bits is still refused.
+    WmfWriter w(8500, 11000);
+    w.text(0, 0, "a", base);
+    EXPECT_THROW(w.text(0, 200, "b", WmfFont{"Arial", 139, 400 + 65536, false, false}), WmfError);
+}
+
+TEST(WmfWriter, AnOddTextIsPaddedWithAZeroByte) {
+    // After records of every length, so a pad byte would show whatever the buffer held before.
+    WmfWriter w(8500, 11000);
+    for (int i = 1; i <= 40; ++i) {
+        w.text(WmfBox{0, 100 * i, 8000, 100 * i + 100}, std::string(static_cast<std::size_t>(i), static_cast<char>('A' + i % 26)),
+               WmfFont{i % 2 ? "Arial" : "Courier New", 100 + i % 3}, TextAlign::Left);
+        w.line(0, i, 100, i, i % 4);
+    }
+    const WmfPage page = readWmf(w.bytes(), "pads");
+    int odd = 0;
+    for (const WmfRecord* t : ofFunction(page, wmf::META_EXTTEXTOUT)) {
+        const std::size_t length = t->u16(2);
+        if (length % 2 == 0) continue;
+        ++odd;
+        ASSERT_EQ(t->params.size(), 8u + 8u + length + 1u);
+        EXPECT_EQ(t->params.back(), 0);
+    }
+    EXPECT_EQ(odd, 20);
+}
+
 TEST(WmfWriter, RefusesWhatTheFormatCannotHold) {
     EXPECT_THROW(WmfWriter(0, 11000), WmfError);
     EXPECT_THROW(WmfWriter(40000, 11000), WmfError);
