@@ -351,14 +351,15 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
     auto where = [&] { return resourceName() + ": control " + (c.label.empty() ? c.text : c.label); };
     if (c.kind == ControlKind::Line || c.kind == ControlKind::Box) return {};
     if (c.kind == ControlKind::Text || c.kind == ControlKind::Image) {
-        auto it = values_.find(c.label);
-        if (!c.label.empty() && it != values_.end()) return it->second.toText();
+        if (!values_.empty() && !c.label.empty())
+            if (auto it = values_.find(c.label); it != values_.end()) return it->second.toText();
         return c.text;
     }
     // Made in place: the value a bound name answers is not moved again.
     const std::optional<kel::rt::ExprValue> value = [&]() -> std::optional<kel::rt::ExprValue> {
         if (c.pageNo) return kel::rt::ExprValue(std::max(pageNumber_, 1));
-        if (auto it = c.label.empty() ? values_.end() : values_.find(c.label); it != values_.end()) return it->second;
+        if (auto it = c.label.empty() || values_.empty() ? values_.end() : values_.find(c.label); it != values_.end())
+            return it->second;
         if (!c.use.empty()) return resolver_ ? boundValue(c, prepared) : std::nullopt;
         return kel::rt::ExprValue(c.text);
     }();
@@ -373,10 +374,14 @@ std::string Report::formattedText(const Control& c, Prepared& prepared) const {
             const std::string_view cut = kel::rt::utf8First(value->text(), static_cast<std::size_t>(pic.width()));
             return std::string(kel::rt::trimSpaces(cut));
         }
-        const std::string out =
-            value->isNumber() ? pic.format(value->number()) : pic.format(std::string_view(value->text()));
-        // Numbers come right-justified in their picture's width; the control aligns them.
-        return std::string(kel::rt::trimSpaces(out));
+        std::string out = value->isNumber() ? pic.format(value->number()) : pic.format(std::string_view(value->text()));
+        // Numbers come right-justified in their picture's width; the control aligns them. The
+        // blanks go in place, so the text is not copied again.
+        const std::string_view kept = kel::rt::trimSpaces(out);
+        const std::size_t from = static_cast<std::size_t>(kept.data() - out.data());
+        out.resize(from + kept.size());
+        out.erase(0, from);
+        return out;
     } catch (const kel::Error& e) {
         throw kel::Error(where() + ": " + e.what());
     }
