@@ -124,7 +124,9 @@ TEST(PdfNumbers, RoundingWithoutTheLibraryCallRoundsAsTheLibraryDoes) {
             EXPECT_EQ(got, want) << v;
             EXPECT_EQ(std::signbit(got), std::signbit(want)) << v;
         }
-        if (std::fabs(v) < 9e18) EXPECT_EQ(kel::pdfmake::llroundHalfAway(v), std::llround(v)) << v;
+        if (std::fabs(v) < 9e18) {
+            EXPECT_EQ(kel::pdfmake::llroundHalfAway(v), std::llround(v)) << v;
+        }
     }
 }
 
