@@ -31,9 +31,8 @@ char gPaths[kSlots][kPathMax];
 volatile sig_atomic_t gUsed[kSlots];
 std::mutex gMutex;
 
-// Removes a folder and the plain files in it (what the run puts there: page PNGs, page images).
-// Uses only calls that a signal handler may make in practice (no allocation).
-void removeFlat(const char* folder) {
+// The plain files in a folder removed (one pass over its listing).
+void removeFilesIn(const char* folder) {
     if (DIR* d = ::opendir(folder)) {  // outside Env: cleanup at exit or on a signal: no allocation, no lock
         char path[kPathMax];
         while (struct dirent* e = ::readdir(d)) {
@@ -47,7 +46,27 @@ void removeFlat(const char* folder) {
         }
         ::closedir(d);
     }
-    ::rmdir(folder);  // outside Env: cleanup at exit or on a signal: no allocation, no lock
+}
+
+// Removes a folder and the plain files in it (what the run puts there: page PNGs, page images).
+// Uses only calls that a signal handler may make in practice (no allocation). A signal stops only
+// the thread it lands on, and another may still be writing pages into the folder: the folder is
+// moved aside first, so no new file can be made in it by its name, and a file that was being made
+// as it moved is removed by a later pass.
+void removeFlat(const char* folder) {
+    char aside[kPathMax];
+    const char* target = folder;
+    const std::size_t n = std::strlen(folder);
+    if (n + 2 <= sizeof aside) {
+        std::memcpy(aside, folder, n);
+        aside[n] = '~';
+        aside[n + 1] = '\0';
+        if (::rename(folder, aside) == 0) target = aside;  // outside Env: cleanup at exit or on a signal: no allocation, no lock
+    }
+    for (int pass = 0; pass < 64; ++pass) {
+        removeFilesIn(target);
+        if (::rmdir(target) == 0 || (errno != ENOTEMPTY && errno != EEXIST)) return;  // outside Env: cleanup at exit or on a signal: no allocation, no lock
+    }
 }
 
 void removeAll() {
