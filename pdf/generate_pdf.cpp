@@ -109,6 +109,18 @@ std::string visibleName(std::string_view name) {
 // A temporary file of the run: unlinked and taken off the cleanup list of the ending signals.
 void removeFile(const std::string& path) { kel::os::removeTempFile(path); }
 
+// The generation's status window asks before it stops: true when the user answers Yes.
+bool userCancelsPdf() {
+    kel::ui::Message m;
+    m.id = "pdf.cancel";
+    m.caption = "Cancel PDF?";
+    m.text = "Do you wish to Cancel the PDF Generation?";
+    m.icon = kel::ui::Icon::Question;
+    m.buttons = kel::ui::Yes | kel::ui::No;
+    m.defaultButton = kel::ui::No;
+    return kel::ui::current().message(m) == kel::ui::Yes;
+}
+
 // The file a run writes for a file name: its long form, as FileNamePartsClass puts it together.
 std::string outputNameOf(const std::string& fileName) {
     FileNamePartsClass output;
@@ -569,14 +581,7 @@ BYTE GenerationRun::run(BYTE showProgress) {
                 loadPending = true;
             }
         } else if (e.is(kel::rt::EventKind::Accepted, kStatusCancel)) {
-            kel::ui::Message m;
-            m.id = "pdf.cancel";
-            m.caption = "Cancel PDF?";
-            m.text = "Do you wish to Cancel the PDF Generation?";
-            m.icon = kel::ui::Icon::Question;
-            m.buttons = kel::ui::Yes | kel::ui::No;
-            m.defaultButton = kel::ui::No;
-            if (kel::ui::current().message(m) == kel::ui::Yes) {
+            if (userCancelsPdf()) {
                 cancelledByUser_ = true;
                 fail("generation cancelled by the user");
                 break;
@@ -891,14 +896,7 @@ Completion completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t coun
                 ended = true;
             }
         } else if (e.is(kel::rt::EventKind::Accepted, kStatusCancel)) {
-            kel::ui::Message m;
-            m.id = "pdf.cancel";
-            m.caption = "Cancel PDF?";
-            m.text = "Do you wish to Cancel the PDF Generation?";
-            m.icon = kel::ui::Icon::Question;
-            m.buttons = kel::ui::Yes | kel::ui::No;
-            m.defaultButton = kel::ui::No;
-            if (kel::ui::current().message(m) == kel::ui::Yes) {
+            if (userCancelsPdf()) {
                 cancelled = true;
                 why = "generation cancelled by the user";
                 trace("PDF: " + why);
