@@ -109,6 +109,23 @@ std::string visibleName(std::string_view name) {
 // A temporary file of the run: unlinked and taken off the cleanup list of the ending signals.
 void removeFile(const std::string& path) { kel::os::removeTempFile(path); }
 
+// The written file opened in the viewer the options name (the system's own when none).
+void openInViewer(const PdfReportClass& pdf) {
+    PdfCreatorClass opener;
+    opener.NewDocument(1, 0, "");
+    const bool defaultViewer = pdf.RUNAPPNAME.empty();
+    if (opener.OpenWithShell(1, 0, defaultViewer ? 1 : 0, pdf.FILENAME, pdf.RUNAPPNAME.view()) != 0)
+        trace("PDF: " + pdf.FILENAME + " was written but could not be opened");
+    opener.Kill();
+}
+
+// A file the run has written: listed among the generated files when the caller keeps that list,
+// and opened in its viewer when asked.
+void afterWritten(const PdfReportClass& pdf, const std::string& outputName) {
+    if (pdf.GENFILENAMELIST) pdf.GENFILENAMELIST->push_back(outputName);
+    if (pdf.DORUN) openInViewer(pdf);
+}
+
 // The generation's status window asks before it stops: true when the user answers Yes.
 bool userCancelsPdf() {
     kel::ui::Message m;
@@ -592,15 +609,7 @@ BYTE GenerationRun::run(BYTE showProgress) {
     // A window that closed before the last file was finished must not read as success.
     if (success_ && !everyPageWritten) fail("the PDF run ended before every page was written");
     creator_.reset();
-    if (pdf_.DORUN && success_) {
-        PdfCreatorClass opener;
-        opener.NewDocument(1, 0, "");
-        const bool defaultViewer = pdf_.RUNAPPNAME.empty();
-        if (opener.OpenWithShell(1, 0, defaultViewer ? 1 : 0, pdf_.FILENAME, pdf_.RUNAPPNAME.view()) != 0) {
-            trace("PDF: " + pdf_.FILENAME + " was written but could not be opened");
-        }
-        opener.Kill();
-    }
+    if (pdf_.DORUN && success_) openInViewer(pdf_);
     return success_ ? 1 : 0;
 }
 
@@ -692,15 +701,7 @@ public:
             return 0;
         }
         creator_.reset();
-        if (pdf_.GENFILENAMELIST) pdf_.GENFILENAMELIST->push_back(outputName);
-        if (pdf_.DORUN) {
-            PdfCreatorClass opener;
-            opener.NewDocument(1, 0, "");
-            const bool defaultViewer = pdf_.RUNAPPNAME.empty();
-            if (opener.OpenWithShell(1, 0, defaultViewer ? 1 : 0, pdf_.FILENAME, pdf_.RUNAPPNAME.view()) != 0)
-                trace("PDF: " + pdf_.FILENAME + " was written but could not be opened");
-            opener.Kill();
-        }
+        afterWritten(pdf_, outputName);
         return 1;
     }
 
@@ -912,15 +913,7 @@ Completion completeDrawn(PdfReportClass& pdf, PdfStream& drawn, std::size_t coun
         return Completion::Ended;
     }
     if (!written) return Completion::Failed;
-    if (pdf.GENFILENAMELIST) pdf.GENFILENAMELIST->push_back(outputName);
-    if (pdf.DORUN) {
-        PdfCreatorClass opener;
-        opener.NewDocument(1, 0, "");
-        const bool defaultViewer = pdf.RUNAPPNAME.empty();
-        if (opener.OpenWithShell(1, 0, defaultViewer ? 1 : 0, pdf.FILENAME, pdf.RUNAPPNAME.view()) != 0)
-            trace("PDF: " + pdf.FILENAME + " was written but could not be opened");
-        opener.Kill();
-    }
+    afterWritten(pdf, outputName);
     return Completion::Written;
 }
 
