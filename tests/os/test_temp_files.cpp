@@ -118,54 +118,6 @@ TEST(ScratchFolder, IsPrivateAndGoesWhenRemovedOrWhenASignalEndsTheRun) {
     }
 }
 
-// A signal lands on one thread while another may still be writing pages into the folder: the
-// folder still goes, whatever that thread added while it was being emptied.
-TEST(ScratchFolder, GoesWhenASignalEndsTheRunWhileAnotherThreadWritesIntoIt) {
-    ScratchDir dir;
-    for (int round = 0; round < 5; ++round) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            const std::string f = scratchIn(dir.path());
-            static std::atomic<long> written{0};
-            std::thread writer([f] {
-                sigset_t all;
-                sigfillset(&all);
-                ::pthread_sigmask(SIG_BLOCK, &all, nullptr);  // the signal lands on the other thread
-                for (long i = 0;; ++i) {
-                    const std::string name = f + "/page" + std::to_string(i) + ".wmf";
-                    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0600);
-                    if (fd >= 0) ::close(fd);
-                    written = i;
-                    if (i > 200 && fd >= 0) ::unlink((f + "/page" + std::to_string(i - 200) + ".wmf").c_str());
-                }
-            });
-            writer.detach();
-            while (written < 50) ::usleep(100);
-            (void)!::write(fds[1], f.c_str(), f.size());
-            ::close(fds[1]);
-            for (;;) ::pause();
-        }
-        ::close(fds[1]);
-        char buf[4096];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        ::close(fds[0]);
-        ASSERT_GT(n, 0);
-        const std::string f(buf, static_cast<std::size_t>(n));
-        ::kill(child, SIGTERM);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        EXPECT_FALSE(std::filesystem::exists(f)) << f << " left in round " << round;
-        EXPECT_FALSE(std::filesystem::exists(f + "~")) << f << "~ left in round " << round;
-        std::filesystem::remove_all(f);
-        std::filesystem::remove_all(f + "~");
-    }
-}
-
 TEST(PrivateUserFolder, IsTheUsersOwnAndRefusesALinkOrAnotherOwner) {
     kel::test::ScratchDir dir;
     kel::test::ScopedEnv env("TMPDIR", dir.path().c_str());
@@ -234,6 +186,41 @@ pid_t goneProcess() {
     return child;
 }
 }  // namespace
+
+// A signal lands on one thread while another may still be writing pages into the folder: the
+// folder still goes, whatever that thread added while it was being emptied.
+TEST(ScratchFolder, GoesWhenASignalEndsTheRunWhileAnotherThreadWritesIntoIt) {
+    ScratchDir dir;
+    for (int round = 0; round < 5; ++round) {
+        std::string f;
+        const bool gone = goneAfterSignal(
+            [&] {
+                const std::string folder = scratchIn(dir.path());
+                static std::atomic<long> written{0};
+                written = 0;
+                std::thread writer([folder] {
+                    sigset_t all;
+                    sigfillset(&all);
+                    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);  // the signal lands on the other thread
+                    for (long i = 0;; ++i) {
+                        const std::string name = folder + "/page" + std::to_string(i) + ".wmf";
+                        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0600);
+                        if (fd >= 0) ::close(fd);
+                        written = i;
+                        if (i > 200 && fd >= 0) ::unlink((folder + "/page" + std::to_string(i - 200) + ".wmf").c_str());
+                    }
+                });
+                writer.detach();
+                while (written < 50) ::usleep(100);
+                return folder;
+            },
+            SIGTERM, f);
+        EXPECT_TRUE(gone) << f << " left in round " << round;
+        EXPECT_FALSE(std::filesystem::exists(f + "~")) << f << "~ left in round " << round;
+        std::filesystem::remove_all(f);
+        std::filesystem::remove_all(f + "~");
+    }
+}
 
 TEST(TempFile, EveryTemporaryFileOfTheRunGoesWhenASignalEndsIt) {
     ScratchDir dir;
